@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+class RecognitionPresetOwner;
+
+/** One recognition set-up ("setup" on screen): tuning, Pitch Prediction, sensitivity and
+    a per-note sensitivity curve, with its one-line ";" text form.
+
+    A plain value: copies are independent. Not thread-safe; used on its caller's thread. */
+class RecognitionPreset
+{
+public:
+    static constexpr int numNotes = 128;
+    static constexpr int writtenVersion = 6;
+    static constexpr int createdRevision = 3;
+
+    /** Used when a preset has no owner to ask. */
+    static constexpr int fallbackProductKind = 10;
+    static constexpr int fallbackLowestNote = 40;
+
+    RecognitionPreset();
+
+    /** Revision, Pitch Prediction, sensitivity, curve, flags, instrument kind, lowest note and
+        fret noise filter at their defaults; builtIn, name and owner stay. */
+    void setDefaults();
+
+    /** Curve rising over 48 notes from startNote, from base towards 1. */
+    void setSensitivityRamp(int startNote, float base);
+
+    /** Always yields a preset: a text that is no valid preset of versions 1 to 6 leaves the defaults. */
+    static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
+                                        const juce::String& text);
+
+    /** The version-6 text: 262 tokens joined by ";", no line end. */
+    juce::String toString() const;
+
+    bool builtIn = false;
+    juce::String name;
+    int revision = createdRevision;
+    int pitchPrediction = 3;
+    float sensitivity = 0.25f;
+    std::array<float, numNotes> noteSensitivity{};
+    std::array<bool, numNotes> noteSensitivityEnabled{};
+    int instrumentKind = fallbackProductKind;
+    int lowestNote = fallbackLowestNote;
+    float fretNoiseFilter = 0.1f;
+    RecognitionPresetOwner* owner = nullptr;
+
+private:
+    int productKind() const;
+    void readTokens(const juce::StringArray& tokens);
+};

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tonverra need.
+# Idempotent: returns at once when everything is present.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  juce-modules-source
+  libfftw3-dev libkissfft-dev liblua5.2-dev
+  libasound2-dev libjack-jackd2-dev jackd2
+  libcurl4-openssl-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+  zlib1g-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb
+  dpf-plugins-vst
+  fluid-soundfont-gm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
