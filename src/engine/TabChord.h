@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/TabNote.h"
+#include "engine/Tuning.h"
+
+#include <juce_core/juce_core.h>
+
+// A time-stamped group of tablature notes with the tuning their frets refer to. A value type: the chord
+// owns its notes, and copying a chord copies every note deeply.
+struct TabChord
+{
+    TabChord() = default;
+    TabChord(const TabChord& other);
+    TabChord& operator=(const TabChord& other);
+    ~TabChord() = default;
+
+    juce::OwnedArray<TabNote> notes; // in insertion order
+    int32_t kind = 1;
+    int32_t time = 0;   // milliseconds
+    float value = 0.0f; // position within the bar of a song-track chord
+    uint8_t flagByte = 0;
+    int16_t chordName = 0; // root pitch class; the bar number on bar chords
+    uint8_t barByte = 0;   // chord quality; two 4-bit values on bar chords
+    uint8_t handPosition = 0;
+    uint8_t key = 255; // 255: no key
+    uint8_t spareByte = 0;
+    Tuning tuning;
+
+private:
+    void copyFieldsFrom(const TabChord& other);
+};
