@@ -1,0 +1,17 @@
+#include "app/midiout/MidiOutputDeviceProvider.h"
+
+juce::StringArray SystemMidiOutputDeviceProvider::getDeviceNames()
+{
+    juce::StringArray names;
+    for (const auto& device : juce::MidiOutput::getAvailableDevices())
+        names.add(device.name);
+    return names;
+}
+
+MidiOutputDevice::Ptr SystemMidiOutputDeviceProvider::openDevice(int deviceIndex)
+{
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+    if (!juce::isPositiveAndBelow(deviceIndex, devices.size()))
+        return nullptr;
+    return MidiOutputDevice::create(juce::MidiOutput::openDevice(devices[deviceIndex].identifier));
+}

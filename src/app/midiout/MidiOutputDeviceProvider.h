@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/midiout/MidiOutputDevice.h"
+
+// Lists the system's MIDI outputs and opens one of them. The route manager works through
+// this interface so that it can run without a MIDI system.
+//
+// Threading: listing may run on a worker thread, opening on the message thread; an
+// implementation must allow both at once.
+class MidiOutputDeviceProvider
+{
+public:
+    virtual ~MidiOutputDeviceProvider() = default;
+
+    /** Names of all MIDI outputs, in the system's order. */
+    virtual juce::StringArray getDeviceNames() = 0;
+
+    /** Opens the output at the given position of the last listing; null when that fails. */
+    virtual MidiOutputDevice::Ptr openDevice(int deviceIndex) = 0;
+};
+
+// The system's MIDI outputs (the ALSA sequencer on Linux).
+class SystemMidiOutputDeviceProvider : public MidiOutputDeviceProvider
+{
+public:
+    juce::StringArray getDeviceNames() override;
+    MidiOutputDevice::Ptr openDevice(int deviceIndex) override;
+};
