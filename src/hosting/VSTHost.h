@@ -1,0 +1,68 @@
+#pragma once
+
+#include "hosting/VSTHostProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Holds the hosted processor of one slot of the player (instrument or effect) and the editor
+// window of its plug-in. Installing always closes first; the processor closed last stays alive
+// ("parked") until the next close, so that nothing the audio thread may still have referenced
+// is destroyed at once.
+//
+// Threading: message thread only. close, the installation of a processor and the editor
+// window's creation hold the owner's lock (the player's lock, which the audio thread holds for
+// each block), so a block never sees a processor being replaced.
+class VSTHost
+{
+public:
+    // Makes the editor window for a host in place of the plug-in's own editor window.
+    class WindowFactory
+    {
+    public:
+        virtual ~WindowFactory() = default;
+        virtual juce::Component* createWindow(VSTHost& host) = 0;
+    };
+
+    explicit VSTHost(juce::CriticalSection* ownerLock);
+    virtual ~VSTHost();
+
+    /** Closes, then installs processor (never null) and gives it the bend range. */
+    virtual VSTHostProcessor::Ptr setProcessor(VSTHostProcessor::Ptr processor, int bendRange);
+    virtual VSTHostProcessor::Ptr loadPluginFile(const juce::String& file, double sampleRate, int blockSize,
+                                                 juce::String& error);
+    virtual VSTHostProcessor::Ptr setPluginInstance(juce::AudioPluginInstance* instance, bool builtIn,
+                                                    bool showable);
+    virtual VSTHostProcessor::Ptr createGraph(int numInputChannels, int numOutputChannels);
+    virtual void close();
+    virtual bool hasProcessor() const { return current != nullptr; }
+    virtual VSTHostProcessor::Ptr getProcessor() const { return current; }
+    virtual void showEditorWindow(WindowFactory* factory);
+
+    juce::Component* getEditorWindow() const { return editorWindow; }
+    juce::Point<int> getWindowPosition() const { return {windowX, windowY}; }
+    juce::AudioPluginFormatManager& getFormats() { return formats; }
+
+    // The window around a plug-in's own editor; it deletes itself when closed.
+    class VSTPluginWindow : public juce::DocumentWindow
+    {
+    public:
+        VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* host);
+        ~VSTPluginWindow() override;
+        void closeButtonPressed() override;
+
+    private:
+        VSTHost* host;
+    };
+
+private:
+    void install(VSTHostProcessor::Ptr processor);
+
+    VSTHostProcessor::Ptr current, parked;
+    juce::AudioPluginFormatManager formats;
+    juce::Component* editorWindow = nullptr;
+    int windowX = 100, windowY = 100;
+    juce::CriticalSection ownLock;
+    juce::CriticalSection* ownerLock;
+
+    JUCE_DECLARE_NON_COPYABLE(VSTHost)
+};

@@ -1,0 +1,151 @@
+#include "hosting/vst2/VSTEffect.h"
+
+#include <cstring>
+
+namespace
+{
+// The effect whose entry point is running on this thread: plug-ins call back before the host
+// knows their record (for example to ask which shell sub-plug-in to create).
+thread_local VSTEffect* effectBeingOpened = nullptr;
+
+const char* const hostVendor = "Quorvane";
+const char* const hostProduct = "Tonverra";
+constexpr int hostVendorVersion = 100;
+
+VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                       float opt)
+{
+    VSTEffect* target = effectBeingOpened;
+    if (effect != nullptr && effect->resvd1 != 0)
+        target = reinterpret_cast<VSTEffect*>(effect->resvd1);
+
+    if (target == nullptr)
+        return opcode == audioMasterVersion ? kVstVersion : 0;
+
+    return target->handleHostRequest(opcode, index, value, ptr, opt);
+}
+
+void copyText(void* destination, const char* text, size_t capacity)
+{
+    if (destination == nullptr)
+        return;
+    auto* out = static_cast<char*>(destination);
+    std::strncpy(out, text, capacity - 1);
+    out[capacity - 1] = 0;
+}
+} // namespace
+
+std::unique_ptr<VSTEffect> VSTEffect::open(VSTModule::Ptr module, int shellId, juce::String& error)
+{
+    if (module == nullptr)
+    {
+        error = "No plug-in library";
+        return nullptr;
+    }
+
+    std::unique_ptr<VSTEffect> result(new VSTEffect(std::move(module), shellId));
+
+    auto* previous = effectBeingOpened;
+    effectBeingOpened = result.get();
+    AEffect* effect = result->module->getEntry()(hostCallback);
+    effectBeingOpened = previous;
+
+    if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr)
+    {
+        error = "The plug-in did not create a VST effect";
+        return nullptr;
+    }
+
+    effect->resvd1 = reinterpret_cast<VstIntPtr>(result.get());
+    result->effect = effect;
+    result->dispatch(effOpen);
+    return result;
+}
+
+VSTEffect::VSTEffect(VSTModule::Ptr m, int id) : module(std::move(m)), shellId(id) {}
+
+VSTEffect::~VSTEffect()
+{
+    if (effect != nullptr)
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+VstIntPtr VSTEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+juce::String VSTEffect::getText(VstInt32 opcode, VstInt32 index) const
+{
+    // Generous room: many plug-ins write more than the published limits.
+    char buffer[512] = {};
+    dispatch(opcode, index, 0, buffer);
+    buffer[sizeof(buffer) - 1] = 0;
+    return juce::String::fromUTF8(buffer).trim();
+}
+
+int VSTEffect::canDo(const char* what) const
+{
+    char text[64] = {};
+    copyText(text, what, sizeof(text));
+    const auto answer = dispatch(effCanDo, 0, 0, text);
+    return answer > 0 ? 1 : (answer < 0 ? -1 : 0);
+}
+
+bool VSTEffect::isSynth() const
+{
+    return hasFlag(effFlagsIsSynth) || getCategory() == kPlugCategSynth;
+}
+
+VstIntPtr VSTEffect::handleHostRequest(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterCurrentId:
+        return shellId != 0 ? shellId : (effect != nullptr ? effect->uniqueID : 0);
+    case audioMasterGetVendorString:
+        copyText(ptr, hostVendor, kVstMaxVendorStrLen);
+        return 1;
+    case audioMasterGetProductString:
+        copyText(ptr, hostProduct, kVstMaxProductStrLen);
+        return 1;
+    case audioMasterGetVendorVersion:
+        return hostVendorVersion;
+    case audioMasterGetLanguage:
+        return kVstLangEnglish;
+    case audioMasterGetDirectory:
+        return reinterpret_cast<VstIntPtr>(module->getFolderPath());
+    case audioMasterCanDo:
+    {
+        if (ptr == nullptr)
+            return 0;
+        static const char* const supported[] = {
+            "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents", "receiveVstMidiEvent",
+            "supplyIdle",    "sizeWindow",       "shellCategory",   "startStopProcess"};
+        for (auto* text : supported)
+            if (std::strcmp(static_cast<const char*>(ptr), text) == 0)
+                return 1;
+        return 0;
+    }
+    default:
+        break;
+    }
+
+    if (handler != nullptr)
+        return handler->handleHostRequest(opcode, index, value, ptr, opt);
+
+    // Before an instance takes the effect over (while it is opened or scanned).
+    switch (opcode)
+    {
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
+    case audioMasterGetCurrentProcessLevel:
+        return kVstProcessLevelUser;
+    default:
+        return 0;
+    }
+}

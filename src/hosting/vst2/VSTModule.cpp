@@ -1,0 +1,45 @@
+#include "hosting/vst2/VSTModule.h"
+
+#include <dlfcn.h>
+
+VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
+{
+    if (!file.existsAsFile())
+    {
+        error = "File does not exist";
+        return nullptr;
+    }
+
+    // RTLD_LOCAL keeps each plug-in's symbols to itself, so two plug-ins built from the same
+    // framework do not bind to each other's copies.
+    void* handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        const char* reason = dlerror();
+        error = "Could not load the plug-in library: " + juce::String(reason != nullptr ? reason : "unknown");
+        return nullptr;
+    }
+
+    void* symbol = dlsym(handle, "VSTPluginMain");
+    if (symbol == nullptr)
+        symbol = dlsym(handle, "main");
+
+    if (symbol == nullptr)
+    {
+        dlclose(handle);
+        error = "The library has no VST entry point";
+        return nullptr;
+    }
+
+    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file));
+}
+
+VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f)
+    : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString())
+{
+}
+
+VSTModule::~VSTModule()
+{
+    dlclose(handle);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "hosting/vst2/Vst2Abi.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <string>
+
+// One VST 2 plug-in library loaded into the process, with its entry point. Effects opened from
+// it hold a shared reference, so the library stays loaded until the last of them is closed.
+//
+// Threading: loaded and unloaded on the message thread (or a scanning thread); never on the
+// audio thread.
+class VSTModule
+{
+public:
+    using Ptr = std::shared_ptr<VSTModule>;
+
+    /** Loads the library and finds "VSTPluginMain" or "main"; null with error set on failure. */
+    static Ptr load(const juce::File& file, juce::String& error);
+
+    ~VSTModule();
+
+    VstPluginMainProc getEntry() const { return entry; }
+    const juce::File& getFile() const { return file; }
+    /** The library's folder as a zero-terminated text the plug-in may keep a pointer to. */
+    const char* getFolderPath() const { return folder.c_str(); }
+
+private:
+    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file);
+
+    void* handle;
+    VstPluginMainProc entry;
+    juce::File file;
+    std::string folder;
+
+    JUCE_DECLARE_NON_COPYABLE(VSTModule)
+};

@@ -1,0 +1,81 @@
+#include "hosting/vst2/VSTPluginEditor.h"
+
+#include "hosting/vst2/VSTPluginInstance.h"
+
+namespace
+{
+constexpr int idleIntervalMs = 20;
+}
+
+VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
+    : juce::AudioProcessorEditor(instance), plugin(instance)
+{
+    addAndMakeVisible(embedded);
+
+    // Some plug-ins know their size before they open, others only after.
+    auto bounds = getPluginRect();
+    setSize(bounds.isEmpty() ? 400 : bounds.getWidth(), bounds.isEmpty() ? 300 : bounds.getHeight());
+
+    const auto window = (juce::pointer_sized_int)embedded.getHostWindowID();
+    pluginEditorOpen = plugin.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window)) != 0;
+
+    bounds = getPluginRect();
+    if (!bounds.isEmpty())
+        setSize(bounds.getWidth(), bounds.getHeight());
+
+    startTimer(idleIntervalMs);
+}
+
+VSTPluginEditor::~VSTPluginEditor()
+{
+    stopTimer();
+    plugin.getEffect().dispatch(effEditClose);
+    embedded.removeClient();
+}
+
+juce::Rectangle<int> VSTPluginEditor::getPluginRect() const
+{
+    ERect* rect = nullptr;
+    plugin.getEffect().dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr)
+        return {};
+    return {rect->left, rect->top, juce::jmax(0, rect->right - rect->left),
+            juce::jmax(0, rect->bottom - rect->top)};
+}
+
+void VSTPluginEditor::resizeRequested(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync(
+            [safe = juce::Component::SafePointer<VSTPluginEditor>(this), width, height]
+            {
+                if (safe != nullptr)
+                    safe->resizeRequested(width, height);
+            });
+        return;
+    }
+    setSize(width, height);
+}
+
+void VSTPluginEditor::resized()
+{
+    const juce::ScopedValueSetter<bool> guard(resizing, true);
+    embedded.setBounds(getLocalBounds());
+}
+
+void VSTPluginEditor::childBoundsChanged(juce::Component* child)
+{
+    // The plug-in resized its own window: the editor follows it.
+    if (child == &embedded && !resizing && embedded.getWidth() > 0 && embedded.getHeight() > 0)
+        setSize(embedded.getWidth(), embedded.getHeight());
+}
+
+void VSTPluginEditor::timerCallback()
+{
+    if (pluginEditorOpen)
+        plugin.getEffect().dispatch(effEditIdle);
+}

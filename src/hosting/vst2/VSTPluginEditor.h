@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+class VSTPluginInstance;
+
+// The editor of a hosted VST 2 effect: an X11 window of our own, handed to the plug-in with
+// effEditOpen, into which the plug-in puts its own editor window. The plug-in is given idle
+// time from a timer and may ask for another size.
+//
+// Threading: message thread only; a size request that arrives on another thread is passed on
+// asynchronously.
+class VSTPluginEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit VSTPluginEditor(VSTPluginInstance& instance);
+    ~VSTPluginEditor() override;
+
+    /** True once the plug-in has accepted the window. */
+    bool isPluginEditorOpen() const { return pluginEditorOpen; }
+
+    /** The plug-in asked for a new size (audioMasterSizeWindow). */
+    void resizeRequested(int width, int height);
+
+    void resized() override;
+    void childBoundsChanged(juce::Component* child) override;
+
+private:
+    void timerCallback() override;
+    juce::Rectangle<int> getPluginRect() const;
+
+    VSTPluginInstance& plugin;
+    juce::XEmbedComponent embedded{true, true};
+    bool pluginEditorOpen = false;
+    bool resizing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
+};

@@ -1,0 +1,44 @@
+#include "HostingTestSupport.h"
+
+#include "hosting/vst2/VSTPluginFormat.h"
+
+namespace
+{
+// The framework's message thread is the test's main thread, set up once for the whole binary.
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> createVstInstance(const juce::String& file, int index,
+                                                             double sampleRate, int blockSize)
+{
+    VSTPluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, file);
+    if (index >= found.size())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription(*found[index], sampleRate, blockSize, error);
+}
+
+std::vector<std::pair<int, juce::MidiMessage>> midiEvents(const juce::MidiBuffer& midi)
+{
+    std::vector<std::pair<int, juce::MidiMessage>> events;
+    for (const auto metadata : midi)
+        events.emplace_back(metadata.samplePosition, metadata.getMessage());
+    return events;
+}
+
+float rms(const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return buffer.getRMSLevel(channel, 0, buffer.getNumSamples());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The test plug-ins built next to this test binary, and Debian's VST peers.
+inline juce::String fixturePlugin(const char* name)
+{
+    return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
+}
+
+inline juce::String dpfPlugin(const char* name)
+{
+    return juce::String("/usr/lib/vst/") + name + "-vst.so";
+}
+
+inline bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
+
+// Describes file with the VST format and creates the description at index.
+std::unique_ptr<juce::AudioPluginInstance>
+createVstInstance(const juce::String& file, int index = 0, double sampleRate = 44100.0, int blockSize = 512);
+
+// Messages of a MIDI buffer as (position, message) pairs, in buffer order.
+std::vector<std::pair<int, juce::MidiMessage>> midiEvents(const juce::MidiBuffer& midi);
+
+// Root-mean-square of one channel.
+float rms(const juce::AudioBuffer<float>& buffer, int channel);

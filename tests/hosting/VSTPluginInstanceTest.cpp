@@ -1,0 +1,175 @@
+#include "HostingTestSupport.h"
+
+namespace
+{
+juce::AudioBuffer<float> constantBlock(int channels, int samples, float value)
+{
+    juce::AudioBuffer<float> buffer(channels, samples);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), value, samples);
+    return buffer;
+}
+} // namespace
+
+TEST(VSTPluginInstance, EffectProcessesWithItsParameters)
+{
+    auto effect = createVstInstance(fixturePlugin("fx_effect"));
+    ASSERT_NE(effect, nullptr);
+    effect->prepareToPlay(44100.0, 64);
+
+    auto& parameters = effect->getParameters();
+    ASSERT_EQ(parameters.size(), 2);
+    EXPECT_EQ(parameters[0]->getName(100), "Gain");
+    EXPECT_EQ(parameters[0]->getLabel(), "x");
+
+    // Gain parameter 0.5 is unity, 1.0 doubles.
+    const struct
+    {
+        float gain;
+        float expected;
+        const char* text;
+    } cases[] = {{0.5f, 0.25f, "1.00"}, {1.0f, 0.5f, "2.00"}, {0.0f, 0.0f, "0.00"}};
+    for (const auto& c : cases)
+    {
+        parameters[0]->setValue(c.gain);
+        EXPECT_FLOAT_EQ(parameters[0]->getValue(), c.gain);
+        EXPECT_EQ(parameters[0]->getCurrentValueAsText(), c.text);
+        auto buffer = constantBlock(2, 64, 0.25f);
+        juce::MidiBuffer midi;
+        effect->processBlock(buffer, midi);
+        EXPECT_FLOAT_EQ(buffer.getSample(0, 10), c.expected);
+        EXPECT_FLOAT_EQ(buffer.getSample(1, 63), c.expected);
+    }
+    effect->releaseResources();
+}
+
+TEST(VSTPluginInstance, ProgramsAndNames)
+{
+    auto effect = createVstInstance(fixturePlugin("fx_effect"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->getNumPrograms(), 3);
+    EXPECT_EQ(effect->getProgramName(0), "Clean");
+    EXPECT_EQ(effect->getProgramName(1), "");
+    EXPECT_EQ(effect->getProgramName(2), "Loud");
+    EXPECT_EQ(effect->getProgramName(3), "");
+    EXPECT_EQ(effect->getProgramName(-1), "");
+
+    effect->setCurrentProgram(2);
+    EXPECT_EQ(effect->getCurrentProgram(), 2);
+    EXPECT_FLOAT_EQ(effect->getParameters()[0]->getValue(), 1.0f);
+    effect->setCurrentProgram(7); // out of range: nothing changes
+    EXPECT_EQ(effect->getCurrentProgram(), 2);
+}
+
+TEST(VSTPluginInstance, StateRoundTripsThroughChunksAndParameterBlocks)
+{
+    for (const char* fixture : {"fx_effect", "fx_synth"})
+    {
+        SCOPED_TRACE(fixture);
+        auto source = createVstInstance(fixturePlugin(fixture));
+        auto target = createVstInstance(fixturePlugin(fixture));
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+
+        source->setCurrentProgram(1);
+        source->getParameters()[0]->setValue(0.8125f);
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+        ASSERT_GT(state.getSize(), 0u);
+
+        target->setStateInformation(state.getData(), (int)state.getSize());
+        EXPECT_EQ(target->getCurrentProgram(), 1);
+        EXPECT_FLOAT_EQ(target->getParameters()[0]->getValue(), 0.8125f);
+
+        // Short or damaged blocks change nothing.
+        target->getParameters()[0]->setValue(0.25f);
+        for (size_t size : {(size_t)1, (size_t)4, (size_t)12, state.getSize() - 1})
+            target->setStateInformation(state.getData(), (int)size);
+        EXPECT_FLOAT_EQ(target->getParameters()[0]->getValue(), 0.25f);
+    }
+}
+
+TEST(VSTPluginInstance, SynthPlaysNotesAndSendsItsMidiBack)
+{
+    auto synth = createVstInstance(fixturePlugin("fx_synth"));
+    ASSERT_NE(synth, nullptr);
+    EXPECT_TRUE(synth->acceptsMidi());
+    EXPECT_TRUE(synth->producesMidi());
+    synth->prepareToPlay(48000.0, 256);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    synth->processBlock(buffer, midi);
+    EXPECT_EQ(rms(buffer, 0), 0.0f);
+
+    midi.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8)127), 10);
+    midi.addEvent(juce::MidiMessage::controllerEvent(2, 7, 99), 20);
+    synth->processBlock(buffer, midi);
+    EXPECT_GT(rms(buffer, 0), 0.1f);
+    EXPECT_EQ(rms(buffer, 0), rms(buffer, 1));
+
+    // The plug-in echoes each event one sample later: the buffer now holds its output.
+    const auto events = midiEvents(midi);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, 11);
+    EXPECT_TRUE(events[0].second.isNoteOn());
+    EXPECT_EQ(events[0].second.getNoteNumber(), 69);
+    EXPECT_EQ(events[1].first, 21);
+    EXPECT_TRUE(events[1].second.isControllerOfType(7));
+    EXPECT_EQ(events[1].second.getChannel(), 2);
+
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOff(1, 69), 0);
+    synth->processBlock(buffer, midi);
+    buffer.clear();
+    midi.clear();
+    synth->processBlock(buffer, midi);
+    EXPECT_EQ(rms(buffer, 0), 0.0f);
+    EXPECT_TRUE(midi.isEmpty());
+}
+
+TEST(VSTPluginInstance, LongerBlocksThanPreparedArePlayedInPieces)
+{
+    auto synth = createVstInstance(fixturePlugin("fx_synth"));
+    ASSERT_NE(synth, nullptr);
+    synth->prepareToPlay(44100.0, 64);
+
+    juce::AudioBuffer<float> buffer(2, 200);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 150);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), 500); // past the end
+    synth->processBlock(buffer, midi);
+
+    // The note starts in the third piece, so the first two stay silent.
+    EXPECT_EQ(buffer.getRMSLevel(0, 0, 128), 0.0f);
+    EXPECT_GT(buffer.getRMSLevel(0, 150, 50), 0.0f);
+    const auto events = midiEvents(midi);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, 128 + 22 + 1);
+    EXPECT_EQ(events[1].first, 199); // played at the last sample, echoed no later than it
+}
+
+TEST(VSTPluginInstance, UnpreparedInstanceOutputsSilence)
+{
+    auto effect = createVstInstance(fixturePlugin("fx_effect"));
+    ASSERT_NE(effect, nullptr);
+    auto buffer = constantBlock(2, 32, 0.5f);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    effect->processBlock(buffer, midi);
+    EXPECT_EQ(rms(buffer, 0), 0.0f);
+    EXPECT_TRUE(midi.isEmpty());
+}
+
+TEST(VSTPluginInstance, PrinterPluginStillWorks)
+{
+    auto printer = createVstInstance(fixturePlugin("fx_printer"));
+    ASSERT_NE(printer, nullptr);
+    printer->prepareToPlay(44100.0, 16);
+    auto buffer = constantBlock(2, 16, 0.125f);
+    juce::MidiBuffer midi;
+    printer->processBlock(buffer, midi);
+    EXPECT_FLOAT_EQ(buffer.getSample(1, 5), 0.125f);
+}
