@@ -1,0 +1,52 @@
+#include "recognition/RecognitionProcessor.h"
+
+bool RecognitionProcessor::popNoteEvents(TabChord& chord)
+{
+    TabNote note;
+    bool any = false;
+    while (noteEventQueue.pop(note))
+    {
+        chord.notes.add(new TabNote(note));
+        any = true;
+    }
+    return any;
+}
+
+bool RecognitionProcessor::popLatestChord(TabChord& chord)
+{
+    bool any = false;
+    while (chordQueue.pop(chord))
+        any = true;
+    return any;
+}
+
+float RecognitionProcessor::getNoteLevel(int)
+{
+    return 0.5f;
+}
+
+float RecognitionProcessor::getLevel()
+{
+    return 0.5f;
+}
+
+void RecognitionProcessor::setNoteSensitivity(int, float) {}
+
+void RecognitionProcessor::setSensitivity(float) {}
+
+void RecognitionProcessor::setVelocityGain(float) {}
+
+void RecognitionProcessor::setPolyphony(int) {}
+
+void RecognitionProcessor::setRecognitionOption(int) {}
+
+void RecognitionProcessor::setSingleChannel(bool) {}
+
+void RecognitionProcessor::setSpectrumMode(int) {}
+
+void RecognitionProcessor::restoreState(const juce::MemoryBlock&) {}
+
+bool RecognitionProcessor::saveState(juce::MemoryBlock&)
+{
+    return false;
+}

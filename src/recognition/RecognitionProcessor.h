@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/LockFreeQueue.h"
+#include "engine/TabChord.h"
+#include "engine/TabNote.h"
+#include "engine/Tuning.h"
+#include "recognition/NoteState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Base of the note recognisers: turns blocks of mono audio into recognised notes, rendered into the block's
+// MIDI and published as tablature records on two queues that the player drains after each block.
+//
+// Threading: processBlock and the two pops run on the audio thread, the pops after processBlock in the same
+// block (each queue has one writer and one reader). Setters and getters may be called from any thread that
+// holds a reference (the message thread, the host's threads in the plug-in); they are plain stores and
+// take no lock. The reference count is atomic; the last release may happen on any thread.
+class RecognitionProcessor : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<RecognitionProcessor>;
+
+    static constexpr int queueSlots = 100;
+
+    RecognitionProcessor() = default;
+    ~RecognitionProcessor() override = default;
+
+    // Analyses one block; renders recognised notes into midi and the frame. True when a frame completed.
+    virtual bool processBlock(const float* samples, int numSamples, juce::MidiBuffer& midi,
+                              NoteState& frame) = 0;
+
+    // Drains the note events into chord, after the notes it already holds; false when there were none.
+    virtual bool popNoteEvents(TabChord& chord);
+
+    // Drains the chord queue into chord, which ends up holding the newest chord; false leaves chord alone.
+    virtual bool popLatestChord(TabChord& chord);
+
+    virtual float getNoteLevel(int note);
+    virtual float getLevel();
+    virtual void setNoteSensitivity(int note, float value);
+    virtual void setSensitivity(float value);
+    virtual void setVelocityGain(float value);
+
+    // Tunes the recogniser to a lowest open string; returns the tuning it now uses.
+    virtual Tuning setLowestNote(int note) = 0;
+
+    virtual void setPolyphony(int value);
+    virtual void setRecognitionOption(int value);
+    virtual void setSingleChannel(bool value);
+    virtual void setSpectrumMode(int mode);
+    virtual void restoreState(const juce::MemoryBlock& state);
+
+    // False (state untouched) when the recogniser keeps no state.
+    virtual bool saveState(juce::MemoryBlock& state);
+
+protected:
+    // Written by processBlock with forcePush (the oldest item gives way), read by the pops.
+    LockFreeQueue<TabChord, queueSlots> chordQueue;
+    LockFreeQueue<TabNote, queueSlots> noteEventQueue;
+
+    JUCE_DECLARE_NON_COPYABLE(RecognitionProcessor)
+};
