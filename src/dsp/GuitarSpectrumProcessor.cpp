@@ -1,0 +1,21 @@
+#include "dsp/GuitarSpectrumProcessor.h"
+
+GuitarSpectrumProcessor::GuitarSpectrumProcessor(int windowSize, int fftSize, int hopSize, int kind)
+    : stft(std::make_unique<STFT>(windowSize, fftSize, kind)), hopSize(hopSize), fftSize(fftSize)
+{
+}
+
+GuitarSpectrumProcessor::~GuitarSpectrumProcessor() = default;
+
+void GuitarSpectrumProcessor::addSamples(const float* samples, int n, float gain) noexcept
+{
+    stft->addSamples(samples, n, gain);
+    sampleCount += n;
+}
+
+int GuitarSpectrumProcessor::computeFrame(float* out) noexcept
+{
+    stft->computeMagnitudes(out, frameBins);
+    sampleCount = 0;
+    return frameBins;
+}
