@@ -298,3 +298,39 @@ TEST(GuitarSpectrumProcessor, ReportsItsSizesAndIsReferenceCounted)
     EXPECT_EQ(owner->getReferenceCount(), 1);
     EXPECT_EQ(owner->getSTFT().getWindowSize(), 2048);
 }
+
+TEST(STFT, RequestsBeyondTheBuffersAreClippedNotOverrun)
+{
+    STFT stft(64, 64, rectangularWindow);
+    std::vector<float> ramp(32);
+    for (int i = 0; i < 32; ++i)
+        ramp[size_t(i)] = float(i + 1);
+    stft.addSamples(ramp.data(), 32, 1.0f);
+    stft.addSamples(ramp.data(), 32, 1.0f); // history: 1..32, 1..32
+
+    // Only 33 bins exist at 64 points; bins asked for past them read as 0.
+    std::vector<float> out(40, -1.0f);
+    stft.computeMagnitudes(out.data(), 40);
+    EXPECT_NEAR(out[0], 1056.0f * 128.0f, 1e-1f);
+    for (size_t k = 33; k < 40; ++k)
+        EXPECT_EQ(out[k], 0.0f) << k;
+
+    struct Case
+    {
+        int offset;
+        int lengthDelta;
+        float sum; // of the history stretch actually taken
+    };
+    const Case cases[] = {
+        {60, 10, 29 + 30 + 31 + 32}, // runs past the end: cut at the end of the history
+        {70, 0, 0},                  // starts past the end: nothing
+        {-8, -32, 528},              // negative offset taken as 0: the first 32 samples
+        {0, 100, 1056},              // longer than history and frame: the whole history
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> dc(1, -1.0f);
+        stft.computeSpectrum(dc.data(), 1, c.offset, c.lengthDelta);
+        EXPECT_NEAR(dc[0], c.sum * 128.0f, 1e-1f) << c.offset << " " << c.lengthDelta;
+    }
+}
