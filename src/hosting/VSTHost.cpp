@@ -62,7 +62,10 @@ void VSTHost::close()
     const juce::ScopedLock lock(*ownerLock);
 
     if (current != nullptr && editorWindow != nullptr)
-        delete editorWindow; // its destructor stores the position and clears editorWindow
+    {
+        delete editorWindow.getComponent(); // a plug-in window's destructor stores its position
+        editorWindow = nullptr;
+    }
 
     if (current != parked)
         parked = current; // drops the processor parked before
@@ -115,8 +118,7 @@ VSTHost::VSTPluginWindow::~VSTPluginWindow()
     host->windowX = getX();
     host->windowY = getY();
     clearContentComponent();
-    if (host->editorWindow == this)
-        host->editorWindow = nullptr;
+    host->editorWindow = nullptr;
 }
 
 void VSTHost::VSTPluginWindow::closeButtonPressed()

@@ -59,7 +59,8 @@ private:
 
     VSTHostProcessor::Ptr current, parked;
     juce::AudioPluginFormatManager formats;
-    juce::Component* editorWindow = nullptr;
+    // Safe: a window made by a factory may delete itself without telling the host.
+    juce::Component::SafePointer<juce::Component> editorWindow;
     int windowX = 100, windowY = 100;
     juce::CriticalSection ownLock;
     juce::CriticalSection* ownerLock;

@@ -1,3 +1,6 @@
+// The framework's X11 connection must be reachable here: see flushWindowSystem.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "hosting/vst2/VSTPluginEditor.h"
 
 #include "hosting/vst2/VSTPluginInstance.h"
@@ -5,7 +8,16 @@
 namespace
 {
 constexpr int idleIntervalMs = 20;
+
+// The plug-in talks to the X server over its own connection: the window we hand it must exist
+// on the server, not only in the framework's output queue.
+void flushWindowSystem()
+{
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = windowSystem->getDisplay())
+            juce::X11Symbols::getInstance()->xSync(display, False);
 }
+} // namespace
 
 VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     : juce::AudioProcessorEditor(instance), plugin(instance)
@@ -17,6 +29,7 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     setSize(bounds.isEmpty() ? 400 : bounds.getWidth(), bounds.isEmpty() ? 300 : bounds.getHeight());
 
     const auto window = (juce::pointer_sized_int)embedded.getHostWindowID();
+    flushWindowSystem();
     pluginEditorOpen = plugin.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window)) != 0;
 
     bounds = getPluginRect();

@@ -1,0 +1,246 @@
+#include "HostingTestSupport.h"
+#include "ProbePlugins.h"
+
+#include "hosting/VSTHost.h"
+#include "hosting/vst2/VSTPluginEditor.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+std::vector<int> runAndCollectBendRange(VSTHostProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer(2, 16);
+    juce::MidiBuffer midi;
+    processor.processBuffer(buffer, 2, 2, 44100, midi, nullptr);
+    std::vector<int> ranges;
+    for (const auto& [position, message] : midiEvents(midi))
+        if (message.isControllerOfType(6))
+            ranges.push_back(message.getControllerValue());
+    return ranges;
+}
+
+// Editor windows the test effect has open, asked from the library the host loaded.
+int openFixtureEditors()
+{
+    void* library = dlopen(fixturePlugin("fx_effect").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return 0;
+    auto count = reinterpret_cast<int (*)()>(dlsym(library, "fxOpenEditorCount"));
+    const int result = count != nullptr ? count() : -1;
+    dlclose(library);
+    return result;
+}
+
+void pumpMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+} // namespace
+
+TEST(VSTHost, CloseParksThenDrops)
+{
+    juce::CriticalSection lock;
+    VSTHost host(&lock);
+    ProbeLog log;
+    host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true), 2);
+    EXPECT_TRUE(host.hasProcessor());
+
+    host.close();
+    EXPECT_FALSE(host.hasProcessor());
+    EXPECT_EQ(host.getProcessor(), nullptr);
+    EXPECT_EQ(log.destroyed, 0); // parked
+
+    host.close();
+    EXPECT_EQ(log.destroyed, 1);
+    EXPECT_EQ(log.releases, 1);
+}
+
+TEST(VSTHost, InstallingParksThePreviousProcessorUntilTheNextChange)
+{
+    VSTHost host(nullptr);
+    ProbeLog first, second, third;
+    host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, first), true, true), 2);
+    host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, second), true, true), 2);
+    EXPECT_EQ(first.destroyed, 0);
+    host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, third), true, true), 2);
+    EXPECT_EQ(first.destroyed, 1);
+    EXPECT_EQ(second.destroyed, 0);
+
+    // The host lets go of both when it goes.
+    {
+        VSTHost other(nullptr);
+        ProbeLog log;
+        other.setPluginInstance(new ProbeEffect(2, 2, log), true, true);
+        other.setPluginInstance(new ProbeEffect(2, 2, log), true, true);
+    }
+}
+
+TEST(VSTHost, ReinstallingTheCurrentProcessorAnnouncesItsRangeAgain)
+{
+    VSTHost host(nullptr);
+    ProbeLog log;
+    auto processor = host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true), 2);
+    EXPECT_EQ(runAndCollectBendRange(*processor), (std::vector<int>{2, 2}));
+    EXPECT_TRUE(runAndCollectBendRange(*processor).empty());
+
+    EXPECT_EQ(host.setProcessor(processor, 5), processor);
+    EXPECT_EQ(host.getProcessor(), processor);
+    EXPECT_EQ(runAndCollectBendRange(*processor), (std::vector<int>{5}));
+
+    // Parked and current are the same object: a close keeps it, the next one drops it.
+    processor = nullptr;
+    host.close();
+    EXPECT_EQ(log.destroyed, 0);
+    host.close();
+    EXPECT_EQ(log.destroyed, 1);
+}
+
+TEST(VSTHost, OtherInstallersKeepTheInitialRange)
+{
+    VSTHost host(nullptr);
+    ProbeLog log;
+    auto processor = host.setPluginInstance(new ProbeEffect(2, 2, log), true, false);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_TRUE(processor->isBuiltIn());
+    EXPECT_FALSE(processor->isShowable());
+    EXPECT_EQ(runAndCollectBendRange(*processor), (std::vector<int>{12, 12}));
+
+    juce::String error;
+    EXPECT_NE(host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 128, error), nullptr) << error;
+    EXPECT_EQ(host.getProcessor()->getName(), "TN Test Effect");
+    EXPECT_EQ(host.loadPluginFile(fixturePlugin("fx_noentry"), 44100.0, 128, error), nullptr);
+    EXPECT_EQ(error, "File is not one of the following types: VST");
+    EXPECT_FALSE(host.hasProcessor());
+}
+
+TEST(VSTHost, GraphStartsSmallAndIsPreparedByItsFirstBlock)
+{
+    VSTHost host(nullptr);
+    auto processor = host.createGraph(1, 2);
+    ASSERT_NE(processor, nullptr);
+    auto* graph = processor->getGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(processor->getPluginInstance(), nullptr);
+    EXPECT_EQ(graph->getTotalNumInputChannels(), 1);
+    EXPECT_EQ(graph->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ(graph->getSampleRate(), 8000.0);
+    EXPECT_EQ(graph->getBlockSize(), 128);
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    EXPECT_TRUE(processor->processBuffer(buffer, 1, 2, 48000, midi, nullptr));
+    EXPECT_EQ(graph->getSampleRate(), 48000.0);
+    EXPECT_EQ(graph->getBlockSize(), 64);
+}
+
+class VSTHostEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 256, error), nullptr) << error;
+
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    pumpMessages(100);
+    EXPECT_EQ(window->getName(), "TN Test Effect");
+    EXPECT_EQ(window->getPosition(), juce::Point<int>(100, 100));
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isPluginEditorOpen());
+    EXPECT_EQ(editor->getWidth(), 320);
+    EXPECT_EQ(editor->getHeight(), 200);
+    EXPECT_EQ(openFixtureEditors(), 1);
+
+    // Asking again brings the same window forward.
+    host.showEditorWindow(nullptr);
+    EXPECT_EQ(host.getEditorWindow(), window);
+
+    window->setTopLeftPosition(150, 120);
+    pumpMessages(50);
+    host.close();
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+    EXPECT_EQ(host.getWindowPosition(), juce::Point<int>(150, 120));
+    host.close(); // drops the parked plug-in
+
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 256, error), nullptr) << error;
+    EXPECT_EQ(openFixtureEditors(), 0);
+    host.showEditorWindow(nullptr);
+    ASSERT_NE(host.getEditorWindow(), nullptr);
+    EXPECT_EQ(host.getEditorWindow()->getPosition(), juce::Point<int>(150, 120));
+
+    // The window's own close button deletes it.
+    dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow())->closeButtonPressed();
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+    EXPECT_EQ(openFixtureEditors(), 0);
+}
+
+TEST_F(VSTHostEditor, PluginWithoutEditorOpensNothing)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_synth"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+
+    ProbeLog log;
+    host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true), 2);
+    host.showEditorWindow(nullptr);
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+}
+
+TEST_F(VSTHostEditor, UsesTheWindowFactoryWhenGiven)
+{
+    struct Factory : VSTHost::WindowFactory
+    {
+        juce::Component* createWindow(VSTHost& host) override
+        {
+            seen = &host;
+            return new juce::Component("made by the factory");
+        }
+        VSTHost* seen = nullptr;
+    } factory;
+
+    VSTHost host(nullptr);
+    ProbeLog log;
+    host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true), 2);
+    host.showEditorWindow(&factory);
+    ASSERT_NE(host.getEditorWindow(), nullptr);
+    EXPECT_EQ(factory.seen, &host);
+    EXPECT_EQ(host.getEditorWindow()->getName(), "made by the factory");
+    host.close();
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+}
+
+TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
+{
+    if (!juce::File(dpfPlugin("MVerb")).existsAsFile())
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(dpfPlugin("MVerb"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isPluginEditorOpen());
+    pumpMessages(300);
+    EXPECT_GT(editor->getWidth(), 100);
+    EXPECT_TRUE(window->isShowing());
+    host.close();
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+    pumpMessages(50);
+}
