@@ -150,10 +150,23 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 256, error), nullptr) << error;
 
+    // The test editor turns its second knob and asks for a bigger window on its first idle.
+    struct Watcher : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int index, float value) override { changes.emplace_back(index, value); }
+        void parameterGestureChanged(int index, bool starting) override
+        {
+            gestures.emplace_back(index, starting);
+        }
+        std::vector<std::pair<int, float>> changes;
+        std::vector<std::pair<int, bool>> gestures;
+    } watcher;
+    auto* knob = host.getProcessor()->getPluginInstance()->getParameters()[1];
+    knob->addListener(&watcher);
+
     host.showEditorWindow(nullptr);
     auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
     ASSERT_NE(window, nullptr);
-    pumpMessages(100);
     EXPECT_EQ(window->getName(), "TN Test Effect");
     EXPECT_EQ(window->getPosition(), juce::Point<int>(100, 100));
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
@@ -162,6 +175,13 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     EXPECT_EQ(editor->getWidth(), 320);
     EXPECT_EQ(editor->getHeight(), 200);
     EXPECT_EQ(openFixtureEditors(), 1);
+
+    pumpMessages(200);
+    EXPECT_EQ(editor->getWidth(), 360);
+    EXPECT_EQ(editor->getHeight(), 240);
+    EXPECT_EQ(watcher.changes, (std::vector<std::pair<int, float>>{{1, 0.75f}}));
+    EXPECT_EQ(watcher.gestures, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+    knob->removeListener(&watcher);
 
     // Asking again brings the same window forward.
     host.showEditorWindow(nullptr);
