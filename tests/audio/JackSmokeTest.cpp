@@ -127,14 +127,12 @@ public:
         lastNumInputs = numIn;
         for (int ch = 0; ch < numOut; ++ch)
             juce::FloatVectorOperations::clear(out[ch], numSamples);
-        if (++blocks == wantedBlocks)
-            enoughBlocks.signal();
+        ++blocks;
         return true;
     }
 
     static constexpr int wantedBlocks = 50;
     std::atomic<int> preparedRate{0}, preparedBlock{0}, lastNumSamples{0}, lastNumInputs{0}, blocks{0};
-    juce::WaitableEvent enoughBlocks;
 };
 
 TEST(JackDummyServer, audioSystemOpensJackAtTheServerRateAndBlockAndRunsItsClient)
@@ -185,9 +183,11 @@ TEST(JackDummyServer, audioSystemOpensJackAtTheServerRateAndBlockAndRunsItsClien
         EXPECT_EQ(client.preparedRate.load(), serverRate);
         EXPECT_EQ(client.preparedBlock.load(), serverPeriod);
 
-        // The server's own clock drives the blocks; this only bounds a broken run.
-        ASSERT_TRUE(client.enoughBlocks.wait(20000)) << "blocks run: " << client.blocks.load() << "\n"
-                                                     << log.loadFileAsString();
+        // The server's clock drives the blocks. The message loop must run meanwhile: the JACK
+        // device learns its connected ports there. The bound only ends a broken run.
+        for (int i = 0; i < 600 && client.blocks.load() < CountingClient::wantedBlocks; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        ASSERT_GE(client.blocks.load(), CountingClient::wantedBlocks) << log.loadFileAsString();
         EXPECT_EQ(client.lastNumSamples.load(), serverPeriod);
         EXPECT_EQ(client.lastNumInputs.load(), 2);
 

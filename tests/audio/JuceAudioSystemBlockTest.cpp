@@ -71,6 +71,11 @@ struct PassCase
     std::vector<float> outputs; // per device output channel
 };
 
+void PrintTo(const PassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AudioSystemPasses : public AudioSystemBlock, public ::testing::WithParamInterface<PassCase>
 {
 };
@@ -187,9 +192,15 @@ TEST_F(AudioSystemBlock, duplexClientSeesTheDeviceInput)
 
 struct Int16Case
 {
+    const char* name;
     float input;
     short expected;
 };
+
+void PrintTo(const Int16Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AudioSystemInt16 : public AudioSystemBlock, public ::testing::WithParamInterface<Int16Case>
 {
@@ -211,11 +222,19 @@ TEST_P(AudioSystemInt16, inputIsRoundedAndLimitedAndInterleaved)
     system->removeClient(&client);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, AudioSystemInt16,
-                         ::testing::Values(Int16Case{0.5f, 16384}, Int16Case{-0.5f, -16384},
-                                           Int16Case{0.0f, 0}, Int16Case{1.4f / 32768.0f, 1},
-                                           Int16Case{-1.6f / 32768.0f, -2}, Int16Case{1.0f, 32767},
-                                           Int16Case{-1.0f, -32768}, Int16Case{3.0f, 32767}));
+const Int16Case int16Cases[] = {
+    {"half", 0.5f, 16384},
+    {"minusHalf", -0.5f, -16384},
+    {"zero", 0.0f, 0},
+    {"roundsDown", 1.4f / 32768.0f, 1},
+    {"roundsNegativeAway", -1.6f / 32768.0f, -2},
+    {"fullScaleLimited", 1.0f, 32767},
+    {"minusFullScale", -1.0f, -32768},
+    {"overLimited", 3.0f, 32767},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, AudioSystemInt16, ::testing::ValuesIn(int16Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioSystemBlock, overlongBlockStaysSilentRunsNoClientAndKeepsMidiInputForTheNextBlock)
 {
@@ -373,9 +392,15 @@ TEST_F(AudioSystemBlock, clientsArePreparedOnAddAndReleasedOnRemove)
 
 struct RateCase
 {
+    const char* name;
     double deviceRate;
     int expected;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AudioSystemStart : public AudioSystemBlock, public ::testing::WithParamInterface<RateCase>
 {
@@ -404,10 +429,14 @@ TEST_P(AudioSystemStart, capturesTheRoundedRateAndPreparesEveryClient)
     system->removeClient(&b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, AudioSystemStart,
-                         ::testing::Values(RateCase{44100.0, 44100}, RateCase{44100.4, 44100},
-                                           RateCase{44100.5, 44101}, RateCase{47999.6, 48000},
-                                           RateCase{192000.0, 192000}));
+const RateCase rateCases[] = {
+    {"exact", 44100.0, 44100},        {"fractionBelowHalf", 44100.4, 44100},
+    {"halfRoundsUp", 44100.5, 44101}, {"roundsUpToNext", 47999.6, 48000},
+    {"high", 192000.0, 192000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rates, AudioSystemStart, ::testing::ValuesIn(rateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioSystemBlock, cpuLoadStaysBetweenZeroAndOne)
 {

@@ -52,6 +52,11 @@ struct PipelineCase
     std::vector<Event> out;
 };
 
+void PrintTo(const PipelineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MidiPipeline : public ::testing::TestWithParam<PipelineCase>
 {
 };
@@ -165,9 +170,15 @@ TEST(MidiPipelineDispatch, handlersReceiveChannelsOneToSixteenAndSemitones)
 
 struct BendCase
 {
+    const char* name;
     double semitones;
     int wheel;
 };
+
+void PrintTo(const BendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BendToWheel : public ::testing::TestWithParam<BendCase>
 {
@@ -186,13 +197,22 @@ TEST_P(BendToWheel, isLimitedToPlusMinusNinetyNineNinetyNine)
     EXPECT_EQ(events[0].position, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Semitones, BendToWheel,
-                         ::testing::Values(BendCase{0.0, 8192}, BendCase{12.0, 16383}, BendCase{-12.0, 1},
-                                           BendCase{6.0, 12288}, BendCase{-6.0, 4096}, BendCase{24.0, 16383},
-                                           BendCase{-24.0, 1}, BendCase{11.9988, 16383},
-                                           BendCase{std::numeric_limits<double>::quiet_NaN(), 16383},
-                                           BendCase{std::numeric_limits<double>::infinity(), 16383},
-                                           BendCase{-std::numeric_limits<double>::infinity(), 1}));
+const BendCase bendCases[] = {
+    {"zero", 0.0, 8192},
+    {"plusTwelve", 12.0, 16383},
+    {"minusTwelve", -12.0, 1},
+    {"plusSix", 6.0, 12288},
+    {"minusSix", -6.0, 4096},
+    {"plusTwentyFourLimited", 24.0, 16383},
+    {"minusTwentyFourLimited", -24.0, 1},
+    {"justBelowTwelve", 11.9988, 16383},
+    {"notANumberLimitedUp", std::numeric_limits<double>::quiet_NaN(), 16383},
+    {"plusInfinity", std::numeric_limits<double>::infinity(), 16383},
+    {"minusInfinity", -std::numeric_limits<double>::infinity(), 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Semitones, BendToWheel, ::testing::ValuesIn(bendCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiPipelineHandlers, noteAndControllerBytesAreFormedFromChannel)
 {
