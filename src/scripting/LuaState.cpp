@@ -24,9 +24,16 @@ LuaState::LuaState(size_t limit) : memoryLimit(limit)
 
 LuaState::~LuaState()
 {
+    close();
+}
+
+void LuaState::close()
+{
     // Closing runs pending finalizers; Lua itself ignores errors raised by them at this point.
     if (state != nullptr)
         lua_close(state);
+    state = nullptr;
+    creationError = "the script state is closed";
 }
 
 juce::String LuaState::errorText(lua_State* L, int index)

@@ -36,6 +36,8 @@ public:
     const juce::String& getCreationError() const { return creationError; }
 
     lua_State* get() const { return state; }
+    // Closes the state early (finalizers run now, while the owner is still whole); nothing may use it after.
+    void close();
     size_t getMemoryUsed() const { return memoryUsed; }
 
     // Runs body (lua_State*) inside a protected call. The Lua stack is back where it was afterwards.

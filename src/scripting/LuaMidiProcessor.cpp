@@ -1,0 +1,302 @@
+#include "scripting/LuaMidiProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Enough note records for a full keyboard, so that the tracker does not grow on the audio thread.
+constexpr size_t trackedNotesReserve = 128;
+} // namespace
+
+LuaMidiProcessor::Knob::Knob(const juce::String& name, int group, double min, double max, double stepSize)
+    : Widget(name, group), minimum(min), maximum(max), step(stepSize)
+{
+}
+
+void LuaMidiProcessor::Knob::getRange(double& min, double& max, double& stepSize) const
+{
+    min = minimum;
+    max = maximum;
+    stepSize = step;
+}
+
+LuaMidiProcessor::List::List(const juce::String& name, int group, const juce::StringArray& listItems)
+    : Widget(name, group), items(listItems)
+{
+}
+
+void LuaMidiProcessor::List::getRange(double& min, double& max, double& stepSize) const
+{
+    min = 1.0;
+    max = (double)items.size();
+    stepSize = 1.0;
+}
+
+void LuaMidiProcessor::TextWidget::getRange(double& min, double& max, double& stepSize) const
+{
+    min = max = stepSize = 0.0;
+}
+
+void LuaMidiProcessor::FileWidget::getRange(double& min, double& max, double& stepSize) const
+{
+    min = max = stepSize = 0.0;
+}
+
+LuaMidiProcessor::LuaMidiProcessor(const juce::File& file, const juce::File& folder, juce::String& error)
+    : scriptFile(file), scriptsFolder(folder),
+      displayName(file.getRelativePathFrom(folder).dropLastCharacters(4))
+{
+    tracker.notes.reserve(trackedNotesReserve);
+    script = std::make_unique<LuaAPI>(file, folder, error);
+    script->addListener(this);
+}
+
+LuaMidiProcessor::~LuaMidiProcessor()
+{
+    if (script != nullptr)
+        script->end(time);
+    while (!widgets.empty())
+        widgets.pop_back();
+    script.reset();
+}
+
+LuaMidiProcessor::Ptr LuaMidiProcessor::create(const juce::File& file, const juce::File& folder,
+                                               juce::String& error)
+{
+    if (!file.hasFileExtension(".lua"))
+        return nullptr;
+    Ptr processor(new LuaMidiProcessor(file, folder, error));
+    processor->script->start(processor->time, processor->description, processor->link);
+    return processor;
+}
+
+LuaMidiProcessor::Ptr LuaMidiProcessor::restoreFromState(const juce::MemoryBlock& state,
+                                                         const juce::File& folder, juce::String& error)
+{
+    juce::MemoryInputStream in(state, false);
+    if (in.readString() != "filename")
+        return nullptr;
+
+    // A relative path could only be resolved against the working folder: not a saved script.
+    const juce::String path = in.readString();
+    if (!juce::File::isAbsolutePath(path))
+        return nullptr;
+
+    Ptr processor = create(juce::File(path), folder, error);
+    if (processor == nullptr || in.readString() != "parameters")
+        return processor;
+
+    juce::StringArray names;
+    processor->getParameterNames(names);
+
+    for (juce::String entry = in.readString(); entry.isNotEmpty(); entry = in.readString())
+    {
+        if (entry.startsWithChar('#'))
+        {
+            const juce::String text = in.readString();
+            const int index = names.indexOf(entry.substring(1));
+            if (index >= 0)
+                processor->setParameterText(index, text);
+            continue;
+        }
+
+        if (in.getNumBytesRemaining() < (juce::int64)sizeof(double))
+            break; // a truncated value is not read past the end
+        double value = in.readDouble();
+        const int index = names.indexOf(entry);
+        if (index < 0 || !std::isfinite(value))
+            continue;
+
+        double minimum = 0.0, maximum = 0.0, step = 0.0;
+        const auto* widget = processor->widgetAt(index);
+        if (widget->getKind() == numericParameter)
+        {
+            widget->getRange(minimum, maximum, step);
+            if (minimum <= maximum)
+                value = juce::jlimit(minimum, maximum, value);
+        }
+        processor->setParameterValue(index, value);
+    }
+    return processor;
+}
+
+bool LuaMidiProcessor::popMessage(juce::String& line)
+{
+    return script != nullptr && script->popMessage(line);
+}
+
+void LuaMidiProcessor::addText(const juce::String& text, int group)
+{
+    widgets.push_back(std::make_unique<TextWidget>(text, group));
+}
+
+void LuaMidiProcessor::addKnob(const juce::String& name, double minimum, double maximum, double step,
+                               int group)
+{
+    widgets.push_back(std::make_unique<Knob>(name, group, minimum, maximum, step));
+}
+
+void LuaMidiProcessor::addList(const juce::String& name, int group, const juce::StringArray& items)
+{
+    widgets.push_back(std::make_unique<List>(name, group, items));
+}
+
+void LuaMidiProcessor::addFile(const juce::String& name, int group)
+{
+    widgets.push_back(std::make_unique<FileWidget>(name, group));
+}
+
+const LuaMidiProcessor::Widget* LuaMidiProcessor::widgetAt(int index) const
+{
+    if (script == nullptr || index < 0 || index >= (int)widgets.size())
+        return nullptr;
+    return widgets[(size_t)index].get();
+}
+
+juce::String LuaMidiProcessor::widgetName(int index) const
+{
+    const auto* widget = widgetAt(index);
+    return widget != nullptr ? widget->name : juce::String();
+}
+
+juce::String LuaMidiProcessor::getName()
+{
+    return scriptFile.getFileNameWithoutExtension();
+}
+
+bool LuaMidiProcessor::getParameterIndicesInGroup(int group, std::vector<int>& indices)
+{
+    if (script == nullptr)
+        return false;
+    for (int i = 0; i < (int)widgets.size(); ++i)
+        if (widgets[(size_t)i]->group == group)
+            indices.push_back(i);
+    return !indices.empty();
+}
+
+void LuaMidiProcessor::getParameterNames(juce::StringArray& names)
+{
+    if (script == nullptr)
+        return;
+    for (const auto& widget : widgets)
+        names.add(widget->name);
+}
+
+juce::String LuaMidiProcessor::getParameterName(int index)
+{
+    return widgetName(index);
+}
+
+double LuaMidiProcessor::getParameterValue(int index)
+{
+    return script != nullptr ? script->getGlobalNumber(widgetName(index)) : 0.0;
+}
+
+int LuaMidiProcessor::getParameterKind(int index)
+{
+    const auto* widget = widgetAt(index);
+    return widget != nullptr ? widget->getKind() : numericParameter;
+}
+
+void LuaMidiProcessor::getParameterRange(int index, double& min, double& max, double& step)
+{
+    min = max = step = 0.0;
+    if (const auto* widget = widgetAt(index))
+        widget->getRange(min, max, step);
+}
+
+juce::String LuaMidiProcessor::getParameterText(int index)
+{
+    const auto* widget = widgetAt(index);
+    if (widget == nullptr)
+        return {};
+    switch (widget->getKind())
+    {
+    case fileParameter:
+        return script->getGlobalString(widget->name);
+    case textParameter:
+        return widget->name;
+    default:
+        return juce::String(getParameterValue(index));
+    }
+}
+
+void LuaMidiProcessor::setParameterValue(int index, double value)
+{
+    if (script != nullptr)
+        script->setGlobalNumber(widgetName(index), value);
+}
+
+void LuaMidiProcessor::setParameterText(int index, const juce::String& text)
+{
+    if (script == nullptr)
+        return;
+    const juce::String name = widgetName(index);
+    if (juce::File::isAbsolutePath(text))
+    {
+        const juce::File file(text);
+        if (file.existsAsFile())
+            script->fileLoaded(name, juce::StringArray::fromLines(file.loadFileAsString()));
+    }
+    script->setGlobalString(name, text);
+}
+
+void LuaMidiProcessor::getState(juce::MemoryBlock& destination)
+{
+    const juce::String path = scriptFile.getFullPathName();
+    if (script == nullptr || path.isEmpty())
+        return;
+
+    juce::MemoryOutputStream out(destination, false);
+    out.writeString("filename");
+    out.writeString(path);
+    if (widgets.empty() || widgets.front()->name.isEmpty())
+        return;
+
+    out.writeString("parameters");
+    for (int i = 0; i < (int)widgets.size() && widgets[(size_t)i]->name.isNotEmpty(); ++i)
+    {
+        const auto& widget = *widgets[(size_t)i];
+        if (widget.getKind() == fileParameter)
+        {
+            out.writeString("#" + widget.name);
+            out.writeString(getParameterText(i));
+        }
+        else
+        {
+            out.writeString(widget.name);
+            out.writeDouble(getParameterValue(i));
+        }
+    }
+}
+
+void LuaMidiProcessor::processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, float blockMs)
+{
+    time += (double)blockMs;
+    for (auto& record : tracker.notes)
+        record.frames += 1;
+
+    MidiProcessor::processMidi(in, out, blockMs);
+    tracker.processMidiBuffer(out);
+    if (script != nullptr)
+        script->frame(time, tracker, blockMs, false, out);
+}
+
+void LuaMidiProcessor::handleNote(int channel, int note, int velocity, juce::MidiBuffer& out)
+{
+    if (script == nullptr || !script->note(time, channel, note, velocity, out))
+        MidiProcessor::handleNote(channel, note, velocity, out);
+}
+
+void LuaMidiProcessor::handleBend(int channel, double semitones, juce::MidiBuffer& out)
+{
+    if (script == nullptr || !script->bend(time, channel, semitones, out))
+        MidiProcessor::handleBend(channel, semitones, out);
+}
+
+void LuaMidiProcessor::handleController(int channel, int controller, int value, juce::MidiBuffer& out)
+{
+    if (script == nullptr || !script->control(time, channel, controller, value, out))
+        MidiProcessor::handleController(channel, controller, value, out);
+}

@@ -1,0 +1,427 @@
+#include "scripting/LuaMidiProcessor.h"
+#include "ScriptFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+class LuaMidiProcessorTest : public ::testing::Test
+{
+protected:
+    LuaMidiProcessor::Ptr make(const juce::String& source, const juce::String& name = "Script.lua")
+    {
+        error = {};
+        return LuaMidiProcessor::create(folder.write(name, source), folder.get(), error);
+    }
+
+    // Runs one block of blockMs through the processor.
+    static std::vector<std::string> run(LuaMidiProcessor& processor, std::vector<juce::MidiMessage> in,
+                                        float blockMs = 5.0f)
+    {
+        juce::MidiBuffer input, output;
+        int position = 0;
+        for (const auto& message : in)
+            input.addEvent(message, position += 7);
+        processor.processMidi(input, output, blockMs);
+        for (const int p : samplePositions(output))
+            EXPECT_EQ(p, 0);
+        return midiBytes(output);
+    }
+
+    static std::vector<std::string> drain(LuaMidiProcessor& processor)
+    {
+        std::vector<std::string> lines;
+        juce::String line;
+        while (processor.popMessage(line))
+            lines.push_back(line.toStdString());
+        return lines;
+    }
+
+    static juce::MidiMessage on(int note, int velocity = 100)
+    {
+        return juce::MidiMessage::noteOn(1, note, (juce::uint8)velocity);
+    }
+    static juce::MidiMessage off(int note) { return juce::MidiMessage::noteOff(1, note, (juce::uint8)0); }
+
+    ScriptFolder folder;
+    juce::String error;
+};
+
+TEST_F(LuaMidiProcessorTest, ScriptsRewriteTheStream)
+{
+    const auto bend = juce::MidiMessage::pitchWheel(2, 12288);
+    const auto cc = juce::MidiMessage::controllerEvent(1, 64, 100);
+    const auto program = juce::MidiMessage::programChange(1, 5);
+    const auto pressure = juce::MidiMessage::channelPressureChange(1, 33);
+    const std::vector<juce::MidiMessage> stream = {on(60), bend, cc, program, off(60), pressure};
+
+    const struct
+    {
+        const char* name;
+        const char* source;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"pass-through",
+         "function OnStart() end",
+         {"90 3c 64", "e1 00 60", "b0 40 64", "c0 05", "80 3c 00", "d0 21"}},
+        {"transpose",
+         "function OnStart() end\nfunction OnNote(c, n, v) Note(c, n + 12, v) end",
+         {"90 48 64", "e1 00 60", "b0 40 64", "c0 05", "80 48 00", "d0 21"}},
+        {"note swallowing", "function OnNote(c, n, v) end", {"e1 00 60", "b0 40 64", "c0 05", "d0 21"}},
+        {"chord",
+         "function OnNote(c, n, v) Note(c, n, v) Note(c, n + 4, v) end",
+         {"90 3c 64", "90 40 64", "e1 00 60", "b0 40 64", "c0 05", "80 3c 00", "80 40 00", "d0 21"}},
+        {"bends doubled",
+         "function OnBend(c, s) Bend(c, s * 2) end",
+         {"90 3c 64", "e1 7f 7f", "b0 40 64", "c0 05", "80 3c 00", "d0 21"}},
+        {"controllers inverted",
+         "function OnControl(c, n, v) Control(c, n, 127 - v) end",
+         {"90 3c 64", "e1 00 60", "b0 40 1b", "c0 05", "80 3c 00", "d0 21"}},
+        {"channel moved",
+         "function OnNote(c, n, v) Note(c + 1, n, v) end\nfunction OnBend(c, s) Bend(16, s) end",
+         {"91 3c 64", "ef 00 60", "b0 40 64", "c0 05", "81 3c 00", "d0 21"}},
+        {"syntax error passes everything",
+         "function OnNote(c, n, v) end\nfunction (",
+         {"90 3c 64", "e1 00 60", "b0 40 64", "c0 05", "80 3c 00", "d0 21"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = make(c.source);
+        ASSERT_NE(processor, nullptr) << c.name;
+        EXPECT_EQ(run(*processor, stream), c.expected) << c.name;
+    }
+}
+
+TEST_F(LuaMidiProcessorTest, DelayedNotesComeOutWhenDueAndNeverEnterTheTracker)
+{
+    auto processor = make("function OnNote(c, n, v) Note(c, n, v, 12) end\n"
+                          "function OnFrame(list) Print(#list) end");
+    EXPECT_THAT(run(*processor, {on(60)}), IsEmpty());         // time 5, due at 17
+    EXPECT_THAT(run(*processor, {}), IsEmpty());               // time 10
+    EXPECT_THAT(run(*processor, {}), IsEmpty());               // time 15
+    EXPECT_THAT(run(*processor, {}), ElementsAre("90 3c 64")); // time 20
+    EXPECT_THAT(drain(*processor), ElementsAre("0", "0", "0", "0"));
+}
+
+TEST_F(LuaMidiProcessorTest, OnFrameSeesTheNotesThatLeftTheProcessor)
+{
+    auto processor = make(
+        "function OnNote(c, n, v) Note(c, n + 1, v) end\n"
+        "function OnFrame(list)\n"
+        "  for i, note in ipairs(list) do Print(note.pitch, note.frames, note.duration, note.loudness) end\n"
+        "end");
+    run(*processor, {on(60), juce::MidiMessage::controllerEvent(1, 120, 127)}, 10.0f);
+    run(*processor, {}, 10.0f);
+    run(*processor, {off(60)}, 10.0f);
+    EXPECT_THAT(drain(*processor), ElementsAre("61 1 10 1", "61 2 20 1"));
+}
+
+TEST_F(LuaMidiProcessorTest, NotesSentFromOnFrameEnterTheTracker)
+{
+    auto processor = make("function OnFrame(list)\n"
+                          "  if not started then started = true Note(1, 50, 90) end\n"
+                          "  Print(#list)\n"
+                          "end");
+    EXPECT_THAT(run(*processor, {}), ElementsAre("90 32 5a"));
+    EXPECT_THAT(run(*processor, {}), IsEmpty());
+    EXPECT_THAT(drain(*processor), ElementsAre("0", "1"));
+}
+
+TEST_F(LuaMidiProcessorTest, ErrorsInEachCallbackGoToTheQueueAndTheStreamGoesOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* source;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"OnNote", "function OnNote() error('x') end", {"e0 00 40", "b0 07 01"}},
+        {"OnBend", "function OnBend() error('x') end", {"90 3c 64", "b0 07 01"}},
+        {"OnControl", "function OnControl() error('x') end", {"90 3c 64", "e0 00 40"}},
+        {"OnFrame", "function OnFrame() error('x') end", {"90 3c 64", "e0 00 40", "b0 07 01"}},
+        {"infinite recursion",
+         "local function f() return f() + 1 end\nfunction OnFrame() f() end",
+         {"90 3c 64", "e0 00 40", "b0 07 01"}},
+        {"_G metatable",
+         "function OnNote(c, n, v) Note(c, n, v) end\n"
+         "setmetatable(_G, {__index = function(t, k) error('no ' .. k) end})\n"
+         "function OnFrame() local x = undefinedGlobal end",
+         {"90 3c 64", "e0 00 40", "b0 07 01"}},
+    };
+    const std::vector<juce::MidiMessage> stream = {on(60), juce::MidiMessage::pitchWheel(1, 8192),
+                                                   juce::MidiMessage::controllerEvent(1, 7, 1)};
+
+    for (const auto& c : cases)
+    {
+        auto processor = make(c.source);
+        ASSERT_TRUE(error.isEmpty()) << c.name << ": " << error;
+        drain(*processor);
+        for (int block = 0; block < 3; ++block)
+            EXPECT_EQ(run(*processor, stream), c.expected) << c.name;
+        const auto lines = drain(*processor);
+        EXPECT_FALSE(lines.empty()) << c.name;
+        for (const auto& line : lines)
+            EXPECT_THAT(line, ::testing::HasSubstr(":")) << c.name;
+    }
+}
+
+TEST_F(LuaMidiProcessorTest, FailedScriptHasNoWidgetsAndReportsWhy)
+{
+    auto processor = make("function OnStart() Knob('Depth') end\nerror('broken')");
+    ASSERT_NE(processor, nullptr);
+    EXPECT_TRUE(error.endsWith(":2: broken")) << error;
+    juce::StringArray names;
+    processor->getParameterNames(names);
+    EXPECT_TRUE(names.isEmpty());
+    std::vector<int> indices;
+    EXPECT_FALSE(processor->getParameterIndicesInGroup(0, indices));
+}
+
+TEST_F(LuaMidiProcessorTest, OnlyLuaFilesBecomeProcessors)
+{
+    const auto text = folder.write("Script.txt", "function OnStart() end");
+    EXPECT_EQ(LuaMidiProcessor::create(text, folder.get(), error), nullptr);
+    EXPECT_NE(LuaMidiProcessor::create(folder.get().getChildFile("Missing.lua"), folder.get(), error),
+              nullptr);
+}
+
+TEST_F(LuaMidiProcessorTest, NamesComeFromTheScriptPath)
+{
+    auto processor =
+        make("function OnStart(info) info.description = 'Echoes' info.link = 'http://example.org' end",
+             "Folder/My Script.lua");
+    EXPECT_EQ(processor->getDisplayName(), "Folder/My Script");
+    EXPECT_EQ(processor->getName(), "My Script");
+    EXPECT_EQ(processor->getDescription(), "Echoes");
+    EXPECT_EQ(processor->getLink(), "http://example.org");
+}
+
+TEST_F(LuaMidiProcessorTest, WidgetsBecomeParameters)
+{
+    auto processor = make("Depth = 0.25\nMode = 2\n"
+                          "function OnStart()\n"
+                          "  Knob('Depth')\n"
+                          "  Knob('Rate', 1, 0.5, 8, 0.5)\n"
+                          "  List('Mode', 1, 'up', 'down', 'random')\n"
+                          "  Text(2, 'Made for slides')\n"
+                          "  File('Source', 2)\n"
+                          "  Knob('Depth', 3)\n"
+                          "end");
+    const struct
+    {
+        const char* name;
+        int kind;
+        double minimum, maximum, step;
+        const char* text;
+    } expected[] = {
+        {"Depth", 0, 0.0, 1.0, 0.01, "0.25"}, {"Rate", 0, 0.5, 8.0, 0.5, "0"},
+        {"Mode", 0, 1.0, 3.0, 1.0, "2"},      {"Made for slides", 1, 0.0, 0.0, 0.0, "Made for slides"},
+        {"Source", 2, 0.0, 0.0, 0.0, ""},     {"Depth", 0, 0.0, 1.0, 0.01, "0.25"},
+        {"", 0, 0.0, 0.0, 0.0, ""}, // outside the widgets
+    };
+    for (int i = 0; i < (int)std::size(expected); ++i)
+    {
+        const auto& e = expected[i];
+        double minimum = -1, maximum = -1, step = -1;
+        processor->getParameterRange(i, minimum, maximum, step);
+        EXPECT_EQ(processor->getParameterName(i), e.name) << i;
+        EXPECT_EQ(processor->getParameterKind(i), e.kind) << i;
+        EXPECT_EQ(std::make_tuple(minimum, maximum, step), std::make_tuple(e.minimum, e.maximum, e.step))
+            << i;
+        EXPECT_EQ(processor->getParameterText(i), e.text) << i;
+        EXPECT_EQ(processor->getParameterLabel(i), "") << i;
+    }
+
+    std::vector<int> group;
+    EXPECT_TRUE(processor->getParameterIndicesInGroup(1, group));
+    EXPECT_THAT(group, ElementsAre(1, 2));
+    group.clear();
+    EXPECT_FALSE(processor->getParameterIndicesInGroup(9, group));
+
+    processor->setParameterValue(0, 0.5);
+    EXPECT_EQ(processor->getScript()->getGlobalNumber("Depth"), 0.5);
+    EXPECT_EQ(processor->getParameterText(5), "0.5"); // the second Depth knob shares the global
+
+    processor->setParameterValue(99, 3.0); // outside: the global with the empty name
+    EXPECT_EQ(processor->getParameterValue(98), 3.0);
+    EXPECT_EQ(processor->getNumPrograms(), 0);
+    EXPECT_FALSE(processor->wantsFloat());
+}
+
+TEST_F(LuaMidiProcessorTest, ChoosingAFileHandsItsLinesToTheScriptBeforeSettingTheGlobal)
+{
+    const auto chosen = folder.write("chords.txt", "C E G\nD F A\n");
+    auto processor = make("function OnStart() File('Source') end\n"
+                          "function OnFileLoaded(name, lines) Print(name, lines[0], lines[1], Source) end");
+    processor->setParameterText(0, chosen.getFullPathName());
+    EXPECT_THAT(drain(*processor), ElementsAre("Source C E G D F A nil"));
+    EXPECT_EQ(processor->getParameterText(0), chosen.getFullPathName());
+
+    // A folder, a missing file or a relative text only sets the global.
+    for (const auto& text :
+         {folder.get().getFullPathName(), folder.get().getChildFile("none.txt").getFullPathName(),
+          juce::String("chords.txt")})
+    {
+        processor->setParameterText(0, text);
+        EXPECT_THAT(drain(*processor), IsEmpty()) << text;
+        EXPECT_EQ(processor->getParameterText(0), text);
+    }
+}
+
+TEST_F(LuaMidiProcessorTest, SavedStateHasTheDocumentedBytes)
+{
+    const auto chosen = folder.write("source.txt", "line");
+    auto processor = make("Depth = 0.25\nfunction OnStart() Knob('Depth') File('Source') end");
+    processor->setParameterText(1, chosen.getFullPathName());
+
+    juce::MemoryBlock state(300);
+    state.fillWith(0x55); // stale bytes beyond the new state must go
+    processor->getState(state);
+
+    juce::MemoryOutputStream expected;
+    for (const auto& s : {juce::String("filename"), folder.get().getChildFile("Script.lua").getFullPathName(),
+                          juce::String("parameters"), juce::String("Depth")})
+        expected.write(s.toRawUTF8(), s.getNumBytesAsUTF8() + 1);
+    const unsigned char quarter[8] = {0, 0, 0, 0, 0, 0, 0xd0, 0x3f}; // 0.25, little-endian
+    expected.write(quarter, 8);
+    for (const auto& s : {juce::String("#Source"), chosen.getFullPathName()})
+        expected.write(s.toRawUTF8(), s.getNumBytesAsUTF8() + 1);
+
+    EXPECT_EQ(state, expected.getMemoryBlock());
+}
+
+TEST_F(LuaMidiProcessorTest, SavedStateStopsAtTheFirstWidgetWithoutAName)
+{
+    auto processor = make("function OnStart() Text(0) Knob('Depth') end");
+    juce::MemoryBlock state;
+    processor->getState(state);
+    const juce::String path = folder.get().getChildFile("Script.lua").getFullPathName();
+    EXPECT_EQ(state.getSize(), (size_t)(9 + path.getNumBytesAsUTF8() + 1));
+}
+
+TEST_F(LuaMidiProcessorTest, StateRoundTripRestoresValuesFilesAndSkipsUnknownNames)
+{
+    const auto chosen = folder.write("source.txt", "one\ntwo");
+    const char* source =
+        "Depth = 0.5\nMode = 1\n"
+        "function OnStart() Knob('Depth', 0, 0, 1) List('Mode', 0, 'a', 'b', 'c') File('Source') end\n"
+        "function OnFileLoaded(name, lines) Print('loaded', name, lines[1], Source) end";
+    auto original = make(source);
+    original->setParameterValue(0, 0.75);
+    original->setParameterValue(1, 3);
+    original->setParameterText(2, chosen.getFullPathName());
+    drain(*original);
+    juce::MemoryBlock state;
+    original->getState(state);
+
+    auto restored = LuaMidiProcessor::restoreFromState(state, folder.get(), error);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getParameterValue(0), 0.75);
+    EXPECT_EQ(restored->getParameterValue(1), 3.0);
+    EXPECT_EQ(restored->getParameterText(2), chosen.getFullPathName());
+    EXPECT_THAT(drain(*restored), ElementsAre("loaded Source two nil"));
+
+    // The script since lost a widget and gained another: the stored Mode is skipped.
+    folder.write("Script.lua", "Depth = 0.5\nfunction OnStart() Knob('Depth') Knob('Other') end");
+    auto changed = LuaMidiProcessor::restoreFromState(state, folder.get(), error);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->getParameterValue(0), 0.75);
+    EXPECT_EQ(changed->getParameterValue(1), 0.0);
+}
+
+TEST_F(LuaMidiProcessorTest, RestoringFromForeignOrDamagedDataIsSafe)
+{
+    auto original = make("Depth = 0.5\nfunction OnStart() Knob('Depth', 0, 0, 1) Knob('Gain', 0, -1, 1) end");
+    original->setParameterValue(0, 0.75);
+    original->setParameterValue(1, -0.5);
+    juce::MemoryBlock state;
+    original->getState(state);
+
+    // Every truncation of a valid state restores what it still holds, never more.
+    for (size_t length = 0; length < state.getSize(); ++length)
+    {
+        juce::MemoryBlock cut(state.getData(), length);
+        auto restored = LuaMidiProcessor::restoreFromState(cut, folder.get(), error);
+        if (restored != nullptr)
+        {
+            const double depth = restored->getParameterValue(0);
+            EXPECT_TRUE(depth == 0.5 || depth == 0.75) << length;
+        }
+    }
+
+    juce::Random random(7);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MemoryBlock garbage((size_t)random.nextInt(64));
+        random.fillBitsRandomly(garbage.getData(), garbage.getSize());
+        EXPECT_EQ(LuaMidiProcessor::restoreFromState(garbage, folder.get(), error), nullptr);
+    }
+
+    const auto block = [](std::initializer_list<const char*> strings, std::vector<unsigned char> tail = {})
+    {
+        juce::MemoryOutputStream out;
+        for (const char* s : strings)
+            out.write(s, std::strlen(s) + 1);
+        out.write(tail.data(), tail.size());
+        return out.getMemoryBlock();
+    };
+    const juce::String path = folder.get().getChildFile("Script.lua").getFullPathName();
+    EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"parameters"}), folder.get(), error), nullptr);
+    EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"filename", "Script.lua"}), folder.get(), error),
+              nullptr);
+    EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"filename", "/etc/passwd"}), folder.get(), error),
+              nullptr);
+
+    // Values that are not numbers are skipped, values outside a knob's range are held at its edge.
+    const unsigned char nan[8] = {0, 0, 0, 0, 0, 0, 0xf8, 0x7f};
+    const unsigned char two[8] = {0, 0, 0, 0, 0, 0, 0, 0x40};
+    juce::MemoryOutputStream out;
+    for (const auto& s : {path, juce::String("parameters"), juce::String("Depth")})
+        out.write(s.toRawUTF8(), s.getNumBytesAsUTF8() + 1);
+    out.write(nan, 8);
+    out.write("Gain", 5);
+    out.write(two, 8);
+    juce::MemoryBlock odd("filename", 9);
+    odd.append(out.getData(), out.getDataSize());
+    auto restored = LuaMidiProcessor::restoreFromState(odd, folder.get(), error);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getParameterValue(0), 0.5);
+    EXPECT_EQ(restored->getParameterValue(1), 1.0);
+}
+
+TEST_F(LuaMidiProcessorTest, NoStateIsWrittenWithoutAScriptPath)
+{
+    juce::String ignored;
+    LuaMidiProcessor processor(juce::File(), juce::File(), ignored);
+    juce::MemoryBlock state("keep", 4);
+    processor.getState(state);
+    EXPECT_EQ(state, juce::MemoryBlock("keep", 4));
+}
+
+TEST_F(LuaMidiProcessorTest, ReleasingTheProcessorRunsOnEnd)
+{
+    const auto marker = folder.get().getChildFile("ended.txt");
+    auto processor = make("function OnEnd() local f = io.open([[" + marker.getFullPathName() +
+                          "]], 'w') f:write(tostring(#Seen)) f:close() end\n"
+                          "Seen = {}\nfunction OnNote(c, n, v) Seen[#Seen + 1] = n end");
+    run(*processor, {on(60), on(64)});
+    processor = nullptr;
+    EXPECT_EQ(marker.loadFileAsString(), "2");
+}
+
+TEST_F(LuaMidiProcessorTest, QueuedMessagesComeFromTheBase)
+{
+    auto processor = make("function OnNote() end");
+    processor->queueAllNotesOff();
+    juce::MidiBuffer taken;
+    processor->takeQueuedMessages(taken);
+    EXPECT_EQ(taken.getNumEvents(), 16);
+}
+} // namespace
