@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -17,11 +18,22 @@ namespace
 {
 constexpr double framePeriodSeconds = 256.0 / 44100.0;
 
-benchmark::Counter shareOfFramePeriod(const benchmark::State& state)
+// Per-iteration time as a percentage of the frame period, from the time the loop itself took.
+class PeriodShare
 {
-    return benchmark::Counter(double(state.iterations()) * framePeriodSeconds / 100.0,
-                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+public:
+    void start() { begin = std::chrono::steady_clock::now(); }
+    void stop() { total += std::chrono::steady_clock::now() - begin; }
+    benchmark::Counter counter() const
+    {
+        return benchmark::Counter(total.count() / framePeriodSeconds * 100.0,
+                                  benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    std::chrono::steady_clock::time_point begin;
+    std::chrono::duration<double> total{0.0};
+};
 
 void forwardTransform(benchmark::State& state)
 {
@@ -33,13 +45,16 @@ void forwardTransform(benchmark::State& state)
     for (uint32_t i = 0; i < n; ++i)
         input[i] = noise(rng);
 
+    PeriodShare share;
     for (auto _ : state)
     {
+        share.start();
         fft.forward(input, fft.getBuffer());
         benchmark::DoNotOptimize(fft.getBuffer().getData());
         benchmark::ClobberMemory();
+        share.stop();
     }
-    state.counters["period_pct"] = shareOfFramePeriod(state);
+    state.counters["period_pct"] = share.counter();
 }
 BENCHMARK(forwardTransform)->Arg(8192)->Arg(16384)->Arg(32768)->Arg(65536)->Unit(benchmark::kMicrosecond);
 
@@ -75,38 +90,33 @@ void spectrumFrame(benchmark::State& state)
     for (const ProcessorSpec& spec : processorsOfMode(int(state.range(0))))
         processors.push_back(new GuitarSpectrumProcessor(spec.windowSize, spec.fftSize, 256, spec.kind));
 
-    std::vector<float> block(256), frame(1024);
-    long t = 0;
-    auto nextBlock = [&]
-    {
-        for (float& s : block)
-        {
-            s = 0.3f * float(std::sin(0.0627 * double(t))) + 0.1f * float(std::sin(0.3141 * double(t)));
-            ++t;
-        }
-    };
-    for (int i = 0; i < 40; ++i) // fill the longest history first
-    {
-        nextBlock();
+    // Two tones, cycled through block by block; the first 40 blocks fill the longest history.
+    const int blocks = 256;
+    std::vector<float> signal(size_t(blocks) * 256), frame(1024);
+    for (size_t t = 0; t < signal.size(); ++t)
+        signal[t] = 0.3f * float(std::sin(0.0627 * double(t))) + 0.1f * float(std::sin(0.3141 * double(t)));
+    for (int b = 0; b < 40; ++b)
         for (auto& p : processors)
-            p->addSamples(block.data(), 256, 0.66f);
-    }
+            p->addSamples(signal.data() + b * 256, 256, 0.66f);
 
+    PeriodShare share;
+    int b = 40;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        nextBlock();
-        state.ResumeTiming();
+        const float* block = signal.data() + b * 256;
+        b = (b + 1) % blocks;
+        share.start();
         for (auto& p : processors)
-            p->addSamples(block.data(), 256, 0.66f);
+            p->addSamples(block, 256, 0.66f);
         for (auto& p : processors)
         {
             p->computeFrame(frame.data());
             benchmark::DoNotOptimize(frame.data());
         }
         benchmark::ClobberMemory();
+        share.stop();
     }
-    state.counters["period_pct"] = shareOfFramePeriod(state);
+    state.counters["period_pct"] = share.counter();
 }
 // Argument: the spectrum mode; 1 is the recogniser's default, 0 adds the secondary spectrum.
 BENCHMARK(spectrumFrame)->ArgName("mode")->Arg(1)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
