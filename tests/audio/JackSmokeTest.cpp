@@ -107,6 +107,23 @@ private:
     pid_t pid = -1;
 };
 
+// Points the JACK clients of this process at the test's server, and never at a server they
+// would start themselves.
+class ScopedJackClientSettings
+{
+public:
+    explicit ScopedJackClientSettings(const juce::String& serverName)
+    {
+        setenv("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+    ~ScopedJackClientSettings()
+    {
+        unsetenv("JACK_DEFAULT_SERVER");
+        unsetenv("JACK_NO_START_SERVER");
+    }
+};
+
 class CountingClient : public Processor2
 {
 public:
@@ -143,8 +160,7 @@ TEST(JackDummyServer, audioSystemOpensJackAtTheServerRateAndBlockAndRunsItsClien
 
     // A server name of our own keeps parallel tests and any running server apart.
     const juce::String serverName = "tonverra-test-" + juce::String((int)getpid());
-    setenv("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    const ScopedJackClientSettings clientSettings(serverName);
     const auto log = juce::File::createTempFile(".jackd.log");
     DummyJackServer server(jackd, serverName, log);
 
