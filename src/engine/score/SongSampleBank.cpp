@@ -1,0 +1,179 @@
+#include "engine/score/SongSampleBank.h"
+
+#include <algorithm>
+
+namespace
+{
+enum ZoneTag
+{
+    endTag = 1,
+    grooveKeyTag = 8,
+    oldKeyTag = 21,
+    velocityTag = 23,
+    loopTag = 33,
+    tuneTag = 34,
+    keysTag = 44,
+};
+
+constexpr int audioTag = 32;
+constexpr int bankTag = 31;
+} // namespace
+
+void SongSampleBank::Sound::addKey(int note)
+{
+    const int k = std::max(note, 1);
+    if (lowKey == 0)
+        lowKey = k;
+    if (highKey == 0)
+        highKey = k;
+    if (rootKey == 0)
+        rootKey = k;
+
+    if (k < lowKey)
+    {
+        rootKey = lowKey;
+        lowKey = k;
+    }
+    else if (k > highKey)
+    {
+        rootKey = highKey;
+        highKey = k;
+    }
+    else
+    {
+        rootKey = k;
+    }
+}
+
+void readSoundZone(SongFileInput& in, SongSampleBank& bank)
+{
+    SongSampleBank::Sound sound;
+    std::set<int> grooveKeys;
+    bool isGroove = false;
+
+    sound.length = in.intValue();
+    while (!in.atEnd())
+    {
+        const int tag = in.byte();
+        if (tag == endTag)
+            break;
+
+        switch (tag)
+        {
+        case keysTag:
+            sound.rootKey = in.signedByte();
+            sound.lowKey = in.signedByte();
+            sound.highKey = in.signedByte();
+            sound.lowKey = std::min(sound.lowKey, sound.highKey);
+            break;
+        case velocityTag:
+        {
+            const int v = std::max(in.signedByte(), 1);
+            if (sound.lowVelocity == 0)
+                sound.lowVelocity = v;
+            if (sound.highVelocity == 0)
+                sound.highVelocity = v;
+            sound.lowVelocity = std::min(sound.lowVelocity, v);
+            sound.highVelocity = std::max(sound.highVelocity, v);
+            break;
+        }
+        case loopTag:
+            sound.loopStart = in.intValue();
+            sound.loopLength = in.intValue();
+            break;
+        case tuneTag:
+            sound.tune = in.signedByte();
+            break;
+        case oldKeyTag:
+            sound.addKey(std::max(in.signedByte(), 1));
+            break;
+        case grooveKeyTag:
+            grooveKeys.insert(in.intValue());
+            isGroove = true;
+            break;
+        default:
+            break; // a lone byte
+        }
+    }
+
+    if (isGroove)
+        bank.grooves.push_back({std::move(grooveKeys), sound.length});
+    else
+        bank.sounds.push_back(sound);
+}
+
+SongSampleBank::Ptr readSampleBank(SongFileInput& in)
+{
+    SongSampleBank::Ptr bank = new SongSampleBank();
+    bank->gain = in.floatValue();
+
+    const int64_t soundCount = in.intValue();
+    const int64_t grooveCount = in.intValue();
+    // The counts come from the file: the zones end with the stream at the latest.
+    for (int64_t i = 0; i < soundCount + grooveCount && !in.atEnd(); ++i)
+        readSoundZone(in, *bank);
+
+    while (!in.atEnd())
+    {
+        const int tag = in.byte();
+        if (tag == endTag)
+            break;
+        if (tag == audioTag)
+            in.block(in.intValue(), bank->audio);
+    }
+
+    return bank;
+}
+
+void writeTrackSampleBank(SongFileOutput& out, int trackIndex, const SongSampleBank& bank)
+{
+    if (bank.audio.isEmpty())
+        return;
+
+    if (trackIndex < 0 || trackIndex > 255 || bank.audio.getSize() > (size_t)std::numeric_limits<int>::max())
+    {
+        out.fail();
+        return;
+    }
+
+    out.byte(bankTag);
+    out.byte(trackIndex);
+    out.floatValue(bank.gain);
+    out.intValue((int)bank.sounds.size());
+    out.intValue((int)bank.grooves.size());
+
+    for (const auto& sound : bank.sounds)
+    {
+        out.intValue(sound.length);
+        out.byte(keysTag);
+        out.byte(sound.rootKey);
+        out.byte(sound.lowKey);
+        out.byte(sound.highKey);
+        out.byte(velocityTag);
+        out.byte(sound.lowVelocity);
+        out.byte(velocityTag);
+        out.byte(sound.highVelocity);
+        out.byte(loopTag);
+        out.intValue(sound.loopStart);
+        out.intValue(sound.loopLength);
+        out.byte(tuneTag);
+        out.byte(sound.tune);
+        out.byte(endTag);
+    }
+
+    for (const auto& groove : bank.grooves)
+    {
+        out.intValue(groove.length);
+        for (int key : groove.keys)
+        {
+            out.byte(grooveKeyTag);
+            out.intValue(key);
+        }
+        out.byte(endTag);
+    }
+
+    out.byte(audioTag);
+    out.intValue((int)bank.audio.getSize());
+    out.raw(bank.audio.getData(), bank.audio.getSize());
+    out.byte(endTag);
+}
