@@ -1,0 +1,200 @@
+#include "recognition/RecognitionPreset.h"
+
+#include "recognition/RecognitionPresetOwner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+constexpr int bassProductKind = 20;
+constexpr int rampLength = 48;
+constexpr float defaultRampBase = 0.68f;
+
+// Where each text version keeps its fields; -1 where a version does not carry one.
+struct TokenLayout
+{
+    int version;
+    int tokenCount;
+    int revision;
+    int pitchPrediction;
+    int sensitivity;
+    int firstCurveToken;
+    int firstNote;
+    int noteCount;
+    int firstFlagToken;
+    int instrumentKind;
+    int lowestNote;
+};
+
+constexpr TokenLayout tokenLayouts[] = {
+    {1, 52, -1, 2, 3, 4, 40, 48, -1, -1, -1},   {2, 100, -1, 2, 3, 4, 40, 48, 52, -1, -1},
+    {3, 103, -1, 2, 3, 4, 40, 48, 52, -1, -1},  {4, 102, -1, 1, 2, 3, 40, 48, 51, -1, -1},
+    {5, 102, 1, 2, 3, 4, 40, 48, 52, 100, 101}, {6, 262, 1, 2, 3, 4, 0, 128, 132, 260, 261},
+};
+
+// Texts older than version 5 were all written by the guitar edition in standard tuning.
+constexpr int legacyRevision = 0;
+constexpr int legacyInstrumentKind = 10;
+constexpr int legacyLowestNote = 40;
+
+bool isDecimalDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Leading blanks, an optional sign, then decimal digits up to the first other character;
+// saturates at the 32-bit range (the framework's reader wraps and refuses "+").
+int readInteger(const juce::String& token)
+{
+    auto p = token.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    constexpr int64_t limit = int64_t(std::numeric_limits<int>::max()) + 1;
+    int64_t magnitude = 0;
+
+    for (; isDecimalDigit(*p); ++p)
+        magnitude = std::min(limit, magnitude * 10 + (*p - '0'));
+
+    if (negative)
+        return int(-magnitude);
+
+    return int(std::min(magnitude, int64_t(std::numeric_limits<int>::max())));
+}
+
+float readFloat(const juce::String& token)
+{
+    return token.getFloatValue(); // the framework parses in the "C" locale
+}
+
+// Six significant digits, shortest %g form, "." whatever the process locale.
+juce::String formatFloat(float value)
+{
+    char text[32];
+    const auto result =
+        std::to_chars(text, text + sizeof(text), double(value), std::chars_format::general, 6);
+    return juce::String(text, size_t(result.ptr - text));
+}
+} // namespace
+
+RecognitionPreset::RecognitionPreset()
+{
+    setDefaults();
+}
+
+int RecognitionPreset::productKind() const
+{
+    return owner != nullptr ? owner->getProductKind() : fallbackProductKind;
+}
+
+void RecognitionPreset::setDefaults()
+{
+    const int kind = productKind();
+    revision = createdRevision;
+    pitchPrediction = 3;
+    sensitivity = 0.25f;
+    setSensitivityRamp(kind == bassProductKind ? 28 : 38, defaultRampBase);
+    noteSensitivityEnabled.fill(false);
+    instrumentKind = kind;
+    lowestNote = owner != nullptr ? owner->getLowestNote() : fallbackLowestNote;
+    fretNoiseFilter = 0.1f;
+}
+
+void RecognitionPreset::setSensitivityRamp(int startNote, float base)
+{
+    for (int n = 0; n < numNotes; ++n)
+    {
+        if (n < startNote)
+            noteSensitivity[size_t(n)] = base;
+        else if (n < startNote + rampLength)
+            noteSensitivity[size_t(n)] = float(n - startNote + 1) / float(rampLength) * (1.0f - base) + base;
+        else
+            noteSensitivity[size_t(n)] = 1.0f;
+    }
+}
+
+RecognitionPreset RecognitionPreset::fromString(bool builtIn, RecognitionPresetOwner* owner,
+                                                const juce::String& name, const juce::String& text)
+{
+    RecognitionPreset preset;
+    preset.builtIn = builtIn;
+    preset.name = name;
+    preset.owner = owner;
+    preset.setDefaults();
+
+    juce::StringArray tokens;
+    tokens.addTokens(text, ";", "\"");
+    preset.readTokens(tokens);
+    return preset;
+}
+
+void RecognitionPreset::readTokens(const juce::StringArray& tokens)
+{
+    if (tokens.isEmpty())
+        return;
+
+    const int version = readInteger(tokens[0]);
+
+    for (const auto& layout : tokenLayouts)
+    {
+        if (layout.version != version)
+            continue;
+
+        if (tokens.size() != layout.tokenCount)
+            return;
+
+        pitchPrediction = readInteger(tokens[layout.pitchPrediction]);
+        sensitivity = readFloat(tokens[layout.sensitivity]);
+
+        for (int k = 0; k < layout.noteCount; ++k)
+        {
+            const auto note = size_t(layout.firstNote + k);
+            noteSensitivity[note] = readFloat(tokens[layout.firstCurveToken + k]);
+            noteSensitivityEnabled[note] =
+                layout.firstFlagToken < 0 || readInteger(tokens[layout.firstFlagToken + k]) > 0;
+        }
+
+        if (layout.revision < 0)
+        {
+            revision = legacyRevision;
+            instrumentKind = legacyInstrumentKind;
+            lowestNote = legacyLowestNote;
+        }
+        else
+        {
+            revision = readInteger(tokens[layout.revision]);
+            instrumentKind = readInteger(tokens[layout.instrumentKind]);
+            lowestNote = readInteger(tokens[layout.lowestNote]);
+        }
+
+        return;
+    }
+}
+
+juce::String RecognitionPreset::toString() const
+{
+    juce::StringArray tokens;
+    tokens.add(juce::String(writtenVersion));
+    tokens.add(juce::String(createdRevision));
+    tokens.add(juce::String(pitchPrediction));
+    tokens.add(formatFloat(sensitivity));
+
+    for (float value : noteSensitivity)
+        tokens.add(formatFloat(value));
+
+    for (bool enabled : noteSensitivityEnabled)
+        tokens.add(enabled ? "1" : "0");
+
+    tokens.add(juce::String(productKind()));
+    // The preset's own tuning: the player's may belong to another preset by the time this is written.
+    tokens.add(juce::String(lowestNote));
+    return tokens.joinIntoString(";");
+}

@@ -1,0 +1,305 @@
+#include "recognition/RecognitionPresetManager.h"
+
+#include "recognition/RecognitionPresetOwner.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int bassProductKind = 20;
+constexpr int anyKindProductKind = 100;
+constexpr int acceptedRevision = 3;
+constexpr int highestLowestNote = RecognitionPreset::numNotes - 48;
+
+struct FactoryPreset
+{
+    const char* name;
+    float rampBase;
+};
+
+constexpr FactoryPreset factoryPresets[] = {
+    {RecognitionPresetManager::defaultPresetName, 0.68f},
+    {"Electric Guitar, Bright Sound", 0.88f},
+    {"Electric Guitar, Dark Sound", 0.60f},
+};
+
+struct ProductFolder
+{
+    int productKind;
+    const char* folderName;
+    const char* extension;
+};
+
+constexpr ProductFolder productFolders[] = {
+    {10, "TNRecognitionPresets", ".tnsetup"},
+    {20, "GRRecognitionPresets", ".grsetup"},
+    {30, "ALRecognitionPresets", ".alsetup"},
+    {100, "SKRecognitionPresets", ".sksetup"},
+};
+
+// The name of a file without its extension: everything before the last ".".
+juce::String stemOf(const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    const int dot = fileName.lastIndexOfChar('.');
+    return dot >= 0 ? fileName.substring(0, dot) : fileName;
+}
+
+// Writes a hidden temporary file beside the target and renames it over the target, so the
+// old file stays whole until the new one is complete.
+bool replaceFileWithText(const juce::File& target, const juce::String& text)
+{
+    const auto temporary = target.getParentDirectory().getNonexistentChildFile(
+        ".preset-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()), ".tmp", false);
+    bool written = false;
+    {
+        juce::FileOutputStream out(temporary);
+        written = out.openedOk() && out.writeText(text, false, false, nullptr);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    if (written &&
+        std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    temporary.deleteFile();
+    return false;
+}
+} // namespace
+
+RecognitionPresetManager::RecognitionPresetManager(RecognitionPresetOwner& ownerToUse) : owner(ownerToUse)
+{
+    const int kind = owner.getProductKind();
+
+    for (const auto& product : productFolders)
+    {
+        if (product.productKind == kind)
+        {
+            folderName = product.folderName;
+            extension = product.extension;
+        }
+    }
+}
+
+RecognitionPresetManager::~RecognitionPresetManager()
+{
+    const juce::ScopedLock sl(lock);
+    saveAll(true);
+}
+
+bool RecognitionPresetManager::isValidPresetName(const juce::String& name)
+{
+    return name.isNotEmpty() && !name.containsChar('/') && !name.containsChar('\\') && name != "." &&
+           name != "..";
+}
+
+juce::File RecognitionPresetManager::getPresetFolder()
+{
+    const auto userFolder = owner.getUserFolder({});
+    auto folder = folderName.isEmpty() ? userFolder : userFolder.getChildFile(folderName);
+
+    if (!folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::File RecognitionPresetManager::getPresetFile(const juce::File& folder, const juce::String& name) const
+{
+    // Not getChildFile: it would read a leading "~" as a home folder.
+    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name + extension);
+}
+
+bool RecognitionPresetManager::isAccepted(const RecognitionPreset& preset, bool replacesExisting) const
+{
+    const int kind = owner.getProductKind();
+    const bool rightKind = preset.instrumentKind == kind || kind == anyKindProductKind;
+    return rightKind && (!replacesExisting || preset.revision == acceptedRevision);
+}
+
+void RecognitionPresetManager::loadPresets()
+{
+    const juce::ScopedLock sl(lock);
+    presets.clear();
+    factoryNames.clear();
+
+    const int startNote = owner.getProductKind() == bassProductKind ? 28 : 38;
+
+    for (const auto& factory : factoryPresets)
+    {
+        RecognitionPreset preset;
+        preset.builtIn = true;
+        preset.name = factory.name;
+        preset.owner = &owner;
+        preset.setDefaults();
+        preset.setSensitivityRamp(startNote, factory.rampBase);
+        factoryNames.add(preset.name);
+        presets[preset.name] = preset;
+    }
+
+    auto files = getPresetFolder().findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                  false, "*" + extension);
+    files.sort(); // the same result whatever order the directory lists its files in
+
+    for (const auto& file : files)
+    {
+        const auto name = stemOf(file);
+
+        if (!isValidPresetName(name))
+            continue;
+
+        const bool existed = presets.count(name) > 0;
+        auto preset = RecognitionPreset::fromString(existed, &owner, name, file.loadFileAsString());
+
+        if (isAccepted(preset, existed))
+            presets[name] = preset;
+    }
+
+    currentName = owner.getProjectValue(projectKey, defaultPresetName);
+
+    if (!selectPreset(currentName))
+        selectPreset(defaultPresetName);
+}
+
+void RecognitionPresetManager::applyPreset(const RecognitionPreset& preset)
+{
+    // A lowest note outside 0..80 would address notes beyond 127 in the recogniser.
+    const int lowest = juce::jlimit(0, highestLowestNote, preset.lowestNote);
+
+    owner.setLowestNote(lowest);
+    owner.setRecognitionWindowLevel(4 - juce::jlimit(0, 4, preset.pitchPrediction));
+    owner.notifyControlChanged(1);
+    owner.setSensitivity(preset.sensitivity);
+
+    for (int i = 0; i < 48; ++i)
+        owner.setNoteSensitivity(lowest + i, preset.noteSensitivity[size_t(lowest + i)]);
+}
+
+bool RecognitionPresetManager::selectPreset(const juce::String& name)
+{
+    const juce::ScopedLock sl(lock);
+    const auto found = presets.find(name);
+
+    if (found == presets.end())
+        return false;
+
+    const auto preset = found->second;
+
+    // Current before applying, so the notifications report the preset being applied.
+    currentName = preset.name;
+    applyPreset(preset);
+    saveAll(false);
+    return true;
+}
+
+RecognitionPreset RecognitionPresetManager::getCurrentPreset()
+{
+    const juce::ScopedLock sl(lock);
+    RecognitionPreset preset;
+
+    if (!findPreset(currentName, preset))
+    {
+        preset.owner = &owner;
+        preset.setDefaults();
+    }
+
+    return preset;
+}
+
+juce::String RecognitionPresetManager::getCurrentName()
+{
+    const juce::ScopedLock sl(lock);
+    return currentName;
+}
+
+bool RecognitionPresetManager::findPreset(const juce::String& name, RecognitionPreset& out)
+{
+    const juce::ScopedLock sl(lock);
+    const auto found = presets.find(name);
+
+    if (found == presets.end())
+        return false;
+
+    out = found->second;
+    return true;
+}
+
+bool RecognitionPresetManager::storePreset(const RecognitionPreset& preset, bool writeFile)
+{
+    const juce::ScopedLock sl(lock);
+
+    if (!isValidPresetName(preset.name))
+        return false;
+
+    presets[preset.name] = preset;
+
+    if (writeFile)
+        savePresetFile(preset);
+
+    return true;
+}
+
+bool RecognitionPresetManager::savePresetFile(const RecognitionPreset& preset)
+{
+    const juce::ScopedLock sl(lock);
+
+    if (!isValidPresetName(preset.name))
+        return false;
+
+    // Written for this product, whichever owner the caller's copy names.
+    auto toWrite = preset;
+    toWrite.owner = &owner;
+    return replaceFileWithText(getPresetFile(getPresetFolder(), preset.name), toWrite.toString());
+}
+
+void RecognitionPresetManager::deletePresetFile(const RecognitionPreset& preset)
+{
+    const juce::ScopedLock sl(lock);
+
+    if (preset.builtIn || !isValidPresetName(preset.name))
+        return;
+
+    const auto file = getPresetFile(getPresetFolder(), preset.name);
+
+    if (file.existsAsFile())
+        file.deleteFile();
+}
+
+bool RecognitionPresetManager::deletePreset(const juce::String& name)
+{
+    const juce::ScopedLock sl(lock);
+    const auto found = presets.find(name);
+
+    if (name.isEmpty() || found == presets.end() || found->second.builtIn)
+        return false;
+
+    deletePresetFile(found->second);
+    presets.erase(found);
+
+    if (name == currentName)
+        currentName = factoryNames[0];
+
+    return true;
+}
+
+void RecognitionPresetManager::getPresetNames(juce::StringArray& factory, juce::StringArray& user)
+{
+    const juce::ScopedLock sl(lock);
+    factory = factoryNames;
+
+    for (const auto& [name, preset] : presets)
+        if (!preset.builtIn)
+            user.add(name);
+}
+
+void RecognitionPresetManager::saveAll(bool writeFiles)
+{
+    const juce::ScopedLock sl(lock);
+
+    if (writeFiles)
+        for (const auto& entry : presets)
+            savePresetFile(entry.second);
+
+    owner.setProjectValue(projectKey, currentName);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "recognition/RecognitionPreset.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+class RecognitionPresetOwner;
+
+/** Holds the factory presets and the preset files of the running product, applies the
+    current one to the recogniser through the owner, and keeps its name in the project
+    setting "recognitionpreset".
+
+    Threading: callable from the message thread and from a plug-in host's threads; every
+    operation runs under one recursive lock, so calls are serialised. The owner's setters and
+    notifications are called under that lock on the calling thread; observers may call back
+    into the manager from that same thread. Never called from the audio thread. */
+class RecognitionPresetManager
+{
+public:
+    explicit RecognitionPresetManager(RecognitionPresetOwner& owner);
+
+    /** Writes every preset file and stores the current name. */
+    ~RecognitionPresetManager();
+
+    /** Rebuilds the factory presets, reads the preset folder and applies the stored current preset. */
+    void loadPresets();
+
+    /** Applies the named preset and makes it current; false when there is none of that name. */
+    bool selectPreset(const juce::String& name);
+
+    /** A copy of the current preset, or a default preset with no name when there is none. */
+    RecognitionPreset getCurrentPreset();
+    juce::String getCurrentName();
+    bool findPreset(const juce::String& name, RecognitionPreset& out);
+
+    /** Keeps a copy under the preset's name and, with writeFile, writes its file. False, with
+        nothing stored or written, when the name is refused (see isValidPresetName). */
+    bool storePreset(const RecognitionPreset& preset, bool writeFile);
+
+    /** Writes the preset's file (built-in presets too); false when the name is refused or
+        the file could not be written. An existing file is replaced only by a complete one. */
+    bool savePresetFile(const RecognitionPreset& preset);
+
+    /** Deletes the file of a preset that is not built in. */
+    void deletePresetFile(const RecognitionPreset& preset);
+
+    /** Removes a preset that is not built in, with its file; false for an empty name, an
+        unknown name or a built-in preset. */
+    bool deletePreset(const juce::String& name);
+
+    /** factory := the factory names in creation order; appends the other names in name order. */
+    void getPresetNames(juce::StringArray& factory, juce::StringArray& user);
+
+    /** With writeFiles writes every preset's file; always stores the current name in the project. */
+    void saveAll(bool writeFiles);
+
+    /** A name can become a file of the preset folder: not empty, no "/" or "\", not "." or "..". */
+    static bool isValidPresetName(const juce::String& name);
+
+    static constexpr const char* defaultPresetName = "Electric Guitar, Default";
+    static constexpr const char* projectKey = "recognitionpreset";
+
+private:
+    // Names ordered code point by code point, case-sensitive.
+    struct NameOrder
+    {
+        bool operator()(const juce::String& a, const juce::String& b) const { return a.compare(b) < 0; }
+    };
+
+    juce::File getPresetFolder();
+    juce::File getPresetFile(const juce::File& folder, const juce::String& name) const;
+    bool isAccepted(const RecognitionPreset& preset, bool replacesExisting) const;
+    void applyPreset(const RecognitionPreset& preset);
+
+    RecognitionPresetOwner& owner;
+    juce::StringArray factoryNames;
+    std::map<juce::String, RecognitionPreset, NameOrder> presets;
+    juce::String currentName;
+    juce::String folderName;
+    juce::String extension;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE(RecognitionPresetManager)
+};

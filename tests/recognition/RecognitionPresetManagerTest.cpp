@@ -1,0 +1,647 @@
+#include "recognition/RecognitionPresetManager.h"
+
+#include "FakePresetOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+#include <thread>
+
+namespace
+{
+const juce::String defaultName = "Electric Guitar, Default";
+const juce::String brightName = "Electric Guitar, Bright Sound";
+const juce::String darkName = "Electric Guitar, Dark Sound";
+
+juce::StringArray names(std::initializer_list<juce::String> items)
+{
+    juce::StringArray list;
+
+    for (const auto& item : items)
+        list.add(item);
+
+    return list;
+}
+
+// A version-5 text: revision, pitch prediction, sensitivity, 48 curve values and flags, kind, lowest note.
+juce::String version5Text(int instrumentKind, int revision, float sensitivity)
+{
+    juce::StringArray tokens{"5", juce::String(revision), "2", juce::String(sensitivity)};
+
+    for (int k = 0; k < 48; ++k)
+        tokens.add("0.5");
+
+    for (int k = 0; k < 48; ++k)
+        tokens.add("1");
+
+    tokens.add(juce::String(instrumentKind));
+    tokens.add("40");
+    return tokens.joinIntoString(";");
+}
+
+// A version-6 text of the given kind and sensitivity, revision 3.
+juce::String version6Text(int instrumentKind, float sensitivity)
+{
+    juce::StringArray tokens{"6", "3", "2", juce::String(sensitivity)};
+
+    for (int n = 0; n < 128; ++n)
+        tokens.add("0.5");
+
+    for (int n = 0; n < 128; ++n)
+        tokens.add("0");
+
+    tokens.add(juce::String(instrumentKind));
+    tokens.add("40");
+    return tokens.joinIntoString(";");
+}
+
+// A version-1 text (always the guitar product, revision 0).
+juce::String version1Text(float sensitivity)
+{
+    juce::StringArray tokens{"1", "0", "2", juce::String(sensitivity)};
+
+    for (int k = 0; k < 48; ++k)
+        tokens.add("0.5");
+
+    return tokens.joinIntoString(";");
+}
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { createManager(); }
+
+    void createManager(int productKind = 10)
+    {
+        manager.reset();
+        owner = std::make_unique<FakePresetOwner>(productKind);
+        manager = std::make_unique<RecognitionPresetManager>(*owner);
+        owner->manager = manager.get();
+    }
+
+    // Runs the destructor (which writes the files) and builds a fresh manager on the same folder and project.
+    void restartManager()
+    {
+        manager.reset();
+        manager = std::make_unique<RecognitionPresetManager>(*owner);
+        owner->manager = manager.get();
+    }
+
+    juce::File presetFolder() const { return owner->userFolder.getChildFile("TNRecognitionPresets"); }
+
+    void writePresetFile(const juce::String& fileName, const juce::String& text) const
+    {
+        presetFolder().createDirectory();
+        ASSERT_TRUE(presetFolder().getChildFile(fileName).replaceWithText(text));
+    }
+
+    RecognitionPreset userPreset(const juce::String& name)
+    {
+        auto preset = manager->getCurrentPreset();
+        preset.name = name;
+        preset.builtIn = false;
+        return preset;
+    }
+
+    juce::StringArray userNames()
+    {
+        juce::StringArray factory, user;
+        manager->getPresetNames(factory, user);
+        return user;
+    }
+
+    // Every file below the user folder, hidden ones included, as paths relative to it.
+    juce::StringArray filesBelowUserFolder() const
+    {
+        juce::StringArray paths;
+
+        for (const auto& file : owner->userFolder.findChildFiles(juce::File::findFiles, true, "*"))
+            paths.add(file.getRelativePathFrom(owner->userFolder));
+
+        paths.sort(false);
+        return paths;
+    }
+
+    std::unique_ptr<FakePresetOwner> owner;
+    std::unique_ptr<RecognitionPresetManager> manager;
+};
+} // namespace
+
+TEST_F(PresetManagerTest, FirstStartCreatesTheFolderAndTheFactoryPresets)
+{
+    ASSERT_FALSE(owner->userFolder.exists());
+    manager->loadPresets();
+
+    EXPECT_TRUE(presetFolder().isDirectory());
+    juce::StringArray factory{"stale"}, user;
+    manager->getPresetNames(factory, user);
+    EXPECT_EQ(factory, names({defaultName, brightName, darkName}));
+    EXPECT_TRUE(user.isEmpty());
+    EXPECT_EQ(manager->getCurrentName(), defaultName);
+    EXPECT_EQ(owner->projectValue("recognitionpreset"), defaultName);
+
+    const std::pair<juce::String, float> bases[] = {
+        {defaultName, 0.68f}, {brightName, 0.88f}, {darkName, 0.60f}};
+
+    for (const auto& [name, base] : bases)
+    {
+        RecognitionPreset preset;
+        ASSERT_TRUE(manager->findPreset(name, preset));
+        EXPECT_TRUE(preset.builtIn);
+        EXPECT_EQ(preset.name, name);
+        EXPECT_EQ(preset.revision, 3);
+        EXPECT_EQ(preset.instrumentKind, 10);
+        EXPECT_EQ(preset.noteSensitivity[37], base);
+        EXPECT_EQ(preset.noteSensitivity[85], 1.0f);
+    }
+}
+
+TEST_F(PresetManagerTest, EveryFactoryPresetSurvivesItsText)
+{
+    manager->loadPresets();
+
+    for (const auto& name : {defaultName, brightName, darkName})
+    {
+        RecognitionPreset preset;
+        ASSERT_TRUE(manager->findPreset(name, preset));
+        const auto text = preset.toString();
+        const auto read = RecognitionPreset::fromString(true, owner.get(), name, text);
+
+        EXPECT_EQ(read.toString(), text) << name;
+        EXPECT_EQ(read.pitchPrediction, preset.pitchPrediction);
+        EXPECT_EQ(read.sensitivity, preset.sensitivity);
+        EXPECT_EQ(read.lowestNote, preset.lowestNote);
+        EXPECT_EQ(read.instrumentKind, preset.instrumentKind);
+        EXPECT_EQ(read.noteSensitivityEnabled, preset.noteSensitivityEnabled);
+
+        for (int n = 0; n < RecognitionPreset::numNotes; ++n)
+            EXPECT_NEAR(read.noteSensitivity[size_t(n)], preset.noteSensitivity[size_t(n)], 5e-7f)
+                << name << n;
+    }
+}
+
+TEST_F(PresetManagerTest, EachProductHasItsOwnFolderAndExtension)
+{
+    struct Case
+    {
+        int productKind;
+        const char* folder; // relative to the user folder; empty: the user folder itself
+        const char* extension;
+    };
+
+    const Case cases[] = {{10, "TNRecognitionPresets", ".tnsetup"},
+                          {20, "GRRecognitionPresets", ".grsetup"},
+                          {30, "ALRecognitionPresets", ".alsetup"},
+                          {100, "SKRecognitionPresets", ".sksetup"},
+                          {40, "", ""}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("product " + std::to_string(c.productKind));
+        createManager(c.productKind);
+        manager->loadPresets();
+        RecognitionPreset expected;
+        ASSERT_TRUE(manager->findPreset(darkName, expected));
+        manager.reset();
+
+        const auto folder =
+            juce::String(c.folder).isEmpty() ? owner->userFolder : owner->userFolder.getChildFile(c.folder);
+        const auto file = folder.getChildFile(darkName + c.extension);
+        ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+        EXPECT_EQ(file.loadFileAsString(), expected.toString());
+    }
+}
+
+TEST_F(PresetManagerTest, BassFactoryCurvesStartTenNotesLower)
+{
+    createManager(20);
+    manager->loadPresets();
+    RecognitionPreset preset;
+    ASSERT_TRUE(manager->findPreset(brightName, preset));
+    EXPECT_EQ(preset.noteSensitivity[27], 0.88f);
+    EXPECT_GT(preset.noteSensitivity[28], 0.88f);
+    EXPECT_LT(preset.noteSensitivity[74], 1.0f);
+    EXPECT_EQ(preset.noteSensitivity[75], 1.0f);
+    EXPECT_EQ(preset.instrumentKind, 20);
+}
+
+TEST_F(PresetManagerTest, FilesAreAcceptedByKindRevisionAndName)
+{
+    struct Case
+    {
+        const char* what;
+        int productKind;
+        juce::String fileName;
+        juce::String text;
+        juce::String presetName;
+        bool present;
+        bool builtIn;
+        float sensitivity;
+    };
+
+    const Case cases[] = {
+        {"factory name, revision 2: ignored", 10, defaultName + ".tnsetup", version5Text(10, 2, 0.9f),
+         defaultName, true, true, 0.25f},
+        {"factory name, revision 3: replaces it", 10, defaultName + ".tnsetup", version5Text(10, 3, 0.9f),
+         defaultName, true, true, 0.9f},
+        {"factory name, version 1 (revision 0): ignored", 10, brightName + ".tnsetup", version1Text(0.9f),
+         brightName, true, true, 0.25f},
+        {"factory name, no valid text: defaults replace it", 10, darkName + ".tnsetup", "garbage", darkName,
+         true, true, 0.25f},
+        {"user file of this product", 10, "Mine.tnsetup", version6Text(10, 0.7f), "Mine", true, false, 0.7f},
+        {"user file, any revision", 10, "Mine.tnsetup", version5Text(10, 1, 0.7f), "Mine", true, false, 0.7f},
+        {"version 5 of the bass", 10, "Mine.tnsetup", version5Text(20, 3, 0.7f), "Mine", false, false, 0.0f},
+        {"version 6 of the bass", 10, "Mine.tnsetup", version6Text(20, 0.7f), "Mine", false, false, 0.0f},
+        {"version 1 counts as guitar", 10, "Old.tnsetup", version1Text(0.7f), "Old", true, false, 0.7f},
+        {"version 1 in the bass product", 20, "Old.grsetup", version1Text(0.7f), "Old", false, false, 0.0f},
+        {"fourth edition takes any kind", 100, "Mine.sksetup", version6Text(20, 0.7f), "Mine", true, false,
+         0.7f},
+        {"fourth edition takes version 1", 100, "Old.sksetup", version1Text(0.7f), "Old", true, false, 0.7f},
+        {"stem is everything before the last dot", 10, "a.b.tnsetup", version6Text(10, 0.7f), "a.b", true,
+         false, 0.7f},
+        {"other extension", 10, "Mine.grsetup", version6Text(10, 0.7f), "Mine", false, false, 0.0f},
+        {"extension only: no name", 10, ".tnsetup", version6Text(10, 0.7f), "", false, false, 0.0f},
+        {"hidden file", 10, ".Mine.tnsetup", version6Text(10, 0.7f), ".Mine", false, false, 0.0f},
+        {"name with a backslash", 10, "a\\b.tnsetup", version6Text(10, 0.7f), "a\\b", false, false, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        createManager(c.productKind);
+        const auto folder = owner->userFolder.getChildFile(c.productKind == 20    ? "GRRecognitionPresets"
+                                                           : c.productKind == 100 ? "SKRecognitionPresets"
+                                                                                  : "TNRecognitionPresets");
+        folder.createDirectory();
+        ASSERT_TRUE(folder.getChildFile(c.fileName).replaceWithText(c.text));
+        manager->loadPresets();
+
+        RecognitionPreset preset;
+        ASSERT_EQ(manager->findPreset(c.presetName, preset), c.present);
+
+        if (c.present)
+        {
+            EXPECT_EQ(preset.builtIn, c.builtIn);
+            EXPECT_EQ(preset.sensitivity, c.sensitivity);
+            EXPECT_EQ(manager->deletePreset(c.presetName), !c.builtIn);
+        }
+        else
+        {
+            EXPECT_TRUE(userNames().isEmpty());
+        }
+    }
+}
+
+TEST_F(PresetManagerTest, SelectingAppliesThePresetInOrderAndReportsIt)
+{
+    manager->loadPresets();
+    auto mine = userPreset("Mine");
+    mine.lowestNote = 38;
+    mine.pitchPrediction = 2;
+    mine.sensitivity = 0.3f;
+
+    for (int n = 0; n < 128; ++n)
+        mine.noteSensitivity[size_t(n)] = float(n) / 200.0f;
+
+    ASSERT_TRUE(manager->storePreset(mine, false));
+    owner->takeCalls();
+
+    ASSERT_TRUE(manager->selectPreset("Mine"));
+
+    // The notifications already report the selected preset, not the one current before.
+    std::vector<FakePresetOwner::Call> expected = {
+        {"setLowestNote", 38},
+        {"setRecognitionWindowLevel", 2},
+        {"notifyControlChanged", 1, 2.0f / 3.0f, "Mine"},
+        {"setSensitivity", 0, 0.3f},
+        {"notifyControlChanged", 0, 0.3f, "Mine"},
+    };
+
+    for (int note = 38; note < 38 + 48; ++note)
+        expected.push_back({"setNoteSensitivity", note, float(note) / 200.0f});
+
+    expected.push_back({"setProjectValue recognitionpreset=Mine"});
+
+    EXPECT_EQ(owner->takeCalls(), expected);
+    EXPECT_EQ(manager->getCurrentName(), "Mine");
+    EXPECT_FALSE(presetFolder().getChildFile("Mine.tnsetup").exists()); // selecting writes no file
+}
+
+TEST_F(PresetManagerTest, PitchPredictionSetsTheWindowLevel)
+{
+    manager->loadPresets();
+    const std::pair<int, int> cases[] = {{-1, 4}, {0, 4}, {1, 3}, {2, 2}, {3, 1}, {4, 0}, {9, 0}};
+
+    for (const auto& [pitchPrediction, level] : cases)
+    {
+        auto preset = userPreset("Mine");
+        preset.pitchPrediction = pitchPrediction;
+        manager->storePreset(preset, false);
+        owner->takeCalls();
+        manager->selectPreset("Mine");
+
+        const auto calls = owner->callsNamed("setRecognitionWindowLevel");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].number, level) << "pitch prediction " << pitchPrediction;
+    }
+}
+
+TEST_F(PresetManagerTest, CurveIsAppliedFromTheLowestNoteAndStaysInsideTheMidiRange)
+{
+    manager->loadPresets();
+    // {preset lowest note, tuning applied, first curve note}
+    const int cases[][2] = {{40, 40}, {38, 38}, {0, 0}, {80, 80}, {81, 80}, {200, 80}, {-3, 0}};
+
+    for (const auto& [lowest, applied] : cases)
+    {
+        SCOPED_TRACE("lowest note " + std::to_string(lowest));
+        auto preset = userPreset("Mine");
+        preset.lowestNote = lowest;
+
+        for (int n = 0; n < 128; ++n)
+            preset.noteSensitivity[size_t(n)] = float(n);
+
+        manager->storePreset(preset, false);
+        owner->takeCalls();
+        manager->selectPreset("Mine");
+
+        const auto tuning = owner->callsNamed("setLowestNote");
+        ASSERT_EQ(tuning.size(), 1u);
+        EXPECT_EQ(tuning[0].number, applied);
+
+        const auto notes = owner->callsNamed("setNoteSensitivity");
+        ASSERT_EQ(notes.size(), 48u);
+
+        for (int i = 0; i < 48; ++i)
+        {
+            EXPECT_EQ(notes[size_t(i)].number, applied + i);
+            EXPECT_EQ(notes[size_t(i)].value, float(applied + i));
+        }
+
+        RecognitionPreset kept;
+        manager->findPreset("Mine", kept);
+        EXPECT_EQ(kept.lowestNote, lowest); // only what is applied is limited
+    }
+}
+
+TEST_F(PresetManagerTest, SelectingAnUnknownNameChangesNothing)
+{
+    manager->loadPresets();
+    owner->takeCalls();
+
+    EXPECT_FALSE(manager->selectPreset("Nobody"));
+    EXPECT_FALSE(manager->selectPreset(""));
+    EXPECT_TRUE(owner->takeCalls().empty());
+    EXPECT_EQ(manager->getCurrentName(), defaultName);
+}
+
+TEST_F(PresetManagerTest, LoadingSelectsTheProjectsPresetOrFallsBackToTheDefault)
+{
+    writePresetFile("Mine.tnsetup", version6Text(10, 0.7f));
+    owner->setProjectValue("recognitionpreset", "Mine");
+    manager->loadPresets();
+    EXPECT_EQ(manager->getCurrentName(), "Mine");
+    EXPECT_EQ(manager->getCurrentPreset().sensitivity, 0.7f);
+    ASSERT_EQ(owner->callsNamed("setSensitivity").size(), 1u);
+    EXPECT_EQ(owner->callsNamed("setSensitivity")[0].value, 0.7f);
+
+    owner->setProjectValue("recognitionpreset", "Gone");
+    owner->takeCalls();
+    manager->loadPresets();
+    EXPECT_EQ(manager->getCurrentName(), defaultName);
+    EXPECT_EQ(owner->projectValue("recognitionpreset"), defaultName);
+    EXPECT_EQ(owner->callsNamed("setSensitivity").size(), 1u);
+}
+
+TEST_F(PresetManagerTest, CurrentPresetWithoutAnEntryIsANamelessDefault)
+{
+    EXPECT_EQ(manager->getCurrentName(), "");
+    owner->lowestNote = 38;
+    const auto preset = manager->getCurrentPreset();
+    EXPECT_EQ(preset.name, "");
+    EXPECT_FALSE(preset.builtIn);
+    EXPECT_EQ(preset.sensitivity, 0.25f);
+    EXPECT_EQ(preset.pitchPrediction, 3);
+    EXPECT_EQ(preset.lowestNote, 38);
+}
+
+TEST_F(PresetManagerTest, StoringWritesTheFileOnlyWhenAsked)
+{
+    manager->loadPresets();
+    auto memoryOnly = userPreset("Memory");
+    auto written = userPreset("Written");
+    written.sensitivity = 0.4f;
+
+    ASSERT_TRUE(manager->storePreset(memoryOnly, false));
+    ASSERT_TRUE(manager->storePreset(written, true));
+    EXPECT_FALSE(presetFolder().getChildFile("Memory.tnsetup").exists());
+    EXPECT_EQ(presetFolder().getChildFile("Written.tnsetup").loadFileAsString(), written.toString());
+
+    // Loading again discards what only lived in memory.
+    manager->loadPresets();
+    EXPECT_EQ(userNames(), names({"Written"}));
+    RecognitionPreset reread;
+    ASSERT_TRUE(manager->findPreset("Written", reread));
+    EXPECT_EQ(reread.sensitivity, 0.4f);
+}
+
+TEST_F(PresetManagerTest, ShutdownWritesEveryPresetAndTheCurrentName)
+{
+    manager->loadPresets();
+    auto mine = userPreset("Mine");
+    mine.pitchPrediction = 1;
+    manager->storePreset(mine, false);
+    manager->selectPreset("Mine");
+
+    std::map<juce::String, juce::String> texts;
+
+    for (const auto& name : {defaultName, brightName, darkName, juce::String("Mine")})
+    {
+        RecognitionPreset preset;
+        ASSERT_TRUE(manager->findPreset(name, preset));
+        texts[name] = preset.toString();
+    }
+
+    owner->setProjectValue("recognitionpreset", "overwritten at shutdown");
+    manager.reset();
+
+    EXPECT_EQ(owner->projectValue("recognitionpreset"), "Mine");
+    EXPECT_EQ(filesBelowUserFolder(), names({"TNRecognitionPresets/" + brightName + ".tnsetup",
+                                             "TNRecognitionPresets/" + darkName + ".tnsetup",
+                                             "TNRecognitionPresets/" + defaultName + ".tnsetup",
+                                             "TNRecognitionPresets/Mine.tnsetup"}));
+
+    for (const auto& [name, text] : texts)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(presetFolder().getChildFile(name + ".tnsetup").loadFileAsData(bytes));
+        EXPECT_EQ(bytes.toString(), text) << name; // 8-bit text, no byte-order mark, no line end
+        EXPECT_EQ(bytes.getSize(), size_t(text.length()));
+    }
+
+    // From now on the written factory files take the factory presets' places and stay built in.
+    restartManager();
+    manager->loadPresets();
+    RecognitionPreset preset;
+    ASSERT_TRUE(manager->findPreset(defaultName, preset));
+    EXPECT_TRUE(preset.builtIn);
+    EXPECT_FALSE(manager->deletePreset(defaultName));
+    EXPECT_EQ(manager->getCurrentName(), "Mine");
+}
+
+TEST_F(PresetManagerTest, DeletingRemovesUserPresetsOnly)
+{
+    manager->loadPresets();
+    manager->storePreset(userPreset("Mine"), true);
+    manager->storePreset(userPreset("Other"), true);
+    ASSERT_TRUE(manager->selectPreset("Mine"));
+    owner->takeCalls();
+
+    EXPECT_FALSE(manager->deletePreset(""));
+    EXPECT_FALSE(manager->deletePreset("Nobody"));
+    EXPECT_FALSE(manager->deletePreset(defaultName));
+    EXPECT_FALSE(manager->deletePreset(brightName));
+
+    EXPECT_TRUE(manager->deletePreset("Mine"));
+    EXPECT_FALSE(presetFolder().getChildFile("Mine.tnsetup").exists());
+    EXPECT_TRUE(presetFolder().getChildFile("Other.tnsetup").exists());
+    EXPECT_EQ(userNames(), names({"Other"}));
+
+    // The default becomes current without being applied or stored in the project.
+    EXPECT_EQ(manager->getCurrentName(), defaultName);
+    EXPECT_TRUE(owner->takeCalls().empty());
+    EXPECT_EQ(owner->projectValue("recognitionpreset"), "Mine");
+
+    EXPECT_FALSE(manager->deletePreset("Mine"));
+}
+
+TEST_F(PresetManagerTest, UserNamesAreListedInCodePointOrderWhateverTheDirectoryOrder)
+{
+    // Created in an order that is neither sorted nor reverse-sorted.
+    for (const auto& name : {"beta", "Zeta2", "\xc3\x84pfel", "alpha", "Zeta", "Alpha"})
+        writePresetFile(juce::String::fromUTF8(name) + ".tnsetup", version6Text(10, 0.5f));
+
+    manager->loadPresets();
+    manager->storePreset(userPreset("Memory"), false);
+
+    juce::StringArray factory{"replaced"}, user{"kept"};
+    manager->getPresetNames(factory, user);
+
+    EXPECT_EQ(factory, names({defaultName, brightName, darkName}));
+    EXPECT_EQ(user, names({"kept", "Alpha", "Memory", "Zeta", "Zeta2", "alpha", "beta",
+                           juce::String::fromUTF8("\xc3\x84pfel")}));
+}
+
+TEST_F(PresetManagerTest, NamesThatWouldLeaveTheFolderAreRefused)
+{
+    manager->loadPresets();
+    const auto before = filesBelowUserFolder();
+
+    for (const char* name : {"", "a/b", "../escape", "a\\b", "..", ".", "/tmp/tonverra-escape", "sub/../x"})
+    {
+        auto preset = userPreset(name);
+        EXPECT_FALSE(manager->storePreset(preset, true)) << name;
+        EXPECT_FALSE(manager->savePresetFile(preset)) << name;
+        RecognitionPreset found;
+        EXPECT_FALSE(manager->findPreset(name, found)) << name;
+    }
+
+    EXPECT_EQ(filesBelowUserFolder(), before);
+    EXPECT_FALSE(owner->userFolder.getSiblingFile("escape.tnsetup").exists());
+    EXPECT_FALSE(juce::File("/tmp/tonverra-escape.tnsetup").exists());
+    EXPECT_TRUE(userNames().isEmpty());
+
+    // Names that only look like paths stay inside the folder.
+    for (const char* name : {"~", "~root", "..a", "a..b", " .."})
+    {
+        ASSERT_TRUE(manager->storePreset(userPreset(name), true)) << name;
+        EXPECT_TRUE(presetFolder().getChildFile("./" + juce::String(name) + ".tnsetup").existsAsFile())
+            << name;
+    }
+}
+
+TEST_F(PresetManagerTest, ReplacingAFileNeverShowsItMissingOrIncomplete)
+{
+    manager->loadPresets();
+    auto first = userPreset("Mine");
+    auto second = userPreset("Mine");
+    first.sensitivity = 0.1f;
+    second.sensitivity = 0.9f;
+    ASSERT_TRUE(manager->savePresetFile(first));
+
+    const auto file = presetFolder().getChildFile("Mine.tnsetup");
+    const auto firstText = first.toString();
+    const auto secondText = second.toString();
+    std::atomic<bool> done{false};
+    std::atomic<int> badReads{0};
+
+    std::thread reader(
+        [&]
+        {
+            while (!done)
+            {
+                const auto text = file.loadFileAsString();
+
+                if (text != firstText && text != secondText)
+                    ++badReads;
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(manager->savePresetFile(i % 2 == 0 ? second : first));
+
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_EQ(filesBelowUserFolder(), names({"TNRecognitionPresets/Mine.tnsetup"}));
+}
+
+TEST_F(PresetManagerTest, CallsFromTwoThreadsAreSerialised)
+{
+    manager->loadPresets();
+    manager->storePreset(userPreset("Shared"), false);
+    manager->selectPreset("Shared");
+
+    // A host thread moving the sensitivity parameter the way the controller does it...
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                auto preset = manager->getCurrentPreset();
+                preset.sensitivity = float(i % 10) / 10.0f;
+
+                if (preset.name.isNotEmpty())
+                    manager->storePreset(preset, i % 20 == 0);
+
+                manager->selectPreset(preset.name);
+            }
+        });
+
+    // ...while the message thread adds, lists, selects and deletes presets.
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto name = "Temp" + juce::String(i % 7);
+        manager->storePreset(userPreset(name), i % 20 == 0);
+        userNames();
+        manager->selectPreset(i % 2 == 0 ? name : juce::String("Shared"));
+        manager->deletePreset(name);
+    }
+
+    host.join();
+
+    // Which temporary presets the host thread stored back is up to the interleaving; every
+    // listed name must still lead to its own preset.
+    const auto names = userNames();
+    EXPECT_TRUE(names.contains("Shared"));
+
+    for (const auto& name : names)
+    {
+        RecognitionPreset preset;
+        ASSERT_TRUE(manager->findPreset(name, preset)) << name;
+        EXPECT_EQ(preset.name, name);
+    }
+}
