@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb
+  xvfb locales
   dpf-plugins-vst
   fluid-soundfont-gm
 )
