@@ -30,8 +30,8 @@ juce::MemoryBlock buildZip(const std::vector<ZipEntrySpec>& entries)
 
 std::unique_ptr<ZipArchive> openTree(const juce::MemoryBlock& data)
 {
-    return std::unique_ptr<ZipArchive>(
-        ZipArchive::createFromZipFile(new juce::ZipFile(new juce::MemoryInputStream(data, true), true)));
+    return std::unique_ptr<ZipArchive>(ZipArchive::createFromZipFile(
+        new juce::ZipFile(new juce::MemoryInputStream(juce::MemoryBlock(data)), true)));
 }
 
 // "name(entry index)[children]" for every child of node, in child order.
