@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -423,5 +425,51 @@ TEST_F(LuaMidiProcessorTest, QueuedMessagesComeFromTheBase)
     juce::MidiBuffer taken;
     processor->takeQueuedMessages(taken);
     EXPECT_EQ(taken.getNumEvents(), 16);
+}
+} // namespace
+
+namespace
+{
+// The audio thread runs blocks while the message thread edits parameters and drains the console.
+TEST_F(LuaMidiProcessorTest, BlocksAndParameterEditsRunSideBySide)
+{
+    auto processor = make("Depth = 0\nNotes = 0\n"
+                          "function OnStart() Knob('Depth') Text(0, 'info') end\n"
+                          "function OnNote(c, n, v) Notes = Notes + 1 Note(c, n, v) end\n"
+                          "function OnFrame(list) Print('frame', Depth) end");
+    constexpr int blocks = 2000;
+    std::atomic<bool> done{false};
+    int passed = 0;
+
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer in, out;
+            for (int block = 0; block < blocks; ++block)
+            {
+                in.clear();
+                out.clear();
+                in.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+                in.addEvent(juce::MidiMessage::noteOff(1, 60, (juce::uint8)0), 1);
+                processor->processMidi(in, out, 1.0f);
+                passed += out.getNumEvents();
+            }
+            done = true;
+        });
+
+    int edits = 0;
+    juce::String line;
+    while (!done)
+    {
+        processor->setParameterValue(0, (double)(edits++ % 10));
+        EXPECT_GE(processor->getParameterValue(0), 0.0);
+        EXPECT_EQ(processor->getParameterText(1), "info");
+        while (processor->popMessage(line))
+            EXPECT_TRUE(line.startsWith("frame ")) << line;
+    }
+    audio.join();
+
+    EXPECT_EQ(passed, 2 * blocks);
+    EXPECT_EQ(processor->getScript()->getGlobalNumber("Notes"), 2.0 * blocks);
 }
 } // namespace
