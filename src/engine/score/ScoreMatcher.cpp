@@ -183,8 +183,7 @@ int StoppingMatcher::match(Track& track, TabChord& played, TabChord& latestState
 
 void StoppingMatcher::step(Track& track, int time, MatchLists& lists)
 {
-    const int now = roundToMilliseconds(clock != nullptr ? clock() : 0.0);
-    const int x = now - stoppingLag;
+    const int x = roundToMilliseconds((clock != nullptr ? clock() : 0.0) - stoppingLag);
 
     int at = nearestChord(track, x);
     while (at >= 0 && track.getChord(at)->time > x && track.getChord(at)->barByte != 0)

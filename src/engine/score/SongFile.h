@@ -9,7 +9,8 @@
 // ends a record. Readers skip unknown tags inside records as single bytes; the header accepts only its own.
 //
 // The reader takes untrusted bytes: it never reads past its input, bounds every count by the input left,
-// and never holds more than the input's size in one block.
+// never holds more than the input's size in one block, and refuses a song of more than about a million
+// chords, notes and note properties together.
 
 // Reads a song from the stream when the extension is ".ttab" (any case); null when the file is not a song.
 // With headerOnly the song is returned as soon as the header's first chord list is reached.
@@ -30,9 +31,9 @@ void readNoteRecord(SongFileInput& in, TabNote& note, const TabChord& chord);
 // be written; an existing file is then left as it was.
 bool writeSongFile(const juce::File& path, const Song& song);
 
-// The writers of the records. Each returns whether the song could be written in full; a count the format
-// cannot hold (more than 255 notes in a chord or properties on a note, more than 256 tracks with chords or
-// sample banks) fails the write.
+// The writers of the records. The song's writer returns whether the song could be written in full; a count
+// the format cannot hold (more than 255 properties on a note, chords or a sample bank on a track after the
+// 256th) fails the write. A chord of more than 255 notes takes several note items.
 bool writeSongBody(SongFileOutput& out, const Song& song);
 void writeTrackRecord(SongFileOutput& out, const Track& track);
 void writeChordRecord(SongFileOutput& out, const TabChord& chord, const Track& track);

@@ -8,6 +8,19 @@ namespace Tag = SongFileTags;
 
 namespace
 {
+// A song holds at most this many chords, notes and note properties together. Each costs far more memory than
+// the byte or two it takes in a file, so a crafted file of empty records must not fill the memory; real
+// songs stay far below it.
+constexpr int64_t maxSongItems = 1 << 20;
+
+int64_t itemsIn(const TabChord& chord)
+{
+    int64_t items = 1 + chord.notes.size();
+    for (const auto* note : chord.notes)
+        items += note->properties != nullptr ? (int64_t)note->properties->size() : 0;
+    return items;
+}
+
 Tuning readTuning(SongFileInput& in, int count)
 {
     std::vector<int> openNotes;
@@ -179,6 +192,7 @@ bool readSongBody(Song& song, SongFileInput& in, bool headerOnly)
     // Chords are gathered per track and sorted in once the header is read: adding them one by one would
     // cost time in the square of their number.
     std::map<Track*, std::vector<std::unique_ptr<TabChord>>> chordsByTrack;
+    int64_t items = 0;
     bool ended = false;
 
     while (!ended && !in.atEnd())
@@ -229,6 +243,9 @@ bool readSongBody(Song& song, SongFileInput& in, bool headerOnly)
                 auto chord = std::make_unique<TabChord>();
                 chord->tuning = track->tuning;
                 readChordRecord(in, *chord, *track);
+                items += itemsIn(*chord);
+                if (items > maxSongItems)
+                    return false;
                 chords.push_back(std::move(chord));
             }
             break;

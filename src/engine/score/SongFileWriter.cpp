@@ -98,13 +98,13 @@ void writeChordRecord(SongFileOutput& out, const TabChord& chord, const Track& t
         out.byte(chord.barByte / 16);
     }
 
-    if (!chord.notes.isEmpty())
+    // A count is one byte: a chord of more notes takes several note items, which the reader appends.
+    for (int first = 0; first < chord.notes.size(); first += maxByteCount)
     {
-        if (chord.notes.size() > maxByteCount)
-            out.fail();
+        const int count = std::min(chord.notes.size() - first, maxByteCount);
         out.byte(Tag::notes);
-        out.byte(std::min(chord.notes.size(), maxByteCount));
-        for (int i = 0; i < chord.notes.size() && i < maxByteCount; ++i)
+        out.byte(count);
+        for (int i = first; i < first + count; ++i)
             writeNoteRecord(out, *chord.notes[i]);
     }
 

@@ -158,7 +158,7 @@ TEST(SongFileCorpus, SeedsAreSongs)
     {
         const auto song = readSongBytes(seeds[i]);
         ASSERT_NE(song, nullptr) << "seed " << i;
-        expectWellFormed(*song, "seed " + std::to_string(i));
+        replay(seeds[i], "seed " + std::to_string(i));
     }
 }
 

@@ -532,6 +532,8 @@ TEST(SongFile, AudioBlocksNeverExceedTheInput)
     }
 }
 
+// Counts of 128 to 255 are read as the unsigned bytes the writer writes; a chord of 600 notes takes three
+// note items.
 TEST(SongFile, CountsBeyondASignedByteSurvive)
 {
     auto song = richSong();
@@ -545,6 +547,10 @@ TEST(SongFile, CountsBeyondASignedByteSurvive)
     for (int t = 2; t < 200; ++t)
         song->addTrack(new Track());
     song->getTrack(199)->addChord(notes(5, {{1, 1}}));
+    auto many = notes(9500);
+    for (int i = 0; i < 600; ++i)
+        many->notes.add(new TabNote(note(i % 6, i % 24, i % 128)));
+    song->getTrack(0)->addChord(std::move(many));
     alignTunings(*song);
 
     bool ok = false;
@@ -575,14 +581,6 @@ TEST(SongFile, CountsTheFormatCannotHoldFailTheWrite)
         dir.deleteRecursively();
     };
 
-    check("256 notes",
-          [](Song& s)
-          {
-              auto c = notes(9000);
-              for (int i = 0; i < 256; ++i)
-                  c->notes.add(new TabNote(note(0, 1)));
-              s.getTrack(0)->addChord(std::move(c));
-          });
     check("256 properties",
           [](Song& s)
           {
@@ -715,4 +713,23 @@ TEST_F(SongFileOnDisk, AnUnreadableCompanionFailsTheWrite)
 
     EXPECT_FALSE(writeSongFile(target, *song));
     EXPECT_EQ(target.loadFileAsString(), "old");
+}
+
+TEST(SongFile, ASongOfTooManyRecordsIsRefused)
+{
+    // Empty chord records cost one byte in the file and a chord in memory each.
+    const auto fileWithChords = [](int count)
+    {
+        auto file = minimalSongFile();
+        file.data.pop_back();
+        file.b({16, 0}).i32(count);
+        file.data.insert(file.data.end(), (size_t)count, 1);
+        file.b({1});
+        return file;
+    };
+
+    const auto within = readSongBytes(fileWithChords((1 << 20) - 1).data, false);
+    ASSERT_NE(within, nullptr);
+    EXPECT_EQ(within->getTrack(0)->getNumChords(), (1 << 20) - 1);
+    EXPECT_EQ(readSongBytes(fileWithChords((1 << 20) + 1).data, false), nullptr);
 }
