@@ -17,7 +17,6 @@ public:
     PhaseDeviationClassifier(uint32_t binCount, float threshold, float scale, float k1, float k2);
 
     void setThreshold(float x);
-    float getThreshold() const { return threshold; }
     float getEffectiveThreshold() const { return effectiveThreshold; }
 
     // Writes into steady and transient each input bin that qualifies, and zero elsewhere.

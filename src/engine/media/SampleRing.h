@@ -14,11 +14,6 @@ public:
 
     std::size_t size() const noexcept { return count; }
     std::size_t capacity() const noexcept { return data.size(); }
-    void clear() noexcept
-    {
-        count = 0;
-        readIndex = 0;
-    }
 
     void push(T value) noexcept
     {

@@ -40,7 +40,6 @@ public:
 
     void setThreshold(float x);
 
-    int getHopCount() const { return (int)hopCount; }
     const PolarSpectrum& getInputSpectrum() const { return inputSpectrum; }
     const PhaseDeviationClassifier& getClassifier() const { return classifier; }
 

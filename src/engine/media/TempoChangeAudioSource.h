@@ -27,7 +27,6 @@ public:
     void setTempo(double newTempo);
     double getTempo() const { return requestedTempo.load(); }
 
-    juce::AudioSource* getSource() const { return source.get(); }
     TimeStretcher* getLeftStretcher() const { return left.get(); }
     TimeStretcher* getRightStretcher() const { return right.get(); }
 

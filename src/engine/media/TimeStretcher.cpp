@@ -17,17 +17,6 @@ void TimeStretcher::setSampleRate(int rate)
     sampleRate = std::max(0, rate);
 }
 
-void TimeStretcher::setChannels(int numChannels)
-{
-    numChannels = std::max(1, numChannels);
-    if (numChannels != channels)
-    {
-        channels = numChannels;
-        storedFrames = 0;
-        tail.clear();
-    }
-}
-
 void TimeStretcher::recompute()
 {
     if (sampleRate == 0)
@@ -64,14 +53,6 @@ void TimeStretcher::recompute()
         dropStored(storedFrames - capacityFrames);
 
     nominalSkip = sequenceFrames * tempo;
-}
-
-void TimeStretcher::clear()
-{
-    storedFrames = 0;
-    pendingSkip = 0;
-    fractionalSkip = 0.0;
-    std::fill(tail.begin(), tail.end(), 0.0f);
 }
 
 void TimeStretcher::dropStored(int frames)

@@ -23,9 +23,6 @@ public:
     void setSampleRate(int rate);
     int getSampleRate() const { return sampleRate; }
 
-    void setChannels(int numChannels);
-    int getChannels() const { return channels; }
-
     // Derives the lengths from the sample rate and tempo; nothing while the rate is 0.
     void recompute();
 
@@ -33,9 +30,6 @@ public:
     // maxOutputFrames frames; answers the frames written. Input that arrives while the output has no room
     // for another sequence is dropped.
     int process(const float* input, int numFrames, float* output, int maxOutputFrames);
-
-    // Drops the stored input, the overlap tail and any pending skip.
-    void clear();
 
     int getSequenceFrames() const { return sequenceFrames; }
     int getOverlapFrames() const { return overlapFrames; }

@@ -25,9 +25,6 @@ public:
     // Reads one frame of width x height 32-bit pixels; true when all of them arrived.
     bool readFrame(void* destination, int sizeInBytes);
 
-    int getWidth() const { return width; }
-    int getHeight() const { return height; }
-
 private:
     static constexpr int clockBlendWeight = 20;
 

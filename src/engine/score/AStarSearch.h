@@ -223,9 +223,7 @@ public:
     float getSolutionCost() const { return goal != nullptr ? goal->g : 0.0f; }
 
     int getState() const { return searchState; }
-    int getStepCount() const { return steps; }
     int getNumNodesInUse() const { return nodesInUse; }
-    int getPoolSize() const { return (int)pool.size(); }
 
 private:
     std::vector<Node> pool;
