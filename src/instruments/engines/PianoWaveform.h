@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One recording of the piano's waveform table and the keys it serves.
+struct PianoKeyZone
+{
+    int32_t root, upperKey, start, end, loopLength;
+};
+
+// The acoustic piano's waveform: 15 recordings at 22050 Hz laid end to end, synthesised once per
+// process from a recipe (stretched, slightly inharmonic partials shaped by a hammer struck at about
+// an eighth of the string, a bright attack and a short hammer noise) and shared by every engine.
+//
+// Threading: built on first use under the static-initialisation guard; read-only afterwards.
+class PianoWaveform
+{
+public:
+    static constexpr int length = 586352;
+    static constexpr double sampleRate = 22050.0;
+    static constexpr int numZones = 15;
+    /** Layout of the recordings; the loop lengths are the wanted ones before tuning. */
+    static const PianoKeyZone layout[numZones];
+
+    static const PianoWaveform& get();
+
+    const int16_t* samples() const { return table.data(); }
+    /** The zones as played: the layout with loop lengths tuned to whole periods. */
+    const PianoKeyZone* zones() const { return tunedZones; }
+
+private:
+    PianoWaveform();
+
+    std::vector<int16_t> table;
+    PianoKeyZone tunedZones[numZones];
+};
