@@ -1,0 +1,199 @@
+#include "instruments/SampleBankSfz.h"
+
+#include "core/Archive.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+// Tested in this order; the first whose "name=" occurs in a line is the line's only opcode.
+const char* const opcodeNames[] = {"sample", "lokey", "hikey",      "pitch_keycenter", "key",
+                                   "lovel",  "hivel", "loop_start", "loop_end",        "tune"};
+
+// Like the C library's atoi, without its overflow.
+int toInt(const juce::String& text)
+{
+    const long value = std::strtol(text.toRawUTF8(), nullptr, 10);
+    return (int)juce::jlimit<long>(INT_MIN, INT_MAX, value);
+}
+
+bool isSfzName(const juce::String& name)
+{
+    return name.endsWithIgnoreCase(".sfz");
+}
+
+// Longest sample a region accepts: a damaged file must not ask for an absurd buffer.
+constexpr juce::int64 maxSampleLength = 1 << 26;
+
+// A region being read: its sound and the loop end that becomes a loop length when it closes.
+struct OpenRegion
+{
+    StereoSound::Ptr sound;
+    int loopEnd = 0;
+};
+} // namespace
+
+int SampleBankSfz::parseKey(const juce::String& value)
+{
+    if (const int number = toInt(value); number != 0)
+        return number;
+    static const char* const names[] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
+    for (int octave = 2; octave <= 7; ++octave)
+        for (int semitone = 0; semitone < 12; ++semitone)
+            if (value.equalsIgnoreCase(juce::String(names[semitone]) + juce::String(octave)))
+                return 12 * (octave + 1) + semitone;
+    return 0;
+}
+
+SampleBankSfz::SampleBankSfz(Archive* node)
+{
+    if (node == nullptr)
+        return;
+    if (isSfzName(node->getName()))
+    {
+        readSfz(*node);
+        return;
+    }
+    for (int i = 0; i < node->getNumChildren(); ++i)
+        if (Archive* child = node->getChild(i); child != nullptr && isSfzName(child->getName()))
+        {
+            readSfz(*child);
+            return;
+        }
+}
+
+void SampleBankSfz::readSfz(Archive& sfzNode)
+{
+    std::unique_ptr<juce::InputStream> stream(sfzNode.createEntryStream());
+    if (stream == nullptr)
+        return;
+    juce::StringArray lines;
+    lines.addLines(stream->readEntireStreamAsString());
+
+    OpenRegion region;
+    int groupHighVelocity = 127, groupLowVelocity = 1;
+    bool inGroupHeader = false;
+
+    auto closeRegion = [&]
+    {
+        if (region.sound == nullptr)
+            return;
+        StereoSound& sound = *region.sound;
+        sounds.add(region.sound);
+        if (sound.highVelocity == 0)
+            sound.highVelocity = groupHighVelocity;
+        if (sound.lowVelocity == 0)
+            sound.lowVelocity = groupLowVelocity;
+        if (sound.rootKey == 0)
+            sound.rootKey = 60;
+        if (region.loopEnd > sound.loopStart)
+            sound.loopLength = region.loopEnd - sound.loopStart + 1;
+        region = {};
+    };
+    auto widenVelocity = [](StereoSound& sound, int v)
+    {
+        if (sound.lowVelocity == 0)
+            sound.lowVelocity = v;
+        if (sound.highVelocity == 0)
+            sound.highVelocity = v;
+        sound.lowVelocity = juce::jmin(sound.lowVelocity, v);
+        sound.highVelocity = juce::jmax(sound.highVelocity, v);
+    };
+
+    for (const auto& line : lines)
+    {
+        if (!line.contains("//"))
+        {
+            if (line.contains("<group>"))
+            {
+                groupHighVelocity = 127;
+                groupLowVelocity = 1;
+                inGroupHeader = true;
+            }
+            else if (line.contains("<region>"))
+            {
+                closeRegion();
+                region.sound = new StereoSound();
+                inGroupHeader = false;
+            }
+        }
+
+        juce::String opcode, value;
+        for (const char* name : opcodeNames)
+        {
+            const juce::String key = juce::String(name) + "=";
+            if (const int at = line.indexOf(key); at >= 0)
+            {
+                opcode = name;
+                value = line.substring(at + key.length());
+                break;
+            }
+        }
+        if (opcode.isEmpty())
+            continue;
+
+        if (inGroupHeader && (opcode == "lovel" || opcode == "hivel"))
+        {
+            if (opcode == "lovel")
+                groupLowVelocity = juce::jmax(toInt(value), 1);
+            else
+                groupHighVelocity = juce::jmin(toInt(value), 127);
+            continue;
+        }
+        if (region.sound == nullptr)
+            continue;
+        StereoSound& sound = *region.sound;
+
+        if (opcode == "sample")
+            loadSample(sfzNode, sound, value);
+        else if (opcode == "lokey")
+        {
+            sound.lowKey = parseKey(value);
+            sound.highKey = juce::jmax(sound.highKey, sound.lowKey);
+        }
+        else if (opcode == "hikey")
+        {
+            sound.highKey = parseKey(value);
+            sound.lowKey = juce::jmin(sound.lowKey, sound.highKey);
+        }
+        else if (opcode == "pitch_keycenter")
+            sound.rootKey = parseKey(value);
+        else if (opcode == "key")
+            sound.addKey(parseKey(value));
+        else if (opcode == "lovel" || opcode == "hivel")
+            widenVelocity(sound, juce::jmax(toInt(value), 1));
+        else if (opcode == "loop_start")
+            sound.loopStart = toInt(value);
+        else if (opcode == "loop_end")
+            region.loopEnd = toInt(value);
+        else if (opcode == "tune")
+            sound.tune = toInt(value);
+    }
+    closeRegion();
+}
+
+void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, juce::String path)
+{
+    if (path.startsWithChar('\\'))
+        path = path.substring(1);
+    path = path.toLowerCase();
+
+    Archive* folder = sfzNode.getParent();
+    if (folder == nullptr)
+        return;
+    std::unique_ptr<juce::InputStream> stream(folder->createInputStream(path));
+    if (stream == nullptr)
+        return;
+
+    std::unique_ptr<juce::AudioFormat> format;
+    if (path.endsWithIgnoreCase(".ogg"))
+        format = std::make_unique<juce::OggVorbisAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > maxSampleLength ||
+        reader->numChannels == 0 || reader->numChannels > 64)
+        return;
+    sound.readFrom(*reader, 0, (int)reader->lengthInSamples);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "instruments/SampleBank.h"
+
+class Archive;
+
+// A bank read from a line-oriented SFZ sample map inside an archive, with its Ogg Vorbis or WAV samples
+// next to it. Never fails: what cannot be read is left out or stays silent.
+//
+// Threading: built wholly on the constructing thread; touches no shared state.
+class SampleBankSfz : public SampleBank
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SampleBankSfz>;
+
+    // Reads node when it is an SFZ file, otherwise its first child that is one.
+    explicit SampleBankSfz(Archive* node);
+    ~SampleBankSfz() override = default;
+
+    // A key value: a number, or a sharp note name of octaves 2 to 7 ("c4" = 60); 0 otherwise.
+    static int parseKey(const juce::String& value);
+
+private:
+    void readSfz(Archive& sfzNode);
+    void loadSample(Archive& sfzNode, StereoSound& sound, juce::String path);
+};
