@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/midiout/MidiOutputDevice.h"
+#include "audio/AudioSystem.h"
+#include "core/LockFreeQueue.h"
+#include "engine/EngineClock.h"
+#include "engine/EngineEvent.h"
+#include "engine/TactusActor.h"
+#include "engine/TactusEngineObserver.h"
+#include "platform/Platform.h"
+#include "recognition/NoteState.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class InternalAudioSystem;
+class TactusPlayer;
+
+// The centre of the real-time system: owns the platform, the play clock, the audio system (from
+// start to stop), the one player and the format registries; hands analysed frames and engine
+// events from the audio thread to the message thread through four fixed-size queues, and tells
+// its observers about them when the pump runs.
+//
+// Threading: postFrame and postEvent may be called on any thread (the queue is chosen by thread
+// kind, so each queue has one writer); the player's block reads the MIDI-output flag and the
+// host-fed flag once per block. notifyMessage runs on the calling thread, any thread. Everything
+// else is message-thread only. The observer list is guarded by a lock that notifications hold,
+// so an observer that removeObserver has returned for is never called again.
+class TactusEngine : public TactusActor, public PlatformObserver
+{
+public:
+    static constexpr int snapshotSlots = 10;
+    static constexpr int eventSlots = 1000;
+
+    /** platform null: the engine makes the platform of this system. */
+    explicit TactusEngine(const juce::String& userFolder, std::unique_ptr<Platform> platform = nullptr);
+    ~TactusEngine() override;
+
+    /** Empty on success, else the error. With a null audio system the engine makes its own.
+        The engine takes the audio system (moves from the argument) only when it starts; a start
+        that fails leaves it with the caller. */
+    juce::String start(std::unique_ptr<AudioSystem>&& audioSystem = nullptr);
+    bool stop();
+    bool isRunning() const { return running; }
+    juce::String getLastError() const { return lastError; }
+
+    void addObserver(TactusEngineObserver* observer);
+    void removeObserver(TactusEngineObserver* observer);
+    void notifyMessage(int level, const juce::String& text);
+
+    void postFrame(const NoteState& frame);
+    void postEvent(const EngineEvent& event);
+    void processPendingEvents();
+
+    TactusPlayer* setTracking(int kind);
+    TactusPlayer* getPlayer() const;
+
+    bool setMidiOutput(MidiOutputDevice::Ptr device);
+    bool isMidiOutputAvailable() const;
+    /** The block's view: a MIDI output device was set, or the audio system is host-fed. */
+    bool canMidiLeave() const { return midiOutputFlag.load() || hostFed.load(); }
+    void sendAllNotesOff();
+    void sendMidiNow(const juce::MidiMessage& message);
+
+    juce::AudioPluginInstance* createPluginInstance(const juce::PluginDescription& description,
+                                                    juce::String& error);
+    int getSampleRate() const;
+    int getBlockSize() const;
+    float getCpuLoad() const;
+    juce::AudioDeviceManager* getDeviceManager() const;
+    AudioSystem* getAudioSystem() const { return audioSystem.get(); }
+    Platform& getPlatform() { return *platform; }
+    juce::AudioFormatManager& getAudioFormats() { return audioFormats; }
+    juce::AudioPluginFormatManager& getPluginFormats() { return pluginFormats; }
+
+    float getPositionMs() { return (float)clock->getPositionMs(); }
+    float getPlaybackRate() const { return 1.0f; }
+    bool play();
+    bool stopPlayback();
+    bool seek(double seconds);
+    void clearLoop() { looping = false; }
+    bool isPlaying() const { return playing; }
+
+    /** The song side: always null without a song. */
+    void* getTrack(int index) const { return nullptr; }
+    void* getPlayerTrack() const { return nullptr; }
+    const TabChord& getCurrentChord() const { return currentChord; }
+
+    int queryActor(int what, int value, void* data) override { return 0; }
+
+private:
+    void disableTracking();
+    template <typename Call> void notifyObservers(Call&& call);
+
+    std::unique_ptr<Platform> platform;
+    juce::Array<TactusEngineObserver*> observers;
+    juce::CriticalSection observerLock;
+    juce::String lastError;
+    std::unique_ptr<EngineClock> clock;
+    juce::String userFolder;
+    bool running = false;
+    bool playing = false;
+    std::atomic<bool> midiOutputFlag{false};
+    std::atomic<bool> hostFed{false};
+    std::vector<TactusActor::Ptr> actors;
+    std::unique_ptr<AudioSystem> audioSystem;
+    InternalAudioSystem* deviceOwner = nullptr;
+
+    bool looping = false;
+    float loopStart = 0.0f, loopEnd = 0.0f;
+    double lastLoopJumpMs = 0.0;
+    TabChord currentChord;
+
+    juce::AudioFormatManager audioFormats;
+    juce::AudioPluginFormatManager pluginFormats;
+
+    LockFreeQueue<NoteState, snapshotSlots> otherThreadFrames;
+    LockFreeQueue<NoteState, snapshotSlots> messageThreadFrames;
+    LockFreeQueue<EngineEvent, eventSlots> messageThreadEvents;
+    LockFreeQueue<EngineEvent, eventSlots> otherThreadEvents;
+
+    NoteState poppedFrame;
+    EngineEvent poppedEvent;
+
+    JUCE_DECLARE_NON_COPYABLE(TactusEngine)
+};

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "core/LockFreeQueue.h"
+#include "engine/AudioHandoverSlot.h"
+#include "engine/ChordSubscriberSet.h"
+#include "engine/Metronome.h"
+#include "engine/TabChord.h"
+#include "engine/TactusActor.h"
+#include "engine/TactusEngineObserver.h"
+#include "engine/Tuning.h"
+#include "hosting/VSTHost.h"
+#include "recognition/NoteState.h"
+#include "recognition/RecognitionProcessor.h"
+
+#include <atomic>
+#include <functional>
+#include <limits>
+
+class StoppingMatcher;
+class TactusEngine;
+
+// Receives images from the player; nothing installs a consumer in the current builds.
+class ImageSink
+{
+public:
+    virtual ~ImageSink() = default;
+    virtual void imageReady(const juce::Image& image) {}
+};
+
+// The audio system's client that turns guitar audio into MIDI and sound: per block it takes the
+// injected MIDI, runs the recogniser on the mono mix of the input, its own MIDI handler (velocity
+// curve, pitch shift, sustain) and a chain of four MIDI processors, rescales pitch bends, posts note
+// events and the note snapshot to the engine, and runs the hosted instrument and effect.
+//
+// Threading: processFloat runs on the audio thread under the player's lock, which the hosts also take
+// on the message thread to swap a processor. Setters and tracking changes run on the message thread
+// (prepareToPlay on the thread that starts the device); they store plain values or hand the
+// recogniser and the chain slots over atomically, and release replaced objects only after the block
+// that may use them has ended, never on the audio thread. The block never allocates except when a
+// MIDI buffer must grow and when it copies a chord into the engine's queues.
+class TactusPlayer : public TactusActor, public TactusEngineObserver, public ImageSink
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<TactusPlayer>;
+    using RecogniserFactory = std::function<RecognitionProcessor::Ptr(int kind, int sampleRate)>;
+
+    static constexpr int maxBlockSize = 2048;
+    static constexpr int chainSlots = 4;
+    static constexpr int followQueueSlots = 100;
+
+    explicit TactusPlayer(TactusEngine* engine);
+    ~TactusPlayer() override;
+
+    /** Replaces the maker of recognisers (the library's own by default). */
+    void setRecogniserFactory(RecogniserFactory factory);
+
+    // Tracking and recogniser
+    bool setTrackingKind(int kind);
+    bool applyTrackingKind(int kind, int lowestNote, bool force);
+    int getTrackingKind() const { return trackingKind; }
+    RecognitionProcessor::Ptr getRecognitionProcessor() const;
+    void setVelocityGain(float value);
+    void setNoteSensitivity(int note, float value);
+    void setSensitivity(float value);
+    void setSpectrumMode(int mode);
+    void setSingleChannel(bool value);
+    void setPolyphony(int value);
+    void setRecognitionOption(int value);
+    float getNoteLevel(int note);
+    float getInputLevel();
+    void setLowestNote(int note);
+    int getLowestNote() const { return tuning.openNotes[0]; }
+    const Tuning& getTuning() const { return tuning; }
+
+    // Settings
+    void setPitchBendRange(int semitones);
+    int getPitchBendRange() const { return bendRange; }
+    void setInstrumentGain(float gain) { instrumentGain = gain; }
+    void setEffectGain(float gain) { effectGain = gain; }
+    void setMidiOutputEnabled(bool enabled) { midiOutputEnabled = enabled; }
+    void setHostsSilenced(bool silenced) { hostsSilenced = silenced; }
+    bool isMidiOutputEnabled() const { return midiOutputEnabled; }
+    bool areHostsSilenced() const { return hostsSilenced; }
+
+    // MIDI handler settings
+    void setVelocityCurve(int curve) { velocityCurve = curve; }
+    void setPitchShift(int semitones);
+    void setSustainType(int kind) { sustainKind = kind; }
+    bool isSustainHolding() const;
+    bool isSustainSwitching() const;
+
+    // Hosts, chain, keyboard states
+    VSTHost& getHost(bool instrument) { return instrument ? instrumentHost : effectHost; }
+    void setMidiProcessor(MidiProcessor* processor, int slot);
+    MidiProcessor::Ptr getMidiProcessor(int slot) const;
+    juce::MidiKeyboardState& getKeyboardState(bool output) { return output ? outputKeys : recognisedKeys; }
+    juce::CriticalSection& getLock() { return lock; }
+
+    // Metronome; a missing or unreadable stream leaves that click silent.
+    void loadMetronomeSounds(juce::InputStream* accent, juce::InputStream* normal);
+    void releaseMetronomeSounds();
+    void mixMetronome(float* const* out, int numChannels, int numSamples);
+
+    // Song following
+    void followTrack();
+    void resetSongFollowing();
+    void deliverChordToSubscribers(const TabChord& chord);
+    ChordSubscriberSet& getChordSubscribers() { return subscribers; }
+    /** Reader side of the follow queue (song following, message thread). */
+    bool popFollowedChord(TabChord& chord) { return followQueue.pop(chord); }
+    const TabChord& getCurrentChord() const { return currentChord; }
+
+    /** Opens the access page when the sequence was completed; message thread (the engine's pump). */
+    void openPendingWebPage();
+
+    // Processor2
+    void prepareToPlay(int sampleRate, int blockSize) override;
+    void releaseResources() override;
+    bool acceptsAudioInput() override { return true; }
+    bool producesAudioOutput() override { return true; }
+    bool wantsFloat() override { return true; }
+    bool processFloat(const float* const* in, int numInputChannels, float* const* out, int numOutputChannels,
+                      int numSamples, juce::MidiBuffer& midi) override;
+    int getSampleRate() const { return sampleRate; }
+
+    // MidiProcessor
+    void handleMidiMessage(const juce::MidiMessage& message, juce::MidiBuffer& out) override;
+    bool handleSustainPedal(int controller, int value, juce::MidiBuffer& out);
+
+    // TactusActor
+    void handleEngineEvent(const EngineEvent& event) override;
+
+    // TactusEngineObserver
+    void engineEvent(const EngineEvent& event) override;
+    void songFollowingReset() override { resetSongFollowing(); }
+    void matcherReset() override;
+    void positionChanged(int positionMs) override;
+
+    /** The access sequence and the page it opens. */
+    static const int accessSequence[5];
+    static const char* const accessPageUrl;
+
+private:
+    void installRecogniser(RecognitionProcessor::Ptr recogniser);
+    void waitForRunningBlock();
+    void runRecognition(RecognitionProcessor& recogniser, const float* const* in, int numInputChannels,
+                        int numSamples, juce::MidiBuffer& midi, float blockMs);
+    void releaseHeldChannels(juce::MidiBuffer& out);
+    void trackAccessSequence(const juce::MidiBuffer& midi);
+    void rescaleAndFilter(juce::MidiBuffer& midi);
+    void runHosts(const float* const* in, int numInputChannels, float* const* out, int numOutputChannels,
+                  int numSamples, Processor2* instrument, Processor2* effect);
+    static void copyInput(const float* const* in, int numInputChannels, float* const* out,
+                          int numOutputChannels, int numSamples);
+
+    int trackingKind = 0;
+    Tuning tuning;
+    AudioHandoverSlot<MidiProcessor> chain[chainSlots];
+    TactusEngine* engine;
+    float monoBuffer[maxBlockSize] = {};
+    NoteState snapshot;
+    std::atomic<bool> hostsSilenced{false};
+    std::atomic<bool> midiOutputEnabled{false};
+    int sampleRate = 0;
+    TabChord currentChord;
+    AudioHandoverSlot<RecognitionProcessor> recogniser;
+    int sequencePosition = 0;
+    std::atomic<bool> accessPagePending{false};
+    std::atomic<int> velocityCurve{0};
+    std::atomic<int> pitchShift{0};
+    VSTHost instrumentHost, effectHost;
+    std::atomic<int> bendRange{0};
+    std::atomic<float> instrumentGain{0.5f}, effectGain{0.5f};
+    std::atomic<int> sustainKind{0};
+    bool sustainDown = false;
+    juce::MidiBuffer heldNoteOffs;
+    juce::MidiBuffer hostMidi, emptyMidi, scratchMidi;
+    juce::AudioBuffer<float> instrumentScratch;
+    juce::MidiKeyboardState recognisedKeys, outputKeys;
+    juce::CriticalSection lock;
+    juce::CriticalSection setupLock; // serialises set-up changes; the audio thread never takes it
+    Metronome metronome;
+    RecogniserFactory makeRecogniser;
+
+    // Song following
+    float lastFollowTime = std::numeric_limits<float>::lowest();
+    int trackIndex = 0;
+    int noteCounter = 0;
+    juce::ReferenceCountedObjectPtr<StoppingMatcher> matcher;
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> attachment;
+    LockFreeQueue<TabChord, followQueueSlots> followQueue;
+    ChordSubscriberSet subscribers;
+    TabChord eventChord;
+
+    JUCE_DECLARE_NON_COPYABLE(TactusPlayer)
+};

@@ -1,0 +1,229 @@
+#include "engine/TactusEngine.h"
+#include "engine/TactusPlayer.h"
+
+namespace
+{
+std::atomic<bool> accessPageOpened{false}; // the access page opens once per process
+
+void applyGain(float* const* channels, int numChannels, int numSamples, float gain)
+{
+    if (gain == 1.0f)
+        return;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (gain == 0.0f)
+            juce::FloatVectorOperations::clear(channels[c], numSamples);
+        else
+            juce::FloatVectorOperations::multiply(channels[c], gain, numSamples);
+    }
+}
+
+void clearChannels(float* const* channels, int numChannels, int numSamples)
+{
+    if (channels == nullptr)
+        return;
+    for (int c = 0; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            juce::FloatVectorOperations::clear(channels[c], numSamples);
+}
+} // namespace
+
+bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, float* const* out,
+                                int numOutputChannels, int numSamples, juce::MidiBuffer& midi)
+{
+    const juce::ScopedLock sl(lock);
+
+    const float blockMs = sampleRate > 0 ? (float)((double)numSamples / sampleRate * 1000.0) : 0.0f;
+    const bool keep = midiOutputEnabled.load() && engine->canMidiLeave();
+
+    // Raw pointers: replaced objects are released only after this block has left the lock.
+    RecognitionProcessor* currentRecogniser = recogniser.get();
+    const auto instrument = instrumentHost.getProcessor();
+    const auto effect = effectHost.getProcessor();
+
+    takeQueuedMessages(midi);
+
+    if (currentRecogniser != nullptr && in != nullptr && numInputChannels > 0 && numSamples < maxBlockSize)
+        runRecognition(*currentRecogniser, in, numInputChannels, numSamples, midi, blockMs);
+
+    if (out != nullptr && numOutputChannels > 0)
+    {
+        if (numSamples < maxBlockSize)
+        {
+            hostMidi.clear();
+            hostMidi.addEvents(midi, 0, -1, 0);
+            runHosts(in, numInputChannels, out, numOutputChannels, numSamples, instrument.get(),
+                     effect.get());
+            mixMetronome(out, numOutputChannels, numSamples);
+        }
+        else
+        {
+            clearChannels(out, numOutputChannels, numSamples);
+        }
+    }
+
+    if (!keep)
+        midi.clear();
+    return true;
+}
+
+void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* in, int numInputChannels,
+                                  int numSamples, juce::MidiBuffer& midi, float blockMs)
+{
+    if (numInputChannels >= 2)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            monoBuffer[i] = (in[0][i] + in[1][i]) / 2.0f;
+    }
+    else
+    {
+        std::copy(in[0], in[0] + numSamples, monoBuffer);
+    }
+
+    snapshot.source = this;
+    r.processBlock(monoBuffer, numSamples, midi, snapshot);
+
+    trackAccessSequence(midi);
+
+    snapshot.midiIn.clear();
+    snapshot.midiIn.addEvents(midi, 0, -1, 0);
+    recognisedKeys.processNextMidiBuffer(midi, 0, numSamples, false);
+
+    scratchMidi.clear();
+    processMidi(midi, scratchMidi, blockMs);
+    midi.swapWith(scratchMidi);
+
+    for (auto& slot : chain)
+        if (auto* processor = slot.get())
+        {
+            scratchMidi.clear();
+            processor->processMidi(midi, scratchMidi, blockMs);
+            midi.swapWith(scratchMidi);
+        }
+
+    rescaleAndFilter(midi);
+    outputKeys.processNextMidiBuffer(midi, 0, numSamples, false);
+
+    TabChord chord;
+    while (r.popLatestChord(chord))
+        engine->postEvent(EngineEvent(chord, EngineEvent::noteState, this));
+
+    TabChord changes;
+    while (r.popNoteEvents(changes))
+    {
+        engine->postEvent(EngineEvent(changes, EngineEvent::noteChanges, this));
+        changes = TabChord();
+    }
+
+    snapshot.midiOut.clear();
+    snapshot.midiOut.addEvents(midi, 0, -1, 0);
+    engine->postFrame(snapshot);
+}
+
+void TactusPlayer::trackAccessSequence(const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (!message.isNoteOn())
+            continue;
+        if (accessPageOpened.load() || message.getNoteNumber() != accessSequence[sequencePosition])
+        {
+            sequencePosition = 0;
+            continue;
+        }
+        if (++sequencePosition == (int)std::size(accessSequence))
+        {
+            sequencePosition = 0;
+            // Opened by the message thread: the audio thread only leaves the request.
+            if (!accessPageOpened.exchange(true))
+                accessPagePending = true;
+        }
+    }
+}
+
+void TactusPlayer::rescaleAndFilter(juce::MidiBuffer& midi)
+{
+    const int range = bendRange.load();
+    scratchMidi.clear();
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        const int status = data[0] & 0xf0;
+        if (status == 0xe0 && metadata.numBytes >= 3)
+        {
+            if (range == 0)
+                continue;
+            if (range != 12)
+            {
+                const double semitones = wheelToSemitones(data[2] * 128 + data[1]);
+                const int wheel = bendToWheel(semitones / range);
+                const juce::uint8 bytes[3] = {data[0], (juce::uint8)(wheel & 0x7f),
+                                              (juce::uint8)(wheel >> 7)};
+                scratchMidi.addEvent(bytes, 3, 0);
+                continue;
+            }
+        }
+        else if (status == 0xb0 && metadata.numBytes >= 3 && (data[1] == 120 || data[1] == 121))
+        {
+            continue;
+        }
+        scratchMidi.addEvent(data, metadata.numBytes, 0);
+    }
+    midi.swapWith(scratchMidi);
+}
+
+void TactusPlayer::copyInput(const float* const* in, int numInputChannels, float* const* out,
+                             int numOutputChannels, int numSamples)
+{
+    const int copied = in != nullptr ? juce::jmin(numInputChannels, numOutputChannels) : 0;
+    for (int c = 0; c < numOutputChannels; ++c)
+    {
+        if (c < copied && in[c] != nullptr)
+        {
+            if (in[c] != out[c])
+                juce::FloatVectorOperations::copy(out[c], in[c], numSamples);
+        }
+        else
+        {
+            juce::FloatVectorOperations::clear(out[c], numSamples);
+        }
+    }
+}
+
+void TactusPlayer::runHosts(const float* const* in, int numInputChannels, float* const* out,
+                            int numOutputChannels, int numSamples, Processor2* instrument, Processor2* effect)
+{
+    if (hostsSilenced.load() || (instrument == nullptr && effect == nullptr))
+    {
+        clearChannels(out, numOutputChannels, numSamples);
+        return;
+    }
+
+    const int inputChannels = in != nullptr ? juce::jmin(numOutputChannels, numInputChannels) : 0;
+    copyInput(in, numInputChannels, out, numOutputChannels, numSamples);
+    juce::AudioBuffer<float> outputs(out, numOutputChannels, numSamples);
+
+    if (instrument == nullptr || effect == nullptr)
+    {
+        auto* processor = instrument != nullptr ? instrument : effect;
+        processor->processBuffer(outputs, inputChannels, numOutputChannels, sampleRate, hostMidi, &snapshot);
+        applyGain(out, numOutputChannels, numSamples,
+                  instrument != nullptr ? instrumentGain.load() : effectGain.load());
+        return;
+    }
+
+    emptyMidi.clear();
+    effect->processBuffer(outputs, inputChannels, numOutputChannels, sampleRate, emptyMidi, &snapshot);
+    applyGain(out, numOutputChannels, numSamples, effectGain.load());
+
+    instrumentScratch.setSize(numOutputChannels, numSamples, false, false, true);
+    copyInput(in, numInputChannels, instrumentScratch.getArrayOfWritePointers(), numOutputChannels,
+              numSamples);
+    instrument->processBuffer(instrumentScratch, inputChannels, numOutputChannels, sampleRate, hostMidi,
+                              &snapshot);
+    applyGain(instrumentScratch.getArrayOfWritePointers(), numOutputChannels, numSamples,
+              instrumentGain.load());
+    for (int c = 0; c < numOutputChannels; ++c)
+        juce::FloatVectorOperations::add(out[c], instrumentScratch.getReadPointer(c), numSamples);
+}
