@@ -1,6 +1,7 @@
 // What every synthesiser engine shares: state blocks, hostile states and values, programs that switch
 // and instances that keep to themselves.
 #include "SynthEngineSupport.h"
+#include "instruments/engines/EPianoSynth.h"
 #include "instruments/engines/PianoSynth.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ struct EngineCase
 
 std::vector<EngineCase> engines()
 {
-    return {{"vxm Piano", [] { return std::make_unique<PianoSynth>(); }, 580, 8, 12, 72}};
+    return {{"vxm Piano", [] { return std::make_unique<PianoSynth>(); }, 580, 8, 12, 72},
+            {"vxm EPiano", [] { return std::make_unique<EPianoSynth>(); }, 364, 5, 12, 72}};
 }
 
 std::vector<MidiMessage> chord()
