@@ -7,6 +7,17 @@ namespace
 {
 // Enough note records for a full keyboard, so that the tracker does not grow on the audio thread.
 constexpr size_t trackedNotesReserve = 128;
+
+// The next zero-terminated string of a saved state; false at the end of the data, or when the data
+// ends inside the string (a cut text is never used).
+bool readSavedString(juce::MemoryInputStream& in, juce::String& text)
+{
+    if (in.isExhausted())
+        return false;
+    text = in.readString();
+    const auto end = in.getPosition();
+    return end > 0 && static_cast<const char*>(in.getData())[end - 1] == 0;
+}
 } // namespace
 
 LuaMidiProcessor::Knob::Knob(const juce::String& name, int group, double min, double max, double stepSize)
@@ -75,26 +86,29 @@ LuaMidiProcessor::Ptr LuaMidiProcessor::restoreFromState(const juce::MemoryBlock
                                                          const juce::File& folder, juce::String& error)
 {
     juce::MemoryInputStream in(state, false);
-    if (in.readString() != "filename")
+    juce::String text;
+    if (!readSavedString(in, text) || text != "filename")
         return nullptr;
 
     // A relative path could only be resolved against the working folder: not a saved script.
-    const juce::String path = in.readString();
-    if (!juce::File::isAbsolutePath(path))
+    juce::String path;
+    if (!readSavedString(in, path) || !juce::File::isAbsolutePath(path))
         return nullptr;
 
     Ptr processor = create(juce::File(path), folder, error);
-    if (processor == nullptr || in.readString() != "parameters")
+    if (processor == nullptr || !readSavedString(in, text) || text != "parameters")
         return processor;
 
     juce::StringArray names;
     processor->getParameterNames(names);
 
-    for (juce::String entry = in.readString(); entry.isNotEmpty(); entry = in.readString())
+    juce::String entry;
+    while (readSavedString(in, entry) && entry.isNotEmpty())
     {
         if (entry.startsWithChar('#'))
         {
-            const juce::String text = in.readString();
+            if (!readSavedString(in, text))
+                break;
             const int index = names.indexOf(entry.substring(1));
             if (index >= 0)
                 processor->setParameterText(index, text);

@@ -340,23 +340,32 @@ TEST_F(LuaMidiProcessorTest, StateRoundTripRestoresValuesFilesAndSkipsUnknownNam
 
 TEST_F(LuaMidiProcessorTest, RestoringFromForeignOrDamagedDataIsSafe)
 {
-    auto original = make("Depth = 0.5\nfunction OnStart() Knob('Depth', 0, 0, 1) Knob('Gain', 0, -1, 1) end");
+    const auto chosen = folder.write("source.txt", "line");
+    auto original = make(
+        "Depth = 0.5\nfunction OnStart() Knob('Depth', 0, 0, 1) File('Source') Knob('Gain', 0, -1, 1) end");
     original->setParameterValue(0, 0.75);
-    original->setParameterValue(1, -0.5);
+    original->setParameterText(1, chosen.getFullPathName());
+    original->setParameterValue(2, -0.5);
     juce::MemoryBlock state;
     original->getState(state);
 
-    // Every truncation of a valid state restores what it still holds, never more.
+    // Every truncation of a valid state restores what it still holds, never a cut value or text.
+    int restoredCount = 0;
     for (size_t length = 0; length < state.getSize(); ++length)
     {
         juce::MemoryBlock cut(state.getData(), length);
         auto restored = LuaMidiProcessor::restoreFromState(cut, folder.get(), error);
-        if (restored != nullptr)
-        {
-            const double depth = restored->getParameterValue(0);
-            EXPECT_TRUE(depth == 0.5 || depth == 0.75) << length;
-        }
+        if (restored == nullptr)
+            continue;
+        ++restoredCount;
+        const double depth = restored->getParameterValue(0);
+        EXPECT_TRUE(depth == 0.5 || depth == 0.75) << length;
+        const auto source = restored->getParameterText(1);
+        EXPECT_TRUE(source.isEmpty() || source == chosen.getFullPathName()) << length << ": " << source;
+        const double gain = restored->getParameterValue(2);
+        EXPECT_TRUE(gain == 0.0 || gain == -0.5) << length;
     }
+    EXPECT_GT(restoredCount, 0);
 
     juce::Random random(7);
     for (int i = 0; i < 200; ++i)
@@ -395,7 +404,7 @@ TEST_F(LuaMidiProcessorTest, RestoringFromForeignOrDamagedDataIsSafe)
     auto restored = LuaMidiProcessor::restoreFromState(odd, folder.get(), error);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->getParameterValue(0), 0.5);
-    EXPECT_EQ(restored->getParameterValue(1), 1.0);
+    EXPECT_EQ(restored->getParameterValue(2), 1.0);
 }
 
 TEST_F(LuaMidiProcessorTest, NoStateIsWrittenWithoutAScriptPath)
