@@ -55,6 +55,15 @@ public:
     // Salience step: kernel by bin width, salience peaks of the 48-note window, up to 24 scored
     // candidates, the interval test when enabled, and the ranked list.
     void analyse();
+
+    // The steps of analyse. runSummationKernel: the kernel that fits binWidth; false when none
+    // does. findSaliencePeaks: the window's salience peaks, strongest first, into room for 48.
+    // buildCandidates: up to 24 scored candidates from sorted peaks. rankCandidates: the
+    // candidates with strength above 0, strongest first.
+    bool runSummationKernel();
+    int findSaliencePeaks(SaliencePeak* peaks) const;
+    void buildCandidates(const SaliencePeak* peaks, int count);
+    void rankCandidates();
     void resolveIntervalAmbiguities(IntervalTable& scratch, const float* logSpectrum, float threshold);
 
     // Summation kernels of the two sample-rate families; each rewrites both slot tables.

@@ -205,19 +205,22 @@ void HarmonicAnalyser::traceHarmonicChain(HarmonicCandidate& c, float weight)
 
     for (int32_t& h : c.harmonicBins)
         h = 0;
-    // Walk down from the best bin; a chain longer than the record holds keeps its upper part.
-    int walked[HarmonicCandidate::maxHarmonicBins - 1];
-    int length = 0;
-    for (int b = best; b >= 0 && length < HarmonicCandidate::maxHarmonicBins - 1;)
-    {
-        walked[length++] = b;
+    // The chain from best down to its start, listed upward behind bin 0. Links point to lower
+    // bins, so a chain holds at most one entry per bin; a chain longer than the record holds
+    // keeps its lowest part.
+    int length = 1;
+    for (int b = best; b != 0 && link[b] != 0 && length < bins; b = link[b])
+        ++length;
+    const int kept = std::min(length, HarmonicCandidate::maxHarmonicBins - 1);
+    int b = best;
+    for (int skip = length - kept; skip > 0; --skip)
         b = link[b];
-        if (b == 0)
-            break;
+    for (int k = kept; k >= 1; --k)
+    {
+        c.harmonicBins[k] = b;
+        b = link[b];
     }
-    c.harmonicCount = best >= 0 ? length + 1 : 0;
-    for (int k = 0; k < length; ++k)
-        c.harmonicBins[k + 1] = walked[length - 1 - k];
+    c.harmonicCount = kept + 1;
 
     const float ratio = float(c.harmonicBins[1]) / f;
     if (!(ratio > 0.85f && ratio < 1.15f))

@@ -19,34 +19,34 @@ float HarmonicAnalyser::slotValue(int s) const
     return kernelRan && s >= 0 && s < slots ? slotSalience[s] : 0.0f;
 }
 
-void HarmonicAnalyser::analyse()
+bool HarmonicAnalyser::runSummationKernel()
 {
-    candidates.clear();
-    rankedCandidates.clear();
-
     if (near(binWidth, 5.383) || near(binWidth, 2.691))
         sumHarmonics44k();
     else if (near(binWidth, 2.93) || near(binWidth, 5.859))
         sumHarmonics48k();
     else
-    {
-        // No kernel fits this bin width: the slot tables say nothing about this spectrum.
-        kernelRan = false;
-        return;
-    }
+        kernelRan = false; // no kernel fits: the slot tables say nothing about this spectrum
+    return kernelRan;
+}
 
-    // Local maxima of the salience over the four-octave window; a flat top gives a peak per slot.
-    SaliencePeak peaks[windowNotes];
-    int peakCount = 0;
+int HarmonicAnalyser::findSaliencePeaks(SaliencePeak* peaks) const
+{
+    // Local maxima over the four-octave window; every slot of a flat top is a peak.
+    int count = 0;
     const int last = lowestNote + windowNotes - 1;
     for (int s = lowestNote; s <= last; ++s)
     {
         const float v = slotValue(s);
         if (v > 0.0f && (s == 0 || !(slotValue(s - 1) > v)) && (s == last || !(slotValue(s + 1) > v)))
-            peaks[peakCount++] = {v, slotFundamental[s]};
+            peaks[count++] = {v, slotFundamental[s]};
     }
-    stableSortInPlace(peaks, peaks + peakCount, strongerSaliencePeak);
+    stableSortInPlace(peaks, peaks + count, strongerSaliencePeak);
+    return count;
+}
 
+void HarmonicAnalyser::buildCandidates(const SaliencePeak* peaks, int count)
+{
     struct PitchClassBest
     {
         float salience;
@@ -58,7 +58,8 @@ void HarmonicAnalyser::analyse()
 
     float pitches[windowNotes];
     int notes[windowNotes];
-    for (int i = 0; i < peakCount; ++i)
+    count = std::min(count, int(windowNotes));
+    for (int i = 0; i < count; ++i)
     {
         const float hz = float(double(peaks[i].fundamental) * binWidth);
         pitches[i] = frequencyToNote(hz);
@@ -69,7 +70,8 @@ void HarmonicAnalyser::analyse()
             best = {weighted, notes[i]};
     }
 
-    for (int i = 0; i < peakCount && !candidates.full(); ++i)
+    candidates.clear();
+    for (int i = 0; i < count && !candidates.full(); ++i)
     {
         HarmonicCandidate& c = candidates.append();
         c.strength = 0.0f;
@@ -83,15 +85,31 @@ void HarmonicAnalyser::analyse()
             a = 0.0f;
         scoreHarmonicSeries(c, noteWeight[c.note]);
     }
+}
 
-    if (resolveAmbiguities)
-        resolveIntervalAmbiguities(*intervalTable, logSpectrum, 0.65f);
-
+void HarmonicAnalyser::rankCandidates()
+{
+    rankedCandidates.clear();
     for (HarmonicCandidate& c : candidates)
         if (c.strength > 0.0f)
             rankedCandidates.push_back(&c);
     stableSortInPlace(rankedCandidates.data(), rankedCandidates.data() + rankedCandidates.size(),
                       strongerCandidate);
+}
+
+void HarmonicAnalyser::analyse()
+{
+    candidates.clear();
+    rankedCandidates.clear();
+    if (!runSummationKernel())
+        return;
+
+    SaliencePeak peaks[windowNotes];
+    const int count = findSaliencePeaks(peaks);
+    buildCandidates(peaks, count);
+    if (resolveAmbiguities)
+        resolveIntervalAmbiguities(*intervalTable, logSpectrum, 0.65f);
+    rankCandidates();
 }
 
 void HarmonicAnalyser::resolveIntervalAmbiguities(IntervalTable& scratch, const float* log, float x)
