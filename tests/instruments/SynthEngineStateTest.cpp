@@ -2,6 +2,7 @@
 // and instances that keep to themselves.
 #include "SynthEngineSupport.h"
 #include "instruments/engines/EPianoSynth.h"
+#include "instruments/engines/JX10Synth.h"
 #include "instruments/engines/PianoSynth.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ struct EngineCase
 std::vector<EngineCase> engines()
 {
     return {{"vxm Piano", [] { return std::make_unique<PianoSynth>(); }, 580, 8, 12, 72},
-            {"vxm EPiano", [] { return std::make_unique<EPianoSynth>(); }, 364, 5, 12, 72}};
+            {"vxm EPiano", [] { return std::make_unique<EPianoSynth>(); }, 364, 5, 12, 72},
+            {"VXM JX10", [] { return std::make_unique<JX10Synth>(); }, 5404, 45, 24, 120}};
 }
 
 std::vector<MidiMessage> chord()
