@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TN_BUILD_DIR:-$root/build}
 
 bash "$root/tools/build.sh"
+# The song-file reader takes untrusted bytes: fuzz it for a bounded time first.
+bash "$root/tools/fuzz-songfile.sh" "${TN_FUZZ_SECONDS:-30}"
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }

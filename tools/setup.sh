@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb locales
+  clang
   dpf-plugins-vst
   fluid-soundfont-gm
 )
