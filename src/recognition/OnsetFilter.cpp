@@ -29,17 +29,20 @@ void OnsetFilter::process(const float* input, float framePeriodMs, HarmonicAnaly
     buildPeakSpectrum(difference, analyser.peakSpectrum);
     analyser.findNotes(result);
 
-    // Keep the notes up to the first falling step of energy.
-    auto& notes = result.candidates;
+    keepUntilEnergyFalls(result.candidates);
+
+    std::memmove(history[1], history[0], sizeof(float) * bins * (historyLength - 1));
+    std::memcpy(history[0], input, sizeof(float) * bins);
+}
+
+void OnsetFilter::keepUntilEnergyFalls(std::vector<PitchCandidate>& notes)
+{
     for (size_t i = 1; i < notes.size(); ++i)
         if (!(notes[i].energy >= 0.5f * notes[i - 1].energy))
         {
             notes.erase(notes.begin() + std::ptrdiff_t(i), notes.end());
-            break;
+            return;
         }
-
-    std::memmove(history[1], history[0], sizeof(float) * bins * (historyLength - 1));
-    std::memcpy(history[0], input, sizeof(float) * bins);
 }
 
 void OnsetFilter::compressLargeValues(float* values)

@@ -4,6 +4,8 @@
 #include "recognition/FilterResult.h"
 #include "recognition/HarmonicAnalyser.h"
 
+#include <vector>
+
 // Names the notes that have just grown: scores the rise of the spectrum over the one about 20 ms
 // earlier, with large rises compressed and every local maximum widened over its falling flanks,
 // and keeps the chosen notes up to the first one whose energy falls below half of its
@@ -19,6 +21,9 @@ public:
 
     virtual void process(const float* input, float framePeriodMs, HarmonicAnalyser& analyser,
                          FilterResult& result);
+
+    // Keeps the first note and each later one while its energy is at least half its predecessor's.
+    static void keepUntilEnergyFalls(std::vector<PitchCandidate>& notes);
 
     // Square root of every value above 1, negated square root of minus every value below -1.
     static void compressLargeValues(float* values);
