@@ -1,0 +1,320 @@
+#include "recognition/GuitarRecognitionProcessor4.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double windowFactor48k = 1.08843537414966;
+
+bool near(int rate, int nominal)
+{
+    return std::abs(rate - nominal) <= 200;
+}
+
+float defaultNoteSensitivity(int n)
+{
+    if (n < 40)
+        return 0.7f;
+    const float s = ((float)(n - 40) / 47.0f) * 0.3f + 0.7f;
+    return s < 1.0f ? s : 1.0f;
+}
+
+int clampLowestNote(int note)
+{
+    return note < 0 ? 0
+                    : (note > GuitarRecognitionProcessor4::highestLowestNote
+                           ? GuitarRecognitionProcessor4::highestLowestNote
+                           : note);
+}
+
+void writeFloatLE(char* dst, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        dst[i] = (char)((bits >> (8 * i)) & 0xff);
+}
+
+float readFloatLE(const char* src)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= (uint32_t)(uint8_t)src[i] << (8 * i);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+} // namespace
+
+GuitarRecognitionProcessor4::GuitarRecognitionProcessor4(int kind, int rate)
+    : tuning(tuningFor(40)), instrumentKind(kind), sampleRate(rate)
+{
+    for (int n = 0; n < noteCount; ++n)
+    {
+        noteSensitivities[n] = defaultNoteSensitivity(n);
+        noteSensitivitySettings[n].store(noteSensitivities[n]);
+        noteHitLevels[n].store(0.0f);
+    }
+    analyser = std::make_unique<HarmonicAnalyser>(noteSensitivities);
+    analyser->binWidth = 0.0;
+    analyser->lowestNote = 40;
+
+    for (float* spectrum : {M, S, L, W, D, G})
+        std::fill(spectrum, spectrum + bins, 0.0f);
+
+    onsetCandidates.reserve(FilterResult::maxNotes);
+    liveTracks.reserve(64);
+    spareTracks.resize(64);
+    retired.reserve(16);
+
+    setupSpectrumProcessors();
+    takeSpectrumProcessors();
+}
+
+GuitarRecognitionProcessor4::~GuitarRecognitionProcessor4() = default;
+
+Tuning GuitarRecognitionProcessor4::tuningFor(int lowestNote)
+{
+    Tuning t;
+    static const int offsets[7] = {0, 5, 10, 15, 19, 24, 29};
+    t.stringCount = 6;
+    for (int s = 0; s < 7; ++s)
+        t.openNotes[s] = (uint8_t)(lowestNote + offsets[s]);
+    t.capo = 0;
+    t.transpose = 0;
+    t.fixedVelocity = 0;
+    return t;
+}
+
+//==============================================================================
+// Spectrum set-up and hand-over
+
+void GuitarRecognitionProcessor4::setupSpectrumProcessors()
+{
+    const juce::ScopedLock serialise(setupLock);
+
+    double baseRate;
+    double factor;
+    if (near(sampleRate, 44100) || near(sampleRate, 88200))
+    {
+        baseRate = 44100.0;
+        factor = 1.0;
+    }
+    else if (near(sampleRate, 48000) || near(sampleRate, 96000) || near(sampleRate, 192000))
+    {
+        baseRate = 48000.0;
+        factor = windowFactor48k;
+    }
+    else
+        return;
+
+    const double q = instrumentKind == 20 ? 2.0 : (instrumentKind == 30 ? 0.5 : 1.0);
+    const int k = (int)std::floor((double)sampleRate / baseRate * q + 0.5);
+    const auto windowLength = [&](int length)
+    {
+        return factor == 1.0 ? length * k : (int)((double)k * factor * (double)length);
+    };
+
+    const int mode = spectrumModeSetting.load();
+    int mainLength = 2048;
+    int mainKind = 1;
+    switch (mode)
+    {
+    case 4:
+        mainLength = 3072;
+        mainKind = 5;
+        break;
+    case 3:
+        mainLength = 2560;
+        mainKind = 5;
+        break;
+    case 2:
+        mainLength = 2560;
+        mainKind = 2;
+        break;
+    case 1:
+        mainLength = 2048;
+        mainKind = 8;
+        break;
+    default:
+        break;
+    }
+
+    const int fftSize = 8192 * k;
+    const int hopSize = 256 * k;
+    SpectrumSet built;
+    built.main = new GuitarSpectrumProcessor(windowLength(mainLength), fftSize, hopSize, mainKind);
+    const bool buildSecondary = mode < 1 || mode > 4;
+    if (buildSecondary)
+        built.secondary = new GuitarSpectrumProcessor(windowLength(2048), fftSize, hopSize, 9);
+    const int longLength = factor == 1.0 ? 8192 * k : (int)((double)k * factor * 2048.0 * 4.0);
+    built.longWindow = new GuitarSpectrumProcessor(longLength, 16384 * k, hopSize, 15);
+
+    {
+        const juce::SpinLock::ScopedLockType handOver(processorLock);
+        // A secondary processor of an earlier mode-0 set-up stays in place in the other modes.
+        if (!buildSecondary)
+            built.secondary = published.secondary;
+        for (auto* old : {&published.main, &published.secondary, &published.longWindow})
+            if (*old != nullptr)
+                retired.push_back(*old);
+        published = built;
+        ++publishedGeneration;
+    }
+    built = SpectrumSet();
+    releaseRetiredProcessors();
+}
+
+void GuitarRecognitionProcessor4::releaseRetiredProcessors()
+{
+    // Deleting happens here, on a setting thread: a retired processor whose only holder is this list is
+    // no longer used by the audio thread (which changes its references only under the hand-over lock).
+    std::vector<GuitarSpectrumProcessor::Ptr> unused;
+    {
+        const juce::SpinLock::ScopedLockType handOver(processorLock);
+        for (auto it = retired.begin(); it != retired.end();)
+        {
+            const bool stillPublished =
+                *it == published.main || *it == published.secondary || *it == published.longWindow;
+            if ((*it)->getReferenceCount() == 1 || stillPublished)
+            {
+                if (!stillPublished)
+                    unused.push_back(*it);
+                it = retired.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    unused.clear();
+}
+
+void GuitarRecognitionProcessor4::takeSpectrumProcessors()
+{
+    const juce::SpinLock::ScopedTryLockType handOver(processorLock);
+    if (!handOver.isLocked() || activeGeneration == publishedGeneration)
+        return;
+    // The old references drop under the lock while the retired list still holds them, so nothing is
+    // destroyed here.
+    active = published;
+    activeGeneration = publishedGeneration;
+    samplesSinceFrame = 0;
+}
+
+GuitarRecognitionProcessor4::SpectrumSet GuitarRecognitionProcessor4::getSpectrumProcessors() const
+{
+    const juce::SpinLock::ScopedLockType handOver(processorLock);
+    return published;
+}
+
+//==============================================================================
+// Settings
+
+void GuitarRecognitionProcessor4::takeSettings()
+{
+    sensitivity = sensitivitySetting.load(std::memory_order_relaxed);
+    velocityGain = velocityGainSetting.load(std::memory_order_relaxed);
+    polyphony = polyphonySetting.load(std::memory_order_relaxed);
+    singleChannel = singleChannelSetting.load(std::memory_order_relaxed);
+    tuning = tuningFor(lowestNoteSetting.load(std::memory_order_relaxed));
+    for (int n = 0; n < noteCount; ++n)
+        noteSensitivities[n] = noteSensitivitySettings[n].load(std::memory_order_relaxed);
+}
+
+float GuitarRecognitionProcessor4::getNoteLevel(int note)
+{
+    return note >= 0 && note < noteCount ? noteHitLevels[note].load(std::memory_order_relaxed) : 0.0f;
+}
+
+float GuitarRecognitionProcessor4::getLevel()
+{
+    return hitLevel.load(std::memory_order_relaxed);
+}
+
+void GuitarRecognitionProcessor4::setNoteSensitivity(int note, float value)
+{
+    if (note >= 0 && note < noteCount)
+        noteSensitivitySettings[note].store(value);
+}
+
+float GuitarRecognitionProcessor4::getNoteSensitivity(int note) const
+{
+    return note >= 0 && note < noteCount ? noteSensitivitySettings[note].load() : 0.0f;
+}
+
+void GuitarRecognitionProcessor4::setSensitivity(float value)
+{
+    sensitivitySetting.store(value);
+}
+
+void GuitarRecognitionProcessor4::setVelocityGain(float value)
+{
+    velocityGainSetting.store(value);
+}
+
+Tuning GuitarRecognitionProcessor4::setLowestNote(int note)
+{
+    const int lowest = clampLowestNote(note);
+    lowestNoteSetting.store(lowest);
+    return tuningFor(lowest);
+}
+
+Tuning GuitarRecognitionProcessor4::getTuning() const
+{
+    return tuningFor(lowestNoteSetting.load());
+}
+
+void GuitarRecognitionProcessor4::setPolyphony(int value)
+{
+    polyphonySetting.store(value);
+}
+
+void GuitarRecognitionProcessor4::setRecognitionOption(int value)
+{
+    recognitionOption.store(value);
+}
+
+void GuitarRecognitionProcessor4::setSingleChannel(bool value)
+{
+    singleChannelSetting.store(value);
+}
+
+void GuitarRecognitionProcessor4::setSpectrumMode(int mode)
+{
+    {
+        const juce::ScopedLock serialise(setupLock);
+        if (spectrumModeSetting.load() == mode)
+            return;
+        spectrumModeSetting.store(mode);
+    }
+    setupSpectrumProcessors();
+}
+
+bool GuitarRecognitionProcessor4::saveState(juce::MemoryBlock& state)
+{
+    if (state.getSize() < 256)
+        state.setSize(256, true);
+    char* data = static_cast<char*>(state.getData());
+    writeFloatLE(data, (float)polyphonySetting.load());
+    writeFloatLE(data + 4, (float)spectrumModeSetting.load());
+    writeFloatLE(data + 8, sensitivitySetting.load());
+    return true;
+}
+
+void GuitarRecognitionProcessor4::restoreState(const juce::MemoryBlock& state)
+{
+    if (state.getSize() < 12)
+        return;
+    const char* data = static_cast<const char*>(state.getData());
+    polyphonySetting.store((int)std::floor(readFloatLE(data) + 0.5f));
+    const int mode = (int)std::floor(readFloatLE(data + 4) + 0.5f);
+    sensitivitySetting.store(readFloatLE(data + 8));
+    setSpectrumMode(mode);
+}
+
+bool GuitarRecognitionProcessor4::popNoteEvents(TabChord& chord)
+{
+    chord.tuning = tuning;
+    return RecognitionProcessor::popNoteEvents(chord);
+}

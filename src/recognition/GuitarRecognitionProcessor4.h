@@ -1,0 +1,167 @@
+#pragma once
+
+#include "dsp/GuitarSpectrumProcessor.h"
+#include "engine/Tuning.h"
+#include "recognition/FilterResult.h"
+#include "recognition/HarmonicAnalyser.h"
+#include "recognition/LogPeakFilter.h"
+#include "recognition/NoteTrack.h"
+#include "recognition/OnsetFilter.h"
+#include "recognition/OnsetMark.h"
+#include "recognition/PeakFilter.h"
+#include "recognition/PitchHistorySet.h"
+#include "recognition/RecognitionProcessor.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The polyphonic guitar recogniser: per analysis frame three filter passes over one harmonic analyser, onset
+// marks, note tracks with string assignment, and the frame's notes rendered as MIDI and queued as tablature.
+//
+// Threading: built and destroyed off the audio thread. processBlock and popNoteEvents run on the audio
+// thread. Setters and getters run on any other thread: every setting is an atomic that the audio thread
+// reads at the start of a block, so a block sees one consistent set; hit levels are atomics written by the
+// audio thread. A spectrum set-up builds the new processors on the calling thread and hands them over under
+// a spin lock that the audio thread only ever tries (it keeps its current processors when the lock is busy);
+// replaced processors are released by the setting thread once the audio thread has let go of them. After
+// construction the audio thread allocates nothing but the tablature notes its queue items carry and the
+// growth of caller-owned buffers (MIDI, the frame's notes) on their first use.
+class GuitarRecognitionProcessor4 : public RecognitionProcessor
+{
+public:
+    static constexpr int bins = 1024;
+    static constexpr int noteCount = 128;
+    static constexpr int windowNotes = PitchHistorySet::rowCount;
+    static constexpr int highestLowestNote = noteCount - windowNotes; // 80
+
+    GuitarRecognitionProcessor4(int instrumentKind, int sampleRate);
+    ~GuitarRecognitionProcessor4() override;
+
+    bool processBlock(const float* samples, int numSamples, juce::MidiBuffer& midi,
+                      NoteState& frame) override;
+    bool popNoteEvents(TabChord& chord) override;
+
+    float getNoteLevel(int note) override;
+    float getLevel() override;
+    void setNoteSensitivity(int note, float value) override;
+    void setSensitivity(float value) override;
+    void setVelocityGain(float value) override;
+    Tuning setLowestNote(int note) override;
+    void setPolyphony(int value) override;
+    void setRecognitionOption(int value) override;
+    void setSingleChannel(bool value) override;
+    void setSpectrumMode(int mode) override;
+    void restoreState(const juce::MemoryBlock& state) override;
+    bool saveState(juce::MemoryBlock& state) override;
+
+    // Feeds every processor; true when the main one completed a frame (M, S and L then hold 1024 bins).
+    virtual bool computeSpectra(const float* samples, int numSamples, float* M, double& binWidth, float* S,
+                                double& secondaryBinWidth, float* L, double& longBinWidth);
+
+    // (Re)builds the spectrum processors for the sample rate, instrument and current mode; nothing at an
+    // unsupported rate.
+    void setupSpectrumProcessors();
+
+    // Candidates of the main result with a fresh onset that the Peak filter confirms, appended to out.
+    void selectOnsetCandidates(const FilterResult& peakResult, const FilterResult& mainResult, const float* W,
+                               std::vector<PitchCandidate>& out);
+
+    // Admits a new track, lets it re-attack a colliding live track, or drops it; true unless dropped.
+    bool addNoteTrack(const NoteTrack& track);
+
+    // Strings of all unfinished live tracks.
+    void assignStrings();
+
+    // Of two unfinished live tracks closer than 1.5 semitones the older ends; then the finished ones go.
+    void applyNeighbourRule();
+    void eraseFinishedTracks();
+
+    // Settings as the audio thread sees them and the state that tests and tools inspect.
+    int getPolyphony() const { return polyphonySetting.load(); }
+    int getSpectrumMode() const { return spectrumModeSetting.load(); }
+    float getSensitivity() const { return sensitivitySetting.load(); }
+    float getNoteSensitivity(int note) const;
+    Tuning getTuning() const;
+    float getFramePeriodMs() const { return framePeriodMs; }
+    const std::vector<NoteTrack>& getLiveTracks() const { return liveTracks; }
+
+    // The processors of the latest set-up (any may be null); for inspection off the audio thread.
+    struct SpectrumSet
+    {
+        GuitarSpectrumProcessor::Ptr main, secondary, longWindow;
+    };
+    SpectrumSet getSpectrumProcessors() const;
+
+    // The audio-thread state that the block processing works on. Exposed so that the onset and admission
+    // rules can be driven directly.
+    OnsetMark onsetMarks[noteCount];
+    OnsetMark strongOnsetMarks[noteCount];
+    PitchHistorySet noteSalienceHistory{20};
+    Tuning tuning;
+    float framePeriodMs = 5.8f;
+    int polyphony = 6;
+    std::vector<NoteTrack> liveTracks;
+
+private:
+    void takeSettings();
+    void takeSpectrumProcessors();
+    void releaseRetiredProcessors();
+    void decayHitLevels();
+    void updateOnsetTables(const FilterResult& onsetResult, int onsetWindowFrames);
+    void publishFrame(NoteState& frame, juce::MidiBuffer& midi, int bendWindowFrames, int lowest);
+    void setHitLevel(int note, float level);
+    NoteTrack& appendLiveTrack();
+    static Tuning tuningFor(int lowestNote);
+
+    PeakFilter peakFilter;
+    LogPeakFilter logPeakFilter;
+    OnsetFilter onsetFilter;
+    float onsetPeaks[100] = {};
+    int onsetPeakIndex = 0;
+    PitchHistorySet frameNoteSalience{1};
+    const int instrumentKind;
+    const int sampleRate;
+    float noteSensitivities[noteCount];
+    std::unique_ptr<HarmonicAnalyser> analyser;
+    float inputLevel = 0.0f;
+    float maxBrightness = 0.0f;
+    int samplesSinceFrame = 0;
+    float spectralSums[20] = {};
+    int spectralSumIndex = 0;
+    float velocityGain = 0.5f;
+    float sensitivity = 0.33f;
+    bool singleChannel = true;
+
+    // Settings written by any thread, taken by the audio thread at block start.
+    std::atomic<float> sensitivitySetting{0.33f};
+    std::atomic<float> velocityGainSetting{0.5f};
+    std::atomic<int> polyphonySetting{6};
+    std::atomic<int> spectrumModeSetting{1};
+    std::atomic<bool> singleChannelSetting{true};
+    std::atomic<int> recognitionOption{0};
+    std::atomic<int> lowestNoteSetting{40};
+    std::atomic<float> noteSensitivitySettings[noteCount];
+
+    // Hit levels: written by the audio thread, read by the meters.
+    std::atomic<float> hitLevel{0.0f};
+    std::atomic<float> noteHitLevels[noteCount];
+
+    // Spectrum processors: the latest set-up's, under the hand-over lock, and the audio thread's own.
+    mutable juce::SpinLock processorLock;
+    SpectrumSet published;
+    uint32_t publishedGeneration = 0;
+    std::vector<GuitarSpectrumProcessor::Ptr> retired;
+    SpectrumSet active;
+    uint32_t activeGeneration = 0;
+    juce::CriticalSection setupLock; // serialises set-ups among the setting threads; never the audio thread
+
+    // Working data of a frame.
+    float M[bins], S[bins], L[bins], W[bins], D[bins], G[bins];
+    float noteSalience[noteCount] = {};
+    FilterResult mainResult, onsetResult, peakResult;
+    std::vector<PitchCandidate> onsetCandidates;
+    NoteTrack newTracks[FilterResult::maxNotes];
+    int newTrackCount = 0;
+    std::vector<NoteTrack> spareTracks;
+};
