@@ -60,7 +60,7 @@ void TactusEngine::disableTracking()
     }
 }
 
-juce::String TactusEngine::start(std::unique_ptr<AudioSystem>&& givenSystem)
+juce::String TactusEngine::start(AudioSystem* givenSystem)
 {
     if (running)
     {
@@ -69,7 +69,7 @@ juce::String TactusEngine::start(std::unique_ptr<AudioSystem>&& givenSystem)
     }
 
     lastError = {};
-    std::unique_ptr<AudioSystem> system = std::move(givenSystem);
+    std::unique_ptr<AudioSystem> system(givenSystem);
     if (system == nullptr)
         system = platform->createAudioSystem(512, nullptr, lastError);
     audioSystem = std::move(system);

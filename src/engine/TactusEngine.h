@@ -41,9 +41,9 @@ public:
     ~TactusEngine() override;
 
     /** Empty on success, else the error. With a null audio system the engine makes its own.
-        The engine takes the audio system (moves from the argument) only when it starts; a start
-        that fails leaves it with the caller. */
-    juce::String start(std::unique_ptr<AudioSystem>&& audioSystem = nullptr);
+        The engine owns the given audio system once it has started; a start that fails because the
+        engine is already running leaves it with the caller. */
+    juce::String start(AudioSystem* audioSystem = nullptr);
     bool stop();
     bool isRunning() const { return running; }
     juce::String getLastError() const { return lastError; }

@@ -133,7 +133,7 @@ TEST(PlayerBlock, KeepRuleDecidesWhetherMidiLeaves)
         if (c.deviceOwner)
         {
             f.engine->stop();
-            f.engine->start(std::make_unique<FakeDeviceAudioSystem>());
+            f.engine->start(new FakeDeviceAudioSystem());
         }
         if (c.deviceSet)
             f.engine->setMidiOutput(new FakeMidiOutputDevice());

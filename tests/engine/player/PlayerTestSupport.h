@@ -216,7 +216,7 @@ struct EngineFixture
         engine->addObserver(&observer);
         auto owned = std::make_unique<FakeAudioSystem>(rate);
         audio = owned.get();
-        engine->start(std::move(owned));
+        engine->start(owned.release());
     }
     ~EngineFixture() { engine->removeObserver(&observer); }
 
