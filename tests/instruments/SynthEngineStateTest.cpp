@@ -1,6 +1,7 @@
 // What every synthesiser engine shares: state blocks, hostile states and values, programs that switch
 // and instances that keep to themselves.
 #include "SynthEngineSupport.h"
+#include "instruments/engines/DX10Synth.h"
 #include "instruments/engines/EPianoSynth.h"
 #include "instruments/engines/JX10Synth.h"
 #include "instruments/engines/PianoSynth.h"
@@ -25,7 +26,8 @@ std::vector<EngineCase> engines()
 {
     return {{"vxm Piano", [] { return std::make_unique<PianoSynth>(); }, 580, 8, 12, 72},
             {"vxm EPiano", [] { return std::make_unique<EPianoSynth>(); }, 364, 5, 12, 72},
-            {"VXM JX10", [] { return std::make_unique<JX10Synth>(); }, 5404, 45, 24, 120}};
+            {"VXM JX10", [] { return std::make_unique<JX10Synth>(); }, 5404, 45, 24, 120},
+            {"vxm DX10", [] { return std::make_unique<DX10Synth>(); }, 1940, 22, 16, 88}};
 }
 
 std::vector<MidiMessage> chord()
