@@ -1,7 +1,8 @@
 #include "engine/RecogniserFactory.h"
 
-RecognitionProcessor::Ptr createRecogniser(int, int)
+#include "recognition/GuitarRecognitionProcessor4.h"
+
+RecognitionProcessor::Ptr createRecogniser(int trackingKind, int sampleRate)
 {
-    // No concrete recogniser is built into this library yet: tracking runs without recognition.
-    return nullptr;
+    return new GuitarRecognitionProcessor4(trackingKind, sampleRate);
 }

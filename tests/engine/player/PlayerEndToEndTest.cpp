@@ -1,0 +1,125 @@
+#include "PlayerTestSupport.h"
+#include "audio/JuceAudioSystem.h"
+#include "support/FakeMidiOutputDevice.h"
+#include "support/OfflineAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+// A plucked string: twelve slightly stretched partials falling as 1/k, the higher ones decaying
+// faster, damped over 20 ms at dampSeconds.
+void addPluck(std::vector<float>& out, double rate, double startSeconds, int midiNote, double level,
+              double dampSeconds)
+{
+    const double f0 = 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+    const size_t start = (size_t)(startSeconds * rate);
+    for (size_t i = start; i < out.size(); ++i)
+    {
+        const double t = (double)(i - start) / rate;
+        const double since = startSeconds + t - dampSeconds;
+        if (since > 0.02)
+            break;
+        const double gate = since > 0.0 ? 1.0 - since / 0.02 : 1.0;
+        const double attack = t < 0.002 ? t / 0.002 : 1.0;
+        double v = 0.0;
+        for (int k = 1; k <= 12; ++k)
+        {
+            const double fk = k * f0 * std::sqrt(1.0 + 0.0001 * k * k);
+            if (fk > rate * 0.45)
+                break;
+            v +=
+                std::sin(2.0 * juce::MathConstants<double>::pi * fk * t) / k * std::exp(-t * (1.5 + 0.6 * k));
+        }
+        out[i] += (float)(level * attack * gate * v);
+    }
+}
+
+struct Played
+{
+    std::multiset<int> on, off;
+};
+
+Played notesOf(const std::vector<juce::MidiMessage>& messages)
+{
+    Played played;
+    for (const auto& m : messages)
+    {
+        if (m.isNoteOn())
+            played.on.insert(m.getNoteNumber());
+        else if (m.isNoteOff(true))
+            played.off.insert(m.getNoteNumber());
+    }
+    return played;
+}
+} // namespace
+
+// Guitar audio through the offline device, the device-driven audio system, the player and the
+// real recogniser: notes reach the MIDI output device, events and snapshots the observers.
+TEST(PlayerEndToEnd, PlucksAndAStrumBecomeMidiEventsAndSnapshots)
+{
+    juce::MessageManager::getInstance();
+    TactusEngine engine("");
+    RecordingObserver observer;
+    engine.addObserver(&observer);
+
+    juce::String error;
+    auto* system = new JuceAudioSystem(256, nullptr, error);
+    auto* manager = system->getDeviceManager();
+    manager->addAudioDeviceType(std::make_unique<OfflineAudioDeviceType>());
+    manager->setCurrentAudioDeviceType("Offline", true);
+    auto setup = manager->getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName = OfflineAudioDeviceType::deviceName;
+    setup.sampleRate = 44100.0;
+    setup.bufferSize = 256;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    setup.inputChannels.setRange(0, 2, true);
+    setup.outputChannels.setRange(0, 2, true);
+    ASSERT_EQ(manager->setAudioDeviceSetup(setup, true), juce::String());
+    auto* device = dynamic_cast<OfflineAudioDevice*>(manager->getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+
+    ASSERT_EQ(engine.start(system), "");
+    auto* player = engine.setTracking(10);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->getRecognitionProcessor(), nullptr);
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+    engine.setMidiOutput(output.get());
+    player->setMidiOutputEnabled(true);
+
+    const double rate = 44100.0;
+    std::vector<float> audio((size_t)(rate * 4.0), 0.0f);
+    addPluck(audio, rate, 0.2, 52, 0.3, 0.9);
+    addPluck(audio, rate, 1.2, 57, 0.3, 1.9);
+    const int strum[] = {45, 52, 57}; // an A minor chord, low to high
+    for (int i = 0; i < 3; ++i)
+        addPluck(audio, rate, 2.2 + 0.015 * i, strum[i], 0.2, 3.4);
+
+    const int blocks = (int)(audio.size() / 256);
+    device->runBlocks(blocks, [&](int, juce::int64 frame)
+                      { return frame < (juce::int64)audio.size() ? audio[(size_t)frame] : 0.0f; });
+    engine.processPendingEvents();
+
+    const auto played = notesOf(output->takeSent());
+    EXPECT_EQ(played.on.count(52), 2u);
+    EXPECT_EQ(played.on.count(57), 2u);
+    EXPECT_EQ(played.on.count(45), 1u);
+    EXPECT_EQ(played.off.size(), played.on.size());
+
+    ASSERT_FALSE(observer.events.empty());
+    EXPECT_EQ(observer.events.front().kind, 6);
+    int noteChanges = 0;
+    for (const auto& event : observer.events)
+    {
+        EXPECT_EQ(event.actor, player);
+        noteChanges += event.kind == 7 ? event.chord.notes.size() : 0;
+    }
+    EXPECT_EQ(noteChanges, (int)(played.on.size() + played.off.size()));
+    ASSERT_FALSE(observer.frames.empty());
+    EXPECT_EQ(observer.frames.back().source, player);
+
+    engine.removeObserver(&observer);
+}
