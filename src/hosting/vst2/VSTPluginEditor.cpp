@@ -42,8 +42,9 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
 VSTPluginEditor::~VSTPluginEditor()
 {
     stopTimer();
-    plugin.getEffect().dispatch(effEditClose);
+    // Let go of the plug-in's window while it still exists; the plug-in then destroys it.
     embedded.removeClient();
+    plugin.getEffect().dispatch(effEditClose);
 }
 
 juce::Rectangle<int> VSTPluginEditor::getPluginRect() const
