@@ -138,11 +138,17 @@ TEST(SampleBankSfz, SamplesLoadWhereFoundAndBadOnesStaySilent)
         const char* line;
         int expectedSamples;
     } cases[] = {
-        {"sample=a.ogg", 20000},     {"sample=A.OGG", 20000},  {"sample=\\a.ogg", 20000},
-        {"sample=dir/b.wav", 20000}, {"sample=dir\\b.wav", 0}, {"sample=a.ogg // main layer", 0},
-        {"sample=missing.ogg", 0},   {"sample=cut.ogg", -1}, // whatever decodes, never more than the file
-                                                             // holds
-        {"sample=noise.wav", 0},     {"sample=../a.ogg", 0},
+        {"sample=a.ogg", 20000},
+        {"sample=A.OGG", 20000},
+        {"sample=\\a.ogg", 20000},
+        {"sample=dir/b.wav", 20000},
+        {"sample=dir\\b.wav", 0},
+        {"sample=a.ogg // main layer", 0},
+        {"sample=missing.ogg", 0},
+        {"sample=cut.ogg", -1}, // whatever decodes, never more than the file
+                                // holds
+        {"sample=noise.wav", 0},
+        {"sample=../a.ogg", 0},
     };
     for (const auto& c : cases)
     {

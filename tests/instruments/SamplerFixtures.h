@@ -105,8 +105,9 @@ inline juce::MemoryBlock text(const juce::String& content)
     return juce::MemoryBlock(content.toRawUTF8(), content.getNumBytesAsUTF8());
 }
 
-// Frequency of the strongest spectral peak, refined by parabolic interpolation on log magnitudes.
-inline double peakFrequency(const float* samples, int count, double rate)
+// Frequency of the strongest spectral peak between low and high Hz (anywhere when high is 0), refined
+// by parabolic interpolation on log magnitudes.
+inline double peakFrequency(const float* samples, int count, double rate, double low = 0.0, double high = 0.0)
 {
     const int size = 1 << 16;
     std::vector<float> input((size_t)size, 0.0f);
@@ -121,8 +122,11 @@ inline double peakFrequency(const float* samples, int count, double rate)
     std::vector<double> magnitude((size_t)size / 2 + 1);
     for (size_t k = 0; k < magnitude.size(); ++k)
         magnitude[k] = std::hypot(spectrum[k][0], spectrum[k][1]);
-    size_t best = 1;
-    for (size_t k = 2; k + 1 < magnitude.size(); ++k)
+    const size_t first = std::max<size_t>(1, (size_t)(low * size / rate));
+    const size_t last =
+        high > 0.0 ? std::min(magnitude.size() - 1, (size_t)(high * size / rate) + 1) : magnitude.size() - 1;
+    size_t best = first;
+    for (size_t k = first + 1; k < last; ++k)
         if (magnitude[k] > magnitude[best])
             best = k;
     const double a = std::log(magnitude[best - 1] + 1e-12), b = std::log(magnitude[best] + 1e-12),

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "hosting/VSTHostProcessor.h"
+#include "instruments/SampleBank.h"
+#include "instruments/SamplePlayer.h"
+#include "instruments/Synth.h"
+
+#include <atomic>
+
+class Archive;
+
+// The built-in sample-playback instrument: plays the sounds of one installed bank through a Sampler.
+//
+// Threading: renderBlock runs on the audio thread and takes the sampler's lock only while a bank is
+// installed; it allocates nothing. setSampleBank runs on a loader thread or the message thread and takes
+// the sampler's lock once to clear the sounds and once per added sound, so a block may see part of a new
+// bank. prepareToPlay runs on the thread that prepares the host.
+class SamplerSynth : public Synth
+{
+public:
+    explicit SamplerSynth(const juce::String& programName);
+    // Reads an SFZ bank from the archive node on the calling thread and installs it.
+    SamplerSynth(Archive* archive, const juce::String& programName, int transpose);
+    ~SamplerSynth() override;
+
+    void setSampleBank(SampleBank* bank);
+    SampleBank* getSampleBank() const { return installedBank.load(); }
+
+    static VSTHostProcessor::Ptr createHostProcessor(SamplerSynth* instrument);
+
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    const juce::String getProgramName(int) override { return programName; }
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, NoteState* notes) override;
+
+    Sampler& getSampler() { return sampler; }
+    int getTranspose() const { return transpose; }
+
+private:
+    static constexpr int numVoices = 10;
+    static constexpr double defaultRate = 44100.0;
+
+    Sampler sampler;
+    SampleBank::Ptr sampleBank;
+    std::atomic<SampleBank*> installedBank{nullptr}; // what the audio thread tests
+    juce::String programName;
+    int transpose = 12;
+};
