@@ -1,14 +1,7 @@
 #include "instruments/Synth.h"
 
-// One main input and one main output, both starting without channels: a built-in starts with
-// none, and setPlayConfigDetails can still give it any count.
-Synth::Synth(const juce::String& n, const juce::String& d)
-    : juce::AudioPluginInstance(BusesProperties()
-                                    .withInput("Input", juce::AudioChannelSet::stereo(), false)
-                                    .withOutput("Output", juce::AudioChannelSet::stereo(), false)),
-      name(n), description(d)
-{
-}
+// The framework's default buses: stereo input and output, both off until configured.
+Synth::Synth(const juce::String& n, const juce::String& d) : name(n), description(d) {}
 
 bool Synth::getParameterGroup(int group, std::vector<int>& indices)
 {
