@@ -1,6 +1,7 @@
 #include "instruments/SampleBankSfz.h"
 
 #include "core/Archive.h"
+#include "engine/score/Track.h"
 
 #include <climits>
 #include <cstdlib>
@@ -196,4 +197,30 @@ void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, juce::Strin
         reader->numChannels == 0 || reader->numChannels > 64)
         return;
     sound.readFrom(*reader, 0, (int)reader->lengthInSamples);
+}
+
+SampleBank::Ptr SampleBankSfz::extractUsedSounds(const Track& track) const
+{
+    Track::NoteUsage usage;
+    track.collectNoteUsage(usage);
+
+    SampleBank::Ptr used = new SampleBank();
+    for (const auto& [note, velocities] : usage)
+        for (const auto& entry : velocities)
+        {
+            const int velocity = entry.first;
+            for (auto* sound : sounds)
+                if (sound->lowKey <= note && note <= sound->highKey &&
+                    (sound->highVelocity == 0 ||
+                     (sound->lowVelocity <= velocity && velocity <= sound->highVelocity)))
+                {
+                    if (!used->sounds.contains(sound))
+                        used->sounds.add(sound);
+                    break;
+                }
+        }
+    if (used->sounds.isEmpty())
+        return nullptr;
+    used->encodeAudio();
+    return used;
 }

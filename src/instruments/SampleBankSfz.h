@@ -3,6 +3,7 @@
 #include "instruments/SampleBank.h"
 
 class Archive;
+class Track;
 
 // A bank read from a line-oriented SFZ sample map inside an archive, with its Ogg Vorbis or WAV samples
 // next to it. Never fails: what cannot be read is left out or stays silent.
@@ -16,6 +17,10 @@ public:
     // Reads node when it is an SFZ file, otherwise its first child that is one.
     explicit SampleBankSfz(Archive* node);
     ~SampleBankSfz() override = default;
+
+    // A new, encoded bank sharing the first sound that answers each note and velocity the track plays;
+    // null when the track needs none.
+    virtual SampleBank::Ptr extractUsedSounds(const Track& track) const;
 
     // A key value: a number, or a sharp note name of octaves 2 to 7 ("c4" = 60); 0 otherwise.
     static int parseKey(const juce::String& value);

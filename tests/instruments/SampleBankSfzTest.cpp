@@ -2,6 +2,7 @@
 
 #include "SamplerFixtures.h"
 #include "core/ZipArchive.h"
+#include "engine/score/Track.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,41 @@ TEST(SampleBankSfz, PicksTheNodeOrItsFirstSfzChild)
     juce::MemoryInputStream stream(garbage, false);
     std::unique_ptr<ZipArchive> root(ZipArchive::createFromZipFile(new juce::ZipFile(&stream, false)));
     EXPECT_EQ(SampleBankSfz(root.get()).sounds.size(), 0);
+}
+
+TEST(SampleBankSfz, ExtractUsedSoundsSharesTheFirstMatchingSoundOnce)
+{
+    SampleBankSfz bank(nullptr);
+    auto soft = makeSound(tone(2, 6000, 200.0), 40, 44);
+    soft->lowVelocity = 1;
+    soft->highVelocity = 79;
+    auto loud = makeSound(tone(2, 6000, 300.0), 40, 44);
+    loud->lowVelocity = 80;
+    loud->highVelocity = 127;
+    auto high = makeSound(tone(2, 6000, 400.0), 45, 50);
+    auto shadowed = makeSound(tone(2, 6000, 500.0), 45, 50);
+    for (auto& s : {soft, loud, high, shadowed})
+        bank.sounds.add(s);
+
+    Track track;
+    auto chord = std::make_unique<TabChord>();
+    chord->kind = Track::noteChord;
+    for (auto [stringIndex, fret, velocity] : {std::tuple{0, 0, 100}, {0, 2, 110}, {1, 0, 60}, {2, 5, 100}})
+    {
+        auto* n = new TabNote();
+        n->stringIndex = (uint8_t)stringIndex;
+        n->fret = (uint8_t)fret;
+        n->velocity = (uint8_t)velocity;
+        chord->notes.add(n);
+    }
+    track.addChord(std::move(chord)); // notes 40, 42, 45 and 55 (which no sound covers)
+
+    auto used = bank.extractUsedSounds(track);
+    ASSERT_NE(used, nullptr);
+    ASSERT_EQ(used->sounds.size(), 2);
+    EXPECT_EQ(used->sounds[0], loud.get());
+    EXPECT_EQ(used->sounds[1], high.get());
+    EXPECT_GT(used->audioBlock.getSize(), 0u);
+
+    EXPECT_EQ(bank.extractUsedSounds(Track()), nullptr);
 }
