@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recognition/GuitarRecognitionProcessor4.h"
+#include "recognition/OfflineRecognition.h"
 
 #include <cmath>
 #include <string>
@@ -58,25 +59,15 @@ struct Event
     juce::MidiMessage message;
 };
 
-// Feeds the audio in blocks; collects every message with the index of the frame that produced it.
+// Feeds the audio in blocks through the offline runner; every message with the index of its frame.
 inline std::vector<Event> run(GuitarRecognitionProcessor4& recogniser, const std::vector<float>& audio,
-                              int blockSize = 256)
+                              int blockSize = 256, double sampleRate = 44100.0)
 {
+    float* channels[1] = {const_cast<float*>(audio.data())};
+    const juce::AudioBuffer<float> buffer(channels, 1, (int)audio.size());
     std::vector<Event> events;
-    NoteState frame;
-    int frames = 0;
-    for (size_t pos = 0; pos + (size_t)blockSize <= audio.size(); pos += (size_t)blockSize)
-    {
-        juce::MidiBuffer midi;
-        if (recogniser.processBlock(audio.data() + pos, blockSize, midi, frame))
-            ++frames;
-        for (const auto m : midi)
-            events.push_back({frames, m.getMessage()});
-        TabChord chord;
-        recogniser.popLatestChord(chord);
-        TabChord notes;
-        recogniser.popNoteEvents(notes);
-    }
+    for (const RecognisedMessage& m : recogniseAudio(recogniser, buffer, sampleRate, blockSize))
+        events.push_back({m.frame, m.message});
     return events;
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "recognition/GuitarRecognitionProcessor4.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// Runs recorded audio through a recogniser the way the player feeds it live: up to two channels averaged to
+// mono, fixed-size blocks (a short tail is left out, as a device never delivers one), the chord and
+// note-event queues drained after every block.
+// Threading: any one thread; allocates freely (not for the audio thread).
+struct RecognisedMessage
+{
+    double timeMs; // start of the block whose frame produced the message
+    int frame;     // count of frames completed up to and including that block
+    juce::MidiMessage message;
+};
+
+std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recogniser,
+                                              const juce::AudioBuffer<float>& audio, double sampleRate,
+                                              int blockSize);
+
+// One line per message: the time in milliseconds and the message's description.
+juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& messages);
+
+// A type-1 MIDI file of one track with one tick per millisecond.
+juce::MidiFile recognisedMidiFile(const std::vector<RecognisedMessage>& messages);
