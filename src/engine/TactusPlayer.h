@@ -153,6 +153,7 @@ private:
     static void copyInput(const float* const* in, int numInputChannels, float* const* out,
                           int numOutputChannels, int numSamples);
 
+    juce::CriticalSection lock; // before the hosts, which use it until they are destroyed
     int trackingKind = 0;
     Tuning tuning;
     AudioHandoverSlot<MidiProcessor> chain[chainSlots];
@@ -177,7 +178,6 @@ private:
     juce::MidiBuffer hostMidi, emptyMidi, scratchMidi;
     juce::AudioBuffer<float> instrumentScratch;
     juce::MidiKeyboardState recognisedKeys, outputKeys;
-    juce::CriticalSection lock;
     juce::CriticalSection setupLock; // serialises set-up changes; the audio thread never takes it
     Metronome metronome;
     RecogniserFactory makeRecogniser;

@@ -91,7 +91,7 @@ TEST(PlayerSetup, RecogniserSettingsNeedTracking)
     EXPECT_EQ(f.player->getLowestNote(), 40);
 
     f.engine->setTracking(10);
-    auto* plugin = VSTHostProcessor::create(new FakePlugin(1.0f, 0.0f), true, false).get();
+    auto plugin = VSTHostProcessor::create(new FakePlugin(1.0f, 0.0f), true, false);
     f.player->getHost(true).setProcessor(plugin, 12);
     f.player->setPitchBendRange(2);
     EXPECT_EQ(f.player->getPitchBendRange(), 2);
