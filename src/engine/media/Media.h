@@ -3,6 +3,7 @@
 #include "core/LockFreeQueue.h"
 #include "engine/TabNote.h"
 #include "engine/TactusActor.h"
+#include "engine/TactusEngineObserver.h"
 #include "engine/media/MediaInterfaces.h"
 
 #include <atomic>
@@ -13,7 +14,7 @@
 // Threading: the block (processBuffer) runs on the audio thread; queueOutgoingMidi on one other thread;
 // position, seeking, the notifications and the setters on the message thread. The drift state is shared
 // by the block and the message thread under a spin lock held for a few arithmetic steps only.
-class Media : public TactusActor
+class Media : public TactusActor, public TactusEngineObserver
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<Media>;
@@ -44,9 +45,10 @@ public:
     // The clock's position, plus the time drifted while the engine's playback is stopped; rounded.
     int getPositionMs();
 
-    // Engine notifications (message thread).
-    virtual void playbackWillStop();
-    virtual void playbackWillStart();
+    // Engine notifications (message thread): stopping the engine's playback starts the drift,
+    // starting it ends the drift.
+    void playbackWillStop() override;
+    void playbackWillStart() override;
     bool isDrifting() const { return drifting.load(); }
 
     // Queues a message to go out at the next block; the oldest is dropped when 99 wait.

@@ -6,7 +6,7 @@ class AudioSystem;
 
 // The collaborators of the media actors, each with the least the media ask of it. Whoever creates a
 // medium supplies them; the engine's own play clock and state reach the media through MediaClock and
-// MediaEngine.
+// MediaEngine (EngineMediaClock and EngineMediaState adapt the engine's own).
 
 // The engine's play clock as the media read and steer it.
 class MediaClock
