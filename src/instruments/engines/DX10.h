@@ -54,6 +54,7 @@ public:
     float getBendFactor() const { return bendFactor; }
     float getRatio() const { return ratio; }
     float getFine() const { return fine; }
+    float getLfoStep() const { return lfoStep; }
 
 private:
     void handleMidi(const juce::uint8* data, int size);

@@ -54,6 +54,7 @@ public:
     bool isSustained() const { return sustain; }
     float getLeftDepth() const { return leftDepth; }
     float getRightDepth() const { return rightDepth; }
+    float getLfoStep() const { return lfoStep; }
 
 private:
     void handleMidi(const juce::uint8* data, int size);

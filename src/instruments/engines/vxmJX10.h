@@ -58,6 +58,7 @@ public:
     int getActiveVoices() const { return activeVoices; }
     bool isSustained() const { return sustain; }
     float getBendFactor() const { return bendFactor; }
+    float getLfoStep() const { return lfoStep; }
 
 private:
     static constexpr int eventEnd = 99999999;
