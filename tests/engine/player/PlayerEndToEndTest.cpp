@@ -112,10 +112,16 @@ TEST(PlayerEndToEnd, PlucksAndAStrumBecomeMidiEventsAndSnapshots)
     ASSERT_FALSE(observer.events.empty());
     EXPECT_EQ(observer.events.front().kind, 6);
     int noteChanges = 0;
-    for (const auto& event : observer.events)
+    for (size_t i = 0; i < observer.events.size(); ++i)
     {
+        const auto& event = observer.events[i];
         EXPECT_EQ(event.actor, player);
-        noteChanges += event.kind == 7 ? event.chord.notes.size() : 0;
+        if (event.kind == 7)
+        {
+            // A block posts its note state before its note changes.
+            EXPECT_EQ(observer.events[i - 1].kind, 6) << i;
+            noteChanges += event.chord.notes.size();
+        }
     }
     EXPECT_EQ(noteChanges, (int)(played.on.size() + played.off.size()));
     ASSERT_FALSE(observer.frames.empty());
