@@ -168,19 +168,22 @@ void GuitarRecognitionProcessor4::setupSpectrumProcessors()
 
 void GuitarRecognitionProcessor4::releaseRetiredProcessors()
 {
-    // Deleting happens here, on a setting thread: a retired processor whose only holder is this list is
-    // no longer used by the audio thread (which changes its references only under the hand-over lock).
+    // The audio thread changes its own set only under the hand-over lock, so a retired processor that is
+    // neither in it nor published again can be let go here, on a setting thread, and never on the audio one.
     std::vector<GuitarSpectrumProcessor::Ptr> unused;
     {
         const juce::SpinLock::ScopedLockType handOver(processorLock);
+        const auto in = [](const SpectrumSet& set, const GuitarSpectrumProcessor::Ptr& p)
+        {
+            return p == set.main || p == set.secondary || p == set.longWindow;
+        };
         for (auto it = retired.begin(); it != retired.end();)
         {
-            const bool stillPublished =
-                *it == published.main || *it == published.secondary || *it == published.longWindow;
-            if ((*it)->getReferenceCount() == 1 || stillPublished)
+            if (in(published, *it))
+                it = retired.erase(it);
+            else if (!in(active, *it))
             {
-                if (!stillPublished)
-                    unused.push_back(*it);
+                unused.push_back(*it);
                 it = retired.erase(it);
             }
             else
