@@ -92,7 +92,7 @@ inline juce::MemoryBlock makeZip(const std::map<juce::String, juce::MemoryBlock>
 {
     juce::ZipFile::Builder builder;
     for (const auto& [name, data] : entries)
-        builder.addEntry(new juce::MemoryInputStream(data, true), 0, name, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(data, true), 0, name, juce::Time(2024, 0, 1, 0, 0));
     juce::MemoryBlock zip;
     juce::MemoryOutputStream out(zip, false);
     builder.writeToStream(out, nullptr);
