@@ -23,6 +23,7 @@ SamplerSynth::~SamplerSynth()
 {
     installedBank = nullptr;
     sampleBank = nullptr;
+    previousBank = nullptr;
 }
 
 void SamplerSynth::setSampleBank(SampleBank* bank)
@@ -31,9 +32,9 @@ void SamplerSynth::setSampleBank(SampleBank* bank)
     SampleBank::Ptr keep(bank);
     installedBank = bank;
     std::swap(sampleBank, keep);
+    previousBank = keep;
     if (bank != nullptr)
         bank->addSoundsTo(sampler);
-    // The old bank (in keep) is released here; voices still holding its sounds keep them alive.
 }
 
 VSTHostProcessor::Ptr SamplerSynth::createHostProcessor(SamplerSynth* instrument)

@@ -42,6 +42,9 @@ private:
 
     Sampler sampler;
     SampleBank::Ptr sampleBank;
+    // The bank replaced last, kept so that voices still playing its sounds do not free them on the
+    // audio thread; released at the next replacement.
+    SampleBank::Ptr previousBank;
     std::atomic<SampleBank*> installedBank{nullptr}; // what the audio thread tests
     juce::String programName;
     int transpose = 12;

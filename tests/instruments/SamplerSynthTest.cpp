@@ -78,7 +78,7 @@ TEST(SamplerSynth, ReplacedBankLetsSoundingNotesFinishWithTheirOldSounds)
     play(synth, {juce::MidiMessage::noteOn(1, 60, (juce::uint8)127)});
 
     synth.setSampleBank(bankOf({makeSound(constant(2, 100000, 0.2f, 0.2f))}).get());
-    oldSound = nullptr; // only the voice holds it now
+    oldSound = nullptr; // the test lets go of it; the voice goes on playing it
     EXPECT_FLOAT_EQ(play(synth, {}).getSample(0, 10), 0.4f);
     auto both = play(synth, {juce::MidiMessage::noteOn(1, 64, (juce::uint8)127)});
     EXPECT_FLOAT_EQ(both.getSample(0, 10), 0.5f);
