@@ -73,6 +73,10 @@ public:
     // Strings of all unfinished live tracks.
     void assignStrings();
 
+    // Records the frame's strongest onset and marks the notes whose onset candidates pass the two
+    // thresholds set by the strongest onset of the last onsetWindowFrames frames.
+    void updateOnsetTables(const FilterResult& onsetResult, int onsetWindowFrames);
+
     // Of two unfinished live tracks closer than 1.5 semitones the older ends; then the finished ones go.
     void applyNeighbourRule();
     void eraseFinishedTracks();
@@ -108,7 +112,6 @@ private:
     void takeSpectrumProcessors();
     void releaseRetiredProcessors();
     void decayHitLevels();
-    void updateOnsetTables(const FilterResult& onsetResult, int onsetWindowFrames);
     void publishFrame(NoteState& frame, juce::MidiBuffer& midi, int bendWindowFrames, int lowest);
     void setHitLevel(int note, float level);
     NoteTrack& appendLiveTrack();

@@ -240,4 +240,41 @@ TEST(NeighbourRule, TheOlderOfTwoCloseTracksEnds)
         EXPECT_EQ(r.liveTracks.size(), 2u - (c.endsA ? 1 : 0) - (c.endsB ? 1 : 0)) << c.name;
     }
 }
+
+TEST(OnsetTables, ThresholdsFollowTheStrongestRecentOnset)
+{
+    struct Case
+    {
+        float earlierPeak, strength;
+        bool marked, strong;
+    };
+    const Case cases[] = {
+        {9.0f, 6.0f, true, false},   // t1 5, t2 10
+        {40.0f, 6.0f, false, false}, // t1 = t2 = 13.2
+        {9.0f, 10.5f, true, true},   {40.0f, 13.3f, true, true}, {0.0f, 5.0f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Recogniser r(10, 44100);
+        FilterResult earlier, now;
+        PitchCandidate e;
+        e.note = 30;
+        e.strength = c.earlierPeak;
+        earlier.candidates.push_back(e);
+        r.updateOnsetTables(earlier, 6);
+        r.onsetMarks[30] = OnsetMark();
+        r.strongOnsetMarks[30] = OnsetMark();
+
+        PitchCandidate p;
+        p.note = 55;
+        p.strength = c.strength;
+        now.candidates.push_back(p);
+        r.updateOnsetTables(now, 6);
+        EXPECT_EQ(r.onsetMarks[55].msSinceOnset == 0.0f, c.marked) << c.earlierPeak << " " << c.strength;
+        EXPECT_EQ(r.strongOnsetMarks[55].msSinceOnset == 0.0f, c.strong)
+            << c.earlierPeak << " " << c.strength;
+        if (c.marked)
+            EXPECT_EQ(r.onsetMarks[55].strength, c.strength);
+    }
+}
 } // namespace
