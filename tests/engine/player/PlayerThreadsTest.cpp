@@ -50,6 +50,14 @@ TEST(PlayerThreads, SetUpChangesDuringBlocksKeepEventsFlowing)
             }
         });
 
+    // Log messages from another thread while observers come and go.
+    std::thread logger(
+        [&]
+        {
+            while (running)
+                f.engine->notifyMessage(TactusEngineObserver::comment, "log");
+        });
+
     const int kinds[] = {20, 10, 0, 30, 100};
     RecordingObserver extra;
     for (int round = 0; round < 200; ++round)
@@ -79,6 +87,7 @@ TEST(PlayerThreads, SetUpChangesDuringBlocksKeepEventsFlowing)
     }
     running = false;
     audio.join();
+    logger.join();
     f.engine->removeObserver(&extra);
 
     EXPECT_GT(f.observer.events.size(), events);
