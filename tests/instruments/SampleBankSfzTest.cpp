@@ -80,6 +80,9 @@ TEST(SampleBankSfz, OpcodeRulesShapeTheRegions)
         {"<region>\n// <region> hikey=70", {0, 70, 60, 1, 127}},
         // Headers and opcode names are case-sensitive; unknown opcodes are ignored.
         {"<region>\nLOKEY=40\nampeg_release=1\nlokey=41", {41, 41, 60, 1, 127}},
+        // Values outside MIDI's ranges are kept; such a region never answers a played note.
+        {"<region>\nlokey=300\nhivel=999", {300, 300, 60, 999, 999}},
+        {"<region>\nhikey=-5\nlovel=-20", {-5, -5, 60, 1, 1}},
         // Opcodes before any region are dropped.
         {"lokey=30\n<region>\nhikey=35", {0, 35, 60, 1, 127}},
     };
