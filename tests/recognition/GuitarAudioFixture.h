@@ -53,6 +53,50 @@ inline void addPluck(std::vector<float>& out, double rate, double startSeconds, 
     }
 }
 
+// Karplus-Strong pluck: a plucked string shape circulating in a delay line of one period with an averaging
+// loss filter; damped (the loop loss raised sharply) from dampAtSeconds when that is positive.
+inline void addKarplusStrong(std::vector<float>& out, double rate, double startSeconds, double midiNote,
+                             double level, double dampAtSeconds = -1.0, unsigned seed = 1)
+{
+    const double f0 = 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0);
+    const double period = rate / f0 - 0.5; // the two-point average delays by half a sample
+    const int length = (int)period;
+    const double fraction = period - length; // first-order allpass tunes the fractional part
+    const double allpass = (1.0 - fraction) / (1.0 + fraction);
+    std::vector<double> line((size_t)length + 1);
+    // Excitation: the string's shape when plucked a fifth of the way along, with a little noise, no DC.
+    unsigned state = seed;
+    double mean = 0.0;
+    for (size_t j = 0; j < line.size(); ++j)
+    {
+        const double x = (double)j / (double)line.size();
+        state = state * 1664525u + 1013904223u;
+        const double noise = ((double)(state >> 8) / (double)(1u << 24)) * 2.0 - 1.0;
+        line[j] = (x < 0.2 ? x / 0.2 : (1.0 - x) / 0.8) + 0.1 * noise;
+        mean += line[j];
+    }
+    mean /= (double)line.size();
+    for (double& v : line)
+        v -= mean;
+    double previous = 0.0, allpassIn = 0.0, allpassOut = 0.0;
+    size_t index = 0;
+    const size_t start = (size_t)(startSeconds * rate);
+    for (size_t i = start; i < out.size(); ++i)
+    {
+        const double t = (double)i / rate;
+        const double loss = dampAtSeconds > 0.0 && t > dampAtSeconds ? 0.6 : 0.996;
+        const double current = line[index];
+        const double averaged = loss * 0.5 * (current + previous);
+        previous = current;
+        const double tuned = allpass * averaged + allpassIn - allpass * allpassOut;
+        allpassIn = averaged;
+        allpassOut = tuned;
+        line[index] = tuned;
+        index = (index + 1) % line.size();
+        out[i] += (float)(level * current);
+    }
+}
+
 struct Event
 {
     int frame;

@@ -62,6 +62,20 @@ TEST(GuitarRecognitionEndToEnd, SinglePlucksGiveOneNoteEachAndEndAfterDamping)
     }
 }
 
+TEST(GuitarRecognitionEndToEnd, KarplusStrongPlucksGiveOneNoteEach)
+{
+    for (int note = 40; note <= 84; ++note)
+    {
+        GuitarRecognitionProcessor4 r(10, 44100);
+        std::vector<float> audio(44100 * 3 / 2, 0.0f);
+        addKarplusStrong(audio, 44100.0, 0.1, note, 0.1, 0.9, (unsigned)note);
+        const auto events = noteMessages(run(r, audio));
+        const std::string name = "note " + std::to_string(note) + ": " + describe(events);
+        EXPECT_EQ(noteOns(events), std::vector<int>{note}) << name;
+        expectBalanced(events, name);
+    }
+}
+
 TEST(GuitarRecognitionEndToEnd, AddedNoteTakesTheTopStringAndVelocityRisesWithLevel)
 {
     int previous = 0;
