@@ -45,7 +45,15 @@ juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& me
 {
     juce::String text;
     for (const RecognisedMessage& m : messages)
-        text << juce::String(m.timeMs, 2) << "\t" << m.message.getDescription() << "\n";
+    {
+        text << juce::String(m.timeMs, 2) << "\t";
+        // Controllers 120 and 121 carry loudness and brightness here, not their channel-mode meanings.
+        if (m.message.isController())
+            text << "Controller " << m.message.getControllerNumber() << ": " << m.message.getControllerValue()
+                 << " Channel " << m.message.getChannel() << "\n";
+        else
+            text << m.message.getDescription() << "\n";
+    }
     return text;
 }
 

@@ -21,7 +21,7 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
                                               const juce::AudioBuffer<float>& audio, double sampleRate,
                                               int blockSize);
 
-// One line per message: the time in milliseconds and the message's description.
+// One line per message: the time in milliseconds and the message's description (controllers by number).
 juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& messages);
 
 // A type-1 MIDI file of one track with one tick per millisecond.

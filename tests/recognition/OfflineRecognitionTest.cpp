@@ -59,6 +59,8 @@ TEST(OfflineRecognition, ListingAndMidiFileCarryTheTimeInMilliseconds)
     const juce::String listing = describeRecognisedMessages(messages);
     EXPECT_EQ(juce::StringArray::fromLines(listing.trimEnd()).size(), (int)messages.size());
     EXPECT_TRUE(listing.contains(juce::String(notes[0]->timeMs, 2) + "\tNote on A2"));
+    EXPECT_TRUE(listing.contains("\tController 120: ")) << "loudness is listed as the controller it is";
+    EXPECT_FALSE(listing.contains("All sound off"));
 
     juce::MemoryOutputStream stream;
     ASSERT_TRUE(recognisedMidiFile(messages).writeTo(stream));
