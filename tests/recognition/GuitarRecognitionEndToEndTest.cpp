@@ -302,10 +302,11 @@ std::vector<float> phrase(double rate)
 TEST(GuitarRecognitionEndToEnd, SameNotesAtEverySupportedRateAndNoneAt32k)
 {
     std::vector<int> reference;
-    for (int rate : {44100, 48000, 96000})
+    for (int rate : {44100, 48000, 88200, 96000, 192000})
     {
         GuitarRecognitionProcessor4 r(10, rate);
-        auto ons = noteOns(noteMessages(run(r, phrase(rate), rate > 48000 ? 512 : 256)));
+        auto ons =
+            noteOns(noteMessages(run(r, phrase(rate), rate > 96000 ? 1024 : (rate > 48000 ? 512 : 256))));
         std::sort(ons.begin(), ons.end()); // notes of one frame may come in either order
         EXPECT_FALSE(ons.empty()) << rate;
         if (reference.empty())
