@@ -87,7 +87,6 @@ public:
     float getSensitivity() const { return sensitivitySetting.load(); }
     float getNoteSensitivity(int note) const;
     Tuning getTuning() const;
-    float getFramePeriodMs() const { return framePeriodMs; }
     const std::vector<NoteTrack>& getLiveTracks() const { return liveTracks; }
 
     // The processors of the latest set-up (any may be null); for inspection off the audio thread.
