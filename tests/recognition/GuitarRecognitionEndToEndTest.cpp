@@ -268,6 +268,30 @@ TEST(GuitarRecognitionEndToEnd, ControllersComeEveryFrameWhileANoteSounds)
         << "no controllers once the note has ended";
 }
 
+TEST(GuitarRecognitionEndToEnd, PerNoteRenderingGivesEachNoteItsOwnControllers)
+{
+    GuitarRecognitionProcessor4 r(10, 44100);
+    r.setSingleChannel(false);
+    std::vector<float> audio(44100, 0.0f);
+    addPluck(audio, 44100.0, 0.1, 45, 0.05, 0.6);
+    addPluck(audio, 44100.0, 0.1, 49, 0.05, 0.6);
+    const auto events = run(r, audio);
+    auto ons = noteOns(noteMessages(events));
+    std::sort(ons.begin(), ons.end());
+    EXPECT_EQ(ons, (std::vector<int>{45, 49})) << describe(noteMessages(events));
+    expectBalanced(noteMessages(events), "per-note rendering");
+
+    // Both notes sound in the frame after the later onset: one loudness controller each.
+    int frame = 0;
+    for (const Event& e : noteMessages(events))
+        if (e.message.isNoteOn())
+            frame = std::max(frame, e.frame + 1);
+    const auto loudness =
+        std::count_if(events.begin(), events.end(),
+                      [&](const Event& e) { return e.frame == frame && e.message.isControllerOfType(120); });
+    EXPECT_EQ(loudness, 2);
+}
+
 TEST(GuitarRecognitionEndToEnd, PolyphonyOneKeepsAtMostOneNoteSounding)
 {
     GuitarRecognitionProcessor4 r(10, 44100);
