@@ -6,10 +6,8 @@
 
 EngineClock::EngineClock(Platform* p) : platform(p)
 {
-    creationTicks = platform->getHighResolutionTicks();
-    resetTicks = platform->getHighResolutionTicks();
     ticksPerSecond = std::max<long long>(1, platform->getHighResolutionTicksPerSecond());
-    previousTicks = currentTicks = resetTicks;
+    previousTicks = platform->getHighResolutionTicks();
 }
 
 void EngineClock::advance()
@@ -32,8 +30,7 @@ void EngineClock::setPosition(double seconds, int n)
     const double target = seconds * 1000.0;
     if (paused)
     {
-        previousTicks = currentTicks;
-        position = target;
+        setPositionMs(target);
         return;
     }
     advance();
@@ -42,17 +39,18 @@ void EngineClock::setPosition(double seconds, int n)
 
 void EngineClock::reset()
 {
-    resetTicks = platform->getHighResolutionTicks();
     ticksPerSecond = std::max<long long>(1, platform->getHighResolutionTicksPerSecond());
-    previousTicks = currentTicks = resetTicks;
+    previousTicks = platform->getHighResolutionTicks();
     previousPosition = position = 0.0;
     rateOffset = 0.0;
 }
 
 void EngineClock::setPositionMs(double ms)
 {
+    // Time counts from the jump: keeping the counter reading of the last reset would add all the time
+    // since then at the next reading.
     previousPosition = position;
-    previousTicks = currentTicks;
+    previousTicks = platform->getHighResolutionTicks();
     position = ms;
 }
 

@@ -27,11 +27,8 @@ private:
 
     Platform* platform;
     bool paused = false;
-    long long resetTicks = 0;
-    long long creationTicks = 0;
     double rate = 1.0;
     double rateOffset = 0.0;
-    long long currentTicks = 0;
     long long previousTicks = 0;
     long long ticksPerSecond = 1;
     double previousPosition = 0.0;

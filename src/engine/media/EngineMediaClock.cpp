@@ -26,23 +26,11 @@ double EngineMediaClock::getRunningTimeMs()
 void EngineMediaClock::setPosition(double seconds, int blendWeight)
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    // A paused clock jumps to the target; the jump must count time from now once playback resumes.
-    if (clock.isPaused())
-        jumpTo(seconds * 1000.0);
-    else
-        clock.setPosition(seconds, blendWeight);
+    clock.setPosition(seconds, blendWeight);
 }
 
 void EngineMediaClock::setPositionMs(double ms)
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    jumpTo(ms);
-}
-
-void EngineMediaClock::jumpTo(double ms)
-{
-    // The clock's own jump keeps the counter reading of its last reset, so the time since that reset
-    // would be added again at the next reading: restart the counting at now first. Pausing is kept.
-    clock.reset();
     clock.setPositionMs(ms);
 }

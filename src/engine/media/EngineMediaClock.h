@@ -26,8 +26,6 @@ public:
     void setPositionMs(double ms) override;
 
 private:
-    void jumpTo(double ms);
-
     EngineClock& clock;
     Platform& platform;
     juce::int64 startTicks;

@@ -207,4 +207,12 @@ TEST(EngineClock, SetPositionPullsARunningClockTowardsTheTarget)
     EXPECT_NEAR(clock.getPositionMs(), 9500.0, 0.01);
     clock.setPosition(2.0, 5);
     EXPECT_DOUBLE_EQ(clock.getPositionMs(), 2000.0);
+
+    // Time counts from a jump, not from the clock's last reset.
+    clock.setPaused(false);
+    platform.ticks = 20100;
+    EXPECT_NEAR(clock.getPositionMs(), 2100.0, 0.01);
+    clock.setPositionMs(5000.0);
+    platform.ticks = 20200;
+    EXPECT_NEAR(clock.getPositionMs(), 5100.0, 0.01);
 }
