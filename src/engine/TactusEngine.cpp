@@ -172,12 +172,14 @@ void TactusEngine::processPendingEvents()
         player->openPendingWebPage();
     }
 
+    // One pump takes at most a queue's worth from each queue, so a producer that outpaces the message
+    // thread cannot keep it in here for ever.
     for (auto* queue : {&otherThreadFrames, &messageThreadFrames})
-        while (queue->pop(poppedFrame))
+        for (int taken = 0; taken < snapshotSlots && queue->pop(poppedFrame); ++taken)
             notifyObservers([this](TactusEngineObserver& o) { o.frameAnalysed(poppedFrame); });
 
     for (auto* queue : {&otherThreadEvents, &messageThreadEvents})
-        while (queue->pop(poppedEvent))
+        for (int taken = 0; taken < eventSlots && queue->pop(poppedEvent); ++taken)
         {
             if (poppedEvent.actor != nullptr)
                 poppedEvent.actor->handleEngineEvent(poppedEvent);

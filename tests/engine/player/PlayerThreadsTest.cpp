@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -54,8 +55,12 @@ TEST(PlayerThreads, SetUpChangesDuringBlocksKeepEventsFlowing)
     std::thread logger(
         [&]
         {
+            // Paced so that the message thread still gets the observer lock between messages.
             while (running)
+            {
                 f.engine->notifyMessage(TactusEngineObserver::comment, "log");
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
         });
 
     const int kinds[] = {20, 10, 0, 30, 100};
@@ -80,9 +85,9 @@ TEST(PlayerThreads, SetUpChangesDuringBlocksKeepEventsFlowing)
     // Events still arrive once tracking is on again.
     f.engine->setTracking(10);
     const size_t events = f.observer.events.size();
-    for (int tries = 0; tries < 1000000 && f.observer.events.size() == events; ++tries)
+    for (int tries = 0; tries < 5000 && f.observer.events.size() == events; ++tries)
     {
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         f.engine->processPendingEvents();
     }
     running = false;
