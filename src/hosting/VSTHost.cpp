@@ -37,6 +37,13 @@ VSTHostProcessor::Ptr VSTHost::setPluginInstance(juce::AudioPluginInstance* inst
     return current;
 }
 
+VSTHostProcessor::Ptr VSTHost::loadSampler(Archive& archive, const juce::String& programName, int transpose)
+{
+    close();
+    install(VSTHostProcessor::createSampler(archive, programName, transpose));
+    return current;
+}
+
 VSTHostProcessor::Ptr VSTHost::loadPluginFile(const juce::String& file, double sampleRate, int blockSize,
                                               juce::String& error)
 {

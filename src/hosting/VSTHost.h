@@ -28,6 +28,7 @@ public:
 
     /** Closes, then installs processor (never null) and gives it the bend range. */
     virtual VSTHostProcessor::Ptr setProcessor(VSTHostProcessor::Ptr processor, int bendRange);
+    virtual VSTHostProcessor::Ptr loadSampler(Archive& archive, const juce::String& programName, int transpose);
     virtual VSTHostProcessor::Ptr loadPluginFile(const juce::String& file, double sampleRate, int blockSize,
                                                  juce::String& error);
     virtual VSTHostProcessor::Ptr setPluginInstance(juce::AudioPluginInstance* instance, bool builtIn,

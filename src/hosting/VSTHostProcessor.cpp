@@ -1,5 +1,6 @@
 #include "hosting/VSTHostProcessor.h"
 
+#include "instruments/SamplerSynth.h"
 #include "instruments/Synth.h"
 
 VSTHostProcessor::Ptr VSTHostProcessor::create(juce::AudioPluginInstance* instance, bool builtIn,
@@ -276,4 +277,10 @@ bool VSTHostProcessor::processBuffer(juce::AudioBuffer<float>& buffer, int numIn
         outputLevel.store((float)std::sqrt(sum), std::memory_order_relaxed);
     }
     return true;
+}
+
+VSTHostProcessor::Ptr VSTHostProcessor::createSampler(Archive& archive, const juce::String& programName,
+                                                      int transpose)
+{
+    return create(new SamplerSynth(&archive, programName, transpose), true, false);
 }

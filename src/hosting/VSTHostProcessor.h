@@ -16,6 +16,8 @@ class Synth;
 // the scratch buffer must grow. setBendRange and the parameter and program operations run on
 // the message thread; the range is picked up at the start of the next block. outputLevel is
 // written by the audio thread and read by the level meters without a lock.
+class Archive;
+
 class VSTHostProcessor : public Processor2
 {
 public:
@@ -28,6 +30,8 @@ public:
                               double sampleRate, int blockSize, juce::String& error);
     /** An empty processor graph (its rate, length and channels are set by the host). */
     static Ptr createGraph();
+    /** A built-in sampler instrument whose bank is read from the archive's SFZ file. */
+    static Ptr createSampler(Archive& archive, const juce::String& programName, int transpose);
 
     ~VSTHostProcessor() override;
 

@@ -2,6 +2,7 @@
 
 #include "SamplerFixtures.h"
 #include "core/ZipArchive.h"
+#include "hosting/VSTHost.h"
 #include "instruments/SampleBankSfz.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,27 @@ TEST(SamplerSynth, ArchiveConstructorReadsItsBankAndProcessBlockRenders)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)127), 0);
     synth.processBlock(buffer, midi);
     EXPECT_GT(buffer.getMagnitude(0, 256), 0.0f);
+}
+
+TEST(SamplerSynth, HostLoadsASamplerFromAnArchive)
+{
+    const juce::MemoryBlock zip =
+        makeZip({{"bank.sfz", text("<region>\r\nsample=a.wav\r\nlokey=c4\r\nhikey=c4")},
+                 {"a.wav", encodeWav(constant(2, 20000, 0.5f, 0.5f))}});
+    juce::MemoryInputStream stream(zip, false);
+    std::unique_ptr<ZipArchive> root(ZipArchive::createFromZipFile(new juce::ZipFile(&stream, false)));
+
+    VSTHost host(nullptr);
+    auto processor = host.loadSampler(*root, "Archive", 5);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(host.getProcessor(), processor);
+    EXPECT_TRUE(processor->isBuiltIn());
+    EXPECT_FALSE(processor->isShowable());
+    auto* synth = dynamic_cast<SamplerSynth*>(processor->getPluginInstance());
+    ASSERT_NE(synth, nullptr);
+    EXPECT_EQ(synth->getTranspose(), 5);
+    ASSERT_NE(synth->getSampleBank(), nullptr);
+    EXPECT_EQ(synth->getSampleBank()->sounds.size(), 1);
 }
 
 TEST(SamplerSynth, HostProcessorWrapsTheInstrumentAsBuiltIn)
