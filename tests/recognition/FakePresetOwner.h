@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 /** A controller stand-in: a user folder of its own below the temporary folder (removed at
     destruction), project values in memory, a player tuning, and a log of every call that
     reaches the player or the observers. Like the controller, setSensitivity announces code 0,
@@ -47,8 +49,11 @@ public:
 
     explicit FakePresetOwner(int kind = 10)
         : productKind(kind), userFolder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                            .getNonexistentChildFile("tonverra-presets-test", "", false))
+                                            .getNonexistentChildFile("tonverra-presets-test-" +
+                                                                         juce::String((int)getpid()),
+                                                                     "", false))
     {
+        // The process id keeps tests that run in parallel processes out of each other's folders.
     }
 
     ~FakePresetOwner() override { userFolder.deleteRecursively(); }

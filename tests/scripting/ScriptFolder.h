@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // A temporary scripts folder that is deleted with the fixture.
 class ScriptFolder
 {
 public:
     ScriptFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tn-scripts", ""))
+                     .getNonexistentChildFile("tn-scripts-" + juce::String((int)getpid()), ""))
     {
         folder.createDirectory();
     }
