@@ -1,51 +1,16 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "instruments/BuiltinInstance.h"
 
-class NoteState;
-
-// Base of the built-in effects: a reference-counted framework plug-in instance that processes
-// blocks in place (the buffer holds the input on entry and the output on return).
-// A derived effect adds its parameters as hosted parameters and overrides what it offers.
-//
-// Threading: renderBlock (and processBlock) run on the audio thread under the player's lock and
-// must not allocate or block; the parameter, program and state operations run on the message
-// thread without any lock of this base.
-class Effect : public juce::ReferenceCountedObject, public juce::AudioPluginInstance
+// Base of the built-in effects: processes blocks in place (the buffer holds the input on entry and
+// the output on return). A derived effect adds its parameters as hosted parameters and overrides
+// what it offers. Threading as for BuiltinInstance.
+class Effect : public BuiltinInstance
 {
 public:
-    ~Effect() override = default;
-
-    /** Processes the buffer in place; notes is null outside the player. */
-    virtual void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, NoteState* notes) = 0;
-
-    const juce::String& getDescription() const { return description; }
-
-    // AudioPluginInstance
-    const juce::String getName() const override { return name; }
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    const juce::String getInputChannelName(int channelIndex) const override;
-    const juce::String getOutputChannelName(int channelIndex) const override;
-    bool isInputChannelStereoPair(int) const override { return false; }
-    bool isOutputChannelStereoPair(int) const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "default program"; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-    void* getPlatformSpecificData() override { return this; }
     void fillInPluginDescription(juce::PluginDescription& description) const override;
 
 protected:
-    Effect(const juce::String& name, const juce::String& description);
-
-private:
-    const juce::String name, description;
+    Effect(const juce::String& name, const juce::String& description) : BuiltinInstance(name, description) {}
 };

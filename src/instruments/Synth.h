@@ -1,56 +1,21 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "instruments/BuiltinInstance.h"
 
 #include <vector>
 
-class NoteState;
-
-// Base of the built-in instruments: a reference-counted framework plug-in instance that renders
-// blocks from MIDI and, when the player hosts it, from the notes of the latest analysis frame.
-// A derived instrument adds its parameters as hosted parameters and overrides what it offers.
-//
-// Threading: renderBlock (and processBlock) run on the audio thread under the player's lock and
-// must not allocate or block; the parameter, program and state operations run on the message
-// thread without any lock of this base.
-class Synth : public juce::ReferenceCountedObject, public juce::AudioPluginInstance
+// Base of the built-in instruments: renders blocks from MIDI and, when the player hosts it, from the
+// notes of the latest analysis frame. A derived instrument adds its parameters as hosted parameters
+// and overrides what it offers. Threading as for BuiltinInstance.
+class Synth : public BuiltinInstance
 {
 public:
-    ~Synth() override = default;
-
     /** Appends the parameters shown together as group number group; false when there is none. */
     virtual bool getParameterGroup(int group, std::vector<int>& indices);
 
-    /** Renders over the buffer's content; notes is null outside the player. */
-    virtual void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, NoteState* notes) = 0;
-
-    const juce::String& getDescription() const { return description; }
-
-    // AudioPluginInstance
-    const juce::String getName() const override { return name; }
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    const juce::String getInputChannelName(int channelIndex) const override;
-    const juce::String getOutputChannelName(int channelIndex) const override;
-    bool isInputChannelStereoPair(int) const override { return false; }
-    bool isOutputChannelStereoPair(int) const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "default program"; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-    void* getPlatformSpecificData() override { return this; }
     void fillInPluginDescription(juce::PluginDescription& description) const override;
 
 protected:
-    Synth(const juce::String& name, const juce::String& description);
-
-private:
-    const juce::String name, description;
+    Synth(const juce::String& name, const juce::String& description) : BuiltinInstance(name, description) {}
 };
