@@ -5,55 +5,15 @@
 // Materials: quiet (-60 dBFS noise), single (one note plucked every 400 ms), dense (six-note strums).
 
 #include "recognition/GuitarRecognitionProcessor4.h"
+#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
-
-// The replaced operators below pair malloc with free; GCC cannot see that once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (countAllocations)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -122,16 +82,19 @@ void recogniserBlocks(benchmark::State& state)
         {
             midi.clear();
             const bool counted = pos >= warmUp;
-            countAllocations = counted;
-            allocations = 0;
+            long blockAllocations = 0;
             const auto begin = std::chrono::steady_clock::now();
-            const bool due = r->processBlock(audio.data() + pos, blockSize, midi, frame);
+            bool due = false;
+            {
+                AllocationCounter counter;
+                due = r->processBlock(audio.data() + pos, blockSize, midi, frame);
+                blockAllocations = counter.getCount();
+            }
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            countAllocations = false;
             if (counted)
             {
-                allocated += allocations.load();
+                allocated += blockAllocations;
                 ++blocksCounted;
                 totalSeconds += seconds;
                 audioSeconds += (double)blockSize / rate;

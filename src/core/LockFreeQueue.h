@@ -85,6 +85,14 @@ public:
         }
     }
 
+    // Before either side uses the queue: lets every item buffer prepare itself (reserve room, say), so that
+    // copying items in and out allocates nothing later.
+    template <typename Prepare> void prepareBuffers(Prepare&& prepare)
+    {
+        for (auto& buffer : buffers)
+            prepare(buffer);
+    }
+
 private:
     static constexpr uint64_t takenFlag = 0x80000000u;
 

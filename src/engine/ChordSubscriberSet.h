@@ -3,6 +3,8 @@
 #include "core/LockFreeQueue.h"
 #include "engine/TabChord.h"
 
+#include <juce_core/juce_core.h>
+
 #include <map>
 #include <memory>
 

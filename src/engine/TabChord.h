@@ -1,20 +1,13 @@
 #pragma once
 
-#include "engine/TabNote.h"
+#include "engine/TabNoteList.h"
 #include "engine/Tuning.h"
 
-#include <juce_core/juce_core.h>
-
 // A time-stamped group of tablature notes with the tuning their frets refer to. A value type: the chord
-// owns its notes, and copying a chord copies every note deeply.
+// owns its notes, and copying a chord copies every note deeply (into notes it already holds, when it can).
 struct TabChord
 {
-    TabChord() = default;
-    TabChord(const TabChord& other);
-    TabChord& operator=(const TabChord& other);
-    ~TabChord() = default;
-
-    juce::OwnedArray<TabNote> notes; // in insertion order
+    TabNoteList notes;
     int32_t kind = 1;
     int32_t time = 0;   // milliseconds
     float value = 0.0f; // position within the bar of a song-track chord
@@ -25,7 +18,4 @@ struct TabChord
     uint8_t key = 255; // 255: no key
     uint8_t spareByte = 0;
     Tuning tuning;
-
-private:
-    void copyFieldsFrom(const TabChord& other);
 };

@@ -13,6 +13,17 @@ TactusEngine::TactusEngine(const juce::String& folder, std::unique_ptr<Platform>
     notifyMessage(TactusEngineObserver::info, "Platform initiaslized");
 
     clock = std::make_unique<EngineClock>(platform.get());
+    // Room for a strum's changes in every slot the audio thread writes; a larger chord grows its slot once.
+    otherThreadEvents.prepareBuffers([](EngineEvent& event)
+                                     { event.chord.notes.ensureStorageAllocated(16); });
+    otherThreadFrames.prepareBuffers(
+        [](NoteState& frame)
+        {
+            frame.notes.reserve(RecognitionProcessor::maxChordNotes);
+            frame.candidatePitches.reserve(RecognitionProcessor::maxChordNotes);
+            frame.midiOut.ensureSize(4096);
+            frame.midiIn.ensureSize(4096);
+        });
 
     actors.push_back(new TactusPlayer(this));
 

@@ -11,6 +11,16 @@ TactusPlayer::TactusPlayer(TactusEngine* e)
     : engine(e), instrumentHost(&lock), effectHost(&lock), makeRecogniser(createRecogniser)
 {
     snapshot.source = this;
+    snapshot.notes.reserve(RecognitionProcessor::maxChordNotes);
+    snapshot.midiIn.ensureSize(4096);
+    snapshot.midiOut.ensureSize(4096);
+    stateEvent.kind = EngineEvent::noteState;
+    changesEvent.kind = EngineEvent::noteChanges;
+    for (auto* event : {&stateEvent, &changesEvent})
+    {
+        event->actor = this;
+        event->chord.notes.ensureStorageAllocated(RecognitionProcessor::maxChordNotes);
+    }
     instrumentScratch.setSize(8, maxBlockSize);
     for (auto* buffer : {&hostMidi, &emptyMidi, &scratchMidi, &heldNoteOffs})
         buffer->ensureSize(4096);

@@ -3,6 +3,7 @@
 #include "core/LockFreeQueue.h"
 #include "engine/AudioHandoverSlot.h"
 #include "engine/ChordSubscriberSet.h"
+#include "engine/EngineEvent.h"
 #include "engine/Metronome.h"
 #include "engine/TabChord.h"
 #include "engine/TactusActor.h"
@@ -160,6 +161,8 @@ private:
     TactusEngine* engine;
     float monoBuffer[maxBlockSize] = {};
     NoteState snapshot;
+    EngineEvent stateEvent,
+        changesEvent; // the block's events, refilled in place so posting allocates nothing
     std::atomic<bool> hostsSilenced{false};
     std::atomic<bool> midiOutputEnabled{false};
     int sampleRate = 0;

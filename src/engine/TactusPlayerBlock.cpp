@@ -104,16 +104,12 @@ void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* i
     rescaleAndFilter(midi);
     outputKeys.processNextMidiBuffer(midi, 0, numSamples, false);
 
-    TabChord chord;
-    while (r.popLatestChord(chord))
-        engine->postEvent(EngineEvent(chord, EngineEvent::noteState, this));
+    if (r.popLatestChord(stateEvent.chord))
+        engine->postEvent(stateEvent);
 
-    TabChord changes;
-    while (r.popNoteEvents(changes))
-    {
-        engine->postEvent(EngineEvent(changes, EngineEvent::noteChanges, this));
-        changes = TabChord();
-    }
+    changesEvent.chord.notes.clear();
+    if (r.popNoteEvents(changesEvent.chord))
+        engine->postEvent(changesEvent);
 
     snapshot.midiOut.clear();
     snapshot.midiOut.addEvents(midi, 0, -1, 0);

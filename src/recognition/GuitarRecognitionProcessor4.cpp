@@ -64,8 +64,9 @@ GuitarRecognitionProcessor4::GuitarRecognitionProcessor4(int kind, int rate)
         std::fill(spectrum, spectrum + bins, 0.0f);
 
     onsetCandidates.reserve(FilterResult::maxNotes);
-    liveTracks.reserve(64);
-    spareTracks.resize(64);
+    liveTracks.reserve(maxChordNotes);
+    spareTracks.resize(maxChordNotes);
+    frameChord.notes.ensureStorageAllocated(maxChordNotes);
     retired.reserve(16);
 
     setupSpectrumProcessors();

@@ -166,4 +166,5 @@ private:
     NoteTrack newTracks[FilterResult::maxNotes];
     int newTrackCount = 0;
     std::vector<NoteTrack> spareTracks;
+    TabChord frameChord; // the frame's notes on their way to the chord queue
 };

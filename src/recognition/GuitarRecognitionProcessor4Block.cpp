@@ -322,9 +322,9 @@ void GuitarRecognitionProcessor4::publishFrame(NoteState& frame, juce::MidiBuffe
     else
         frame.renderMidiPerChannel(midi, bendWindowFrames);
 
-    TabChord chord;
-    frame.appendTabNotes(chord);
-    chordQueue.forcePush(chord);
+    frameChord.notes.clear();
+    frame.appendTabNotes(frameChord);
+    chordQueue.forcePush(frameChord);
 
     for (const auto metadata : midi)
     {

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "core/FixedCapacityVector.h"
 #include "recognition/NoteHarmonic.h"
 
 #include <cstdint>
-#include <vector>
 
-// One sounding note with the pitches of its newest frames. A value type: copies own their harmonics.
+// One sounding note with the pitches of its newest frames. A plain value: it holds everything inline, so
+// copying a record never allocates.
 struct NoteRecord
 {
     static constexpr int ringSize = 20;
+    static constexpr int maxHarmonics = 11;
+    using Harmonics = FixedCapacityVector<NoteHarmonic, (std::size_t)maxHarmonics>;
 
     // Begins a note: one frame old, every ring entry holding the start pitch.
     void start(int channel, int note, int velocity, float pitch);
@@ -35,7 +38,7 @@ struct NoteRecord
     int32_t ringIndex = 0; // slot of the newest entry
     float brightness = 0.0f;
     float loudness = 0.0f;
-    std::vector<NoteHarmonic> harmonics;
+    Harmonics harmonics;
 };
 
 // Frames that a window of ms milliseconds spans at a frame period, floor(ms / period + 0.5) in single

@@ -264,9 +264,9 @@ void NoteState::appendTabNotes(TabChord& chord) const
     {
         if (!record.active)
             continue;
-        auto* tabNote = chord.notes.add(new TabNote());
-        tabNote->fret = (uint8_t)(record.note - 40);
-        tabNote->velocity = (uint8_t)record.velocity;
-        tabNote->kind = 4;
+        auto& tabNote = chord.notes.append();
+        tabNote.fret = (uint8_t)(record.note - 40);
+        tabNote.velocity = (uint8_t)record.velocity;
+        tabNote.kind = 4;
     }
 }

@@ -10,6 +10,23 @@
 class TactusActor;
 struct TabChord;
 
+// A MIDI buffer whose copy assignment reuses the storage it already has (juce::MidiBuffer's makes a new
+// one), so frames copied through a queue allocate nothing once their buffers have grown.
+struct FrameMidiBuffer : juce::MidiBuffer
+{
+    FrameMidiBuffer() = default;
+    FrameMidiBuffer(const FrameMidiBuffer&) = default;
+    FrameMidiBuffer& operator=(const FrameMidiBuffer& other)
+    {
+        if (this != &other)
+        {
+            data.clearQuick();
+            data.addArray(other.data);
+        }
+        return *this;
+    }
+};
+
 // The record of one analysis frame: the sounding notes with their pitch history, loudness, brightness and
 // harmonics, and the MIDI of the block that produced it. It turns notes into MIDI (the two renderers, which
 // remember the sounding keys from one rendering to the next) and MIDI into notes (processMidiBuffer).
@@ -52,8 +69,8 @@ struct NoteState
     float maxBrightness = 0.0f;
     float residual = 0.0f;
     uint8_t keys[128] = {}; // renderers' sounding keys: 1 (single channel) or the note's channel, 0 = off
-    juce::MidiBuffer midiOut;
-    juce::MidiBuffer midiIn;
+    FrameMidiBuffer midiOut;
+    FrameMidiBuffer midiIn;
     std::vector<float> candidatePitches;
     std::vector<NoteRecord> notes;
 };

@@ -54,7 +54,6 @@ int framesFor(float ms, float framePeriodMs)
 NoteTrack::NoteTrack()
 {
     harmonicBins.reserve(maxHarmonicBins);
-    record.harmonics.reserve(maxHarmonicBins);
 }
 
 void NoteTrack::start(float pitch, float newStrength, bool newStrongOnset, const TrackFrame& frame,
@@ -123,7 +122,7 @@ float NoteTrack::measurePitch(const TrackFrame& frame)
     else
         measureNoteHarmonics(d, frame.working, frame.binWidth, record.harmonics);
 
-    const std::vector<NoteHarmonic>& own = record.harmonics;
+    const NoteRecord::Harmonics& own = record.harmonics;
     for (const NoteHarmonic& h : own)
     {
         if (h.number == 5)
@@ -233,7 +232,7 @@ float NoteTrack::loudness(const float* working) const
     return sum > 0.0f ? sum : 0.0f;
 }
 
-void measureNoteHarmonics(float pitch, const float* spectrum, double binWidth, std::vector<NoteHarmonic>& out)
+void measureNoteHarmonics(float pitch, const float* spectrum, double binWidth, NoteRecord::Harmonics& out)
 {
     const float f0 = (float)(noteToFrequency(pitch) / binWidth);
     float positions[NoteTrack::maxHarmonicBins];

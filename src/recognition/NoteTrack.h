@@ -54,7 +54,7 @@ struct TrackFrame
 // storage of its lists (reserved on construction), so a track allocates nothing once built.
 struct NoteTrack
 {
-    static constexpr int maxHarmonicBins = 11;
+    static constexpr int maxHarmonicBins = NoteRecord::maxHarmonics;
 
     NoteTrack();
 
@@ -94,8 +94,7 @@ struct NoteTrack
 int framesFor(float ms, float framePeriodMs);
 
 // Harmonics 1.. of pitch located as peaks of spectrum; provisional amplitudes from the spectrum itself.
-void measureNoteHarmonics(float pitch, const float* spectrum, double binWidth,
-                          std::vector<NoteHarmonic>& out);
+void measureNoteHarmonics(float pitch, const float* spectrum, double binWidth, NoteRecord::Harmonics& out);
 
 // Peak positions (bins) of harmonics 1..11 of f0 (bins), found by climbing from each multiple; returns the
 // count written into out (room for 11). A multiple past the last bin is taken at the last bin.

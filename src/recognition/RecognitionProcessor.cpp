@@ -1,12 +1,16 @@
 #include "recognition/RecognitionProcessor.h"
 
+RecognitionProcessor::RecognitionProcessor()
+{
+    chordQueue.prepareBuffers([](TabChord& chord) { chord.notes.ensureStorageAllocated(maxChordNotes); });
+}
+
 bool RecognitionProcessor::popNoteEvents(TabChord& chord)
 {
-    TabNote note;
     bool any = false;
-    while (noteEventQueue.pop(note))
+    while (noteEventQueue.pop(noteEvent))
     {
-        chord.notes.add(new TabNote(note));
+        chord.notes.append() = noteEvent;
         any = true;
     }
     return any;

@@ -21,8 +21,10 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<RecognitionProcessor>;
 
     static constexpr int queueSlots = 100;
+    static constexpr int maxChordNotes = 64; // the most notes a recogniser follows at once
 
-    RecognitionProcessor() = default;
+    RecognitionProcessor();
+
     ~RecognitionProcessor() override = default;
 
     // Analyses one block; renders recognised notes into midi and the frame. True when a frame completed.
@@ -57,6 +59,9 @@ protected:
     // Written by processBlock with forcePush (the oldest item gives way), read by the pops.
     LockFreeQueue<TabChord, queueSlots> chordQueue;
     LockFreeQueue<TabNote, queueSlots> noteEventQueue;
+
+private:
+    TabNote noteEvent; // popNoteEvents' landing place, kept so draining the queue allocates nothing
 
     JUCE_DECLARE_NON_COPYABLE(RecognitionProcessor)
 };

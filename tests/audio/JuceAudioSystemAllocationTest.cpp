@@ -59,6 +59,8 @@ public:
 
 TEST(AudioSystemAllocation, blockAllocatesNothingOnceRunning)
 {
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     juce::String error;
     JuceAudioSystem system(256, nullptr, error);
@@ -85,10 +87,10 @@ TEST(AudioSystemAllocation, blockAllocatesNothingOnceRunning)
     runBlock(); // the framework's read/write lock sizes its reader list once
     long allocations = 0;
     {
-        ScopedAllocationCount counter;
+        AllocationCounter counter;
         for (int block = 0; block < 100; ++block)
             runBlock();
-        allocations = counter.get();
+        allocations = counter.getCount();
     }
 
     EXPECT_EQ(allocations, 0);

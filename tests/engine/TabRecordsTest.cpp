@@ -240,3 +240,56 @@ TEST(EngineEvent, CopyIsDeepAndKeepsActor)
     EXPECT_EQ(source.kind, 7);
 }
 } // namespace
+
+// Notes that leave a list stay with it as spares: refilling and copying into a list reuse them, with none of
+// their old values, and notes added from outside keep their place in the order.
+TEST(TabNoteList, ReusesItsNotesWithoutTheirOldValues)
+{
+    TabNoteList list;
+    const TabChord big = makeChord(4);
+    list = big.notes;
+    const TabNote* first = list[0];
+
+    list.clear();
+    EXPECT_TRUE(list.isEmpty());
+    TabNote& reused = list.append();
+    EXPECT_EQ(&reused, first);
+    EXPECT_EQ(reused.fret, 0);
+    EXPECT_EQ(reused.properties, nullptr);
+
+    auto* outside = new TabNote(makeNote(42, false));
+    EXPECT_EQ(list.add(outside), outside);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1], outside);
+
+    list.removeLast();
+    list.removeLast();
+    list = big.notes;
+    ASSERT_EQ(list.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list[i]->fret, big.notes[i]->fret);
+    EXPECT_EQ(list[0], first);   // the notes it held, in their order
+    EXPECT_EQ(list[1], outside); // and the note added from outside
+    ASSERT_NE(list[2]->properties, nullptr);
+    EXPECT_EQ(list[2]->properties->at(7), 3);
+    EXPECT_EQ(list[3]->properties, nullptr);
+}
+
+TEST(TabNoteList, IndexOutsideTheNotesGivesNull)
+{
+    const TabChord chord = makeChord(2);
+    for (int index : {-1, 2, 100})
+        EXPECT_EQ(chord.notes[index], nullptr) << index;
+    EXPECT_EQ(TabNoteList().getFirst(), nullptr);
+    EXPECT_EQ(TabNoteList().getLast(), nullptr);
+    EXPECT_EQ(chord.notes.getLast(), chord.notes[1]);
+}
+
+TEST(TabNoteList, MoveTakesTheNotes)
+{
+    TabChord chord = makeChord(3);
+    const TabNote* first = chord.notes[0];
+    TabNoteList moved(std::move(chord.notes));
+    ASSERT_EQ(moved.size(), 3);
+    EXPECT_EQ(moved[0], first);
+}

@@ -308,6 +308,8 @@ TEST(SamplePlayer, LoopsStayInsideTheSound)
 
 TEST(SamplePlayer, RenderingWithMidiAllocatesNothing)
 {
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
     Player p(10);
     p.sampler.addSound(longSound().get());
     juce::MidiBuffer midi;
@@ -324,8 +326,8 @@ TEST(SamplePlayer, RenderingWithMidiAllocatesNothing)
     midi.addEvent(cc(123, 0), 200);
     juce::AudioBuffer<float> out(2, 256);
     p.sampler.renderNextBlock(out, midi, 256, 0.5f, 0.5f); // warm-up
-    ScopedAllocationCount count;
+    AllocationCounter count;
     for (int block = 0; block < 4; ++block)
         p.sampler.renderNextBlock(out, midi, 256, 0.5f, 0.5f);
-    EXPECT_EQ(count.get(), 0);
+    EXPECT_EQ(count.getCount(), 0);
 }

@@ -3,20 +3,12 @@
 #include "instruments/engines/EPianoSynth.h"
 #include "instruments/engines/JX10Synth.h"
 #include "instruments/engines/PianoSynth.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-
-// The allocation counter's globals; its operator new replacement lives in another file of this test
-// program, and the first check below shows that it is in place.
-namespace allocation_counter
-{
-inline thread_local bool counting = false;
-inline std::atomic<long> count{0};
-} // namespace allocation_counter
 
 namespace
 {
@@ -39,11 +31,9 @@ std::vector<PluginCase> plugins()
 
 long allocationsDuring(const std::function<void()>& work)
 {
-    allocation_counter::count = 0;
-    allocation_counter::counting = true;
+    AllocationCounter counter;
     work();
-    allocation_counter::counting = false;
-    return allocation_counter::count.load();
+    return counter.getCount();
 }
 } // namespace
 
@@ -98,14 +88,8 @@ TEST(SynthPlugins, PlayThroughTheHostedProcessor)
 
 TEST(SynthPlugins, RenderingAllocatesNothing)
 {
-    ASSERT_GT(allocationsDuring(
-                  []
-                  {
-                      int* volatile p = new int(1);
-                      delete p;
-                  }),
-              0)
-        << "the allocation counter is not installed";
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
 
     const std::function<std::unique_ptr<Synth>()> makers[] = {[] { return std::make_unique<EPianoSynth>(); },
                                                               [] { return std::make_unique<PianoSynth>(); },

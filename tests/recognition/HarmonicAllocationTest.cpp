@@ -7,6 +7,8 @@ namespace
 {
 TEST(HarmonicAllocation, ThreePassesOfAFrameAllocateNothing)
 {
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
     HarmonicPasses passes;
     HarmonicSpectrum s;
     s.note(45, 40.0f).note(52, 30.0f).note(57, 30.0f).note(61, 20.0f).note(64, 20.0f).floor(0.01f);
@@ -29,10 +31,10 @@ TEST(HarmonicAllocation, ThreePassesOfAFrameAllocateNothing)
         resolveIntervalAmbiguities(*passes.analyser->intervalTable, log.data(), 0.65f, main);
     };
 
-    ScopedAllocationCount count;
+    AllocationCounter count;
     for (int i = 0; i < 8; ++i)
         frame();
-    EXPECT_EQ(0, count.get());
+    EXPECT_EQ(0, count.getCount());
     EXPECT_GE(main.candidates.size(), 3u);
 }
 } // namespace

@@ -302,7 +302,7 @@ TEST(NoteTrackHelpers, MeasureNoteHarmonicsNumbersThePeaks)
     const double f0 = noteToFrequency(45.0) / bw;
     for (int k = 1; k <= 11; ++k)
         s[(size_t)std::floor(k * f0 + 0.5)] = (float)k;
-    std::vector<NoteHarmonic> harmonics;
+    NoteRecord::Harmonics harmonics;
     measureNoteHarmonics(45.0f, s.data(), bw, harmonics);
     ASSERT_EQ(harmonics.size(), 11u);
     for (int k = 1; k <= 11; ++k)

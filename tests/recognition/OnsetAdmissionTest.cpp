@@ -274,7 +274,9 @@ TEST(OnsetTables, ThresholdsFollowTheStrongestRecentOnset)
         EXPECT_EQ(r.strongOnsetMarks[55].msSinceOnset == 0.0f, c.strong)
             << c.earlierPeak << " " << c.strength;
         if (c.marked)
+        {
             EXPECT_EQ(r.onsetMarks[55].strength, c.strength);
+        }
     }
 }
 } // namespace

@@ -197,9 +197,13 @@ TEST(PlayerBlock, HostsAreMixedWithTheirGains)
         for (const auto& channel : f.outputs)
             EXPECT_FLOAT_EQ(channel[200], c.expected) << c.instrument << c.effect << c.silenced;
         if (c.instrument && !c.silenced)
+        {
             EXPECT_EQ(instrument->received.size(), 1u);
+        }
         if (c.effect && !c.silenced)
+        {
             EXPECT_EQ(effect->received.size(), c.instrument ? 0u : 1u);
+        }
     }
 }
 

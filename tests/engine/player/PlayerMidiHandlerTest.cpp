@@ -143,7 +143,9 @@ TEST(PlayerMidiHandler, SustainKindsZeroAndThreeHoldNothing)
         out = handle(*f.player, {pedal(0)});
         ASSERT_EQ(out.size(), c.releaseMessages);
         if (c.releaseMessages == 1)
+        {
             EXPECT_TRUE(isAllNotesOff(out[0], 1));
+        }
     }
 }
 
