@@ -1,5 +1,7 @@
 #include "instruments/SampleBank.h"
 
+#include "instruments/SampleZone.h"
+
 #include <cmath>
 #include <vector>
 
@@ -71,27 +73,7 @@ bool StereoSound::appliesTo(int note, int velocity) const
 
 void StereoSound::addKey(int note)
 {
-    const int k = note < 1 ? 1 : note;
-    if (lowKey == 0)
-        lowKey = k;
-    if (highKey == 0)
-        highKey = k;
-    if (rootKey == 0)
-        rootKey = k;
-    if (k < lowKey)
-    {
-        rootKey = lowKey;
-        lowKey = k;
-    }
-    else if (k > highKey)
-    {
-        rootKey = highKey;
-        highKey = k;
-    }
-    else
-    {
-        rootKey = k;
-    }
+    addZoneKey(*this, note);
 }
 
 void StereoSound::setMonoSamples(const float* samples, int numSamples)

@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "engine/score/Track.h"
+#include "instruments/SampleZone.h"
 
 #include <climits>
 #include <cstdlib>
@@ -92,15 +93,6 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
             sound.loopLength = region.loopEnd - sound.loopStart + 1;
         region = {};
     };
-    auto widenVelocity = [](StereoSound& sound, int v)
-    {
-        if (sound.lowVelocity == 0)
-            sound.lowVelocity = v;
-        if (sound.highVelocity == 0)
-            sound.highVelocity = v;
-        sound.lowVelocity = juce::jmin(sound.lowVelocity, v);
-        sound.highVelocity = juce::jmax(sound.highVelocity, v);
-    };
 
     for (const auto& line : lines)
     {
@@ -163,7 +155,7 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
         else if (opcode == "key")
             sound.addKey(parseKey(value));
         else if (opcode == "lovel" || opcode == "hivel")
-            widenVelocity(sound, juce::jmax(toInt(value), 1));
+            addZoneVelocity(sound, toInt(value));
         else if (opcode == "loop_start")
             sound.loopStart = toInt(value);
         else if (opcode == "loop_end")
@@ -210,9 +202,7 @@ SampleBank::Ptr SampleBankSfz::extractUsedSounds(const Track& track) const
         {
             const int velocity = entry.first;
             for (auto* sound : sounds)
-                if (sound->lowKey <= note && note <= sound->highKey &&
-                    (sound->highVelocity == 0 ||
-                     (sound->lowVelocity <= velocity && velocity <= sound->highVelocity)))
+                if (sound->appliesTo(note, velocity))
                 {
                     if (!used->sounds.contains(sound))
                         used->sounds.add(sound);

@@ -1,5 +1,7 @@
 #include "engine/score/SongSampleBank.h"
 
+#include "instruments/SampleZone.h"
+
 #include <algorithm>
 
 namespace
@@ -21,28 +23,7 @@ constexpr int bankTag = 31;
 
 void SongSampleBank::Sound::addKey(int note)
 {
-    const int k = std::max(note, 1);
-    if (lowKey == 0)
-        lowKey = k;
-    if (highKey == 0)
-        highKey = k;
-    if (rootKey == 0)
-        rootKey = k;
-
-    if (k < lowKey)
-    {
-        rootKey = lowKey;
-        lowKey = k;
-    }
-    else if (k > highKey)
-    {
-        rootKey = highKey;
-        highKey = k;
-    }
-    else
-    {
-        rootKey = k;
-    }
+    addZoneKey(*this, note);
 }
 
 void readSoundZone(SongFileInput& in, SongSampleBank& bank)
@@ -67,16 +48,8 @@ void readSoundZone(SongFileInput& in, SongSampleBank& bank)
             sound.lowKey = std::min(sound.lowKey, sound.highKey);
             break;
         case velocityTag:
-        {
-            const int v = std::max(in.signedByte(), 1);
-            if (sound.lowVelocity == 0)
-                sound.lowVelocity = v;
-            if (sound.highVelocity == 0)
-                sound.highVelocity = v;
-            sound.lowVelocity = std::min(sound.lowVelocity, v);
-            sound.highVelocity = std::max(sound.highVelocity, v);
+            addZoneVelocity(sound, in.signedByte());
             break;
-        }
         case loopTag:
             sound.loopStart = in.intValue();
             sound.loopLength = in.intValue();
@@ -85,7 +58,7 @@ void readSoundZone(SongFileInput& in, SongSampleBank& bank)
             sound.tune = in.signedByte();
             break;
         case oldKeyTag:
-            sound.addKey(std::max(in.signedByte(), 1));
+            sound.addKey(in.signedByte());
             break;
         case grooveKeyTag:
             grooveKeys.insert(in.intValue());

@@ -455,6 +455,7 @@ TEST(SongFile, Zones)
         {"velocity 0 counts as 1", Bytes().i32(10).b({23, 0, 1}), 0, 0, 0, 1, 1},
         {"velocities in any order", Bytes().i32(10).b({23, 90, 23, 20, 1}), 0, 0, 0, 20, 90},
         {"old keys", Bytes().i32(10).b({21, 60, 21, 64, 21, 62, 1}), 62, 60, 64, 0, 0},
+        {"old keys below 1 count as 1", Bytes().i32(10).b({21, 0, 21, 200, 21, 3, 1}), 1, 1, 3, 0, 0},
         {"negative bytes", Bytes().i32(10).b({44, 200, 1, 2, 1}), -56, 1, 2, 0, 0},
     };
 
