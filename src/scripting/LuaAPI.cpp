@@ -39,6 +39,38 @@ void clearField(lua_State* L, const char* key)
     lua_rawset(L, -3);
 }
 
+void pushValue(lua_State* L, int value)
+{
+    lua_pushinteger(L, value);
+}
+
+void pushValue(lua_State* L, double value)
+{
+    lua_pushnumber(L, value);
+}
+
+// Pushes the values in order, ints as integers; returns how many.
+template <typename... Values> int pushValues([[maybe_unused]] lua_State* L, Values... values)
+{
+    (pushValue(L, values), ...);
+    return (int)sizeof...(values);
+}
+
+// Sets key to a new array of one value of every harmonic of the record.
+template <typename ValueOf>
+void setHarmonicsField(lua_State* L, const char* key, const NoteRecord& record, ValueOf valueOf)
+{
+    const int count = (int)record.harmonics.size();
+    lua_pushstring(L, key);
+    lua_createtable(L, count, 0);
+    for (int j = 0; j < count; ++j)
+    {
+        lua_pushnumber(L, valueOf(record.harmonics[(size_t)j]));
+        lua_rawseti(L, -2, j + 1);
+    }
+    lua_rawset(L, -3);
+}
+
 // Length of the value at index with the length operator (metamethods run); 0 unless it is a number.
 lua_Integer lengthOf(lua_State* L, int index)
 {
@@ -176,6 +208,28 @@ void LuaAPI::callCallback(Callback callback, PushArguments&& pushArguments, Hand
         pushMessage(error);
 }
 
+template <typename... Values>
+bool LuaAPI::callAt(Callback callback, double time, juce::MidiBuffer* out, Values... values)
+{
+    const juce::ScopedLock sl(lock);
+    currentTime = time;
+    currentOutput = out;
+    callCallback(
+        callback, [&](lua_State* L) { return pushValues(L, values...); }, [](lua_State*) {});
+    currentOutput = nullptr;
+    return hasCallback(callback);
+}
+
+template <typename... Values> bool LuaAPI::generateInto(float* spectrum, Values... values)
+{
+    const juce::ScopedLock sl(lock);
+    currentSpectrum = spectrum;
+    callCallback(
+        onGenerateSound, [&](lua_State* L) { return pushValues(L, values...); }, [](lua_State*) {});
+    currentSpectrum = nullptr;
+    return hasCallback(onGenerateSound);
+}
+
 template <typename Body> void LuaAPI::useState(Body&& body)
 {
     if (!lua.isValid())
@@ -216,12 +270,7 @@ bool LuaAPI::start(double time, juce::String& description, juce::String& link)
 
 bool LuaAPI::end(double time)
 {
-    const juce::ScopedLock sl(lock);
-    currentTime = time;
-    currentOutput = nullptr;
-    callCallback(
-        onEnd, [](lua_State*) { return 0; }, [](lua_State*) {});
-    return hasCallback(onEnd);
+    return callAt(onEnd, time, nullptr);
 }
 
 bool LuaAPI::frame(double time, NoteState& notes, float blockMs, bool withHarmonics, juce::MidiBuffer& out)
@@ -291,24 +340,8 @@ void LuaAPI::fillNoteTable(lua_State* L, const NoteRecord& record, float blockMs
         return;
     }
 
-    const int count = (int)record.harmonics.size();
-    lua_pushstring(L, "harmonics");
-    lua_createtable(L, count, 0);
-    for (int j = 0; j < count; ++j)
-    {
-        lua_pushnumber(L, record.harmonics[(size_t)j].amplitude);
-        lua_rawseti(L, -2, j + 1);
-    }
-    lua_rawset(L, -3);
-
-    lua_pushstring(L, "frequencies");
-    lua_createtable(L, count, 0);
-    for (int j = 0; j < count; ++j)
-    {
-        lua_pushnumber(L, record.harmonics[(size_t)j].frequency);
-        lua_rawseti(L, -2, j + 1);
-    }
-    lua_rawset(L, -3);
+    setHarmonicsField(L, "harmonics", record, [](const auto& harmonic) { return harmonic.amplitude; });
+    setHarmonicsField(L, "frequencies", record, [](const auto& harmonic) { return harmonic.frequency; });
 }
 
 void LuaAPI::applyReturnedHarmonics(lua_State* L, NoteState& notes)
@@ -366,91 +399,27 @@ void LuaAPI::applyReturnedHarmonics(lua_State* L, NoteState& notes)
 
 bool LuaAPI::note(double time, int channel, int noteNumber, int velocity, juce::MidiBuffer& out)
 {
-    const juce::ScopedLock sl(lock);
-    currentTime = time;
-    currentOutput = &out;
-    callCallback(
-        onNote,
-        [&](lua_State* L)
-        {
-            lua_pushinteger(L, channel);
-            lua_pushinteger(L, noteNumber);
-            lua_pushinteger(L, velocity);
-            return 3;
-        },
-        [](lua_State*) {});
-    currentOutput = nullptr;
-    return hasCallback(onNote);
+    return callAt(onNote, time, &out, channel, noteNumber, velocity);
 }
 
 bool LuaAPI::bend(double time, int channel, double semitones, juce::MidiBuffer& out)
 {
-    const juce::ScopedLock sl(lock);
-    currentTime = time;
-    currentOutput = &out;
-    callCallback(
-        onBend,
-        [&](lua_State* L)
-        {
-            lua_pushinteger(L, channel);
-            lua_pushnumber(L, semitones);
-            return 2;
-        },
-        [](lua_State*) {});
-    currentOutput = nullptr;
-    return hasCallback(onBend);
+    return callAt(onBend, time, &out, channel, semitones);
 }
 
 bool LuaAPI::control(double time, int channel, int controller, int value, juce::MidiBuffer& out)
 {
-    const juce::ScopedLock sl(lock);
-    currentTime = time;
-    currentOutput = &out;
-    callCallback(
-        onControl,
-        [&](lua_State* L)
-        {
-            lua_pushinteger(L, channel);
-            lua_pushinteger(L, controller);
-            lua_pushinteger(L, value);
-            return 3;
-        },
-        [](lua_State*) {});
-    currentOutput = nullptr;
-    return hasCallback(onControl);
+    return callAt(onControl, time, &out, channel, controller, value);
 }
 
 bool LuaAPI::generateSound(double frequency, int index, float* spectrum)
 {
-    const juce::ScopedLock sl(lock);
-    currentSpectrum = spectrum;
-    callCallback(
-        onGenerateSound,
-        [&](lua_State* L)
-        {
-            lua_pushnumber(L, frequency);
-            lua_pushinteger(L, index);
-            return 2;
-        },
-        [](lua_State*) {});
-    currentSpectrum = nullptr;
-    return hasCallback(onGenerateSound);
+    return generateInto(spectrum, frequency, index);
 }
 
 bool LuaAPI::generateSound(double frequency, float* spectrum)
 {
-    const juce::ScopedLock sl(lock);
-    currentSpectrum = spectrum;
-    callCallback(
-        onGenerateSound,
-        [&](lua_State* L)
-        {
-            lua_pushnumber(L, frequency);
-            return 1;
-        },
-        [](lua_State*) {});
-    currentSpectrum = nullptr;
-    return hasCallback(onGenerateSound);
+    return generateInto(spectrum, frequency);
 }
 
 bool LuaAPI::fileLoaded(const juce::String& name, const juce::StringArray& lines)

@@ -110,6 +110,13 @@ private:
     // goes to the message queue.
     template <typename PushArguments, typename HandleResult>
     void callCallback(Callback callback, PushArguments&& pushArguments, HandleResult&& handleResult);
+    // Under the lock, calls a callback whose arguments are the values (ints as integers) and whose
+    // result is ignored, at the time and with what the script sends at once going to out (dropped when null).
+    // Answers whether the callback is present.
+    template <typename... Values>
+    bool callAt(Callback callback, double time, juce::MidiBuffer* out, Values... values);
+    // The same for OnGenerateSound, with Harmonic adding to the spectrum.
+    template <typename... Values> bool generateInto(float* spectrum, Values... values);
     void fillNoteTable(lua_State* L, const NoteRecord& record, float blockMs, bool withHarmonics);
     void applyReturnedHarmonics(lua_State* L, NoteState& notes);
     // Runs body under the lock; an error goes to the message queue.

@@ -290,6 +290,31 @@ TEST_F(LuaAPITest, EveryCallbackReportsItsErrorAndTheObjectGoesOn)
     EXPECT_TRUE(out.isEmpty());
 }
 
+TEST_F(LuaAPITest, CallbacksGetTheirArgumentsInOrderAndNoMore)
+{
+    auto api = load("local function show(name, ...) Print(name, select('#', ...), ...) end\n"
+                    "function OnEnd(...) show('end', ...) end\n"
+                    "function OnNote(...) show('note', ...) end\n"
+                    "function OnBend(...) show('bend', ...) end\n"
+                    "function OnControl(...) show('control', ...) end\n"
+                    "function OnGenerateSound(...) show('sound', ...) end");
+    juce::MidiBuffer out;
+    float spectrum[8] = {};
+    const std::vector<std::pair<std::function<bool()>, std::string>> calls = {
+        {[&] { return api->end(0.0); }, "end 0"},
+        {[&] { return api->note(0.0, 2, 61, 99, out); }, "note 3 2 61 99"},
+        {[&] { return api->bend(0.0, 3, -1.5, out); }, "bend 2 3 -1.5"},
+        {[&] { return api->control(0.0, 4, 7, 64, out); }, "control 3 4 7 64"},
+        {[&] { return api->generateSound(440.5, spectrum); }, "sound 1 440.5"},
+        {[&] { return api->generateSound(440.5, 6, spectrum); }, "sound 2 440.5 6"},
+    };
+    for (const auto& [call, line] : calls)
+    {
+        EXPECT_TRUE(call()) << line;
+        EXPECT_THAT(drain(*api), ElementsAre(line));
+    }
+}
+
 TEST_F(LuaAPITest, HostileScriptsBecomeMessagesNotCrashes)
 {
     const struct
