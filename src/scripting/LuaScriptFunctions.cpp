@@ -55,6 +55,22 @@ int argumentCount(lua_State* L)
     return lua_gettop(L);
 }
 
+bool isChannel(int channel)
+{
+    return channel >= 1 && channel <= 16;
+}
+
+// A channel and a 7-bit number from the first two of at least three arguments; false when either is
+// missing or out of range.
+bool channelAndNumber(lua_State* L, int& channel, int& number)
+{
+    if (argumentCount(L) < 3)
+        return false;
+    channel = integerArgument(L, 1);
+    number = integerArgument(L, 2);
+    return isChannel(channel) && number >= 0 && number <= 127;
+}
+
 // Truncation toward zero of a bin position, held where the conversion is defined (NaN gives 0).
 int binIndex(float position)
 {
@@ -118,11 +134,8 @@ int LuaScriptFunctions::print(lua_State* L)
 
 int LuaScriptFunctions::note(lua_State* L)
 {
-    if (argumentCount(L) < 3)
-        return 0;
-    const int channel = integerArgument(L, 1);
-    const int pitch = integerArgument(L, 2);
-    if (channel < 1 || channel > 16 || pitch < 0 || pitch > 127)
+    int channel = 0, pitch = 0;
+    if (!channelAndNumber(L, channel, pitch))
         return 0;
     const int velocity = integerArgument(L, 3);
     const auto message = velocity > 0
@@ -137,7 +150,7 @@ int LuaScriptFunctions::bend(lua_State* L)
     if (argumentCount(L) < 2)
         return 0;
     const int channel = integerArgument(L, 1);
-    if (channel < 1 || channel > 16)
+    if (!isChannel(channel))
         return 0;
     const double semitones = numberArgument(L, 2);
     sendMidi(L, juce::MidiMessage::pitchWheel(channel, MidiProcessor::bendToWheel(semitones / 12.0)), 2);
@@ -146,11 +159,8 @@ int LuaScriptFunctions::bend(lua_State* L)
 
 int LuaScriptFunctions::control(lua_State* L)
 {
-    if (argumentCount(L) < 3)
-        return 0;
-    const int channel = integerArgument(L, 1);
-    const int controller = integerArgument(L, 2);
-    if (channel < 1 || channel > 16 || controller < 0 || controller > 127)
+    int channel = 0, controller = 0;
+    if (!channelAndNumber(L, channel, controller))
         return 0;
     const int value = std::clamp(integerArgument(L, 3), 0, 127);
     sendMidi(L, juce::MidiMessage::controllerEvent(channel, controller, value), 3);
@@ -190,6 +200,15 @@ int LuaScriptFunctions::harmonic(lua_State* L)
     return 0;
 }
 
+bool LuaScriptFunctions::readDeclaration(lua_State* L, juce::String& name, int& group)
+{
+    const int count = argumentCount(L);
+    if (count < 1 || !acceptsDeclarations(ownerOf(L)) || !textArgument(L, 1, name))
+        return false;
+    group = count >= 2 ? integerArgument(L, 2) : 0;
+    return true;
+}
+
 int LuaScriptFunctions::text(lua_State* L)
 {
     auto& api = ownerOf(L);
@@ -207,48 +226,44 @@ int LuaScriptFunctions::text(lua_State* L)
 
 int LuaScriptFunctions::knob(lua_State* L)
 {
-    auto& api = ownerOf(L);
-    const int count = argumentCount(L);
     juce::String name;
-    if (count < 1 || !acceptsDeclarations(api) || !textArgument(L, 1, name))
+    int group = 0;
+    if (!readDeclaration(L, name, group))
         return 0;
-    const int group = count >= 2 ? integerArgument(L, 2) : 0;
+    const int count = argumentCount(L);
     const double minimum = count >= 3 ? numberArgument(L, 3) : 0.0;
     const double maximum = count >= 4 ? numberArgument(L, 4) : 1.0;
     const double step = count >= 5 ? numberArgument(L, 5) : 0.01;
-    for (auto* listener : api.listeners)
+    for (auto* listener : ownerOf(L).listeners)
         listener->addKnob(name, minimum, maximum, step, group);
     return 0;
 }
 
 int LuaScriptFunctions::list(lua_State* L)
 {
-    auto& api = ownerOf(L);
-    const int count = argumentCount(L);
     juce::String name;
-    if (count < 1 || !acceptsDeclarations(api) || !textArgument(L, 1, name))
+    int group = 0;
+    if (!readDeclaration(L, name, group))
         return 0;
-    const int group = count >= 2 ? integerArgument(L, 2) : 0;
+    const int count = argumentCount(L);
     juce::StringArray items;
     for (int i = 3; i <= count; ++i)
     {
         juce::String item;
         items.add(textArgument(L, i, item) ? item : juce::String("?"));
     }
-    for (auto* listener : api.listeners)
+    for (auto* listener : ownerOf(L).listeners)
         listener->addList(name, group, items);
     return 0;
 }
 
 int LuaScriptFunctions::file(lua_State* L)
 {
-    auto& api = ownerOf(L);
-    const int count = argumentCount(L);
     juce::String name;
-    if (count < 1 || !acceptsDeclarations(api) || !textArgument(L, 1, name))
+    int group = 0;
+    if (!readDeclaration(L, name, group))
         return 0;
-    const int group = count >= 2 ? integerArgument(L, 2) : 0;
-    for (auto* listener : api.listeners)
+    for (auto* listener : ownerOf(L).listeners)
         listener->addFile(name, group);
     return 0;
 }

@@ -34,4 +34,7 @@ private:
     static void sendMidi(lua_State* L, const juce::MidiMessage& message, int needed);
     // Widget declarations reach listeners only outside the audio-thread callbacks.
     static bool acceptsDeclarations(const LuaAPI& api);
+    // Reads the name and the group (0 when not given) that open a Knob, List or File call; false when
+    // the call is to do nothing.
+    static bool readDeclaration(lua_State* L, juce::String& name, int& group);
 };
