@@ -1,14 +1,15 @@
 #include "engine/score/SongSampleBank.h"
 
+#include "engine/score/SongFileTags.h"
 #include "instruments/SampleZone.h"
 
 #include <algorithm>
 
 namespace
 {
+// The tags inside a zone record; the bank record itself uses the song file's own tags.
 enum ZoneTag
 {
-    endTag = 1,
     grooveKeyTag = 8,
     oldKeyTag = 21,
     velocityTag = 23,
@@ -16,9 +17,6 @@ enum ZoneTag
     tuneTag = 34,
     keysTag = 44,
 };
-
-constexpr int audioTag = 32;
-constexpr int bankTag = 31;
 } // namespace
 
 void SongSampleBank::Sound::addKey(int note)
@@ -36,7 +34,7 @@ void readSoundZone(SongFileInput& in, SongSampleBank& bank)
     while (!in.atEnd())
     {
         const int tag = in.byte();
-        if (tag == endTag)
+        if (tag == SongFileTags::end)
             break;
 
         switch (tag)
@@ -89,9 +87,9 @@ SongSampleBank::Ptr readSampleBank(SongFileInput& in)
     while (!in.atEnd())
     {
         const int tag = in.byte();
-        if (tag == endTag)
+        if (tag == SongFileTags::end)
             break;
-        if (tag == audioTag)
+        if (tag == SongFileTags::audio)
             in.block(in.intValue(), bank->audio);
     }
 
@@ -109,7 +107,7 @@ void writeTrackSampleBank(SongFileOutput& out, int trackIndex, const SongSampleB
         return;
     }
 
-    out.byte(bankTag);
+    out.byte(SongFileTags::sampleBank);
     out.byte(trackIndex);
     out.floatValue(bank.gain);
     out.intValue((int)bank.sounds.size());
@@ -131,7 +129,7 @@ void writeTrackSampleBank(SongFileOutput& out, int trackIndex, const SongSampleB
         out.intValue(sound.loopLength);
         out.byte(tuneTag);
         out.byte(sound.tune);
-        out.byte(endTag);
+        out.byte(SongFileTags::end);
     }
 
     for (const auto& groove : bank.grooves)
@@ -142,11 +140,11 @@ void writeTrackSampleBank(SongFileOutput& out, int trackIndex, const SongSampleB
             out.byte(grooveKeyTag);
             out.intValue(key);
         }
-        out.byte(endTag);
+        out.byte(SongFileTags::end);
     }
 
-    out.byte(audioTag);
+    out.byte(SongFileTags::audio);
     out.intValue((int)bank.audio.getSize());
     out.raw(bank.audio.getData(), bank.audio.getSize());
-    out.byte(endTag);
+    out.byte(SongFileTags::end);
 }
