@@ -70,12 +70,8 @@ DX10::DX10()
 {
     for (int p = 0; p < numPrograms; ++p)
         programs.fill(p, factoryPrograms[p].name, factoryPrograms[p].values);
-    update();
     for (auto& voice : voices)
-    {
-        voice = DX10Voice{};
         voice.decayFactor = 0.99f;
-    }
     update();
 }
 
@@ -124,26 +120,6 @@ void DX10::update()
     levelFactor = 1.5f - p[13];
     through = 0.25f * p[14] * p[14];
     lfoStep = 628.3f * inverseRate * 25.0f * p[15] * p[15];
-}
-
-void DX10::setSampleRate(float rate)
-{
-    if (!(rate >= 1000.0f && rate <= 1.0e6f)) // a host's zero or nonsense rate keeps the last good one
-        return;
-    sampleRate = rate;
-    update();
-}
-
-void DX10::setProgram(int p)
-{
-    programs.select(p);
-    update();
-}
-
-void DX10::setParameter(int i, float v)
-{
-    if (programs.set(i, v))
-        update();
 }
 
 void DX10::resetLfo()
@@ -245,13 +221,9 @@ void DX10::noteOn(int note, int velocity)
     voice.decayFactor = decayFactor;
 }
 
-void DX10::handleMidi(const juce::uint8* data, int size)
+void DX10::handleMidi(int type, int d1, int d2)
 {
-    if (size < 2)
-        return;
-    const int d1 = data[1] & 0x7F;
-    const int d2 = size > 2 ? data[2] & 0x7F : 0;
-    switch (data[0] & 0xF0)
+    switch (type)
     {
     case 0x80:
         noteOn(d1, 0);
@@ -287,7 +259,7 @@ void DX10::handleMidi(const juce::uint8* data, int size)
         break;
     case 0xE0:
     {
-        const int b = (d2 - 64) * 128 + d1;
+        const int b = bendPosition(d1, d2);
         bendFactor = b > 0 ? 1.0f + 1.4951e-5f * (float)b : 1.0f + 1.3318e-5f * (float)b;
         break;
     }
@@ -298,16 +270,15 @@ void DX10::handleMidi(const juce::uint8* data, int size)
 
 void DX10::process(float**, float** outputs, int numSamples, juce::MidiBuffer& midi)
 {
-    float* out1 = outputs[0];
-    float* out2 = outputs[1];
     if (activeVoices < 1 && midi.isEmpty())
     {
-        std::fill(out1, out1 + numSamples, 0.0f);
-        std::fill(out2, out2 + numSamples, 0.0f);
+        writeSilence(outputs, numSamples);
         return;
     }
-    for (const auto metadata : midi)
-        handleMidi(metadata.data, metadata.numBytes);
+    forEachChannelMessage(midi, [this](int type, int d1, int d2) { handleMidi(type, d1, d2); });
+
+    float* out1 = outputs[0];
+    float* out2 = outputs[1];
 
     for (int n = 0; n < numSamples; ++n)
     {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "instruments/engines/SynthProgram.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "instruments/engines/PolySynthEngine.h"
 
 struct DX10Voice
 {
@@ -23,21 +21,12 @@ struct DX10Voice
 //
 // Threading: process runs on the audio thread and allocates nothing; parameters, programs and the
 // sample rate are set from the message thread without a lock (values are clamped on the way in).
-class DX10
+class DX10 : public PolySynthEngine<DX10, DX10Voice, 16, 22>
 {
 public:
-    static constexpr int numParameters = 16;
-    static constexpr int numPrograms = 22;
-    static constexpr int numVoices = 8;
-    using Programs = SynthProgramTable<numParameters, numPrograms>;
-
     DX10();
 
     void update();
-    void setSampleRate(float rate);
-    void setProgram(int p);
-    void setParameter(int i, float v);
-    float getParameter(int i) const { return programs.get(i); }
     /** The name of parameter i; "LFO Rate" for every index other than 0 to 14. */
     juce::String getParameterName(int i) const;
     juce::String getParameterText(int i) const;
@@ -46,23 +35,12 @@ public:
     void noteOn(int note, int velocity);
     void process(float** inputs, float** outputs, int numSamples, juce::MidiBuffer& midi);
 
-    Programs programs;
-
-    const DX10Voice& getVoice(int i) const { return voices[i]; }
-    int getActiveVoices() const { return activeVoices; }
-    bool isSustained() const { return sustain; }
-    float getBendFactor() const { return bendFactor; }
     float getRatio() const { return ratio; }
     float getFine() const { return fine; }
-    float getLfoStep() const { return lfoStep; }
 
 private:
-    void handleMidi(const juce::uint8* data, int size);
+    void handleMidi(int type, int d1, int d2);
 
-    float sampleRate = 44100.0f;
-    DX10Voice voices[numVoices]{};
-    bool sustain = false;
-    int activeVoices = 0;
     int modulationCounter = 0;
 
     float attackRate = 0, decayFactor = 1, releaseFactor = 0;
@@ -70,7 +48,7 @@ private:
     float startDepth = 0, modulatorRate = 0, sustainDepth = 0, modulatorRelease = 0;
     float velocitySensitivity = 0, vibratoDepth = 0, tuning = 0, shape = 0, levelFactor = 1, through = 0;
 
-    float lfoSine = 0, lfoCosine = 1, lfoStep = 0;
+    float lfoSine = 0, lfoCosine = 1;
     float modulationWheel = 0, vibratoOffset = 0;
-    float bendFactor = 1, volume = 0.0035f;
+    float volume = 0.0035f;
 };

@@ -18,6 +18,45 @@ constexpr float pi = 3.1415927f;
 
 // Modes: bit 4 mono, bit 2 glide, bit 1 glide also without a held note.
 constexpr int monoBit = 4, glideBit = 2, glideAlwaysBit = 1;
+
+// One of a voice's two band-limited pulse-train oscillators, working on the voice's own fields: a sine
+// recursion divided by the phase, the phase running up to a reflection point and back, one pulse where
+// it passes zero. Each new cycle reads its length in samples from halfCycle() (vibrato, detune, pulse
+// width and bend move it) and sets the recursion up for it.
+struct PulseOscillator
+{
+    float &phase, &reflection, &step, &sineA, &sineB, &sineFactor, &offset;
+    const float level;
+
+    template <typename HalfCycle> float next(HalfCycle halfCycle)
+    {
+        float x = phase + step;
+        if (x <= 1.0f)
+        {
+            x = -x;
+            phase = x;
+            const float pd = halfCycle();
+            const float q = std::floor(pd + 0.5f) - 0.5f;
+            reflection = pi * q;
+            offset = -0.5f * level / q;
+            step = pi * q / pd;
+            sineA = std::sin(x) * level;
+            sineB = std::sin(x - step) * level;
+            sineFactor = 2.0f * std::cos(step);
+            return x * x > 0.1f ? sineA / x : level;
+        }
+        if (x > reflection)
+        {
+            x = 2.0f * reflection - x;
+            step = -step;
+        }
+        phase = x;
+        const float t = sineFactor * sineA - sineB;
+        sineB = sineA;
+        sineA = t;
+        return t / x;
+    }
+};
 } // namespace
 
 vxmJX10::vxmJX10()
@@ -27,10 +66,7 @@ vxmJX10::vxmJX10()
     for (int p = 0; p < numPrograms; ++p)
         programs.fill(p, jx10Presets[p].name, jx10Presets[p].values);
     for (auto& voice : voices)
-    {
-        voice = JX10Voice{};
         voice.step1 = 1.0f;
-    }
     events[0] = eventEnd;
     update();
     allNotesOff();
@@ -79,27 +115,6 @@ void vxmJX10::update()
     glide = p[4] >= 0.02f ? (float)(1.0 - std::exp(-32.0 * std::exp(6.0 - 7.0 * p[4]) * inverseRate)) : 1.0f;
     const float bend = 6.604f * p[5] - 3.302f;
     glideOffset = bend * bend * bend;
-}
-
-void vxmJX10::setSampleRate(float rate)
-{
-    if (!(rate >= 1000.0f && rate <= 1.0e6f)) // a host's zero or nonsense rate keeps the last good one
-        return;
-    sampleRate = rate;
-    lfoStep = lfoHz * 201.06194f / rate;
-    update();
-}
-
-void vxmJX10::setProgram(int p)
-{
-    programs.select(p);
-    update();
-}
-
-void vxmJX10::setParameter(int i, float v)
-{
-    if (programs.set(i, v))
-        update();
 }
 
 juce::String vxmJX10::getParameterName(int i) const
@@ -185,6 +200,17 @@ float vxmJX10::periodFor(int note, int voice) const
     return p;
 }
 
+void vxmJX10::moveMonoVoice(int note, float cutoffScale)
+{
+    auto& voice = voices[0];
+    voice.note = note;
+    const float p = periodFor(note, 0);
+    voice.glideTarget = p;
+    if ((mode & glideBit) == 0)
+        voice.period = p;
+    voice.cutoff = cutoffScale / p;
+}
+
 void vxmJX10::releaseVoice(JX10Voice& voice)
 {
     voice.levelTarget = 0.0f;
@@ -213,20 +239,14 @@ void vxmJX10::noteOn(int note, int velocity)
             releaseHeld(0);
         else if (voices[0].note == note)
         {
-            auto& voice = voices[0];
             for (int v = 1; v < numVoices; ++v)
                 if (voices[v].note > 0)
                 {
-                    voice.note = voices[v].note;
+                    moveMonoVoice(voices[v].note, 1.0f);
                     voices[v].note = 0;
-                    const float p = periodFor(voice.note, 0);
-                    voice.glideTarget = p;
-                    if ((mode & glideBit) == 0)
-                        voice.period = p;
-                    voice.cutoff = 1.0f / p;
                     return;
                 }
-            releaseVoice(voice);
+            releaseVoice(voices[0]);
         }
         else
             releaseHeld(1);
@@ -252,16 +272,10 @@ void vxmJX10::noteOn(int note, int velocity)
     }
     else if (voices[0].note > 0)
     {
-        auto& voice = voices[0];
         for (int v = numVoices - 1; v > 0; --v)
             voices[v].note = voices[v - 1].note;
-        const float p = periodFor(note, 0);
-        voice.glideTarget = p;
-        if ((mode & glideBit) == 0)
-            voice.period = p;
-        voice.cutoff = std::exp((float)(velocity - 64) * velocityToFilter) / p;
-        voice.note = note;
-        voice.level += 0.002f;
+        moveMonoVoice(note, std::exp((float)(velocity - 64) * velocityToFilter));
+        voices[0].level += 0.002f;
         return;
     }
 
@@ -314,79 +328,65 @@ void vxmJX10::queue(int note, int velocity)
 void vxmJX10::processEvents(juce::MidiBuffer& midi)
 {
     numQueued = 0;
-    for (const auto metadata : midi)
-    {
-        const juce::uint8* data = metadata.data;
-        if (metadata.numBytes < 2)
-            continue;
-        const int d1 = data[1] & 0x7F;
-        const int d2 = metadata.numBytes > 2 ? data[2] & 0x7F : 0;
-        switch (data[0] & 0xF0)
-        {
-        case 0x80:
-            queue(d1, 0);
-            break;
-        case 0x90:
-            queue(d1, d2);
-            break;
-        case 0xB0:
-            switch (d1)
-            {
-            case 1:
-                modulationWheel = 5e-6f * (float)(d2 * d2);
-                break;
-            case 2:
-            case 74:
-                filterOffset = 0.02f * (float)d2;
-                break;
-            case 3:
-                filterOffset = -0.03f * (float)d2;
-                break;
-            case 7:
-                volume = 5e-8f * (float)(d2 * d2);
-                break;
-            case 16:
-            case 71:
-                resonanceFactor = 0.0065f * (float)(154 - d2);
-                break;
-            case 64:
-                sustain = (d2 & 64) != 0;
-                if (!sustain)
-                    queue(-1, 0);
-                break;
-            default:
-                if (d1 > 122)
-                {
-                    for (auto& voice : voices)
-                    {
-                        voice.level = voice.levelTarget = 0.0f;
-                        voice.levelFactor = 0.99f;
-                        voice.note = 0;
-                    }
-                    sustain = false;
-                }
-                break;
-            }
-            break;
-        case 0xC0:
-            if (d1 < numPrograms)
-                setProgram(d1);
-            break;
-        case 0xD0:
-            pressure = 1e-5f * (float)(d1 * d1);
-            break;
-        case 0xE0:
-        {
-            const int b = (d2 - 64) * 128 + d1;
-            bendFactor = (float)std::exp(1.4102e-5 * b);
-            inverseBend = 1.0f / bendFactor;
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    forEachChannelMessage(midi, [this](int type, int d1, int d2) { handleMidi(type, d1, d2); });
     events[numQueued] = eventEnd;
+}
+
+void vxmJX10::handleMidi(int type, int d1, int d2)
+{
+    switch (type)
+    {
+    case 0x80:
+        queue(d1, 0);
+        break;
+    case 0x90:
+        queue(d1, d2);
+        break;
+    case 0xB0:
+        switch (d1)
+        {
+        case 1:
+            modulationWheel = 5e-6f * (float)(d2 * d2);
+            break;
+        case 2:
+        case 74:
+            filterOffset = 0.02f * (float)d2;
+            break;
+        case 3:
+            filterOffset = -0.03f * (float)d2;
+            break;
+        case 7:
+            volume = 5e-8f * (float)(d2 * d2);
+            break;
+        case 16:
+        case 71:
+            resonanceFactor = 0.0065f * (float)(154 - d2);
+            break;
+        case 64:
+            sustain = (d2 & 64) != 0;
+            if (!sustain)
+                queue(-1, 0);
+            break;
+        default:
+            if (d1 > 122)
+                allNotesOff();
+            break;
+        }
+        break;
+    case 0xC0:
+        if (d1 < numPrograms)
+            setProgram(d1);
+        break;
+    case 0xD0:
+        pressure = 1e-5f * (float)(d1 * d1);
+        break;
+    case 0xE0:
+        bendFactor = (float)std::exp(1.4102e-5 * bendPosition(d1, d2));
+        inverseBend = 1.0f / bendFactor;
+        break;
+    default:
+        break;
+    }
 }
 
 void vxmJX10::process(float**, float** outputs, int numSamples, juce::MidiBuffer& midi)
@@ -404,8 +404,7 @@ void vxmJX10::process(float**, float** outputs, int numSamples, juce::MidiBuffer
 
     if (activeVoices < 1 && numSamples <= events[0])
     {
-        std::fill(out1, out1 + numSamples, 0.0f);
-        std::fill(out2, out2 + numSamples, 0.0f);
+        writeSilence(outputs, numSamples);
         return;
     }
 
@@ -436,64 +435,13 @@ void vxmJX10::process(float**, float** outputs, int numSamples, juce::MidiBuffer
                 if (!(voice.level > 0.001f))
                     continue;
 
-                float value1, value2;
-                float x = voice.phase1 + voice.step1;
-                if (x <= 1.0f)
-                {
-                    x = -x;
-                    voice.phase1 = x;
-                    const float pd = vibrato * voice.period * inverseBend;
-                    const float q = std::floor(pd + 0.5f) - 0.5f;
-                    voice.reflection1 = pi * q;
-                    voice.offset1 = -0.5f * voice.level1 / q;
-                    voice.step1 = pi * q / pd;
-                    voice.sineA1 = std::sin(x) * voice.level1;
-                    voice.sineB1 = std::sin(x - voice.step1) * voice.level1;
-                    voice.sineFactor1 = 2.0f * std::cos(voice.step1);
-                    value1 = x * x > 0.1f ? voice.sineA1 / x : voice.level1;
-                }
-                else
-                {
-                    if (x > voice.reflection1)
-                    {
-                        x = 2.0f * voice.reflection1 - x;
-                        voice.step1 = -voice.step1;
-                    }
-                    voice.phase1 = x;
-                    const float t = voice.sineFactor1 * voice.sineA1 - voice.sineB1;
-                    voice.sineB1 = voice.sineA1;
-                    voice.sineA1 = t;
-                    value1 = t / x;
-                }
-
-                x = voice.phase2 + voice.step2;
-                if (x <= 1.0f)
-                {
-                    x = -x;
-                    voice.phase2 = x;
-                    const float pd = voice.detune * voice.period * pulse * inverseBend;
-                    const float q = std::floor(pd + 0.5f) - 0.5f;
-                    voice.reflection2 = pi * q;
-                    voice.offset2 = -0.5f * voice.level2 / q;
-                    voice.step2 = pi * q / pd;
-                    voice.sineA2 = std::sin(x) * voice.level2;
-                    voice.sineB2 = std::sin(x - voice.step2) * voice.level2;
-                    voice.sineFactor2 = 2.0f * std::cos(voice.step2);
-                    value2 = x * x > 0.1f ? voice.sineA2 / x : voice.level2;
-                }
-                else
-                {
-                    if (x > voice.reflection2)
-                    {
-                        x = 2.0f * voice.reflection2 - x;
-                        voice.step2 = -voice.step2;
-                    }
-                    voice.phase2 = x;
-                    const float t = voice.sineFactor2 * voice.sineA2 - voice.sineB2;
-                    voice.sineB2 = voice.sineA2;
-                    voice.sineA2 = t;
-                    value2 = t / x;
-                }
+                PulseOscillator first{voice.phase1, voice.reflection1, voice.step1,   voice.sineA1,
+                                      voice.sineB1, voice.sineFactor1, voice.offset1, voice.level1};
+                const float value1 = first.next([&] { return vibrato * voice.period * inverseBend; });
+                PulseOscillator second{voice.phase2, voice.reflection2, voice.step2,   voice.sineA2,
+                                       voice.sineB2, voice.sineFactor2, voice.offset2, voice.level2};
+                const float value2 =
+                    second.next([&] { return voice.detune * voice.period * pulse * inverseBend; });
 
                 voice.level += (voice.levelTarget - voice.level) * voice.levelFactor;
                 voice.integrator =

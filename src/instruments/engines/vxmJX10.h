@@ -1,8 +1,6 @@
 #pragma once
 
-#include "instruments/engines/SynthProgram.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "instruments/engines/PolySynthEngine.h"
 
 struct JX10Voice
 {
@@ -26,21 +24,12 @@ struct JX10Voice
 //
 // Threading: process runs on the audio thread and allocates nothing; parameters, programs and the
 // sample rate are set from the message thread without a lock (values are clamped on the way in).
-class vxmJX10
+class vxmJX10 : public PolySynthEngine<vxmJX10, JX10Voice, 24, 45>
 {
 public:
-    static constexpr int numParameters = 24;
-    static constexpr int numPrograms = 45;
-    static constexpr int numVoices = 8;
-    using Programs = SynthProgramTable<numParameters, numPrograms>;
-
     vxmJX10();
 
     void update();
-    void setSampleRate(float rate);
-    void setProgram(int p);
-    void setParameter(int i, float v);
-    float getParameter(int i) const { return programs.get(i); }
     /** The name of parameter i; "Tuning  " for every index past 22. */
     juce::String getParameterName(int i) const;
     juce::String getParameterText(int i) const;
@@ -51,28 +40,19 @@ public:
     void processEvents(juce::MidiBuffer& midi);
     void process(float** inputs, float** outputs, int numSamples, juce::MidiBuffer& midi);
 
-    Programs programs;
-
     int getMode() const { return mode; }
-    const JX10Voice& getVoice(int i) const { return voices[i]; }
-    int getActiveVoices() const { return activeVoices; }
-    bool isSustained() const { return sustain; }
-    float getBendFactor() const { return bendFactor; }
-    float getLfoStep() const { return lfoStep; }
 
 private:
     static constexpr int eventEnd = 99999999;
 
     float periodFor(int note, int voice) const;
+    void moveMonoVoice(int note, float cutoffScale);
     void releaseVoice(JX10Voice& voice);
     void queue(int note, int velocity);
+    void handleMidi(int type, int d1, int d2);
 
-    float sampleRate = 44100.0f;
-    JX10Voice voices[numVoices]{};
     int events[128];
     int numQueued = 0;
-    bool sustain = false;
-    int activeVoices = 0;
 
     float tune = 0, detune = 1, semitones = 0, cents = 0;
     float filterBase = 0, resonance = 0, filterLfo = 0, filterEnvelope = 0, velocityToFilter = 0;
@@ -80,11 +60,11 @@ private:
     float oscillator2 = 0, noiseLevel = 0, trim = 1;
     float attack = 0, decay = 0, sustainLevel = 0, release = 0;
     float filterAttack = 0, filterDecay = 0, filterSustain = 0, filterRelease = 0;
-    float glide = 1, glideOffset = 0, vibratoDepth = 0, pulseDepth = 0, lfoHz = 1, lfoStep = 0;
+    float glide = 1, glideOffset = 0, vibratoDepth = 0, pulseDepth = 0, lfoHz = 1;
     int mode = 0;
 
     float modulationWheel = 0, pressure = 0, filterOffset = 0, resonanceFactor = 1, volume = 0.0005f;
-    float bendFactor = 1, inverseBend = 1;
+    float inverseBend = 1;
     float smoothedFilter = 0, lfoPhase = 0;
     int modulationCounter = 0, lastNote = 0;
     uint32_t noise = 22222;
