@@ -1,19 +1,15 @@
 #pragma once
 
+#include "instruments/engines/KeyZone.h"
+
 #include <cstdint>
 #include <vector>
 
-// One recording of the electric piano's waveform table; only the first zone of a key group carries the
-// group's root note and upper key.
-struct KeyZone
-{
-    int32_t root, upperKey, start, end, loopLength;
-};
-
 // The electric piano's waveform: 11 key groups of 3 velocity layers at 32000 Hz, synthesised once per
 // process (a tine's near-sine fundamental with harmonics that grow with the layer's strike, a bell-like
-// inharmonic tine partial and a mallet click in the attack) and shared by every engine. The loop
-// crossfade over the last 51 samples of the first 28 zones is applied here, once.
+// inharmonic tine partial and a mallet click in the attack) and shared by every engine. Only the first
+// zone of a key group carries the group's root note and upper key. The loop crossfade over the last 51
+// samples of the first 28 zones is applied here, once.
 //
 // Threading: built on first use under the static-initialisation guard; read-only afterwards.
 class EPianoWaveform

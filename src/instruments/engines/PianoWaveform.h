@@ -1,13 +1,12 @@
 #pragma once
 
+#include "instruments/engines/KeyZone.h"
+
 #include <cstdint>
 #include <vector>
 
 // One recording of the piano's waveform table and the keys it serves.
-struct PianoKeyZone
-{
-    int32_t root, upperKey, start, end, loopLength;
-};
+using PianoKeyZone = KeyZone;
 
 // The acoustic piano's waveform: 15 recordings at 22050 Hz laid end to end, synthesised once per
 // process from a recipe (stretched, slightly inharmonic partials shaped by a hammer struck at about

@@ -6,15 +6,11 @@
 
 namespace
 {
-const char* const parameterNames[] = {"Envelope Decay", "Envelope Release", "Hardness",        "Treble Boost",
-                                      "Modulation",     "LFO Rate",         "Velocity Sense",  "Stereo Width",
-                                      "Polyphony",      "Fine Tuning",      "Random Detuning", "Overdrive"};
+const char* const parameterNames[vxmEPiano::numParameters] = {
+    "Envelope Decay", "Envelope Release", "Hardness",  "Treble Boost", "Modulation",      "LFO Rate",
+    "Velocity Sense", "Stereo Width",     "Polyphony", "Fine Tuning",  "Random Detuning", "Overdrive"};
 
-const struct
-{
-    const char* name;
-    float values[vxmEPiano::numParameters];
-} factoryPrograms[vxmEPiano::numPrograms] = {
+const vxmEPiano::FactoryProgram factoryPrograms[vxmEPiano::numPrograms] = {
     {"vxm EPiano", {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.65f, 0.25f, 0.5f, 0.5f, 0.5f, 0.146f, 0.0f}},
     {"Bright", {0.5f, 0.5f, 1.0f, 0.8f, 0.5f, 0.65f, 0.25f, 0.5f, 0.5f, 0.5f, 0.146f, 0.5f}},
     {"Mellow", {0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.65f, 0.25f, 0.5f, 0.5f, 0.5f, 0.246f, 0.0f}},
@@ -22,43 +18,16 @@ const struct
     {"Tremolo", {0.5f, 0.5f, 0.5f, 0.5f, 0.75f, 0.65f, 0.25f, 0.5f, 0.5f, 0.5f, 0.246f, 0.0f}}};
 } // namespace
 
-vxmEPiano::vxmEPiano() : waveform(EPianoWaveform::get())
+vxmEPiano::vxmEPiano() : LoopedSampleEngine(parameterNames, factoryPrograms), waveform(EPianoWaveform::get())
 {
-    for (int p = 0; p < numPrograms; ++p)
-        programs.fill(p, factoryPrograms[p].name, factoryPrograms[p].values);
-    update();
-    for (auto& voice : voices)
-    {
-        voice.envelope = 0.0f;
-        voice.envelopeFactor = 0.99f;
-    }
     update();
 }
 
 void vxmEPiano::setSampleRate(float rate)
 {
-    if (!(rate >= 1000.0f && rate <= 1.0e6f)) // a host's zero or nonsense rate keeps the last good one
+    if (!acceptSampleRate(rate))
         return;
-    sampleRate = rate;
-    inverseRate = 1.0f / rate;
     lfoStep = (float)std::exp(6.22 * programs.values()[5] - 2.61) * 6.283f * inverseRate;
-}
-
-void vxmEPiano::setProgram(int p)
-{
-    programs.select(p);
-    update();
-}
-
-void vxmEPiano::setParameter(int i, float v)
-{
-    if (programs.set(i, v))
-        update();
-}
-
-juce::String vxmEPiano::getParameterName(int i) const
-{
-    return i >= 0 && i <= 10 ? juce::String(parameterNames[i]) : juce::String(parameterNames[11]);
 }
 
 juce::String vxmEPiano::getParameterLabel(int i) const
@@ -114,13 +83,10 @@ void vxmEPiano::update()
     if (p[4] < 0.5f)
         rightDepth = -rightDepth;
     lfoStep = (float)std::exp(6.22 * p[5] - 2.61) * 6.283f * inverseRate;
-    velocityExponent = 2.0f * p[6] + 1.0f;
-    if (p[6] < 0.25f)
-        velocityExponent -= 0.75f - 3.0f * p[6];
+    setVelocitySensitivity(p[6]);
     spread = 0.03f * p[7];
     voiceLimit = 1 - (int)(-31.9f * p[8]);
-    fineTune = p[9] - 0.5f;
-    detuneStep = 0.077f * p[10] * p[10];
+    setTuning(p[9], p[10]);
     overdrive = 1.8f * p[11];
 }
 
@@ -141,24 +107,9 @@ void vxmEPiano::noteOn(int note, int velocity)
         return;
     }
 
-    int slot;
-    if (activeVoices < voiceLimit)
-        slot = activeVoices++;
-    else
-    {
-        slot = 0;
-        float lowest = 99.0f;
-        for (int v = 0; v < std::min(voiceLimit, numVoices); ++v)
-            if (voices[v].envelope < lowest)
-            {
-                lowest = voices[v].envelope;
-                slot = v;
-            }
-    }
-    auto& voice = voices[slot];
+    auto& voice = takeVoice();
 
-    const int k = (note - 60) * (note - 60);
-    const float detune = fineTune + detuneStep * ((float)(k % 13) - 6.5f);
+    const float detune = keyDetune(note);
     int group = 0;
     while (group < 10 && note > waveform.zones()[3 * group].upperKey + zoneOffset)
         ++group;
@@ -182,84 +133,43 @@ void vxmEPiano::noteOn(int note, int velocity)
         voice.envelope *= (float)std::exp(0.01 * (60 - note));
 
     const float n = (float)juce::jlimit(12, 108, note);
-    voice.rightGain = volume + volume * spread * (n - 60.0f);
-    voice.leftGain = 2.0f * volume - voice.rightGain;
+    voice.pan(volume, spread, n);
     voice.envelopeFactor =
         (float)std::exp(-std::exp(0.03 * std::max(n, 44.0f) - 1.0 - 2.0 * p[0]) / (double)sampleRate);
     voice.note = note;
 }
 
-void vxmEPiano::handleMidi(const juce::uint8* data, int size)
+void vxmEPiano::controller(int number, int value)
 {
-    if (size < 3)
-        return;
-    switch (data[0] & 0xF0)
+    if (number == 1)
     {
-    case 0x90:
-        noteOn(data[1] & 0x7F, data[2] & 0x7F);
-        break;
-    case 0x80:
-        noteOn(data[1] & 0x7F, 0);
-        break;
-    case 0xB0:
-    {
-        const int value = data[2] & 0x7F;
-        switch (data[1])
+        modulationWheel = 0.0078f * (float)value;
+        if (modulationWheel > 0.05f)
         {
-        case 1:
-            modulationWheel = 0.0078f * (float)value;
-            if (modulationWheel > 0.05f)
-            {
-                leftDepth = rightDepth = modulationWheel;
-                if (programs.values()[4] < 0.5f)
-                    rightDepth = -modulationWheel;
-            }
-            break;
-        case 7:
-            volume = 2e-5f * (float)(value * value);
-            break;
-        case 64:
-            sustain = (value & 64) != 0;
-            break;
-        default:
-            if (data[1] > 122)
-            {
-                for (auto& voice : voices)
-                    voice.envelopeFactor = 0.99f;
-                sustain = false;
-            }
-            break;
+            leftDepth = rightDepth = modulationWheel;
+            if (programs.values()[4] < 0.5f)
+                rightDepth = -modulationWheel;
         }
-        break;
     }
-    default:
-        break;
-    }
+    else if (number == 64)
+        sustain = (value & 64) != 0;
 }
 
-void vxmEPiano::process(float**, float** outputs, int numSamples, juce::MidiBuffer& midi)
+void vxmEPiano::allNotesOff()
 {
-    for (const auto metadata : midi)
-        handleMidi(metadata.data, metadata.numBytes);
+    sustain = false;
+}
 
+void vxmEPiano::render(float* left, float* right, int numSamples)
+{
     const int16_t* w = waveform.samples();
-    float* out0 = outputs[0];
-    float* out1 = outputs[1];
     for (int s = 0; s < numSamples; ++s)
     {
         float l = 0.0f, r = 0.0f;
         for (int v = 0; v < activeVoices; ++v)
         {
             auto& voice = voices[v];
-            voice.fraction += voice.step;
-            voice.position += voice.fraction >> 16;
-            voice.fraction &= 0xFFFF;
-            while (voice.position > voice.end)
-                voice.position -= voice.loopLength;
-            const int32_t i =
-                w[voice.position] + (((w[voice.position + 1] - w[voice.position]) * voice.fraction) >> 16);
-            float x = (float)i * voice.envelope * (1.0f / 32768.0f);
-            voice.envelope *= voice.envelopeFactor;
+            float x = voice.next(w);
             if (x > 0.0f)
             {
                 x -= overdrive * x * x;
@@ -278,15 +188,12 @@ void vxmEPiano::process(float**, float** outputs, int numSamples, juce::MidiBuff
         lfoSine += lfoStep * lfoCosine;
         lfoCosine -= lfoStep * lfoSine;
 
-        out0[s] = l + l * leftDepth * lfoCosine;
-        out1[s] = r + r * rightDepth * lfoCosine;
+        left[s] = l + l * leftDepth * lfoCosine;
+        right[s] = r + r * rightDepth * lfoCosine;
     }
 
     if (std::abs(trebleLeft) < 1.0e-10f)
         trebleLeft = 0.0f;
     if (std::abs(trebleRight) < 1.0e-10f)
         trebleRight = 0.0f;
-    for (int v = 0; v < activeVoices; ++v)
-        if (voices[v].envelope < 1.0e-4f)
-            voices[v] = voices[--activeVoices];
 }

@@ -6,16 +6,12 @@
 
 namespace
 {
-const char* const parameterNames[] = {"Envelope Decay",       "Envelope Release", "Hardness Offset",
-                                      "Velocity to Hardness", "Muffling Filter",  "Velocity to Muffling",
-                                      "Velocity Sensitivity", "Stereo Width",     "Polyphony",
-                                      "Fine Tuning",          "Random Detuning",  "Stretch Tuning"};
+const char* const parameterNames[vxmPiano::numParameters] = {
+    "Envelope Decay",  "Envelope Release",     "Hardness Offset",      "Velocity to Hardness",
+    "Muffling Filter", "Velocity to Muffling", "Velocity Sensitivity", "Stereo Width",
+    "Polyphony",       "Fine Tuning",          "Random Detuning",      "Stretch Tuning"};
 
-const struct
-{
-    const char* name;
-    float values[vxmPiano::numParameters];
-} factoryPrograms[vxmPiano::numPrograms] = {
+const vxmPiano::FactoryProgram factoryPrograms[vxmPiano::numPrograms] = {
     {"vxm Piano", {0.5f, 0.5f, 0.5f, 0.5f, 0.803f, 0.251f, 0.376f, 0.5f, 0.33f, 0.5f, 0.246f, 0.5f}},
     {"Plain Piano", {0.5f, 0.5f, 0.5f, 0.5f, 0.751f, 0.0f, 0.452f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f}},
     {"Compressed Piano",
@@ -29,43 +25,17 @@ const struct
     {"Broken Piano", {0.05f, 0.957f, 0.5f, 0.5f, 0.299f, 1.0f, 0.0f, 0.5f, 0.33f, 0.45f, 0.718f, 0.0f}}};
 } // namespace
 
-vxmPiano::vxmPiano() : waveform(PianoWaveform::get())
+vxmPiano::vxmPiano() : LoopedSampleEngine(parameterNames, factoryPrograms), waveform(PianoWaveform::get())
 {
-    for (int p = 0; p < numPrograms; ++p)
-        programs.fill(p, factoryPrograms[p].name, factoryPrograms[p].values);
-    for (auto& voice : voices)
-    {
-        voice.envelope = 0.0f;
-        voice.envelopeFactor = 0.99f;
-    }
     update();
 }
 
 void vxmPiano::setSampleRate(float rate)
 {
-    if (!(rate >= 1000.0f && rate <= 1.0e6f)) // a host's zero or nonsense rate keeps the last good one
+    if (!acceptSampleRate(rate))
         return;
-    sampleRate = rate;
-    inverseRate = 1.0f / rate;
     delayMask = rate > 64000.0f ? 255 : 127;
     std::fill(std::begin(delay), std::end(delay), 0.0f);
-}
-
-void vxmPiano::setProgram(int p)
-{
-    programs.select(p);
-    update();
-}
-
-void vxmPiano::setParameter(int i, float v)
-{
-    if (programs.set(i, v))
-        update();
-}
-
-juce::String vxmPiano::getParameterName(int i) const
-{
-    return i >= 0 && i <= 10 ? juce::String(parameterNames[i]) : juce::String(parameterNames[11]);
 }
 
 juce::String vxmPiano::getParameterLabel(int i) const
@@ -105,11 +75,8 @@ void vxmPiano::update()
     hardnessOffset = (int)(12.0f * p[2] - 6.0f);
     velocityToHardness = 0.12f * p[3];
     velocityToMuffling = 5.0f * p[5] * p[5];
-    velocityExponent = 2.0f * p[6] + 1.0f;
-    if (p[6] < 0.25f)
-        velocityExponent -= 0.75f - 3.0f * p[6];
-    fineTune = p[9] - 0.5f;
-    detuneStep = 0.077f * p[10] * p[10];
+    setVelocitySensitivity(p[6]);
+    setTuning(p[9], p[10]);
     stretch = 0.000434f * (p[11] - 0.5f);
     width = p[7] * p[7];
     trim = 1.5f - 0.79f * width;
@@ -130,26 +97,11 @@ void vxmPiano::noteOn(int note, int velocity)
     }
 
     const int vel = std::min(velocity, 100);
-    int slot;
-    if (activeVoices < voiceLimit)
-        slot = activeVoices++;
-    else
-    {
-        slot = 0;
-        float lowest = 99.0f;
-        for (int v = 0; v < std::min(voiceLimit, numVoices); ++v)
-            if (voices[v].envelope < lowest)
-            {
-                lowest = voices[v].envelope;
-                slot = v;
-            }
-    }
-    auto& voice = voices[slot];
+    auto& voice = takeVoice();
 
-    const int k = (note - 60) * (note - 60);
-    float tune = fineTune + detuneStep * ((float)(k % 13) - 6.5f);
+    float tune = keyDetune(note);
     if (note > 60)
-        tune += stretch * (float)k;
+        tune += stretch * (float)((note - 60) * (note - 60));
 
     int shift = hardnessOffset;
     if (vel > 40)
@@ -177,9 +129,7 @@ void vxmPiano::noteOn(int note, int velocity)
     voice.note = note;
 
     const float m = (float)juce::jlimit(12, 108, note);
-    const float g = volume * trim;
-    voice.rightGain = g + g * spread * (m - 60.0f);
-    voice.leftGain = 2.0f * g - voice.rightGain;
+    voice.pan(volume * trim, spread, m);
 
     float length = 2.0f * p[0];
     if (length < 1.0f)
@@ -188,73 +138,27 @@ void vxmPiano::noteOn(int note, int velocity)
         (float)std::exp(-(double)inverseRate * std::exp(0.033 * std::max(m, 44.0f) - 0.6 - length));
 }
 
-void vxmPiano::handleMidi(const juce::uint8* data, int size)
+void vxmPiano::controller(int number, int value)
 {
-    if (size < 3)
-        return;
-    switch (data[0] & 0xF0)
-    {
-    case 0x90:
-        noteOn(data[1] & 0x7F, data[2] & 0x7F);
-        break;
-    case 0x80:
-        noteOn(data[1] & 0x7F, 0);
-        break;
-    case 0xB0:
-    {
-        const int value = data[2] & 0x7F;
-        switch (data[1])
-        {
-        case 1:
-        case 67:
-            muffling = 0.01f * (float)((127 - value) * (127 - value));
-            break;
-        case 7:
-            volume = 2e-5f * (float)(value * value);
-            break;
-        default:
-            if (data[1] > 122)
-            {
-                for (auto& voice : voices)
-                    voice.envelopeFactor = 0.99f;
-                muffling = 160.0f;
-            }
-            break;
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    if (number == 1 || number == 67)
+        muffling = 0.01f * (float)((127 - value) * (127 - value));
 }
 
-void vxmPiano::process(float**, float** outputs, int numSamples, juce::MidiBuffer& midi)
+void vxmPiano::allNotesOff()
 {
-    for (const auto metadata : midi)
-        handleMidi(metadata.data, metadata.numBytes);
+    muffling = 160.0f;
+}
 
+void vxmPiano::render(float* left, float* right, int numSamples)
+{
     const int16_t* w = waveform.samples();
-    float* left = outputs[0];
-    float* right = outputs[1];
     for (int n = 0; n < numSamples; ++n)
     {
         float l = 0.0f, r = 0.0f;
         for (int v = 0; v < activeVoices; ++v)
         {
             auto& voice = voices[v];
-            voice.fraction += voice.step;
-            voice.position += voice.fraction >> 16;
-            voice.fraction &= 0xFFFF;
-            while (voice.position > voice.end)
-                voice.position -= voice.loopLength;
-
-            const int32_t a = w[voice.position];
-            const int32_t b = w[voice.position + 1];
-            const int32_t x = a + (((b - a) * voice.fraction) >> 16);
-
-            const float y = (float)x * voice.envelope * (1.0f / 32768.0f);
-            voice.envelope *= voice.envelopeFactor;
-
+            const float y = voice.next(w);
             voice.filterState += voice.filterCoefficient * (y + voice.previousInput - voice.filterState);
             voice.previousInput = y;
 
@@ -271,8 +175,4 @@ void vxmPiano::process(float**, float** outputs, int numSamples, juce::MidiBuffe
         left[n] = l + d;
         right[n] = r - d;
     }
-
-    for (int v = 0; v < activeVoices; ++v)
-        if (voices[v].envelope < 0.0001f)
-            voices[v] = voices[--activeVoices];
 }
