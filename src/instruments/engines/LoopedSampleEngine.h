@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instruments/engines/LoopedVoice.h"
-#include "instruments/engines/SynthProgram.h"
+#include "instruments/engines/ProgramTableEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,13 +17,14 @@
 //
 // Threading: process runs on the audio thread and allocates nothing; parameters, programs and the
 // sample rate are set from the message thread without a lock (values are clamped on the way in).
-template <typename Engine, typename Voice, int NumParameters, int NumPrograms> class LoopedSampleEngine
+template <typename Engine, typename Voice, int NumParameters, int NumPrograms>
+class LoopedSampleEngine : public ProgramTableEngine<Engine, NumParameters, NumPrograms>
 {
+    using Base = ProgramTableEngine<Engine, NumParameters, NumPrograms>;
+
 public:
-    static constexpr int numParameters = NumParameters;
-    static constexpr int numPrograms = NumPrograms;
     static constexpr int numVoices = 32;
-    using Programs = SynthProgramTable<numParameters, numPrograms>;
+    using Base::programs;
 
     struct FactoryProgram
     {
@@ -31,17 +32,6 @@ public:
         float values[NumParameters];
     };
 
-    void setProgram(int p)
-    {
-        programs.select(p);
-        engine().update();
-    }
-    float getParameter(int i) const { return programs.get(i); }
-    void setParameter(int i, float v)
-    {
-        if (programs.set(i, v))
-            engine().update();
-    }
     /** The name of parameter i; the last parameter's name for every index outside the others. */
     juce::String getParameterName(int i) const
     {
@@ -57,8 +47,6 @@ public:
             if (voices[v].envelope < 1.0e-4f)
                 voices[v] = voices[--activeVoices];
     }
-
-    Programs programs;
 
     // Engine state, visible to the wrapper and the tests.
     int getActiveVoices() const { return activeVoices; }
@@ -136,7 +124,7 @@ protected:
     float velocityExponent = 1;
 
 private:
-    Engine& engine() { return static_cast<Engine&>(*this); }
+    using Base::engine;
 
     void handleMidi(const juce::uint8* data, int size)
     {
