@@ -7,6 +7,8 @@
 // A vector whose elements live inside the object, up to a fixed capacity: copying and growing never touch
 // the heap, so records that hold one can be copied on the audio thread. Items past the capacity are
 // dropped.
+//
+// Threading: none of its own; one thread uses a vector at a time, and nothing it does allocates or blocks.
 template <typename T, std::size_t Capacity> class FixedCapacityVector
 {
 public:

@@ -12,6 +12,7 @@ struct TabChord;
 
 // A MIDI buffer whose copy assignment reuses the storage it already has (juce::MidiBuffer's makes a new
 // one), so frames copied through a queue allocate nothing once their buffers have grown.
+// Threading: as NoteState's; assignment allocates only while the buffer grows past its room.
 struct FrameMidiBuffer : juce::MidiBuffer
 {
     FrameMidiBuffer() = default;
