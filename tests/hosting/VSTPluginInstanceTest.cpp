@@ -1,4 +1,5 @@
 #include "HostingTestSupport.h"
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -149,6 +150,37 @@ TEST(VSTPluginInstance, LongerBlocksThanPreparedArePlayedInPieces)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].first, 128 + 22 + 1);
     EXPECT_EQ(events[1].first, 199); // played at the last sample, echoed no later than it
+}
+
+// The hosted instrument's block, with MIDI going in and coming back out, is part of the audio thread's road.
+TEST(VSTPluginInstance, BlocksWithMidiBothWaysAllocateNothingOncePrepared)
+{
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    auto synth = createVstInstance(fixturePlugin("fx_synth"));
+    ASSERT_NE(synth, nullptr);
+    synth->prepareToPlay(44100.0, 64);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+
+    auto block = [&](int i)
+    {
+        midi.clear();
+        for (int n = 0; n < 6; ++n)
+            midi.addEvent(i % 2 == 0 ? juce::MidiMessage::noteOn(1, 40 + 5 * n, (juce::uint8)100)
+                                     : juce::MidiMessage::noteOff(1, 40 + 5 * n),
+                          n * 40);
+        midi.addEvent(juce::MidiMessage::pitchWheel(1, 9000 + i), 250);
+        synth->processBlock(buffer, midi);
+    };
+    block(0);
+
+    AllocationCounter counter;
+    for (int i = 1; i <= 20; ++i)
+        block(i);
+    EXPECT_EQ(counter.getCount(), 0);
+    EXPECT_EQ(midi.getNumEvents(), 7); // the plug-in's echo of the last block
 }
 
 TEST(VSTPluginInstance, UnpreparedInstanceOutputsSilence)
