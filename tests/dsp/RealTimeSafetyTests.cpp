@@ -145,6 +145,9 @@ size_t stackDepthOf(void* (*fn)(void*), void* arg)
 // (512 KiB) on the audio thread's stack.
 TEST(RealTimeSafety, FrameUsesLittleStackAtTheLongestTransform)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's instrumentation enlarges every stack frame";
+#endif
     GuitarSpectrumProcessor processor(65536, 131072, 2048, exponentialHannWindow);
     std::vector<float> out(1024);
     StackJob job{&processor, &out};
