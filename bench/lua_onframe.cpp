@@ -6,6 +6,7 @@
 #include "recognition/NoteState.h"
 #include "scripting/LuaAPI.h"
 #include "scripting/LuaMidiProcessor.h"
+#include "scripting/ScriptFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,27 +25,11 @@ function OnFrame(notes)
 end
 )";
 
-class ScriptFile
-{
-public:
-    ScriptFile()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tn-bench", ""))
-    {
-        folder.createDirectory();
-        file = folder.getChildFile("Frame.lua");
-        file.replaceWithText(frameScript, false, false, "\n");
-    }
-    ~ScriptFile() { folder.deleteRecursively(); }
-
-    juce::File folder, file;
-};
-
 void onFrameSevenNotes(benchmark::State& state)
 {
-    ScriptFile script;
+    ScriptFolder folder;
     juce::String error;
-    LuaAPI api(script.file, script.folder, error);
+    LuaAPI api(folder.write("Frame.lua", frameScript), folder.get(), error);
     NoteState notes;
     for (int i = 0; i < 7; ++i)
         notes.addNote(1, 40 + 5 * i, 100);
@@ -65,9 +50,9 @@ BENCHMARK(onFrameSevenNotes)->Unit(benchmark::kMicrosecond)->Repetitions(9)->Rep
 
 void processorBlockSevenNotes(benchmark::State& state)
 {
-    ScriptFile script;
+    ScriptFolder folder;
     juce::String error;
-    auto processor = LuaMidiProcessor::create(script.file, script.folder, error);
+    auto processor = LuaMidiProcessor::create(folder.write("Frame.lua", frameScript), folder.get(), error);
 
     juce::MidiBuffer in, out;
     for (int i = 0; i < 7; ++i)
