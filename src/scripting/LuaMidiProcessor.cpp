@@ -65,11 +65,7 @@ LuaMidiProcessor::LuaMidiProcessor(const juce::File& file, const juce::File& fol
 
 LuaMidiProcessor::~LuaMidiProcessor()
 {
-    if (script != nullptr)
-        script->end(time);
-    while (!widgets.empty())
-        widgets.pop_back();
-    script.reset();
+    script->end(time);
 }
 
 LuaMidiProcessor::Ptr LuaMidiProcessor::create(const juce::File& file, const juce::File& folder,
@@ -137,7 +133,7 @@ LuaMidiProcessor::Ptr LuaMidiProcessor::restoreFromState(const juce::MemoryBlock
 
 bool LuaMidiProcessor::popMessage(juce::String& line)
 {
-    return script != nullptr && script->popMessage(line);
+    return script->popMessage(line);
 }
 
 void LuaMidiProcessor::addText(const juce::String& text, int group)
@@ -163,7 +159,7 @@ void LuaMidiProcessor::addFile(const juce::String& name, int group)
 
 const LuaMidiProcessor::Widget* LuaMidiProcessor::widgetAt(int index) const
 {
-    if (script == nullptr || index < 0 || index >= (int)widgets.size())
+    if (index < 0 || index >= (int)widgets.size())
         return nullptr;
     return widgets[(size_t)index].get();
 }
@@ -181,8 +177,6 @@ juce::String LuaMidiProcessor::getName()
 
 bool LuaMidiProcessor::getParameterIndicesInGroup(int group, std::vector<int>& indices)
 {
-    if (script == nullptr)
-        return false;
     for (int i = 0; i < (int)widgets.size(); ++i)
         if (widgets[(size_t)i]->group == group)
             indices.push_back(i);
@@ -191,8 +185,6 @@ bool LuaMidiProcessor::getParameterIndicesInGroup(int group, std::vector<int>& i
 
 void LuaMidiProcessor::getParameterNames(juce::StringArray& names)
 {
-    if (script == nullptr)
-        return;
     for (const auto& widget : widgets)
         names.add(widget->name);
 }
@@ -204,7 +196,7 @@ juce::String LuaMidiProcessor::getParameterName(int index)
 
 double LuaMidiProcessor::getParameterValue(int index)
 {
-    return script != nullptr ? script->getGlobalNumber(widgetName(index)) : 0.0;
+    return script->getGlobalNumber(widgetName(index));
 }
 
 int LuaMidiProcessor::getParameterKind(int index)
@@ -238,14 +230,11 @@ juce::String LuaMidiProcessor::getParameterText(int index)
 
 void LuaMidiProcessor::setParameterValue(int index, double value)
 {
-    if (script != nullptr)
-        script->setGlobalNumber(widgetName(index), value);
+    script->setGlobalNumber(widgetName(index), value);
 }
 
 void LuaMidiProcessor::setParameterText(int index, const juce::String& text)
 {
-    if (script == nullptr)
-        return;
     const juce::String name = widgetName(index);
     if (juce::File::isAbsolutePath(text))
     {
@@ -259,7 +248,7 @@ void LuaMidiProcessor::setParameterText(int index, const juce::String& text)
 void LuaMidiProcessor::getState(juce::MemoryBlock& destination)
 {
     const juce::String path = scriptFile.getFullPathName();
-    if (script == nullptr || path.isEmpty())
+    if (path.isEmpty())
         return;
 
     juce::MemoryOutputStream out(destination, false);
@@ -293,24 +282,23 @@ void LuaMidiProcessor::processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, 
 
     MidiProcessor::processMidi(in, out, blockMs);
     tracker.processMidiBuffer(out);
-    if (script != nullptr)
-        script->frame(time, tracker, blockMs, false, out);
+    script->frame(time, tracker, blockMs, false, out);
 }
 
 void LuaMidiProcessor::handleNote(int channel, int note, int velocity, juce::MidiBuffer& out)
 {
-    if (script == nullptr || !script->note(time, channel, note, velocity, out))
+    if (!script->note(time, channel, note, velocity, out))
         MidiProcessor::handleNote(channel, note, velocity, out);
 }
 
 void LuaMidiProcessor::handleBend(int channel, double semitones, juce::MidiBuffer& out)
 {
-    if (script == nullptr || !script->bend(time, channel, semitones, out))
+    if (!script->bend(time, channel, semitones, out))
         MidiProcessor::handleBend(channel, semitones, out);
 }
 
 void LuaMidiProcessor::handleController(int channel, int controller, int value, juce::MidiBuffer& out)
 {
-    if (script == nullptr || !script->control(time, channel, controller, value, out))
+    if (!script->control(time, channel, controller, value, out))
         MidiProcessor::handleController(channel, controller, value, out);
 }
