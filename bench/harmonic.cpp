@@ -3,10 +3,9 @@
 // scoring and combination search) for the single-search Peak filter and for the two-pass LogPeak
 // filter, and a whole frame's three passes. Times in microseconds.
 
-#include "dsp/DspHelpers.h"
-#include "dsp/PitchHelpers.h"
 #include "recognition/FilterResult.h"
 #include "recognition/HarmonicAnalyser.h"
+#include "recognition/HarmonicSpectrumFixture.h"
 #include "recognition/LogPeakFilter.h"
 #include "recognition/OnsetFilter.h"
 #include "recognition/PeakFilter.h"
@@ -14,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -22,41 +20,19 @@ namespace
 {
 using Frame = std::array<float, spectrumFrameBins>;
 
-constexpr double binWidth = 44100.0 / 8192.0;
-
-// Magnitudes of six strings sounding, each with twelve slightly stretched harmonics, over a faint
-// ripple; returned as the root (LogPeak), flattened (Peak) and log spectra the recogniser uses.
+// Six strings sounding, each with twelve slightly stretched harmonics, over a faint ripple; held as the
+// root (LogPeak), flattened (Peak) and log spectra the recogniser uses.
 struct ChordFrame
 {
     ChordFrame()
     {
-        Frame magnitude{};
-        for (int b = 0; b < spectrumFrameBins; ++b)
-            magnitude[size_t(b)] = 0.01f * float(1.0 + 0.5 * std::sin(b * 0.7));
+        HarmonicSpectrum spectrum;
+        spectrum.floor(0.01f);
         for (int note : {40, 47, 52, 56, 59, 64})
-        {
-            const double f0 = noteToFrequency(note) / binWidth;
-            for (int k = 1; k <= 12; ++k)
-            {
-                const double position = k * f0 * std::sqrt(1.0 + 0.0001 * k * k);
-                const int centre = int(std::floor(position + 0.5));
-                for (int b = centre - 2; b <= centre + 2; ++b)
-                {
-                    const double d = std::fabs(b - position);
-                    if (b > 0 && b < spectrumFrameBins && d < 2.0)
-                        magnitude[size_t(b)] += float(40.0 / k * (0.5 + 0.5 * std::cos(M_PI * d / 2.0)));
-                }
-            }
-        }
-        Frame mean{};
-        for (int b = 1; b < spectrumFrameBins; ++b)
-        {
-            root[size_t(b)] = std::sqrt(magnitude[size_t(b)]);
-            log[size_t(b)] = std::log(magnitude[size_t(b)] + 1.0f);
-        }
-        runningMean(root.data(), 18, mean.data());
-        for (int b = 1; b < spectrumFrameBins; ++b)
-            flat[size_t(b)] = root[size_t(b)] - mean[size_t(b)];
+            spectrum.note(note, 40.0f, 12, 0.0001);
+        root = spectrum.rootSpectrum();
+        flat = spectrum.flattenedSpectrum();
+        log = spectrum.logSpectrum();
     }
 
     Frame root{}, flat{}, log{};
@@ -66,14 +42,12 @@ struct Analysis
 {
     Analysis()
     {
-        for (int n = 0; n < 128; ++n)
-            weights[size_t(n)] = n < 40 ? 0.7f : n >= 87 ? 1.0f : 0.7f + 0.3f * float(n - 40) / 47.0f;
-        analyser->binWidth = binWidth;
+        analyser->binWidth = HarmonicSpectrum::binWidth44k;
         analyser->lowestNote = 40;
         pitches.reserve(24);
     }
 
-    std::array<float, 128> weights{};
+    std::array<float, 128> weights = defaultNoteWeights();
     std::unique_ptr<HarmonicAnalyser> analyser = std::make_unique<HarmonicAnalyser>(weights.data());
     LogPeakFilter logPeak;
     PeakFilter peak;
