@@ -1,6 +1,7 @@
 // Cost of one audio block in the device-driven audio system and of the MIDI pipeline.
 #include "audio/JuceAudioSystem.h"
 #include "processing/MidiProcessor.h"
+#include "support/OfflineAudioDevice.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,31 +24,6 @@ public:
     }
 };
 
-class MinimalDevice : public juce::AudioIODevice
-{
-public:
-    MinimalDevice() : juce::AudioIODevice("Minimal", "Bench") {}
-    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
-    juce::StringArray getInputChannelNames() override { return {"1", "2"}; }
-    juce::Array<double> getAvailableSampleRates() override { return {44100.0}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {256}; }
-    int getDefaultBufferSize() override { return 256; }
-    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start(juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 256; }
-    double getCurrentSampleRate() override { return 44100.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 3; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
-
 void audioSystemBlock(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -55,7 +31,8 @@ void audioSystemBlock(benchmark::State& state)
     juce::String error;
     JuceAudioSystem system(256, nullptr, error);
     system.getDeviceManager()->closeAudioDevice();
-    MinimalDevice device;
+    OfflineAudioDevice device("Minimal", 2, 2);
+    device.open(3, 3, 44100.0, 256);
     system.audioDeviceAboutToStart(&device);
     CopyClient client;
     system.addClient(&client);
