@@ -3,13 +3,12 @@
 #include "audio/AudioSystem.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "recognition/GuitarAudioFixture.h"
 #include "recognition/GuitarRecognitionProcessor4.h"
 
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 namespace
 {
@@ -43,17 +42,8 @@ const std::vector<float>& guitarAudio()
             const int voices = event % 3 == 2 ? 3 : 1;
             for (int v = 0; v < voices; ++v)
             {
-                const double f0 = 440.0 * std::pow(2.0, (notes[(event + v * 2) % 8] - 69) / 12.0);
-                const size_t start = (size_t)((event * 0.5 + v * 0.015) * rate);
-                for (size_t i = start; i < std::min(out.size(), start + (size_t)(0.48 * rate)); ++i)
-                {
-                    const double t = (double)(i - start) / rate;
-                    double s = 0.0;
-                    for (int k = 1; k <= 10 && k * f0 < rate * 0.45; ++k)
-                        s += std::sin(2.0 * juce::MathConstants<double>::pi * k * f0 * t) / k *
-                             std::exp(-t * (1.5 + 0.6 * k));
-                    out[i] += (float)(0.2 * s);
-                }
+                const double start = event * 0.5 + v * 0.015;
+                guitar_audio::addPluck(out, rate, start, notes[(event + v * 2) % 8], 0.2, start + 0.46);
             }
         }
         return out;

@@ -4,6 +4,7 @@
 // one-second warm-up.
 // Materials: quiet (-60 dBFS noise), single (one note plucked every 400 ms), dense (six-note strums).
 
+#include "recognition/GuitarAudioFixture.h"
 #include "recognition/GuitarRecognitionProcessor4.h"
 #include "support/AllocationCounter.h"
 
@@ -17,22 +18,6 @@
 
 namespace
 {
-void addPluck(std::vector<float>& out, double rate, double start, double note, double level)
-{
-    const double f0 = 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
-    const size_t first = (size_t)(start * rate);
-    const size_t last = std::min(out.size(), first + (size_t)(0.39 * rate));
-    for (size_t i = first; i < last; ++i)
-    {
-        const double t = (double)(i - first) / rate;
-        double v = 0.0;
-        for (int k = 1; k <= 10 && k * f0 < rate * 0.45; ++k)
-            v += std::sin(2.0 * 3.14159265358979323846 * k * f0 * std::sqrt(1.0 + 0.0001 * k * k) * t) / k *
-                 std::exp(-t * (1.5 + 0.6 * k));
-        out[i] += (float)(level * v);
-    }
-}
-
 std::vector<float> material(int kind, double rate, double seconds)
 {
     std::vector<float> audio((size_t)(rate * seconds), 0.0f);
@@ -46,12 +31,12 @@ std::vector<float> material(int kind, double rate, double seconds)
     for (double t = 0.05; t + 0.4 < seconds; t += 0.4)
     {
         if (kind == 1)
-            addPluck(audio, rate, t, 57, 0.1);
+            guitar_audio::addPluck(audio, rate, t, 57, 0.1, t + 0.37);
         else if (kind == 2)
         {
             const int strum[6] = {40, 47, 52, 56, 59, 64};
             for (int s = 0; s < 6; ++s)
-                addPluck(audio, rate, t + 0.015 * s, strum[s], 0.04);
+                guitar_audio::addPluck(audio, rate, t + 0.015 * s, strum[s], 0.04, t + 0.015 * s + 0.37);
         }
     }
     return audio;
