@@ -1,6 +1,6 @@
 #include "processing/MidiProcessor.h"
 
-#include <cmath>
+#include "dsp/PitchHelpers.h"
 
 namespace
 {
@@ -81,14 +81,10 @@ void MidiProcessor::handleController(int channel, int controller, int value, juc
 
 int MidiProcessor::bendToWheel(double x)
 {
-    if (!(x < bendLimit)) // NaN included
-        x = bendLimit;
-    if (x < -bendLimit)
-        x = -bendLimit;
-    return (int)std::floor((x + 1.0) * 0.5 * 16384.0 + 0.5);
+    return bendToPitchWheel(x);
 }
 
 double MidiProcessor::wheelToSemitones(int wheel)
 {
-    return ((double)wheel / 16384.0 * 2.0 - 1.0) * 12.0;
+    return pitchWheelToBend(wheel) * 12.0;
 }

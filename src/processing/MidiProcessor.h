@@ -18,7 +18,6 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<MidiProcessor>;
 
     static constexpr int queueSlots = 200;
-    static constexpr double bendLimit = 0.9999;
 
     virtual juce::String getDisplayName() { return {}; }
 
