@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/STFT.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +17,7 @@ class GuitarSpectrumProcessor : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<GuitarSpectrumProcessor>;
 
-    static constexpr int frameBins = 1024;
+    static constexpr int frameBins = spectrumFrameBins;
 
     GuitarSpectrumProcessor(int windowSize, int fftSize, int hopSize, int kind);
     ~GuitarSpectrumProcessor() override;
