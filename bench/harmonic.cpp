@@ -3,18 +3,11 @@
 // scoring and combination search) for the single-search Peak filter and for the two-pass LogPeak
 // filter, and a whole frame's three passes. Times in microseconds.
 
-#include "recognition/FilterResult.h"
-#include "recognition/HarmonicAnalyser.h"
-#include "recognition/HarmonicSpectrumFixture.h"
-#include "recognition/LogPeakFilter.h"
-#include "recognition/OnsetFilter.h"
-#include "recognition/PeakFilter.h"
+#include "recognition/HarmonicPassFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <memory>
-#include <vector>
 
 namespace
 {
@@ -38,44 +31,31 @@ struct ChordFrame
     Frame root{}, flat{}, log{};
 };
 
-struct Analysis
+// The analyser and filters of the tests' passes, run on the precomputed chord spectra so that only the
+// passes themselves are timed.
+struct Analysis : HarmonicPasses
 {
-    Analysis()
-    {
-        analyser->binWidth = HarmonicSpectrum::binWidth44k;
-        analyser->lowestNote = 40;
-        pitches.reserve(24);
-    }
-
-    std::array<float, 128> weights = defaultNoteWeights();
-    std::unique_ptr<HarmonicAnalyser> analyser = std::make_unique<HarmonicAnalyser>(weights.data());
-    LogPeakFilter logPeak;
-    PeakFilter peak;
-    std::unique_ptr<OnsetFilter> onset = std::make_unique<OnsetFilter>();
-    FilterResult result;
-    std::vector<float> pitches;
-    float salience[128] = {};
     ChordFrame frame;
 
     void logPeakPass()
     {
         result.clear();
         analyser->segmentPeaks(frame.root.data(), frame.log.data(), 5, 0.2f);
-        logPeak.process(frame.root.data(), *analyser, result, pitches, salience);
+        logPeakFilter.process(frame.root.data(), *analyser, result, pitches, salience);
     }
 
     void peakPass()
     {
         result.clear();
         analyser->segmentPeaks(frame.flat.data(), frame.log.data(), 5, 0.1f);
-        peak.process(frame.flat.data(), *analyser, result);
+        peakFilter.process(frame.flat.data(), *analyser, result);
     }
 
     void onsetPass()
     {
         result.clear();
         analyser->segmentPeaks(frame.root.data(), frame.log.data(), 3, 0.5f);
-        onset->process(frame.root.data(), 5.805f, *analyser, result);
+        onsetFilter->process(frame.root.data(), 5.805f, *analyser, result);
     }
 };
 
