@@ -193,7 +193,6 @@ private:
     juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> attachment;
     LockFreeQueue<TabChord, followQueueSlots> followQueue;
     ChordSubscriberSet subscribers;
-    TabChord eventChord;
 
     JUCE_DECLARE_NON_COPYABLE(TactusPlayer)
 };
