@@ -93,7 +93,7 @@ int TimeStretcher::feed(const float* input, int numFrames)
 
 int TimeStretcher::seekBestOffset() const
 {
-    const int samplesAfterFirst = (overlapFrames - 1) * channels;
+    const float* tailAfterFirst = tail.data() + channels;
     double best = -2147483648.0;
     int bestOffset = 0;
 
@@ -101,8 +101,9 @@ int TimeStretcher::seekBestOffset() const
     {
         const float* in = inputBuffer.data() + (1 + j) * channels;
         double c = 0.0;
-        for (int m = 0; m < samplesAfterFirst; ++m)
-            c += (double)in[m] * tail[(size_t)(channels + m)] * seekWeights[(size_t)(m / channels)];
+        for (int k = 0, m = 0; k < overlapFrames - 1; ++k)
+            for (int ch = 0; ch < channels; ++ch, ++m)
+                c += (double)in[m] * tailAfterFirst[m] * seekWeights[(size_t)k];
         if (c > best)
         {
             best = c;
