@@ -64,11 +64,6 @@ protected:
         return lines;
     }
 
-    static void addNote(NoteState& notes, int channel, int note, int velocity)
-    {
-        notes.addNote(channel, note, velocity);
-    }
-
     ScriptFolder folder;
     juce::String error;
 };
