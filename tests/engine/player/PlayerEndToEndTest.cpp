@@ -1,43 +1,15 @@
 #include "PlayerTestSupport.h"
 #include "audio/JuceAudioSystem.h"
+#include "recognition/GuitarAudioFixture.h"
 #include "support/FakeMidiOutputDevice.h"
 #include "support/OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 
 namespace
 {
-// A plucked string: twelve slightly stretched partials falling as 1/k, the higher ones decaying
-// faster, damped over 20 ms at dampSeconds.
-void addPluck(std::vector<float>& out, double rate, double startSeconds, int midiNote, double level,
-              double dampSeconds)
-{
-    const double f0 = 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
-    const size_t start = (size_t)(startSeconds * rate);
-    for (size_t i = start; i < out.size(); ++i)
-    {
-        const double t = (double)(i - start) / rate;
-        const double since = startSeconds + t - dampSeconds;
-        if (since > 0.02)
-            break;
-        const double gate = since > 0.0 ? 1.0 - since / 0.02 : 1.0;
-        const double attack = t < 0.002 ? t / 0.002 : 1.0;
-        double v = 0.0;
-        for (int k = 1; k <= 12; ++k)
-        {
-            const double fk = k * f0 * std::sqrt(1.0 + 0.0001 * k * k);
-            if (fk > rate * 0.45)
-                break;
-            v +=
-                std::sin(2.0 * juce::MathConstants<double>::pi * fk * t) / k * std::exp(-t * (1.5 + 0.6 * k));
-        }
-        out[i] += (float)(level * attack * gate * v);
-    }
-}
-
 struct Played
 {
     std::multiset<int> on, off;
@@ -92,11 +64,11 @@ TEST(PlayerEndToEnd, PlucksAndAStrumBecomeMidiEventsAndSnapshots)
 
     const double rate = 44100.0;
     std::vector<float> audio((size_t)(rate * 4.0), 0.0f);
-    addPluck(audio, rate, 0.2, 52, 0.3, 0.9);
-    addPluck(audio, rate, 1.2, 57, 0.3, 1.9);
+    guitar_audio::addPluck(audio, rate, 0.2, 52, 0.3, 0.9);
+    guitar_audio::addPluck(audio, rate, 1.2, 57, 0.3, 1.9);
     const int strum[] = {45, 52, 57}; // an A minor chord, low to high
     for (int i = 0; i < 3; ++i)
-        addPluck(audio, rate, 2.2 + 0.015 * i, strum[i], 0.2, 3.4);
+        guitar_audio::addPluck(audio, rate, 2.2 + 0.015 * i, strum[i], 0.2, 3.4);
 
     const int blocks = (int)(audio.size() / 256);
     device->runBlocks(blocks, [&](int, juce::int64 frame)
