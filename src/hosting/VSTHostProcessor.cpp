@@ -264,12 +264,14 @@ bool VSTHostProcessor::processBuffer(juce::AudioBuffer<float>& buffer, int numIn
             buffer.copyFrom(i, 0, buffer, 0, 0, n);
     }
 
-    for (int i = 0; i < numOutputChannels; ++i)
+    // The meters show the last output channel; with no output channel the level is kept.
+    if (numOutputChannels > 0)
     {
+        const int last = numOutputChannels - 1;
         double sum = 0.0;
-        if (i < channels && n >= 1)
+        if (last < channels && n >= 1)
         {
-            const float* samples = buffer.getReadPointer(i);
+            const float* samples = buffer.getReadPointer(last);
             for (int s = 0; s < n; ++s)
                 sum += (double)samples[s] * (double)samples[s];
             sum /= n;
