@@ -7,10 +7,7 @@ TestPianoPlugin::TestPianoPlugin() : BuiltinPlugin("Test Piano", true) {}
 
 TestPianoPlugin::~TestPianoPlugin()
 {
-    if (loader != nullptr)
-        while (loader->isThreadRunning())
-            juce::Thread::sleep(2);
-    processor = nullptr;
+    // The loader waits for itself to finish; it fills the processor's sampler, so it goes first.
     loader.reset();
 }
 
@@ -21,9 +18,6 @@ VSTHostProcessor::Ptr TestPianoPlugin::createProcessor()
         auto* sampler = new SamplerSynth(juce::String("Piano for Testing setup"));
         auto* data =
             new juce::MemoryInputStream(TestPianoBankData::getData(), TestPianoBankData::getSize(), false);
-        if (loader != nullptr)
-            while (loader->isThreadRunning())
-                juce::Thread::sleep(2);
         loader = std::make_unique<LoadSampleBankThread>(sampler, data);
         loader->startThread();
         processor = SamplerSynth::createHostProcessor(sampler);
