@@ -3,6 +3,8 @@
 #include "dsp/FFTW.h"
 #include "dsp/Windows.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,7 +28,7 @@ void FrameTransform::analyse(const float* samples, PolarSpectrum& out)
     std::memcpy(frame.getData() + kept, samples, sizeof(float) * h);
     std::memcpy(history.getData(), frame.getData() + h, sizeof(float) * kept);
 
-    multiplyBuffers(frame, *window);
+    juce::FloatVectorOperations::multiply(frame.getData(), window->getData(), (int)n);
     swapHalves();
     fft->forward(frame, spectrum);
     out.setFromHalfcomplex(spectrum);

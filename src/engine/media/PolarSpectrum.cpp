@@ -31,10 +31,3 @@ void PolarSpectrum::toHalfcomplex(AlignedBuffer& spectrum) const
             spectrum[n - k] = magnitudes[k] * std::sin(phases[k]);
     }
 }
-
-void multiplyBuffers(AlignedBuffer& target, const AlignedBuffer& factors)
-{
-    const uint32_t n = std::min(target.getSize(), factors.getSize());
-    for (uint32_t i = 0; i < n; ++i)
-        target[i] *= factors[i];
-}

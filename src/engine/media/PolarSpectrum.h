@@ -28,6 +28,3 @@ struct PolarSpectrum
     std::vector<float> magnitudes;
     std::vector<float> phases;
 };
-
-// Element-wise product over the shorter of the two lengths (applies an analysis window).
-void multiplyBuffers(AlignedBuffer& target, const AlignedBuffer& factors);
