@@ -296,10 +296,9 @@ bool LuaAPI::frame(double time, NoteState& notes, float blockMs, bool withHarmon
                         continue;
                     if (k == maxFrameNotes)
                         break;
-                    ++k;
                     callbackSet->notePool[k].push(L);
                     fillNoteTable(L, record, blockMs, withHarmonics);
-                    lua_rawseti(L, -2, k);
+                    lua_rawseti(L, -2, ++k);
                 }
                 return 1;
             },

@@ -89,13 +89,12 @@ private:
     };
 
     // References to the eight callbacks as they stood after the main chunk ran, and the pooled note
-    // tables that frame hands to OnFrame (the first one is never handed out).
+    // tables that frame hands to OnFrame.
     struct CallbackSet
     {
-        static constexpr int poolSize = maxFrameNotes + 1;
         LuaReference callbacks[numCallbacks];
         bool present[numCallbacks] = {};
-        LuaReference notePool[poolSize];
+        LuaReference notePool[maxFrameNotes];
     };
 
     // Loads the text as one chunk named by the text itself and runs it; safe at any level of the stack.
