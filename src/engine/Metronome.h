@@ -16,8 +16,6 @@ public:
     void swapSounds(std::unique_ptr<juce::AudioBuffer<float>>& accent,
                     std::unique_ptr<juce::AudioBuffer<float>>& normal);
     void setOn(bool shouldBeOn, int samplesPerBeat);
-    bool isOn() const { return on; }
-    bool hasSounds() const { return accentClick != nullptr || normalClick != nullptr; }
 
     void mix(float* const* out, int numChannels, int numSamples);
 
