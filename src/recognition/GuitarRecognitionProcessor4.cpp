@@ -65,7 +65,6 @@ GuitarRecognitionProcessor4::GuitarRecognitionProcessor4(int kind, int rate)
 
     onsetCandidates.reserve(FilterResult::maxNotes);
     liveTracks.reserve(maxChordNotes);
-    spareTracks.resize(maxChordNotes);
     frameChord.notes.ensureStorageAllocated(maxChordNotes);
     retired.reserve(16);
 

@@ -113,7 +113,6 @@ private:
     void decayHitLevels();
     void publishFrame(NoteState& frame, juce::MidiBuffer& midi, int bendWindowFrames, int lowest);
     void setHitLevel(int note, float level);
-    NoteTrack& appendLiveTrack();
     static Tuning tuningFor(int lowestNote);
 
     PeakFilter peakFilter;
@@ -165,6 +164,5 @@ private:
     std::vector<PitchCandidate> onsetCandidates;
     NoteTrack newTracks[FilterResult::maxNotes];
     int newTrackCount = 0;
-    std::vector<NoteTrack> spareTracks;
     TabChord frameChord; // the frame's notes on their way to the chord queue
 };

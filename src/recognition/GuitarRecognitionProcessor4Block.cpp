@@ -2,6 +2,7 @@
 #include "recognition/GuitarRecognitionProcessor4.h"
 #include "recognition/IntervalAmbiguity.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -254,33 +255,9 @@ void GuitarRecognitionProcessor4::applyNeighbourRule()
 
 void GuitarRecognitionProcessor4::eraseFinishedTracks()
 {
-    // Finished tracks go to the spare list with their storage; the others keep their order.
-    size_t kept = 0;
-    for (size_t i = 0; i < liveTracks.size(); ++i)
-        if (!liveTracks[i].finished)
-        {
-            if (kept != i)
-                std::swap(liveTracks[kept], liveTracks[i]);
-            ++kept;
-        }
-    while (liveTracks.size() > kept)
-    {
-        if (spareTracks.size() < spareTracks.capacity())
-            spareTracks.push_back(std::move(liveTracks.back()));
-        liveTracks.pop_back();
-    }
-}
-
-NoteTrack& GuitarRecognitionProcessor4::appendLiveTrack()
-{
-    if (spareTracks.empty())
-        liveTracks.emplace_back();
-    else
-    {
-        liveTracks.push_back(std::move(spareTracks.back()));
-        spareTracks.pop_back();
-    }
-    return liveTracks.back();
+    liveTracks.erase(
+        std::remove_if(liveTracks.begin(), liveTracks.end(), [](const NoteTrack& t) { return t.finished; }),
+        liveTracks.end());
 }
 
 void GuitarRecognitionProcessor4::publishFrame(NoteState& frame, juce::MidiBuffer& midi, int bendWindowFrames,

@@ -79,7 +79,7 @@ bool GuitarRecognitionProcessor4::addNoteTrack(const NoteTrack& t)
     if (polyphony == 1)
         for (NoteTrack& q : liveTracks)
             q.finished = true;
-    appendLiveTrack() = t;
+    liveTracks.push_back(t);
     setHitLevel(t.record.note, t.strength / 5.0f);
     assignStrings();
     return true;

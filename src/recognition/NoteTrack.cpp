@@ -51,11 +51,6 @@ int framesFor(float ms, float framePeriodMs)
     return (int)std::floor(ms / framePeriodMs + 0.5f);
 }
 
-NoteTrack::NoteTrack()
-{
-    harmonicBins.reserve(maxHarmonicBins);
-}
-
 void NoteTrack::start(float pitch, float newStrength, bool newStrongOnset, const TrackFrame& frame,
                       float velocityGain)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FixedCapacityVector.h"
 #include "recognition/FilterResult.h"
 #include "recognition/NoteRecord.h"
 
@@ -50,13 +51,11 @@ struct TrackFrame
 // Follows one sounding note from its onset until it is judged to have ended: its pitch, the energy of its
 // harmonics and how strongly the filters still confirm it.
 //
-// Threading: a value type used only on the audio thread inside the recogniser's frame. Updating keeps the
-// storage of its lists (reserved on construction), so a track allocates nothing once built.
+// Threading: a value type used only on the audio thread inside the recogniser's frame. It holds its lists
+// inline, so building, updating and copying a track never allocate.
 struct NoteTrack
 {
     static constexpr int maxHarmonicBins = NoteRecord::maxHarmonics;
-
-    NoteTrack();
 
     // Makes this a new note at pitch and runs its first update (frames becomes 1).
     void start(float pitch, float strength, bool strongOnset, const TrackFrame& frame, float velocityGain);
@@ -82,7 +81,7 @@ struct NoteTrack
     bool decaying = false;
     bool strongOnset = false;
     float strength = 0.0f;
-    std::vector<float> harmonicBins;
+    FixedCapacityVector<float, (std::size_t)maxHarmonicBins> harmonicBins;
     TrackRing harmonicEnergyRing;
     TrackRing peakEnergyRing;
     TrackRing mainMatchRing;
