@@ -25,8 +25,8 @@
 // audio thread. A spectrum set-up builds the new processors on the calling thread and hands them over under
 // a spin lock that the audio thread only ever tries (it keeps its current processors when the lock is busy);
 // replaced processors are released by the setting thread once the audio thread has let go of them. After
-// construction the audio thread allocates nothing but the tablature notes its queue items carry and the
-// growth of caller-owned buffers (MIDI, the frame's notes) on their first use.
+// construction the audio thread allocates only while caller-owned buffers (MIDI, the frame's notes and
+// candidate pitches) grow on their first use, or while its track and chord lists grow past maxChordNotes.
 class GuitarRecognitionProcessor4 : public RecognitionProcessor
 {
 public:
