@@ -44,9 +44,7 @@ bool textArgument(lua_State* L, int index, juce::String& text)
     const int type = lua_type(L, index);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         return false;
-    size_t length = 0;
-    const char* bytes = lua_tolstring(L, index, &length);
-    text = juce::String::fromUTF8(bytes, (int)length);
+    text = LuaState::errorText(L, index);
     return true;
 }
 
