@@ -10,17 +10,11 @@
 
 namespace
 {
-std::vector<uint8_t> writeSong(const Song& song)
+std::vector<uint8_t> bytesOf(const Song& song)
 {
     juce::MemoryOutputStream stream;
     SongFileOutput out(stream);
-    writeSongBody(out, song);
-    writeSongAudio(out, song);
-    for (int i = 0; i < song.getNumTracks(); ++i)
-        if (const auto* bank = song.getTrack(i)->sampleBank.get())
-            writeTrackSampleBank(out, i, *bank);
-
-    if (!out.ok)
+    if (!writeSong(out, song))
     {
         std::fprintf(stderr, "an accepted song could not be written\n");
         std::abort();
@@ -41,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
 
         // What the reader accepts, the writer must be able to write in a form the reader accepts again.
-        const auto written = writeSong(*song);
+        const auto written = bytesOf(*song);
         juce::MemoryInputStream again(written.data(), written.size(), false);
         if (readSongFile(again, ".ttab", false) == nullptr)
         {

@@ -31,6 +31,10 @@ void readNoteRecord(SongFileInput& in, TabNote& note, const TabChord& chord);
 // be written; an existing file is then left as it was.
 bool writeSongFile(const juce::File& path, const Song& song);
 
+// Writes the whole song: the header record, the companion recording and the tracks' sample banks (these
+// only while everything before them could be written). False when anything could not be written.
+bool writeSong(SongFileOutput& out, const Song& song);
+
 // The writers of the records. The song's writer returns whether the song could be written in full; a count
 // the format cannot hold (more than 255 properties on a note, chords or a sample bank on a track after the
 // 256th) fails the write. A chord of more than 255 notes takes several note items.

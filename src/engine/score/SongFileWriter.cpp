@@ -216,6 +216,15 @@ bool writeSongAudio(SongFileOutput& out, const Song& song)
     return out.ok;
 }
 
+bool writeSong(SongFileOutput& out, const Song& song)
+{
+    const bool written = writeSongBody(out, song) && writeSongAudio(out, song);
+    for (int i = 0; written && i < song.getNumTracks(); ++i)
+        if (const auto* bank = song.getTrack(i)->sampleBank.get())
+            writeTrackSampleBank(out, i, *bank);
+    return written && out.ok;
+}
+
 bool writeSongFile(const juce::File& path, const Song& song)
 {
     const auto target = path.withFileExtension("ttab");
@@ -227,13 +236,9 @@ bool writeSongFile(const juce::File& path, const Song& song)
             return false;
 
         SongFileOutput out(stream);
-        bool written = writeSongBody(out, song) && writeSongAudio(out, song);
-        for (int i = 0; written && i < song.getNumTracks(); ++i)
-            if (const auto* bank = song.getTrack(i)->sampleBank.get())
-                writeTrackSampleBank(out, i, *bank);
-
+        const bool written = writeSong(out, song);
         stream.flush();
-        if (!written || !out.ok || stream.getStatus().failed())
+        if (!written || stream.getStatus().failed())
             return false;
     }
 

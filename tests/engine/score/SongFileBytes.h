@@ -66,12 +66,9 @@ inline std::vector<uint8_t> writtenBody(const Song& song, bool* ok = nullptr)
 {
     juce::MemoryOutputStream stream;
     SongFileOutput out(stream);
-    const bool written = writeSongBody(out, song) && writeSongAudio(out, song);
-    for (int i = 0; i < song.getNumTracks(); ++i)
-        if (const auto* bank = song.getTrack(i)->sampleBank.get())
-            writeTrackSampleBank(out, i, *bank);
+    const bool written = writeSong(out, song);
     if (ok != nullptr)
-        *ok = written && out.ok;
+        *ok = written;
     const auto* begin = static_cast<const uint8_t*>(stream.getData());
     return std::vector<uint8_t>(begin, begin + stream.getDataSize());
 }

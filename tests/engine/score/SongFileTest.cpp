@@ -620,10 +620,7 @@ TEST(SongFile, AFailingStreamFailsTheWrite)
     {
         FailingStream stream(budget);
         SongFileOutput out(stream);
-        const bool written = writeSongBody(out, *song) && writeSongAudio(out, *song);
-        for (int i = 0; i < song->getNumTracks(); ++i)
-            if (const auto* bank = song->getTrack(i)->sampleBank.get())
-                writeTrackSampleBank(out, i, *bank);
+        const bool written = writeSong(out, *song);
         EXPECT_FALSE(written && out.ok) << "budget " << budget;
     }
 }
