@@ -59,8 +59,6 @@ public:
         void setSampleRate(double rate) { sampleRate = rate; }
         int getCurrentNote() const { return currentNote; }
         Sound* getCurrentSound() const { return currentSound.get(); }
-        bool isKeyDown() const { return keyDown; }
-        bool isSostenutoHeld() const { return sostenutoHeld; }
         double getPitchRatio() const { return pitchRatio; }
         bool isInRelease() const { return inRelease; }
 
@@ -113,7 +111,6 @@ public:
     const juce::CriticalSection& getLock() const { return lock; }
     int getNumVoices() const { return voices.size(); }
     Voice* getVoice(int index) const { return voices[index]; }
-    int getNumSounds() const { return sounds.size(); }
     int getBendRange() const { return bendRange; }
 
 private:

@@ -33,7 +33,6 @@ public:
     const juce::String getProgramName(int) override { return programName; }
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, NoteState* notes) override;
 
-    Sampler& getSampler() { return sampler; }
     int getTranspose() const { return transpose; }
 
 private:

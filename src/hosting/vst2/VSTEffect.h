@@ -32,7 +32,6 @@ public:
     ~VSTEffect();
 
     AEffect* get() const { return effect; }
-    const VSTModule& getModule() const { return *module; }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const;

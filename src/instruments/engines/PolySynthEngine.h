@@ -29,7 +29,6 @@ public:
     const Voice& getVoice(int i) const { return voices[i]; }
     int getActiveVoices() const { return activeVoices; }
     bool isSustained() const { return sustain; }
-    float getBendFactor() const { return bendFactor; }
     float getLfoStep() const { return lfoStep; }
 
 protected:
