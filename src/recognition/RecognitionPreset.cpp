@@ -95,13 +95,18 @@ int RecognitionPreset::productKind() const
     return owner != nullptr ? owner->getProductKind() : fallbackProductKind;
 }
 
+int RecognitionPreset::defaultRampStart() const
+{
+    return productKind() == bassProductKind ? 28 : 38;
+}
+
 void RecognitionPreset::setDefaults()
 {
     const int kind = productKind();
     revision = createdRevision;
     pitchPrediction = 3;
     sensitivity = 0.25f;
-    setSensitivityRamp(kind == bassProductKind ? 28 : 38, defaultRampBase);
+    setSensitivityRamp(defaultRampStart(), defaultRampBase);
     noteSensitivityEnabled.fill(false);
     instrumentKind = kind;
     lowestNote = owner != nullptr ? owner->getLowestNote() : fallbackLowestNote;

@@ -30,6 +30,9 @@ public:
     /** Curve rising over 48 notes from startNote, from base towards 1. */
     void setSensitivityRamp(int startNote, float base);
 
+    /** Where the default curve starts rising for the preset's product: 28 on the bass, 38 elsewhere. */
+    int defaultRampStart() const;
+
     /** Always yields a preset: a text that is no valid preset of versions 1 to 6 leaves the defaults. */
     static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
                                         const juce::String& text);

@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr int bassProductKind = 20;
 constexpr int anyKindProductKind = 100;
 constexpr int acceptedRevision = 3;
 constexpr int highestLowestNote = RecognitionPreset::numNotes - 48;
@@ -124,8 +123,6 @@ void RecognitionPresetManager::loadPresets()
     presets.clear();
     factoryNames.clear();
 
-    const int startNote = owner.getProductKind() == bassProductKind ? 28 : 38;
-
     for (const auto& factory : factoryPresets)
     {
         RecognitionPreset preset;
@@ -133,7 +130,7 @@ void RecognitionPresetManager::loadPresets()
         preset.name = factory.name;
         preset.owner = &owner;
         preset.setDefaults();
-        preset.setSensitivityRamp(startNote, factory.rampBase);
+        preset.setSensitivityRamp(preset.defaultRampStart(), factory.rampBase);
         factoryNames.add(preset.name);
         presets[preset.name] = preset;
     }
