@@ -19,11 +19,6 @@ enum ZoneTag
 };
 } // namespace
 
-void SongSampleBank::Sound::addKey(int note)
-{
-    addZoneKey(*this, note);
-}
-
 void readSoundZone(SongFileInput& in, SongSampleBank& bank)
 {
     SongSampleBank::Sound sound;
@@ -56,7 +51,7 @@ void readSoundZone(SongFileInput& in, SongSampleBank& bank)
             sound.tune = in.signedByte();
             break;
         case oldKeyTag:
-            sound.addKey(in.signedByte());
+            addZoneKey(sound, in.signedByte());
             break;
         case grooveKeyTag:
             grooveKeys.insert(in.intValue());

@@ -25,9 +25,6 @@ public:
         int highVelocity = 0; // 0: any velocity
         int loopStart = 0;
         int loopLength = 0; // 0: no loop
-
-        // Widens the key range by one key (below 1 counts as 1); a key inside the range becomes the root.
-        void addKey(int note);
     };
 
     struct Groove
