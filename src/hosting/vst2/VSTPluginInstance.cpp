@@ -40,9 +40,6 @@ VSTPluginInstance::VSTPluginInstance(std::unique_ptr<VSTEffect> e, const juce::P
     midiEvents.calloc(maxMidiEvents);
     sysexEvents.calloc(maxSysexEvents);
     eventList.calloc(sizeof(VstEvents) + (maxMidiEvents + maxSysexEvents) * sizeof(VstEvent*));
-    midiOut.ensureSize(midiOutBytes);
-    inputPointers.calloc(1);
-    outputPointers.calloc(1);
 }
 
 VSTPluginInstance::~VSTPluginInstance()
