@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// One recording of the piano's waveform table and the keys it serves.
-using PianoKeyZone = KeyZone;
-
 // The acoustic piano's waveform: 15 recordings at 22050 Hz laid end to end, synthesised once per
 // process from a recipe (stretched, slightly inharmonic partials shaped by a hammer struck at about
 // an eighth of the string, a bright attack and a short hammer noise) and shared by every engine.
@@ -20,17 +17,17 @@ public:
     static constexpr double sampleRate = 22050.0;
     static constexpr int numZones = 15;
     /** Layout of the recordings; the loop lengths are the wanted ones before tuning. */
-    static const PianoKeyZone layout[numZones];
+    static const KeyZone layout[numZones];
 
     static const PianoWaveform& get();
 
     const int16_t* samples() const { return table.data(); }
     /** The zones as played: the layout with loop lengths tuned to whole periods. */
-    const PianoKeyZone* zones() const { return tunedZones; }
+    const KeyZone* zones() const { return tunedZones; }
 
 private:
     PianoWaveform();
 
     std::vector<int16_t> table;
-    PianoKeyZone tunedZones[numZones];
+    KeyZone tunedZones[numZones];
 };
