@@ -2,6 +2,7 @@
 #include "engine/score/FingerAnnotator.h"
 #include "engine/score/GlobalGripAnnotator.h"
 #include "engine/score/RootAnnotator.h"
+#include "engine/score/SongModelFixtures.h"
 #include "engine/score/Track.h"
 
 #include <benchmark/benchmark.h>
@@ -24,21 +25,13 @@ void fillTrack(Track& track, int chordCount)
     std::mt19937 random(42);
     for (int i = 0; i < chordCount; ++i)
     {
-        auto chord = std::make_unique<TabChord>();
-        chord->kind = 0;
-        chord->time = i * 250;
+        auto chord = songtest::notes(i * 250);
         if (i % 9 != 8)
         {
             const int* shape = shapes[random() % 6];
             for (int s = 0; s < 6; ++s)
                 if (shape[s] >= 0)
-                {
-                    auto* note = new TabNote();
-                    note->stringIndex = (uint8_t)s;
-                    note->fret = (uint8_t)shape[s];
-                    note->velocity = 90;
-                    chord->notes.add(note);
-                }
+                    chord->notes.add(new TabNote(songtest::note(s, shape[s], 90)));
         }
         track.addChord(std::move(chord));
     }
@@ -50,14 +43,10 @@ void fillMelody(Track& track, int noteCount)
     std::mt19937 random(7);
     for (int i = 0; i < noteCount; ++i)
     {
-        auto chord = std::make_unique<TabChord>();
-        chord->kind = 0;
-        chord->time = i * 125;
-        auto* note = new TabNote();
-        note->stringIndex = (uint8_t)(random() % 6);
-        note->fret = (uint8_t)(5 + random() % 4 + (i / 64 % 2) * 7);
-        note->velocity = 90;
-        chord->notes.add(note);
+        auto chord = songtest::notes(i * 125);
+        const int stringIndex = (int)(random() % 6);
+        const int fret = (int)(5 + random() % 4 + (i / 64 % 2) * 7);
+        chord->notes.add(new TabNote(songtest::note(stringIndex, fret, 90)));
         track.addChord(std::move(chord));
     }
 }
