@@ -55,15 +55,6 @@ protected:
         return std::make_unique<LuaAPI>(folder.write("script.lua", source), folder.get(), error);
     }
 
-    static std::vector<std::string> drain(LuaAPI& api)
-    {
-        std::vector<std::string> lines;
-        juce::String line;
-        while (api.popMessage(line))
-            lines.push_back(line.toStdString());
-        return lines;
-    }
-
     ScriptFolder folder;
     juce::String error;
 };

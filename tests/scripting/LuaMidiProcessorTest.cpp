@@ -36,15 +36,6 @@ protected:
         return midiBytes(output);
     }
 
-    static std::vector<std::string> drain(LuaMidiProcessor& processor)
-    {
-        std::vector<std::string> lines;
-        juce::String line;
-        while (processor.popMessage(line))
-            lines.push_back(line.toStdString());
-        return lines;
-    }
-
     static juce::MidiMessage on(int note, int velocity = 100)
     {
         return juce::MidiMessage::noteOn(1, note, (juce::uint8)velocity);

@@ -33,6 +33,16 @@ private:
     juce::File folder;
 };
 
+// Every line waiting in the console queue of a script (or of its processor), oldest first.
+template <typename Script> std::vector<std::string> drain(Script& script)
+{
+    std::vector<std::string> lines;
+    juce::String line;
+    while (script.popMessage(line))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
 // The bytes of every event of a buffer, in buffer order, as "90 3c 64" texts.
 inline std::vector<std::string> midiBytes(const juce::MidiBuffer& buffer)
 {
