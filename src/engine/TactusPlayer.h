@@ -34,11 +34,12 @@ public:
 // events and the note snapshot to the engine, and runs the hosted instrument and effect.
 //
 // Threading: processFloat runs on the audio thread under the player's lock, which the hosts also take
-// on the message thread to swap a processor. Setters and tracking changes run on the message thread
-// (prepareToPlay on the thread that starts the device); they store plain values or hand the
-// recogniser and the chain slots over atomically, and release replaced objects only after the block
-// that may use them has ended, never on the audio thread. The block never allocates except when a
-// MIDI buffer must grow and when it copies a chord into the engine's queues.
+// on the message thread to swap a processor, and the two keyboard states' own short locks. Setters and
+// tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
+// they store plain values or hand the recogniser and the chain slots over atomically, and release
+// replaced objects only after the block that may use them has ended, never on the audio thread. The
+// block never allocates except when a MIDI buffer, or a chord copied into the engine's queues, must
+// grow past every size it has had.
 class TactusPlayer : public TactusActor, public TactusEngineObserver, public ImageSink
 {
 public:
