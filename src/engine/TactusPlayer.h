@@ -151,7 +151,7 @@ private:
     void trackAccessSequence(const juce::MidiBuffer& midi);
     void rescaleAndFilter(juce::MidiBuffer& midi);
     void runHosts(const float* const* in, int numInputChannels, float* const* out, int numOutputChannels,
-                  int numSamples, Processor2* instrument, Processor2* effect);
+                  int numSamples, const juce::MidiBuffer& midi, Processor2* instrument, Processor2* effect);
     static void copyInput(const float* const* in, int numInputChannels, float* const* out,
                           int numOutputChannels, int numSamples);
 

@@ -50,9 +50,7 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
     {
         if (numSamples < maxBlockSize)
         {
-            hostMidi.clear();
-            hostMidi.addEvents(midi, 0, -1, 0);
-            runHosts(in, numInputChannels, out, numOutputChannels, numSamples, instrument.get(),
+            runHosts(in, numInputChannels, out, numOutputChannels, numSamples, midi, instrument.get(),
                      effect.get());
             mixMetronome(out, numOutputChannels, numSamples);
         }
@@ -188,13 +186,18 @@ void TactusPlayer::copyInput(const float* const* in, int numInputChannels, float
 }
 
 void TactusPlayer::runHosts(const float* const* in, int numInputChannels, float* const* out,
-                            int numOutputChannels, int numSamples, Processor2* instrument, Processor2* effect)
+                            int numOutputChannels, int numSamples, const juce::MidiBuffer& midi,
+                            Processor2* instrument, Processor2* effect)
 {
     if (hostsSilenced.load() || (instrument == nullptr && effect == nullptr))
     {
         clearChannels(out, numOutputChannels, numSamples);
         return;
     }
+
+    // A copy: a host may add to or replace the MIDI it is given, and the block's own MIDI leaves as it is.
+    hostMidi.clear();
+    hostMidi.addEvents(midi, 0, -1, 0);
 
     const int inputChannels = in != nullptr ? juce::jmin(numOutputChannels, numInputChannels) : 0;
     copyInput(in, numInputChannels, out, numOutputChannels, numSamples);
