@@ -1,5 +1,6 @@
 #include "audio/JuceAudioSystem.h"
 
+#include "dsp/DspHelpers.h"
 #include "processing/Processor2.h"
 
 #include <cmath>
@@ -8,12 +9,6 @@ namespace
 {
 // Room for the MIDI of a busy block without growing on the audio thread.
 constexpr int blockMidiBytes = 16384;
-
-short toInt16(float x)
-{
-    const auto v = std::floor((double)x * 32768.0 + 0.5);
-    return (short)juce::jlimit(-32768.0, 32767.0, v);
-}
 } // namespace
 
 JuceAudioSystem::JuceAudioSystem(int blockSize, const juce::XmlElement* savedState, juce::String& error)
@@ -223,7 +218,7 @@ void JuceAudioSystem::runInputPass(const float* const* inputs, int numInputs, in
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = 0; i < numSamples; ++i)
                         int16Input[(size_t)(i * channels + ch)] =
-                            inputs[ch] != nullptr ? toInt16(inputs[ch][i]) : 0;
+                            inputs[ch] != nullptr ? floatToInt16(inputs[ch][i]) : 0;
 
                 client->processInt16(int16Input.data(), channels, nullptr, 0, numSamples, blockMidi);
             }

@@ -4,6 +4,16 @@
 #include <cmath>
 #include <utility>
 
+int16_t floatToInt16(float x)
+{
+    const double v = std::floor((double)x * 32768.0 + 0.5);
+    if (!(v < 32767.0))
+        return 32767; // full scale and above, NaN too
+    if (v < -32768.0)
+        return -32768;
+    return (int16_t)v;
+}
+
 float sumAbs(const float* values, int n)
 {
     float sum = 0.0f;

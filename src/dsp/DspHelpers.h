@@ -17,6 +17,9 @@ struct SpectralPeak
     float value;
 };
 
+// A sample in -1..1 as 16-bit PCM: rounded half up, limited to -32768..32767; NaN gives 32767.
+int16_t floatToInt16(float x);
+
 // Sum of absolute values in index order, in single precision; 0 when n <= 0.
 float sumAbs(const float* values, int n);
 

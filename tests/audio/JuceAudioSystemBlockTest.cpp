@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using Caps = RecordingClient::Capabilities;
@@ -235,6 +237,18 @@ const Int16Case int16Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Samples, AudioSystemInt16, ::testing::ValuesIn(int16Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A NaN sample (a broken driver or plug-in upstream) becomes full scale instead of an undefined conversion.
+TEST_F(AudioSystemBlock, notANumberInputBecomesFullScaleInt16)
+{
+    RecordingClient client(Caps{true, false, false, true, false, true});
+    system->addClient(&client);
+    runBlock(2, 0, 64, std::numeric_limits<float>::quiet_NaN());
+    ASSERT_EQ(client.lastInt16Input.size(), 128u);
+    EXPECT_EQ(client.lastInt16Input[0], 32767);
+    EXPECT_EQ(client.lastInt16Input[1], 32767);
+    system->removeClient(&client);
+}
 
 TEST_F(AudioSystemBlock, overlongBlockStaysSilentRunsNoClientAndKeepsMidiInputForTheNextBlock)
 {

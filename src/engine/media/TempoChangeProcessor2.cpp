@@ -1,5 +1,7 @@
 #include "engine/media/TempoChangeProcessor2.h"
 
+#include "dsp/DspHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,12 +36,7 @@ float TempoChangeProcessor2::getTempo()
 
 int16_t TempoChangeProcessor2::toInt16(float x)
 {
-    const double v = std::floor((double)x * 32768.0 + 0.5);
-    if (!(v < 32767.0))
-        return 32767; // full scale and above, NaN too
-    if (v < -32768.0)
-        return -32768;
-    return (int16_t)v;
+    return floatToInt16(x);
 }
 
 int TempoChangeProcessor2::process(SampleQueue& input, int16_t* left, int16_t* right, int numFrames)
