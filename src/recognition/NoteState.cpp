@@ -1,5 +1,6 @@
 #include "recognition/NoteState.h"
 
+#include "dsp/PitchHelpers.h"
 #include "engine/TabChord.h"
 
 #include <cmath>
@@ -141,7 +142,7 @@ void NoteState::processMidiMessage(const juce::MidiMessage& message)
         const int value = (data[1] & 0x7f) | ((data[2] & 0x7f) << 7);
         for (auto& record : notes)
             if (record.active && record.channel == channel)
-                record.pushPitch((float)(((value / 16384.0) * 2.0 - 1.0) * 12.0 + record.note));
+                record.pushPitch((float)(pitchWheelToBend(value) * 12.0 + record.note));
     }
     else if (kind == 0xb0 && (data[1] == 120 || data[1] == 121))
     {
