@@ -14,7 +14,9 @@ LinuxPlatform::createAudioSystem(int blockSize, const juce::XmlElement* savedSta
 
 bool LinuxPlatform::isMessageThread()
 {
-    return juce::MessageManager::getInstance()->isThisTheMessageThread();
+    // Asking must not create the message manager: an audio thread asking first would become the message
+    // thread.
+    return juce::MessageManager::existsAndIsCurrentThread();
 }
 
 juce::int64 LinuxPlatform::getHighResolutionTicks()

@@ -35,6 +35,19 @@ TEST_F(LinuxPlatformTest, isMessageThreadOnlyOnTheMessageThread)
     EXPECT_FALSE(onOtherThread);
 }
 
+// An audio thread that asks before any message manager exists must not become the message thread.
+TEST(LinuxPlatform, askingCreatesNoMessageManager)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        GTEST_SKIP() << "an earlier test left a message manager";
+    LinuxPlatform platform;
+    bool onOtherThread = true;
+    std::thread other([&] { onOtherThread = platform.isMessageThread(); });
+    other.join();
+    EXPECT_FALSE(onOtherThread);
+    EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+}
+
 // Asks the platform from inside the audio block.
 class ThreadProbe : public Processor2
 {
