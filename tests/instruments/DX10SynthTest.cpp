@@ -124,7 +124,9 @@ TEST(DX10Synth, NinthNoteTakesTheQuietestVoice)
     EXPECT_EQ(engine.getVoice(5).note, 70);
     for (int i = 0; i < 8; ++i)
         if (i != 5)
+        {
             EXPECT_EQ(engine.getVoice(i).note, 50 + i);
+        }
 }
 
 TEST(DX10Synth, SilentBlocksDoNoVoiceWork)

@@ -193,7 +193,9 @@ TEST(TestPianoPlugin, RendersWhileTheLoaderFillsTheSampler)
             midi.addEvent(off(48), 0);
         synth->renderBlock(buffer, midi, nullptr);
         if (synth->getSampleBank() == nullptr) // then it was not there while the block rendered either
+        {
             EXPECT_EQ(buffer.getMagnitude(0, blockSize), 0.0f);
+        }
         ++block;
     } while (plugin.isLoading());
 
