@@ -33,6 +33,21 @@ extern "C"
 
 /* 'VstP' */
 #define kEffectMagic 0x56737450
+/* 'NvEf': the answer of a plug-in to the old identify request */
+#define kEffectIdentify 0x4E764566
+/* 'NoEf': the unique identifier of an effect that has not set its own */
+#define kEffectNoUniqueId 0x4E6F4566
+
+    /* Records that pass between host and plug-in only by pointer: neither the host nor the
+       effect base classes look inside them, so their layouts are not needed here. */
+    typedef struct VstAudioFile VstAudioFile;
+    typedef struct VstOfflineTask VstOfflineTask;
+    typedef struct VstVariableIo VstVariableIo;
+    typedef struct VstPatchChunkInfo VstPatchChunkInfo;
+    typedef struct VstFileSelect VstFileSelect;
+    typedef struct MidiProgramName MidiProgramName;
+    typedef struct MidiProgramCategory MidiProgramCategory;
+    typedef struct MidiKeyName MidiKeyName;
 
     struct AEffect
     {

@@ -1,0 +1,431 @@
+#include "plugin/VSTWrapper.h"
+
+#include "plugin/vst2/AEffEditor.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace juce
+{
+// The framework's own step of its Linux message loop: the host runs the loop, not the framework.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Wrappers alive in the process; the framework runs while there is one. User-interface thread only.
+int runningWrappers = 0;
+
+void startFramework()
+{
+    if (runningWrappers++ == 0)
+        juce::initialiseJuce_GUI();
+}
+
+void stopFramework()
+{
+    if (--runningWrappers == 0)
+        juce::shutdownJuce_GUI();
+}
+
+std::unique_ptr<juce::AudioProcessor> makeProcessor(juce::AudioProcessor* (*createFilter)())
+{
+    startFramework();
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
+    std::unique_ptr<juce::AudioProcessor> made(createFilter());
+    if (made == nullptr)
+    {
+        stopFramework();
+        throw std::runtime_error("the plug-in made no processor");
+    }
+    return made;
+}
+
+void copyText(const juce::String& text, char* destination, int bytesWithTerminator)
+{
+    if (destination != nullptr)
+        text.copyToUTF8(destination, (size_t)bytesWithTerminator);
+}
+
+// Hosts hand out bigger buffers for names than the published eight characters; this many is safe
+// with the hosts in use and keeps names like "Pitch Prediction" whole.
+constexpr int parameterTextBytes = 24;
+constexpr int midiBufferBytes = 16384;
+constexpr int maxMessagesPerIdle = 100;
+} // namespace
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+// The processor's editor inside the host's window.
+class VSTWrapper::Editor : public AEffEditor, private juce::ComponentListener
+{
+public:
+    explicit Editor(VSTWrapper& wrapper) : AEffEditor(&wrapper), wrapper(wrapper) {}
+    ~Editor() override { close(); }
+
+    bool open(void* parentWindow) override
+    {
+        AEffEditor::open(parentWindow);
+        if (!createComponent())
+            return false;
+        component->addToDesktop(0, parentWindow);
+        component->setVisible(true);
+        return true;
+    }
+
+    void close() override
+    {
+        if (component != nullptr)
+        {
+            component->removeComponentListener(this);
+            wrapper.processor->editorBeingDeleted(component.get());
+            component.reset();
+        }
+        AEffEditor::close();
+    }
+
+    bool getRect(ERect** rect) override
+    {
+        if (!createComponent())
+            return false;
+        bounds.top = 0;
+        bounds.left = 0;
+        bounds.bottom = (short)component->getHeight();
+        bounds.right = (short)component->getWidth();
+        *rect = &bounds;
+        return true;
+    }
+
+    void idle() override
+    {
+        // The host's idle calls run the framework's messages: timers, repaints, window events.
+        for (int i = 0; i < maxMessagesPerIdle && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+        {
+        }
+    }
+
+private:
+    bool createComponent()
+    {
+        if (component == nullptr)
+        {
+            component.reset(wrapper.processor->createEditorIfNeeded());
+            if (component != nullptr)
+                component->addComponentListener(this);
+        }
+        return component != nullptr;
+    }
+
+    void componentMovedOrResized(juce::Component& resized, bool, bool wasResized) override
+    {
+        if (wasResized)
+            wrapper.sizeWindow(resized.getWidth(), resized.getHeight());
+    }
+
+    VSTWrapper& wrapper;
+    std::unique_ptr<juce::AudioProcessorEditor> component;
+    ERect bounds{};
+};
+
+VSTWrapper::VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createFilter)(),
+                       const Characteristics& c)
+    : VSTWrapper(host, makeProcessor(createFilter), c)
+{
+}
+
+VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> made,
+                       const Characteristics& c)
+    : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
+      processor(std::move(made))
+{
+    setUniqueID(characteristics.uniqueId);
+    setNumInputs(characteristics.numInputs);
+    setNumOutputs(characteristics.numOutputs);
+    setInitialDelay(processor->getLatencySamples());
+    cEffect.version = characteristics.vendorVersion;
+    canProcessReplacing(true);
+    programsAreChunks(true);
+    isSynth(characteristics.isSynth);
+    noTail(processor->getTailLengthSeconds() <= 0.0);
+    if (processor->hasEditor())
+        setEditor(new Editor(*this));
+
+    outgoingEvents.calloc(maxOutgoingEvents);
+    outgoingList.calloc(sizeof(VstEvents) + maxOutgoingEvents * sizeof(VstEvent*));
+    processor->addListener(this);
+}
+
+VSTWrapper::~VSTWrapper()
+{
+    setEditor(nullptr);
+    processor->removeListener(this);
+    if (active)
+        processor->releaseResources();
+    processor.reset();
+    stopFramework();
+}
+
+void VSTWrapper::resume()
+{
+    const int samples = juce::jmax(1, (int)blockSize);
+    const int numChannels = juce::jmax(1, characteristics.numInputs, characteristics.numOutputs);
+    processor->setPlayConfigDetails(characteristics.numInputs, characteristics.numOutputs, sampleRate,
+                                    samples);
+    channels.setSize(numChannels, samples);
+    midiIn.ensureSize(midiBufferBytes);
+    midiOut.ensureSize(midiBufferBytes);
+    processor->prepareToPlay(sampleRate, samples);
+    active = true;
+    AudioEffectX::resume();
+}
+
+void VSTWrapper::suspend()
+{
+    if (!active)
+        return;
+    active = false;
+    processor->releaseResources();
+}
+
+void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
+{
+    const int numOutputs = characteristics.numOutputs;
+    if (!active || sampleFrames <= 0)
+    {
+        for (int ch = 0; ch < numOutputs && sampleFrames > 0; ++ch)
+            juce::FloatVectorOperations::clear(outputs[ch], sampleFrames);
+        midiIn.clear();
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+    auto* list = reinterpret_cast<VstEvents*>(outgoingList.get());
+    list->numEvents = 0;
+
+    // A host that sends more than it prepared for gets its block processed in pieces.
+    const int maxBlock = channels.getNumSamples();
+    for (int start = 0; start < sampleFrames; start += maxBlock)
+    {
+        const int length = juce::jmin(maxBlock, (int)sampleFrames - start);
+        for (int ch = 0; ch < channels.getNumChannels(); ++ch)
+        {
+            if (ch < characteristics.numInputs)
+                channels.copyFrom(ch, 0, inputs[ch] + start, length);
+            else
+                channels.clear(ch, 0, length);
+        }
+
+        midiOut.clear();
+        midiOut.addEvents(midiIn, start, length, -start);
+        juce::AudioBuffer<float> block(channels.getArrayOfWritePointers(), channels.getNumChannels(), length);
+        {
+            const juce::ScopedLock lock(processor->getCallbackLock());
+            if (processor->isSuspended())
+                block.clear();
+            else
+                processor->processBlock(block, midiOut);
+        }
+
+        for (int ch = 0; ch < numOutputs; ++ch)
+        {
+            if (ch < channels.getNumChannels())
+                juce::FloatVectorOperations::copy(outputs[ch] + start, channels.getReadPointer(ch), length);
+            else
+                juce::FloatVectorOperations::clear(outputs[ch] + start, length);
+        }
+        sendMidiToHost(midiOut, start);
+    }
+    midiIn.clear();
+
+    if (list->numEvents > 0)
+        sendVstEventsToHost(list);
+}
+
+// Collects the piece's short MIDI messages for the host; system-exclusive output is not passed on.
+void VSTWrapper::sendMidiToHost(const juce::MidiBuffer& midi, int start)
+{
+    auto* list = reinterpret_cast<VstEvents*>(outgoingList.get());
+    for (const auto metadata : midi)
+    {
+        if (list->numEvents == maxOutgoingEvents)
+            return;
+        if (metadata.numBytes < 1 || metadata.numBytes > 3)
+            continue;
+        auto& event = outgoingEvents[list->numEvents];
+        std::memset(&event, 0, sizeof(event));
+        event.type = kVstMidiType;
+        event.byteSize = (VstInt32)sizeof(VstMidiEvent);
+        event.deltaFrames = start + juce::jmax(0, metadata.samplePosition);
+        std::memcpy(event.midiData, metadata.data, (size_t)metadata.numBytes);
+        list->events[list->numEvents++] = reinterpret_cast<VstEvent*>(&event);
+    }
+}
+
+VstInt32 VSTWrapper::processEvents(VstEvents* events)
+{
+    if (events == nullptr)
+        return 0;
+    for (VstInt32 i = 0; i < events->numEvents; ++i)
+    {
+        const VstEvent* event = events->events[i];
+        if (event == nullptr)
+            continue;
+        const int position = juce::jmax(0, (int)event->deltaFrames);
+        if (event->type == kVstMidiType)
+        {
+            const auto* bytes =
+                reinterpret_cast<const juce::uint8*>(reinterpret_cast<const VstMidiEvent*>(event)->midiData);
+            const int size = juce::MidiMessage::getMessageLengthFromFirstByte(bytes[0]);
+            if (size >= 1 && size <= 3)
+                midiIn.addEvent(bytes, size, position);
+        }
+        else if (event->type == kVstSysExType)
+        {
+            const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+            if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0)
+                midiIn.addEvent(sysex->sysexDump, sysex->dumpBytes, position);
+        }
+    }
+    return 1;
+}
+
+void VSTWrapper::setParameter(VstInt32 index, float value)
+{
+    if (juce::isPositiveAndBelow(index, numParams))
+        processor->setParameter(index, value);
+}
+
+float VSTWrapper::getParameter(VstInt32 index)
+{
+    return juce::isPositiveAndBelow(index, numParams) ? processor->getParameter(index) : 0.0f;
+}
+
+void VSTWrapper::getParameterName(VstInt32 index, char* text)
+{
+    copyText(processor->getParameterName(index, parameterTextBytes - 1), text, parameterTextBytes);
+}
+
+void VSTWrapper::getParameterLabel(VstInt32 index, char* text)
+{
+    copyText(processor->getParameterLabel(index), text, kVstMaxParamStrLen + 1);
+}
+
+void VSTWrapper::getParameterDisplay(VstInt32 index, char* text)
+{
+    copyText(processor->getParameterText(index, parameterTextBytes - 1), text, parameterTextBytes);
+}
+
+bool VSTWrapper::canParameterBeAutomated(VstInt32 index)
+{
+    return juce::isPositiveAndBelow(index, numParams) && processor->isParameterAutomatable(index);
+}
+
+void VSTWrapper::setProgram(VstInt32 program)
+{
+    processor->setCurrentProgram(program);
+}
+
+VstInt32 VSTWrapper::getProgram()
+{
+    return processor->getCurrentProgram();
+}
+
+void VSTWrapper::setProgramName(char* name)
+{
+    if (name != nullptr)
+        processor->changeProgramName(processor->getCurrentProgram(), juce::String::fromUTF8(name));
+}
+
+void VSTWrapper::getProgramName(char* name)
+{
+    copyText(processor->getProgramName(processor->getCurrentProgram()), name, kVstMaxProgNameLen + 1);
+}
+
+bool VSTWrapper::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
+{
+    if (!juce::isPositiveAndBelow(index, processor->getNumPrograms()))
+        return false;
+    copyText(processor->getProgramName(index), text, kVstMaxProgNameLen + 1);
+    return true;
+}
+
+VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
+{
+    chunk.reset();
+    if (isPreset)
+        processor->getCurrentProgramStateInformation(chunk);
+    else
+        processor->getStateInformation(chunk);
+    *data = chunk.getData();
+    return (VstInt32)chunk.getSize();
+}
+
+VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
+{
+    if (data == nullptr || byteSize <= 0)
+        return 0;
+    if (isPreset)
+        processor->setCurrentProgramStateInformation(data, byteSize);
+    else
+        processor->setStateInformation(data, byteSize);
+    return 1;
+}
+
+bool VSTWrapper::getEffectName(char* name)
+{
+    copyText(processor->getName(), name, kVstMaxProductStrLen);
+    return true;
+}
+
+bool VSTWrapper::getProductString(char* text)
+{
+    copyText(processor->getName(), text, kVstMaxProductStrLen);
+    return true;
+}
+
+bool VSTWrapper::getVendorString(char* text)
+{
+    copyText(characteristics.vendor, text, kVstMaxVendorStrLen);
+    return true;
+}
+
+VstInt32 VSTWrapper::getVendorVersion()
+{
+    return characteristics.vendorVersion;
+}
+
+VstInt32 VSTWrapper::canDo(char* text)
+{
+    const juce::String query(text);
+    if (query == "receiveVstEvents" || query == "receiveVstMidiEvent" || query == "receiveVstMidiEvents")
+        return processor->acceptsMidi() ? 1 : 0;
+    if (query == "sendVstEvents" || query == "sendVstMidiEvent" || query == "sendVstMidiEvents")
+        return processor->producesMidi() ? 1 : 0;
+    if (query == "receiveVstTimeInfo" || query == "conformsToWindowRules" || query == "bypass")
+        return 1;
+    if (query == "openCloseAnyThread")
+        return -1;
+    return 0;
+}
+
+VstInt32 VSTWrapper::getTailSize()
+{
+    return (VstInt32)juce::roundToInt(processor->getTailLengthSeconds() * sampleRate);
+}
+
+void VSTWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
+{
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void VSTWrapper::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
+{
+    beginEdit(index);
+}
+
+void VSTWrapper::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
+{
+    endEdit(index);
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "plugin/vst2/AudioEffectX.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
+juce::AudioProcessor* createPluginFilter();
+
+// Presents a framework processor to a VST 2 host as an effect: the record's counts and flags
+// come from the processor and the plug-in's characteristics; processing, MIDI both ways,
+// parameters with their automation, programs, the state as a chunk and the editor are passed
+// through. The first wrapper of the process starts the framework on the host's thread that
+// creates it, which becomes the framework's message thread; the last one shuts it down.
+//
+// Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
+// thread; processReplacing and processEvents on the host's processing thread, which allocates
+// nothing here once resumed (buffers are sized on resume) and calls the processor under its
+// callback lock; parameter and state calls on any host thread.
+class VSTWrapper : public AudioEffectX, private juce::AudioProcessorListener
+{
+public:
+    // What the plug-in declares to the host besides what its processor answers.
+    struct Characteristics
+    {
+        const char* vendor;
+        VstInt32 vendorVersion; // also the record's version
+        VstInt32 uniqueId;
+        bool isSynth;
+        int numInputs;
+        int numOutputs;
+    };
+
+    /** Makes the processor through createFilter once the framework is running. */
+    VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createFilter)(),
+               const Characteristics& characteristics);
+    ~VSTWrapper() override;
+
+    juce::AudioProcessor* getProcessor() const { return processor.get(); }
+
+    // Lifecycle and processing
+    void resume() override;
+    void suspend() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    VstInt32 processEvents(VstEvents* events) override;
+
+    // Parameters
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
+
+    // Programs and state
+    void setProgram(VstInt32 program) override;
+    VstInt32 getProgram() override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+    // Characteristics
+    bool getEffectName(char* name) override;
+    bool getProductString(char* text) override;
+    bool getVendorString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+    VstInt32 getTailSize() override;
+
+private:
+    class Editor;
+    static constexpr int maxOutgoingEvents = 512;
+
+    VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> processor,
+               const Characteristics& characteristics);
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
+    void sendMidiToHost(const juce::MidiBuffer& midi, int start);
+
+    Characteristics characteristics;
+    std::unique_ptr<juce::AudioProcessor> processor;
+
+    bool active = false;
+    juce::AudioBuffer<float> channels; // the processor works in place on these
+    juce::MidiBuffer midiIn, midiOut;
+    juce::HeapBlock<VstMidiEvent> outgoingEvents;
+    juce::HeapBlock<char> outgoingList; // VstEvents with room for every event pointer
+    juce::MemoryBlock chunk;
+};

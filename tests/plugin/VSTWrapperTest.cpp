@@ -1,0 +1,149 @@
+// A framework processor served by the plug-in's wrapper, loaded and run through the program's
+// own VST host.
+
+#include "PluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(VSTWrapper, RecordAndAnswersComeFromTheProcessorAndItsCharacteristics)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(testProcessorFile, module);
+    ASSERT_NE(effect, nullptr);
+    const AEffect& record = *effect->get();
+    EXPECT_EQ(record.numInputs, 2);
+    EXPECT_EQ(record.numOutputs, 2);
+    EXPECT_EQ(record.numPrograms, 1);
+    EXPECT_EQ(record.numParams, 1);
+    EXPECT_EQ(record.flags,
+              effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsNoSoundInStop);
+    EXPECT_EQ(record.uniqueID, ('T' << 24) | ('n' << 16) | ('P' << 8) | 'r');
+    EXPECT_EQ(record.version, 100);
+    EXPECT_EQ(record.initialDelay, 0);
+
+    EXPECT_EQ(effect->getText(effGetEffectName), "TN Test Processor");
+    EXPECT_EQ(effect->getText(effGetProductString), "TN Test Processor");
+    EXPECT_EQ(effect->getText(effGetVendorString), "Quorvane");
+    EXPECT_EQ(effect->dispatch(effGetVendorVersion), 100);
+    EXPECT_EQ(effect->dispatch(effGetPlugCategory), kPlugCategUnknown);
+    EXPECT_EQ(effect->getText(effGetProgramName), "Default");
+
+    const struct
+    {
+        const char* query;
+        int answer;
+    } canDo[] = {{"receiveVstEvents", 1},
+                 {"receiveVstMidiEvent", 1},
+                 {"receiveVstMidiEvents", 1},
+                 {"sendVstEvents", 1},
+                 {"sendVstMidiEvent", 1},
+                 {"sendVstMidiEvents", 1},
+                 {"receiveVstTimeInfo", 1},
+                 {"conformsToWindowRules", 1},
+                 {"bypass", 1},
+                 {"openCloseAnyThread", -1},
+                 {"offline", 0},
+                 {"ReceiveVstEvents", 0}};
+    for (const auto& c : canDo)
+        EXPECT_EQ(effect->canDo(c.query), c.answer) << c.query;
+
+    ERect* rect = nullptr;
+    EXPECT_EQ(effect->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 300);
+    EXPECT_EQ(rect->bottom, 150);
+}
+
+TEST(VSTWrapper, ProcessesMidiBothWaysAndReportsAutomation)
+{
+    auto instance = createInstance(testProcessorFile, 48000.0, 64);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->acceptsMidi());
+    EXPECT_TRUE(instance->producesMidi());
+    auto* gain = instance->getParameters()[0];
+    EXPECT_EQ(gain->getName(32), "Gain");
+
+    struct Watcher : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float value) override { values.push_back(value); }
+        void parameterGestureChanged(int, bool) override {}
+        std::vector<float> values;
+    } watcher;
+    gain->addListener(&watcher);
+
+    instance->prepareToPlay(48000.0, 64);
+    auto buffer = constantBlock(64, 0.25f);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 7);
+    instance->processBlock(buffer, midi);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f); // gain 0.5 is unity
+    auto events = midiEvents(midi);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, 7);
+    EXPECT_TRUE(events[0].second.isNoteOn());
+    EXPECT_EQ(events[1].first, 63);
+    EXPECT_TRUE(events[1].second.isControllerOfType(20));
+    EXPECT_TRUE(watcher.values.empty());
+
+    // The host's parameter reaches the processor without coming back as automation.
+    gain->setValue(0.25f);
+    EXPECT_FLOAT_EQ(gain->getValue(), 0.25f);
+    buffer = constantBlock(64, 1.0f);
+    midi.clear();
+    instance->processBlock(buffer, midi);
+    EXPECT_FLOAT_EQ(buffer.getSample(1, 30), 0.5f);
+    EXPECT_TRUE(watcher.values.empty());
+
+    // The processor's own change reaches the host as automation.
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOn(1, 100, (juce::uint8)100), 0);
+    instance->processBlock(buffer, midi);
+    ASSERT_EQ(watcher.values.size(), 1u);
+    EXPECT_FLOAT_EQ(watcher.values[0], 1.0f);
+    gain->removeListener(&watcher);
+
+    // A longer block than prepared is processed in pieces, its MIDI at the right places.
+    buffer = constantBlock(150, 0.5f);
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 130);
+    instance->processBlock(buffer, midi);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 149), 1.0f);
+    events = midiEvents(midi);
+    ASSERT_EQ(events.size(), 4u); // one controller per piece, the note-off in the third
+    EXPECT_EQ(events[0].first, 63);
+    EXPECT_EQ(events[1].first, 127);
+    EXPECT_EQ(events[2].first, 130);
+    EXPECT_TRUE(events[2].second.isNoteOff());
+    EXPECT_EQ(events[3].first, 149);
+    instance->releaseResources();
+}
+
+TEST(VSTWrapper, StateTravelsAsAChunk)
+{
+    auto source = createInstance(testProcessorFile);
+    auto target = createInstance(testProcessorFile);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    source->getParameters()[0]->setValue(0.75f);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    EXPECT_EQ(state.getSize(), 4u);
+    target->setStateInformation(state.getData(), (int)state.getSize());
+    EXPECT_FLOAT_EQ(target->getParameters()[0]->getValue(), 0.75f);
+}
+
+TEST(VSTWrapper, OpeningAndClosingAHundredTimesLeavesNoThread)
+{
+    const int threadsBefore = countThreads();
+    for (int cycle = 0; cycle < 100; ++cycle)
+    {
+        auto instance = createInstance(testProcessorFile, 44100.0, 32);
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(44100.0, 32);
+        auto buffer = constantBlock(32, 0.1f);
+        juce::MidiBuffer midi;
+        instance->processBlock(buffer, midi);
+        instance->releaseResources();
+    }
+    EXPECT_EQ(countThreads(), threadsBefore);
+}
