@@ -169,44 +169,77 @@ TEST(EffectHosting, LoadingAndUnloadingLeavesNoThreadAndNoLibrary)
     EXPECT_FALSE(isMapped(testEffectFile));
 }
 
-// Needs an X display: the editor puts its window into one the host gives it.
-TEST(EffectHostingDisplay, EditorOpensInTheHostWindowAndCloses)
+// Needs an X display: an editor puts its window into one the host gives it.
+class EffectHostingDisplay : public ::testing::Test
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no display";
-
-    VSTModule::Ptr module;
-    auto effect = openTestEffect(module);
-    ASSERT_NE(effect, nullptr);
-
-    const Window hostWindow =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-    XSync(display, False);
-    auto children = [&]
+protected:
+    void SetUp() override
     {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "no display";
+        hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1000, 600, 0, 0, 0);
+        XSync(display, False);
+    }
+    void TearDown() override
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow(display, hostWindow);
+        XCloseDisplay(display);
+    }
+
+    unsigned int countChildWindows()
+    {
+        XSync(display, False);
         Window root = 0, parent = 0, *list = nullptr;
         unsigned int count = 0;
         XQueryTree(display, hostWindow, &root, &parent, &list, &count);
         if (list != nullptr)
             XFree(list);
         return count;
-    };
+    }
 
-    ERect* rect = nullptr;
-    EXPECT_EQ(effect->dispatch(effEditGetRect, 0, 0, &rect), 1);
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->right - rect->left, 320);
-    EXPECT_EQ(rect->bottom - rect->top, 200);
+    // Asks for the editor's size, opens it in the host window, idles it and closes it again.
+    void openAndClose(VSTEffect& effect, int width, int height)
+    {
+        ERect* rect = nullptr;
+        EXPECT_EQ(effect.dispatch(effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, width);
+        EXPECT_EQ(rect->bottom - rect->top, height);
 
-    EXPECT_EQ(effect->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow)), 1);
-    EXPECT_EQ(children(), 1u);
-    effect->dispatch(effEditIdle);
+        EXPECT_EQ(effect.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow)), 1);
+        EXPECT_EQ(countChildWindows(), 1u);
+        for (int i = 0; i < 5; ++i)
+            effect.dispatch(effEditIdle);
+        EXPECT_EQ(effect.dispatch(effEditClose), 0);
+        EXPECT_EQ(countChildWindows(), 0u);
+    }
+
+    Display* display = nullptr;
+    Window hostWindow = 0;
+};
+
+TEST_F(EffectHostingDisplay, EditorOpensInTheHostWindowAndCloses)
+{
+    VSTModule::Ptr module;
+    auto effect = openTestEffect(module);
+    ASSERT_NE(effect, nullptr);
+    openAndClose(*effect, 320, 200);
+
+    // Key codes reach the editor while it is open.
+    effect->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow));
     EXPECT_EQ(effect->dispatch(effEditKeyDown, 'a', 3, nullptr, 1.0f), 1);
     EXPECT_EQ(effect->dispatch(effEditKeyDown, 'b', 3, nullptr, 1.0f), 0);
-    EXPECT_EQ(effect->dispatch(effEditClose), 0);
-    EXPECT_EQ(children(), 0u);
+    effect->dispatch(effEditClose);
+}
 
-    XDestroyWindow(display, hostWindow);
-    XCloseDisplay(display);
+TEST_F(EffectHostingDisplay, WrappedProcessorsEditorOpensInTheHostWindowAndCloses)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(testProcessorFile, module);
+    ASSERT_NE(effect, nullptr);
+    for (int i = 0; i < 2; ++i)
+        openAndClose(*effect, 300, 150);
 }
