@@ -2,6 +2,7 @@
 // own VST host.
 
 #include "PluginTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,33 @@ TEST(VSTWrapper, ProcessesMidiBothWaysAndReportsAutomation)
     EXPECT_TRUE(events[2].second.isNoteOff());
     EXPECT_EQ(events[3].first, 149);
     instance->releaseResources();
+}
+
+// The wrapper's block is part of the host's processing thread.
+TEST(VSTWrapper, BlocksWithMidiBothWaysAllocateNothingOnceResumed)
+{
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    auto instance = createInstance(testProcessorFile, 44100.0, 256);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(44100.0, 256);
+    auto buffer = constantBlock(256, 0.1f);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    auto block = [&](int i)
+    {
+        midi.clear();
+        for (int n = 0; n < 6; ++n)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 40 + n + i % 2, (juce::uint8)100), n * 40);
+        instance->processBlock(buffer, midi);
+    };
+    block(0);
+
+    AllocationCounter counter;
+    for (int i = 1; i <= 20; ++i)
+        block(i);
+    EXPECT_EQ(counter.getCount(), 0);
+    EXPECT_EQ(midi.getNumEvents(), 7); // the notes passed through and the processor's controller
 }
 
 TEST(VSTWrapper, StateTravelsAsAChunk)
