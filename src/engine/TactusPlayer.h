@@ -96,6 +96,9 @@ public:
     void setMidiProcessor(MidiProcessor* processor, int slot);
     MidiProcessor::Ptr getMidiProcessor(int slot) const;
     juce::MidiKeyboardState& getKeyboardState(bool output) { return output ? outputKeys : recognisedKeys; }
+    /** Adds a note-off for every note that the player's MIDI stream has left on, so that an output
+        that is let go keeps nothing sounding. Any thread; allocates only when the buffer must grow. */
+    void addOutputNoteOffs(juce::MidiBuffer& out) const;
     juce::CriticalSection& getLock() { return lock; }
 
     // Metronome; a missing or unreadable stream leaves that click silent.
@@ -166,6 +169,7 @@ private:
         changesEvent; // the block's events, refilled in place so posting allocates nothing
     std::atomic<bool> hostsSilenced{false};
     std::atomic<bool> midiOutputEnabled{false};
+    bool midiLeftLastBlock = false; // audio thread only
     int sampleRate = 0;
     TabChord currentChord;
     AudioHandoverSlot<RecognitionProcessor> recogniser;

@@ -61,7 +61,13 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
     }
 
     if (!keep)
+    {
         midi.clear();
+        // The stream stops leaving here: end what it left sounding on the output it stops reaching.
+        if (midiLeftLastBlock)
+            addOutputNoteOffs(midi);
+    }
+    midiLeftLastBlock = keep;
     return true;
 }
 

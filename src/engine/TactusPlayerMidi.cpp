@@ -91,3 +91,11 @@ bool TactusPlayer::isSustainSwitching() const
 {
     return sustainKind.load() == 2 && sustainDown;
 }
+
+void TactusPlayer::addOutputNoteOffs(juce::MidiBuffer& out) const
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (outputKeys.isNoteOn(channel, note))
+                out.addEvent(juce::MidiMessage::noteOff(channel, note, (juce::uint8)0), 0);
+}
