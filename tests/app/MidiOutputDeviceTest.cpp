@@ -31,8 +31,10 @@ TEST(MidiOutputDevice, allNotesOffSendsNoteOffsForNotesZeroTo126OnChannelOne)
 TEST(SystemMidiOutputDeviceProvider, opensNothingOutsideTheListing)
 {
     SystemMidiOutputDeviceProvider provider;
-    const int count = provider.getDeviceNames().size();
-    EXPECT_EQ(provider.openDevice(-1), nullptr);
-    EXPECT_EQ(provider.openDevice(count), nullptr);
+    const auto names = provider.getDeviceNames();
+    EXPECT_EQ(provider.openDevice(-1, {}), nullptr);
+    EXPECT_EQ(provider.openDevice(names.size(), {}), nullptr);
+    if (!names.isEmpty()) // a machine with a MIDI system: the name must still match
+        EXPECT_EQ(provider.openDevice(0, names[0] + " (gone)"), nullptr);
 }
 } // namespace

@@ -39,24 +39,52 @@ private:
     std::vector<juce::MidiMessage> sent;
 };
 
-// A MIDI system with a fixed list of outputs; opening one gives a fresh fake device, except
-// for the indices listed as failing.
+// A MIDI system whose outputs the test sets; opening one gives a fresh fake device, except for
+// the indices listed as failing. Listing may run on another thread than the test.
 class FakeMidiOutputDeviceProvider : public MidiOutputDeviceProvider
 {
 public:
-    juce::StringArray getDeviceNames() override { return names; }
-
-    MidiOutputDevice::Ptr openDevice(int deviceIndex) override
+    explicit FakeMidiOutputDeviceProvider(juce::StringArray initialNames = {})
+        : names(std::move(initialNames))
     {
+    }
+
+    void setNames(const juce::StringArray& newNames)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        names = newNames;
+    }
+
+    juce::StringArray getDeviceNames() override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++listings;
+        return names;
+    }
+
+    int getListingCount()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return listings;
+    }
+
+    MidiOutputDevice::Ptr openDevice(int deviceIndex, const juce::String& name) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
         opened.push_back(deviceIndex);
-        if (!juce::isPositiveAndBelow(deviceIndex, names.size()) || failing.contains(deviceIndex))
+        if (!juce::isPositiveAndBelow(deviceIndex, names.size()) || names[deviceIndex] != name ||
+            failing.contains(deviceIndex))
             return nullptr;
         lastOpened = new FakeMidiOutputDevice();
         return lastOpened;
     }
 
-    juce::StringArray names;
     juce::Array<int> failing;
     std::vector<int> opened;
     FakeMidiOutputDevice::Ptr lastOpened;
+
+private:
+    std::mutex mutex;
+    juce::StringArray names;
+    int listings = 0;
 };

@@ -8,10 +8,10 @@ juce::StringArray SystemMidiOutputDeviceProvider::getDeviceNames()
     return names;
 }
 
-MidiOutputDevice::Ptr SystemMidiOutputDeviceProvider::openDevice(int deviceIndex)
+MidiOutputDevice::Ptr SystemMidiOutputDeviceProvider::openDevice(int deviceIndex, const juce::String& name)
 {
     const auto devices = juce::MidiOutput::getAvailableDevices();
-    if (!juce::isPositiveAndBelow(deviceIndex, devices.size()))
+    if (!juce::isPositiveAndBelow(deviceIndex, devices.size()) || devices[deviceIndex].name != name)
         return nullptr;
     return MidiOutputDevice::create(juce::MidiOutput::openDevice(devices[deviceIndex].identifier));
 }

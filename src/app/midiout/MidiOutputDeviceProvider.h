@@ -15,8 +15,9 @@ public:
     /** Names of all MIDI outputs, in the system's order. */
     virtual juce::StringArray getDeviceNames() = 0;
 
-    /** Opens the output at the given position of the last listing; null when that fails. */
-    virtual MidiOutputDevice::Ptr openDevice(int deviceIndex) = 0;
+    /** Opens the output at the given position of a listing, provided the output there still has the
+        given name (outputs come and go between listings); null otherwise or when opening fails. */
+    virtual MidiOutputDevice::Ptr openDevice(int deviceIndex, const juce::String& name) = 0;
 };
 
 // The system's MIDI outputs (the ALSA sequencer on Linux).
@@ -24,5 +25,5 @@ class SystemMidiOutputDeviceProvider : public MidiOutputDeviceProvider
 {
 public:
     juce::StringArray getDeviceNames() override;
-    MidiOutputDevice::Ptr openDevice(int deviceIndex) override;
+    MidiOutputDevice::Ptr openDevice(int deviceIndex, const juce::String& name) override;
 };
