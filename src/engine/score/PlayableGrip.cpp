@@ -109,11 +109,12 @@ bool fitToPlayableGrip(TabChord& chord)
     AssignmentsByCost costs;
     enumerateStringAssignments(costs, pitches, (int)pitches.size(), empty, nullptr, 0.0f, chord);
 
+    // Notes are dropped from the end only once a grip fits: a failed fit leaves the chord whole.
+    int kept = chord.notes.size();
     while (costs.empty())
     {
         pitches.erase(std::min_element(pitches.begin(), pitches.end()));
-        chord.notes.removeLast();
-        if (chord.notes.isEmpty())
+        if (--kept == 0)
             break;
         enumerateStringAssignments(costs, pitches, (int)pitches.size(), empty, nullptr, 0.0f, chord);
     }
@@ -123,6 +124,8 @@ bool fitToPlayableGrip(TabChord& chord)
         if (frettedSpan(assignment) > 4)
             continue;
 
+        while (chord.notes.size() > kept)
+            chord.notes.removeLast();
         int noteIndex = 0;
         for (size_t s = 0; s < assignment.size() && noteIndex < chord.notes.size(); ++s)
         {

@@ -19,6 +19,6 @@ void enumerateStringAssignments(AssignmentsByCost& costs, const std::vector<uint
 
 // Rewrites the strings and frets of a chord of up to six notes into the cheapest grip that one hand can
 // hold (fretted span of at most 4). Pitches that cannot be placed are dropped, lowest first, together with
-// the chord's last note. False, and the strings and frets unchanged, when no grip fits; a chord of more
-// than six notes is left as it is.
+// the chord's last note. False, and the chord unchanged (every note, string and fret), when no grip fits;
+// a chord of more than six notes is left as it is.
 bool fitToPlayableGrip(TabChord& chord);

@@ -110,6 +110,29 @@ TEST(StringAssignment, FitToPlayableGripRefusesWhatOneHandCannotHold)
     EXPECT_EQ(wide.notes[1]->fret, 16);
 }
 
+// Dropping pitches is only a way to search: when no grip fits in the end, every note is still there.
+TEST(StringAssignment, FailedFitKeepsEveryNote)
+{
+    TabChord cases[] = {
+        chordOfPitches({41, 80, 30}), // 30 cannot be placed; 41 and 80 then span more than one hand
+        chordOfPitches({30}),         // nothing can be placed at all
+    };
+    for (auto& chord : cases)
+    {
+        std::vector<std::pair<int, int>> before;
+        for (const auto* n : chord.notes)
+            before.emplace_back(n->stringIndex, n->fret);
+
+        EXPECT_FALSE(fitToPlayableGrip(chord));
+        ASSERT_EQ(chord.notes.size(), (int)before.size());
+        for (int i = 0; i < chord.notes.size(); ++i)
+        {
+            EXPECT_EQ(chord.notes[i]->stringIndex, before[(size_t)i].first) << "note " << i;
+            EXPECT_EQ(chord.notes[i]->fret, before[(size_t)i].second) << "note " << i;
+        }
+    }
+}
+
 TEST(StringAssignment, FitToPlayableGripDropsPitchesThatCannotBePlaced)
 {
     // Pitch 30 lies below the lowest string: the lowest pitch and the last note go.
