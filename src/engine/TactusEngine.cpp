@@ -129,16 +129,28 @@ void TactusEngine::addObserver(TactusEngineObserver* observer)
 void TactusEngine::removeObserver(TactusEngineObserver* observer)
 {
     const juce::ScopedLock sl(observerLock);
-    observers.removeFirstMatchingValue(observer);
+    const int index = observers.indexOf(observer);
+    if (index < 0)
+        return;
+    observers.remove(index);
+
+    // Loops running on this thread (the lock is recursive) step back over the entry that went, so
+    // the observer after it is not skipped.
+    for (auto* loop = runningLoops; loop != nullptr; loop = loop->outer)
+        if (index <= loop->index)
+            --loop->index;
 }
 
 template <typename Call> void TactusEngine::notifyObservers(Call&& call)
 {
     // The size is read again after each call: an observer added by a notification is called too.
     const juce::ScopedLock sl(observerLock);
-    for (int i = 0; i < observers.size(); ++i)
-        if (auto* observer = observers.getUnchecked(i))
+    NotificationLoop loop{0, runningLoops};
+    runningLoops = &loop;
+    for (; loop.index < observers.size(); ++loop.index)
+        if (auto* observer = observers.getUnchecked(loop.index))
             call(*observer);
+    runningLoops = loop.outer;
 }
 
 void TactusEngine::notifyMessage(int level, const juce::String& text)

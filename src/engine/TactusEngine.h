@@ -97,8 +97,16 @@ private:
     template <typename Call> void notifyObservers(Call&& call);
 
     std::unique_ptr<Platform> platform;
+    // A notification loop in progress; nested loops (a notification that notifies) form a chain.
+    struct NotificationLoop
+    {
+        int index;
+        NotificationLoop* outer;
+    };
+
     juce::Array<TactusEngineObserver*> observers;
     juce::CriticalSection observerLock;
+    NotificationLoop* runningLoops = nullptr; // guarded by observerLock
     juce::String lastError;
     std::unique_ptr<EngineClock> clock;
     juce::String userFolder;

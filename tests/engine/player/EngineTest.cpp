@@ -93,6 +93,57 @@ TEST(TactusEngine, ObserversRegisteredTwiceHearEverythingTwice)
     f.engine->removeObserver(&twice);
 }
 
+// Removes an observer (itself or another) when it hears a message.
+class RemovingObserver : public TactusEngineObserver
+{
+public:
+    RemovingObserver(TactusEngine& e, TactusEngineObserver* toRemove) : engine(e), target(toRemove) {}
+    void message(int, const juce::String&) override
+    {
+        if (target != nullptr)
+            engine.removeObserver(target);
+        target = nullptr;
+    }
+
+    TactusEngine& engine;
+    TactusEngineObserver* target;
+};
+
+TEST(TactusEngine, ObserverRemovedDuringANotificationCostsTheOthersNothing)
+{
+    // Removing itself, an observer before it or one after it: every observer still registered hears
+    // the notification once, and a removed one that had not been called yet is not called.
+    enum Removed
+    {
+        itself,
+        earlier,
+        later
+    };
+    for (auto removed : {itself, earlier, later})
+    {
+        EngineFixture f;
+        RecordingObserver first, after, last;
+        f.engine->addObserver(&first);
+        RemovingObserver remover(*f.engine, nullptr);
+        remover.target = removed == itself    ? (TactusEngineObserver*)&remover
+                         : removed == earlier ? (TactusEngineObserver*)&first
+                                              : (TactusEngineObserver*)&last;
+        f.engine->addObserver(&remover);
+        f.engine->addObserver(&after);
+        f.engine->addObserver(&last);
+
+        f.engine->notifyMessage(3, "hello");
+        EXPECT_EQ(first.messages, juce::StringArray("3 hello")) << removed;
+        EXPECT_EQ(after.messages, juce::StringArray("3 hello")) << removed;
+        EXPECT_EQ(last.messages.size(), removed == later ? 0 : 1) << removed;
+
+        f.engine->removeObserver(&first);
+        f.engine->removeObserver(&remover);
+        f.engine->removeObserver(&after);
+        f.engine->removeObserver(&last);
+    }
+}
+
 TEST(TactusEngine, FullSnapshotQueueKeepsTheNewestNine)
 {
     EngineFixture f;
