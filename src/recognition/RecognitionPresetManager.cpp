@@ -229,10 +229,15 @@ bool RecognitionPresetManager::storePreset(const RecognitionPreset& preset, bool
     if (!isValidPresetName(preset.name))
         return false;
 
-    presets[preset.name] = preset;
+    // A name keeps its place: a copy of a factory preset stored under a new name is a user preset,
+    // and whatever is stored under a factory preset's name stays built in.
+    const auto existing = presets.find(preset.name);
+    const bool builtIn = existing != presets.end() && existing->second.builtIn;
+    auto& stored = presets[preset.name] = preset;
+    stored.builtIn = builtIn;
 
     if (writeFile)
-        savePresetFile(preset);
+        savePresetFile(stored);
 
     return true;
 }

@@ -35,8 +35,9 @@ public:
     juce::String getCurrentName();
     bool findPreset(const juce::String& name, RecognitionPreset& out);
 
-    /** Keeps a copy under the preset's name and, with writeFile, writes its file. False, with
-        nothing stored or written, when the name is refused (see isValidPresetName). */
+    /** Keeps a copy under the preset's name and, with writeFile, writes its file. The copy is built in
+        only when it replaces a built-in preset of that name. False, with nothing stored or written,
+        when the name is refused (see isValidPresetName). */
     bool storePreset(const RecognitionPreset& preset, bool writeFile);
 
     /** Writes the preset's file (built-in presets too); false when the name is refused or

@@ -517,6 +517,36 @@ TEST_F(PresetManagerTest, DeletingRemovesUserPresetsOnly)
     EXPECT_FALSE(manager->deletePreset("Mine"));
 }
 
+TEST_F(PresetManagerTest, ACopyOfAFactoryPresetUnderANewNameIsAUserPreset)
+{
+    manager->loadPresets();
+    auto copy = manager->getCurrentPreset(); // a copy of the built-in default
+    ASSERT_TRUE(copy.builtIn);
+    copy.name = "Mine";
+    copy.sensitivity = 0.4f;
+    ASSERT_TRUE(manager->storePreset(copy, true));
+
+    RecognitionPreset stored;
+    ASSERT_TRUE(manager->findPreset("Mine", stored));
+    EXPECT_FALSE(stored.builtIn);
+    EXPECT_EQ(userNames(), names({"Mine"}));
+
+    // It can be deleted, and shutdown does not write it back.
+    EXPECT_TRUE(manager->deletePreset("Mine"));
+    manager.reset();
+    EXPECT_FALSE(presetFolder().getChildFile("Mine.tnsetup").exists());
+
+    // Stored under a factory name, the preset keeps that name's place as a built-in preset.
+    restartManager();
+    manager->loadPresets();
+    auto bright = manager->getCurrentPreset();
+    bright.name = brightName;
+    bright.builtIn = false;
+    ASSERT_TRUE(manager->storePreset(bright, false));
+    EXPECT_FALSE(manager->deletePreset(brightName));
+    EXPECT_EQ(userNames(), names({}));
+}
+
 TEST_F(PresetManagerTest, UserNamesAreListedInCodePointOrderWhateverTheDirectoryOrder)
 {
     // Created in an order that is neither sorted nor reverse-sorted.
