@@ -1,5 +1,7 @@
 #include "recognition/GuitarRecognitionProcessor4.h"
 
+#include "core/Rounding.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -310,8 +312,8 @@ void GuitarRecognitionProcessor4::restoreState(const juce::MemoryBlock& state)
     if (state.getSize() < 12)
         return;
     const char* data = static_cast<const char*>(state.getData());
-    polyphonySetting.store((int)std::floor(readFloatLE(data) + 0.5f));
-    const int mode = (int)std::floor(readFloatLE(data + 4) + 0.5f);
+    polyphonySetting.store(roundHalfUpHeld(readFloatLE(data)));
+    const int mode = roundHalfUpHeld(readFloatLE(data + 4));
     sensitivitySetting.store(readFloatLE(data + 8));
     setSpectrumMode(mode);
 }

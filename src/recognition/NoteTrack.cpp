@@ -1,5 +1,6 @@
 #include "recognition/NoteTrack.h"
 
+#include "core/Rounding.h"
 #include "dsp/PitchHelpers.h"
 
 #include <cfloat>
@@ -71,8 +72,8 @@ void NoteTrack::start(float pitch, float newStrength, bool newStrongOnset, const
     strongOnset = newStrongOnset;
     strength = newStrength;
 
-    const int velocity = (int)std::floor(newStrength * velocityGain * 160.0f + 0.5f) + 10;
-    record.velocity = velocity < 127 ? velocity : 127;
+    const int scaled = roundHalfUpHeld(newStrength * velocityGain * 160.0f);
+    record.velocity = scaled < 117 ? scaled + 10 : 127;
 
     TrackFrame first = frame;
     first.longSpectrum = nullptr;

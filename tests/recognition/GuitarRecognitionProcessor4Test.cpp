@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -181,6 +183,31 @@ TEST(GuitarRecogniserSettings, StateBlockCarriesPolyphonyModeAndSensitivity)
     fresh.restoreState(shortBlock);
     EXPECT_EQ(fresh.getPolyphony(), 6) << "a block too short for the three values is ignored";
     EXPECT_EQ(fresh.getSpectrumMode(), 1);
+}
+
+TEST(GuitarRecogniserSettings, RestoredValuesOutsideTheIntegersAreHeld)
+{
+    // floor(x + 0.5) held within the range of int; NaN gives 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float stored;
+        int expected;
+    };
+    const Case cases[] = {{std::nanf(""), 0},
+                          {1e30f, std::numeric_limits<int>::max()},
+                          {inf, std::numeric_limits<int>::max()},
+                          {-1e30f, std::numeric_limits<int>::min()},
+                          {-inf, std::numeric_limits<int>::min()},
+                          {2.5f, 3}};
+    for (const auto& c : cases)
+    {
+        Recogniser r(10, 44100);
+        const float restored[3] = {c.stored, c.stored, 0.5f};
+        r.restoreState(juce::MemoryBlock(restored, sizeof(restored)));
+        EXPECT_EQ(r.getPolyphony(), c.expected) << c.stored;
+        EXPECT_EQ(r.getSpectrumMode(), c.expected) << c.stored;
+    }
 }
 
 struct BlockCase

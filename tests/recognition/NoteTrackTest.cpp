@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -105,7 +106,15 @@ TEST(NoteTrack, VelocityFollowsStrengthAndGain)
         int velocity;
     };
     const Case cases[] = {
-        {0.0f, 0.5f, 10}, {1.4f, 0.5f, 122}, {1.46875f, 0.5f, 127}, {5.0f, 0.5f, 127}, {1.4f, 0.25f, 66}};
+        {0.0f, 0.5f, 10},
+        {1.4f, 0.5f, 122},
+        {1.46875f, 0.5f, 127},
+        {5.0f, 0.5f, 127},
+        {1.4f, 0.25f, 66},
+        // Values no integer holds: a NaN strength counts as silence, a huge one as the loudest.
+        {std::nanf(""), 0.5f, 10},
+        {1e30f, 1e30f, 127},
+        {std::numeric_limits<float>::infinity(), 0.5f, 127}};
     for (const Case& c : cases)
     {
         TrackFrameFixture f;
