@@ -190,6 +190,7 @@ void TactusPlayer::setPitchBendRange(int semitones)
     if (getRecognitionProcessor() == nullptr)
         return;
     bendRange = semitones;
+    const juce::ScopedLock sl(lock); // the hosts swap their processors under it
     if (auto processor = instrumentHost.getProcessor())
         processor->setBendRange(semitones);
 }
@@ -222,10 +223,14 @@ MidiProcessor::Ptr TactusPlayer::getMidiProcessor(int slot) const
 
 void TactusPlayer::prepareToPlay(int newRate, int blockSize)
 {
-    if (auto processor = instrumentHost.getProcessor())
-        processor->prepareToPlay(newRate, blockSize);
-    if (auto processor = effectHost.getProcessor())
-        processor->prepareToPlay(newRate, blockSize);
+    {
+        // As in a block: the hosts cannot swap their processors meanwhile.
+        const juce::ScopedLock sl(lock);
+        if (auto processor = instrumentHost.getProcessor())
+            processor->prepareToPlay(newRate, blockSize);
+        if (auto processor = effectHost.getProcessor())
+            processor->prepareToPlay(newRate, blockSize);
+    }
 
     const juce::ScopedLock sl(setupLock);
     if (newRate == sampleRate)
@@ -244,6 +249,7 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
 
 void TactusPlayer::releaseResources()
 {
+    const juce::ScopedLock sl(lock);
     if (auto processor = effectHost.getProcessor())
         processor->releaseResources();
     if (auto processor = instrumentHost.getProcessor())

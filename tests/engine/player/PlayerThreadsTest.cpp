@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -97,4 +98,50 @@ TEST(PlayerThreads, SetUpChangesDuringBlocksKeepEventsFlowing)
 
     EXPECT_GT(f.observer.events.size(), events);
     EXPECT_FALSE(f.observer.frames.empty());
+}
+
+// Preparing, releasing and the bend range reach the hosted processors only between blocks, as a
+// processor swap does: while a block holds the player's lock, each of them waits.
+TEST(PlayerThreads, HostedProcessorsAreReachedOnlyBetweenBlocks)
+{
+    const std::pair<const char*, std::function<void(TactusPlayer&)>> calls[] = {
+        {"prepareToPlay",
+         [](TactusPlayer& p)
+         {
+             p.prepareToPlay(44100, 256);
+         }},
+        {"releaseResources",
+         [](TactusPlayer& p)
+         {
+             p.releaseResources();
+         }},
+        {"setPitchBendRange",
+         [](TactusPlayer& p)
+         {
+             p.setPitchBendRange(5);
+         }},
+    };
+    for (const auto& [name, call] : calls)
+    {
+        EngineFixture f;
+        f.engine->setTracking(10);
+        f.player->getHost(true).setProcessor(VSTHostProcessor::create(new FakePlugin(1, 0), true, false), 2);
+        f.player->getHost(false).setProcessor(VSTHostProcessor::create(new FakePlugin(1, 0), true, false), 2);
+
+        std::atomic<bool> done{false};
+        std::thread caller;
+        {
+            const juce::ScopedLock block(f.player->getLock()); // a block is running
+            caller = std::thread(
+                [&]
+                {
+                    call(*f.player);
+                    done = true;
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(done) << name << " went ahead during a block";
+        }
+        caller.join();
+        EXPECT_TRUE(done) << name;
+    }
 }
