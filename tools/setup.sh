@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb locales
   clang
-  dpf-plugins-vst
+  dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst
   fluid-soundfont-gm
 )
 

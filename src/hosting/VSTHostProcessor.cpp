@@ -221,9 +221,11 @@ bool VSTHostProcessor::processBuffer(juce::AudioBuffer<float>& buffer, int numIn
 
     if (!prepared)
     {
+        const int largestBlock = juce::jmax(minimumPreparedBlock, bufferSize.load());
         instance->setPlayConfigDetails(instance->getTotalNumInputChannels(),
-                                       instance->getTotalNumOutputChannels(), (double)sampleRate, n);
-        instance->prepareToPlay((double)sampleRate, n);
+                                       instance->getTotalNumOutputChannels(), (double)sampleRate,
+                                       largestBlock);
+        instance->prepareToPlay((double)sampleRate, largestBlock);
         sendBendRange(midi, true);
         prepared = true;
     }

@@ -8,20 +8,25 @@ class Synth;
 
 // Runs one framework plug-in instance (a hosted VST 2 plug-in, a built-in Synth or Effect, or an
 // empty processor graph) as the player's instrument or effect: it announces the pitch-bend
-// range, prepares the instance with the first block's rate and length, adapts the block's
-// channels to the instance's, and measures the output level.
+// range, prepares the instance with the first block's rate and, as its largest block, the audio
+// system's buffer size (never below minimumPreparedBlock; hosted plug-ins and graphs play longer
+// blocks in pieces), adapts the block's channels to the instance's, and measures the output level.
 //
 // Threading: processBuffer runs on the audio thread inside the player's block (under the
-// player's lock, which the host also holds while it swaps processors); it allocates only when
-// the scratch buffer must grow. setBendRange and the parameter and program operations run on
-// the message thread; the range is picked up at the start of the next block. outputLevel is
-// written by the audio thread and read by the level meters without a lock.
+// player's lock, which the host also holds while it swaps processors, and the player while it
+// prepares its processors); it allocates only when the scratch buffer must grow. setBendRange and
+// the parameter and program operations run on the message thread; the range is picked up at the
+// start of the next block. outputLevel is written by the audio thread and read by the level meters
+// without a lock.
 class Archive;
 
 class VSTHostProcessor : public Processor2
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VSTHostProcessor>;
+
+    // Plug-ins may take their largest block for granted (some assert on a tiny one).
+    static constexpr int minimumPreparedBlock = 512;
 
     /** Takes ownership of instance; null for a null instance. */
     static Ptr create(juce::AudioPluginInstance* instance, bool builtIn, bool showable);
@@ -66,7 +71,8 @@ public:
     void setParameterText(int index, const juce::String& text) override {}
 
     // Processor2
-    void prepareToPlay(int sampleRate, int blockSize) override {}
+    /** Remembers the audio system's buffer size; the instance is prepared by the next first block. */
+    void prepareToPlay(int sampleRate, int blockSize) override { bufferSize = blockSize; }
     void releaseResources() override;
     bool acceptsAudioInput() override { return true; }
     bool producesAudioOutput() override { return true; }
@@ -88,6 +94,7 @@ private:
     juce::AudioProcessorGraph* graph = nullptr;
     const bool builtIn, showable;
     bool prepared = false;
+    std::atomic<int> bufferSize{0};
     std::atomic<int> bendRange{12};
     std::atomic<bool> bendRangeSent{false};
     std::atomic<float> outputLevel{0.0f};

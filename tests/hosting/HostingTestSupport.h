@@ -22,6 +22,12 @@ inline bool hasDisplay()
     return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
 }
 
+// Runs the message loop of the test's message thread for a while.
+inline void pumpMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
 // Describes file with the VST format and creates the description at index.
 std::unique_ptr<juce::AudioPluginInstance>
 createVstInstance(const juce::String& file, int index = 0, double sampleRate = 44100.0, int blockSize = 512);

@@ -80,7 +80,7 @@ TEST(VSTHostProcessor, FirstBlockAfterInstallationAnnouncesTwice)
     EXPECT_EQ(bendRangeMessages(midi), twice(announce2));
     EXPECT_EQ(log.prepares, 1);
     EXPECT_EQ(log.preparedRate, 48000.0);
-    EXPECT_EQ(log.preparedBlock, 16);
+    EXPECT_EQ(log.preparedBlock, VSTHostProcessor::minimumPreparedBlock); // not the first block's 16
 }
 
 TEST(VSTHostProcessor, AdaptsTheBlockToThePluginsChannels)
@@ -215,6 +215,33 @@ TEST(VSTHostProcessor, ReleaseAndDestructionOrder)
     EXPECT_EQ(log.destroyed, 1);
 
     EXPECT_EQ(VSTHostProcessor::create(nullptr, true, true), nullptr);
+}
+
+// The instance's largest block is the audio system's buffer size (never below a floor), not the length
+// of whatever block happens to come first: a one-sample first block must not become the plug-in's limit.
+TEST(VSTHostProcessor, PreparesForTheAudioSystemsBufferSize)
+{
+    const int floor = VSTHostProcessor::minimumPreparedBlock;
+    struct Case
+    {
+        int bufferSize; // 0: the processor was never told one
+        int firstBlock;
+        int prepared;
+    };
+    const Case cases[] = {
+        {0, 1, floor}, {64, 1, floor}, {2048, 1, 2048}, {2048, 300, 2048}, {256, 1500, floor}};
+    for (const auto& c : cases)
+    {
+        ProbeLog log;
+        auto processor = VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true);
+        if (c.bufferSize > 0)
+            processor->prepareToPlay(44100, c.bufferSize);
+        juce::AudioBuffer<float> buffer(2, c.firstBlock);
+        juce::MidiBuffer midi;
+        processor->processBuffer(buffer, 2, 2, 44100, midi, nullptr);
+        EXPECT_EQ(log.preparedBlock, c.prepared) << c.bufferSize << ", first block " << c.firstBlock;
+        EXPECT_EQ(processor->getPluginInstance()->getBlockSize(), c.prepared);
+    }
 }
 
 TEST(VSTHostProcessor, ExposesAHostedPluginsProgramsAndParameters)

@@ -31,11 +31,6 @@ int openFixtureEditors()
     dlclose(library);
     return result;
 }
-
-void pumpMessages(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
 } // namespace
 
 TEST(VSTHost, CloseParksThenDrops)
@@ -131,7 +126,7 @@ TEST(VSTHost, GraphStartsSmallAndIsPreparedByItsFirstBlock)
     juce::MidiBuffer midi;
     EXPECT_TRUE(processor->processBuffer(buffer, 1, 2, 48000, midi, nullptr));
     EXPECT_EQ(graph->getSampleRate(), 48000.0);
-    EXPECT_EQ(graph->getBlockSize(), 64);
+    EXPECT_EQ(graph->getBlockSize(), VSTHostProcessor::minimumPreparedBlock);
 }
 
 class VSTHostEditor : public ::testing::Test
