@@ -3,6 +3,8 @@
 #include "recognition/NoteState.h"
 #include "scripting/LuaScriptFunctions.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -99,7 +101,9 @@ LuaAPI::LuaAPI(const juce::File& script, const juce::File& folder, juce::String&
     if (!lua.protect([this](lua_State* L) { LuaScriptFunctions::registerAll(L, this); }, error))
         return;
 
-    if (!runScript(lua.get(), script.loadFileAsString(), error))
+    bool ran = false;
+    const auto source = script.loadFileAsString();
+    if (!lua.protect([&](lua_State* L) { ran = runScript(L, source, error); }, error) || !ran)
         return;
 
     makeCallbackSet();
@@ -187,6 +191,28 @@ bool LuaAPI::hasCallback(Callback callback) const
     return callbackSet != nullptr && callbackSet->present[callback];
 }
 
+double LuaAPI::budgetOf(Callback callback)
+{
+    switch (callback)
+    {
+    case onFrame:
+    case onNote:
+    case onBend:
+    case onControl:
+        return LuaState::audioThreadBudgetMs;
+    case onEnd:
+    {
+        // The last reference to the owner may go at the end of an audio block.
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->isThisTheMessageThread()
+                   ? LuaState::messageThreadBudgetMs
+                   : LuaState::audioThreadBudgetMs;
+    }
+    default:
+        return LuaState::messageThreadBudgetMs;
+    }
+}
+
 template <typename PushArguments, typename HandleResult>
 void LuaAPI::callCallback(Callback callback, PushArguments&& pushArguments, HandleResult&& handleResult)
 {
@@ -202,7 +228,7 @@ void LuaAPI::callCallback(Callback callback, PushArguments&& pushArguments, Hand
             lua_call(L, count, 1);
             handleResult(L);
         },
-        error);
+        error, budgetOf(callback));
 
     if (!ok)
         pushMessage(error);

@@ -21,9 +21,11 @@ struct NoteRecord;
 // Threading: note, bend, control and frame run on the audio thread; the global accessors, fileLoaded,
 // start and generateSound on the message thread; end on whichever thread deletes the object. Every use
 // of the Lua state happens under the object's lock, so the audio thread may wait for a message-thread
-// call into the script. popMessage is the reader side of a single-reader/single-writer queue (an editor
-// console); the thread running the script writes. Widget declarations reach the listeners only from
-// start, fileLoaded, generateSound and end, never from the audio-thread callbacks.
+// call into the script; each call into the script is bounded by the time budget of the thread it is
+// meant for (LuaState), and an overrun ends it with an error in the console. popMessage is the reader side of
+// a single-reader/single-writer queue (an editor console); the thread running the script writes. Widget
+// declarations reach the listeners only from start, fileLoaded, generateSound and end, never from the
+// audio-thread callbacks.
 class LuaAPI : public TactusAPI
 {
 public:
@@ -104,6 +106,8 @@ private:
 
     void makeCallbackSet();
     bool hasCallback(Callback callback) const;
+    // The time a callback may run: the audio thread's budget for those the audio thread calls.
+    static double budgetOf(Callback callback);
     // Calls a present callback inside a protected call: pushArguments (lua_State*) pushes the arguments
     // after the function, handleResult (lua_State*) sees the one result on top of the stack. An error
     // goes to the message queue.

@@ -3,6 +3,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace
+{
+// Stands in for a function that scripts may not use; its one upvalue is the function's name.
+int unavailable(lua_State* L)
+{
+    return luaL_error(L, "%s is not available to scripts", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+void makeUnavailable(lua_State* L, const char* library, const char* name)
+{
+    lua_getglobal(L, library);
+    if (lua_istable(L, -1))
+    {
+        lua_pushfstring(L, "%s.%s", library, name);
+        lua_pushcclosure(L, &unavailable, 1);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+} // namespace
+
 LuaState::LuaState(size_t limit) : memoryLimit(limit)
 {
     state = lua_newstate(&LuaState::allocate, this);
@@ -12,9 +33,17 @@ LuaState::LuaState(size_t limit) : memoryLimit(limit)
         return;
     }
     lua_atpanic(state, &LuaState::panic);
+    // Before any script runs: coroutines take the hook of the thread that creates them.
+    lua_sethook(state, &LuaState::countHook, LUA_MASKCOUNT, hookInterval);
 
     juce::String error;
-    if (!protect([](lua_State* L) { luaL_openlibs(L); }, error))
+    if (!protect(
+            [this](lua_State* L)
+            {
+                luaL_openlibs(L);
+                limitLibraries(L);
+            },
+            error))
     {
         lua_close(state);
         state = nullptr;
@@ -34,6 +63,72 @@ void LuaState::close()
         lua_close(state);
     state = nullptr;
     creationError = "the script state is closed";
+}
+
+void LuaState::limitLibraries(lua_State* L)
+{
+    makeUnavailable(L, "os", "exit");
+    makeUnavailable(L, "os", "execute");
+    makeUnavailable(L, "io", "popen");
+    makeUnavailable(L, "package", "loadlib");
+    makeUnavailable(L, "debug", "sethook");
+
+    // require keeps its preloaded and Lua-file searchers; the two that load native libraries go. The
+    // table is changed in place, since require and package.loaders hold it too.
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1))
+    {
+        lua_getfield(L, -1, "searchers");
+        if (lua_istable(L, -1))
+            for (int i = (int)lua_rawlen(L, -1); i > 2; --i)
+            {
+                lua_pushnil(L);
+                lua_rawseti(L, -2, i);
+            }
+        lua_pop(L, 1);
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, "cpath");
+    }
+    lua_pop(L, 1);
+}
+
+void LuaState::startCall(double budgetMs)
+{
+    callBudgetMs = budgetMs;
+    callDeadline = 0;
+    if (overran)
+    {
+        overran = false;
+        lua_sethook(state, &LuaState::countHook, LUA_MASKCOUNT, hookInterval);
+    }
+}
+
+void LuaState::countHook(lua_State* L, lua_Debug*)
+{
+    void* owner = nullptr;
+    lua_getallocf(L, &owner);
+    auto& self = *static_cast<LuaState*>(owner);
+    if (!self.overran && lua_gethookcount(L) != hookInterval)
+        lua_sethook(L, &LuaState::countHook, LUA_MASKCOUNT, hookInterval); // a coroutine that overran before
+    if (self.callDepth == 0)
+        return;
+
+    const auto now = juce::Time::getHighResolutionTicks();
+    if (self.callDeadline == 0)
+    {
+        self.callDeadline = now + juce::Time::secondsToHighResolutionTicks(self.callBudgetMs / 1000.0);
+        return;
+    }
+    if (now < self.callDeadline)
+        return;
+
+    // From now on every instruction raises, so a script that catches the error with pcall cannot go on.
+    self.overran = true;
+    lua_sethook(L, &LuaState::countHook, LUA_MASKCOUNT, 1);
+    luaL_where(L, 0);
+    lua_pushfstring(L, "the script ran longer than %d ms and was stopped", (int)self.callBudgetMs);
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 juce::String LuaState::errorText(lua_State* L, int index)

@@ -2,10 +2,14 @@
 #include "ScriptFolder.h"
 #include "recognition/NoteState.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -306,7 +310,7 @@ TEST_F(LuaAPITest, HostileScriptsBecomeMessagesNotCrashes)
     const struct
     {
         const char* name;
-        const char* onNote;
+        const char* body;
         const char* expectedEnd;
     } cases[] = {
         {"infinite recursion", "local function f(x) return 1 + f(x) end f(1)", "stack overflow"},
@@ -328,19 +332,182 @@ TEST_F(LuaAPITest, HostileScriptsBecomeMessagesNotCrashes)
 
     for (const auto& c : cases)
     {
-        auto api = load(juce::String("function OnNote(c, n, v) ") + c.onNote + " end\n" +
+        // On the message thread's generous budget, so the limits of memory and stack end these.
+        auto api = load(juce::String("function OnFileLoaded() ") + c.body + " end\n" +
                         "function OnControl(c, n, v) Control(c, n, v) end");
         ASSERT_TRUE(error.isEmpty()) << c.name << ": " << error;
         juce::MidiBuffer out;
-        EXPECT_TRUE(api->note(0.0, 1, 60, 100, out)) << c.name;
+        EXPECT_TRUE(api->fileLoaded("f", {})) << c.name;
         const auto lines = drain(*api);
         ASSERT_EQ(lines.size(), 1u) << c.name;
-        EXPECT_TRUE(juce::String(lines[0]).endsWith(c.expectedEnd)) << c.name << ": " << lines[0];
+        // On a machine slow enough, the time budget may end the two long runs before their limit does.
+        const bool stopped =
+            juce::String(lines[0]).endsWith("and was stopped") &&
+            (juce::String(c.name) == "infinite recursion" || juce::String(c.name) == "runaway table");
+        EXPECT_TRUE(juce::String(lines[0]).endsWith(c.expectedEnd) || stopped) << c.name << ": " << lines[0];
 
         // The state is still usable afterwards.
         EXPECT_TRUE(api->control(0.0, 1, 7, 99, out)) << c.name;
         EXPECT_THAT(midiBytes(out), ElementsAre("b0 07 63")) << c.name;
     }
+}
+
+// An endless loop in any callback, on either thread, ends that call after the thread's time budget with
+// an error in the console; the object answers the next call as before.
+TEST_F(LuaAPITest, EndlessLoopsEndAtTheTimeBudgetOfTheirThread)
+{
+    const char* const loop = "while true do end";
+    juce::MessageManager::getInstance(); // this thread is the message thread
+    const auto onOtherThread = [](std::function<bool()> work)
+    {
+        bool result = false;
+        std::thread thread([&] { result = work(); });
+        thread.join();
+        return result;
+    };
+    juce::String description, link;
+    juce::MidiBuffer out;
+    NoteState notes;
+    notes.addNote(1, 60, 100);
+    std::vector<float> spectrum(16, 0.0f);
+    const struct
+    {
+        const char* callback;
+        std::function<bool(LuaAPI&)> call;
+        double budgetMs;
+    } cases[] = {
+        {"OnFrame", [&](LuaAPI& a) { return a.frame(5.0, notes, 5.0f, false, out); },
+         LuaState::audioThreadBudgetMs},
+        {"OnNote", [&](LuaAPI& a) { return a.note(0.0, 1, 60, 100, out); }, LuaState::audioThreadBudgetMs},
+        {"OnBend", [&](LuaAPI& a) { return a.bend(0.0, 1, 0.5, out); }, LuaState::audioThreadBudgetMs},
+        {"OnControl", [&](LuaAPI& a) { return a.control(0.0, 1, 7, 1, out); }, LuaState::audioThreadBudgetMs},
+        {"OnStart", [&](LuaAPI& a) { return a.start(0.0, description, link); },
+         LuaState::messageThreadBudgetMs},
+        {"OnEnd", [&](LuaAPI& a) { return a.end(0.0); }, LuaState::messageThreadBudgetMs},
+        // The last reference to a script's owner may go at the end of an audio block.
+        {"OnEnd", [&](LuaAPI& a) { return onOtherThread([&] { return a.end(0.0); }); },
+         LuaState::audioThreadBudgetMs},
+        {"OnFileLoaded", [&](LuaAPI& a) { return a.fileLoaded("f", {"a"}); },
+         LuaState::messageThreadBudgetMs},
+        {"OnGenerateSound", [&](LuaAPI& a) { return a.generateSound(440.0, spectrum.data()); },
+         LuaState::messageThreadBudgetMs},
+    };
+    for (const auto& c : cases)
+    {
+        // The loop runs only after the script has called the callback once, so each case also shows
+        // that the next call runs normally again.
+        auto api = load(juce::String("Calls = 0\nfunction ") + c.callback +
+                        "() Calls = Calls + 1 if Calls == 2 then " + loop + " end end");
+        ASSERT_TRUE(error.isEmpty()) << error;
+        EXPECT_TRUE(c.call(*api)) << c.callback;
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE(c.call(*api)) << c.callback;
+        const double took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_GE(took, c.budgetMs * 0.9) << c.callback;
+        EXPECT_LT(took, c.budgetMs * 10.0 + 1000.0) << c.callback;
+        const auto lines = drain(*api);
+        ASSERT_EQ(lines.size(), 1u) << c.callback;
+        EXPECT_THAT(lines[0], ::testing::HasSubstr("ran longer than " + std::to_string((int)c.budgetMs) +
+                                                   " ms and was stopped"));
+
+        EXPECT_TRUE(c.call(*api)) << c.callback;
+        EXPECT_EQ(api->getGlobalNumber("Calls"), 3.0) << c.callback;
+        EXPECT_THAT(drain(*api), IsEmpty()) << c.callback;
+    }
+}
+
+// Ways around the budget: catching its error, looping in a coroutine or in an included file, removing
+// the hook, and a loop in the main chunk or behind a global the interface reads.
+TEST_F(LuaAPITest, EndlessLoopsCannotEscapeTheBudget)
+{
+    folder.write("Loop.lua", "while true do end");
+    const struct
+    {
+        const char* name;
+        const char* onNote;
+    } cases[] = {
+        {"caught with pcall", "while true do pcall(function() while true do end end) end"},
+        {"caught with xpcall",
+         "while true do xpcall(function() while true do end end, function(m) return m end) end"},
+        {"in a coroutine", "coroutine.wrap(function() while true do end end)()"},
+        {"in a coroutine that catches",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"in an included file", "while true do Include('Loop.lua') end"},
+        {"after removing the hook", "pcall(debug.sethook) while true do end"},
+    };
+    for (const auto& c : cases)
+    {
+        auto api = load(juce::String("function OnNote() ") + c.onNote + " end");
+        ASSERT_TRUE(error.isEmpty()) << c.name << ": " << error;
+        juce::MidiBuffer out;
+        EXPECT_TRUE(api->note(0.0, 1, 60, 100, out)) << c.name;
+        const auto lines = drain(*api);
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_THAT(lines.back(), ::testing::HasSubstr("and was stopped")) << c.name;
+    }
+
+    auto chunk = load("while true do end");
+    EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("ran longer than 5000 ms and was stopped"));
+    juce::MidiBuffer out;
+    EXPECT_FALSE(chunk->note(0.0, 1, 60, 100, out));
+
+    auto reader = load(
+        "setmetatable(_G, {__index = function(t) if rawget(t, 'Armed') then while true do end end end})");
+    ASSERT_TRUE(error.isEmpty()) << error;
+    drain(*reader);
+    reader->setGlobalNumber("Armed", 1.0);
+    EXPECT_EQ(reader->getGlobalNumber("Missing"), 0.0);
+    const auto lines = drain(*reader);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("and was stopped"));
+}
+
+// Scripts cannot end the program, run commands or load native code; the rest of the libraries stays.
+TEST_F(LuaAPITest, ScriptsCannotLeaveTheProcessesSandbox)
+{
+    const auto marker = folder.get().getChildFile("ran");
+    const juce::String markerPath = marker.getFullPathName();
+    const struct
+    {
+        const char* name;
+        juce::String onNote;
+    } cases[] = {
+        {"os.exit", "os.exit(3)"},
+        {"os.execute", "os.execute('touch " + markerPath + "')"},
+        {"io.popen", "io.popen('touch " + markerPath + "'):close()"},
+        {"package.loadlib", "Found = package.loadlib('libm.so.6', 'cos') and 1 or 0"},
+        {"debug.sethook", "debug.sethook()"},
+    };
+    for (const auto& c : cases)
+    {
+        auto api = load("function OnNote() " + c.onNote + " end");
+        ASSERT_TRUE(error.isEmpty()) << c.name << ": " << error;
+        juce::MidiBuffer out;
+        EXPECT_TRUE(api->note(0.0, 1, 60, 100, out)) << c.name;
+        EXPECT_THAT(drain(*api),
+                    ElementsAre(::testing::HasSubstr(std::string(c.name) + " is not available to scripts")))
+            << c.name;
+        EXPECT_FALSE(marker.exists()) << c.name;
+        EXPECT_EQ(api->getGlobalNumber("Found"), 0.0) << c.name;
+    }
+
+    // require finds Lua files but no native modules, wherever the script points it.
+    folder.write("helper.lua", "return {value = 7}");
+    auto api = load("package.path = '" + folder.get().getFullPathName() +
+                    "/?.lua'\n"
+                    "Value = require('helper').value\n"
+                    "package.cpath = '/usr/lib/x86_64-linux-gnu/lib?.so.6;/lib/x86_64-linux-gnu/lib?.so.6'\n"
+                    "local ok, e = pcall(require, 'm')\n"
+                    "Message = e\n"
+                    "Searchers = #package.searchers\n"
+                    "Rest = type(os.time) .. type(io.open) .. type(string.format) .. type(debug.traceback)");
+    ASSERT_TRUE(error.isEmpty()) << error;
+    EXPECT_EQ(api->getGlobalNumber("Value"), 7.0);
+    EXPECT_EQ(api->getGlobalNumber("Searchers"), 2.0);
+    EXPECT_THAT(api->getGlobalString("Message").toStdString(), ::testing::HasSubstr("module 'm' not found"));
+    EXPECT_THAT(api->getGlobalString("Message").toStdString(), ::testing::Not(::testing::HasSubstr("libm")));
+    EXPECT_EQ(api->getGlobalString("Rest"), "functionfunctionfunctionfunction");
 }
 
 TEST_F(LuaAPITest, HostileGlobalsMetatableCostsOnlyWhatItBlocks)

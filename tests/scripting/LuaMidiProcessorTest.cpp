@@ -165,6 +165,54 @@ TEST_F(LuaMidiProcessorTest, ErrorsInEachCallbackGoToTheQueueAndTheStreamGoesOn)
     }
 }
 
+// A script stuck in an endless loop costs each audio block one audio-thread budget: the stream goes on
+// around the stuck callback, every stop shows in the console, and the interface still gets the script.
+TEST_F(LuaMidiProcessorTest, EndlessCallbacksLetTheStreamAndTheInterfaceGoOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* source;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"OnNote", "function OnNote() while true do end end", {"e0 00 40", "b0 07 01"}},
+        {"OnBend", "function OnBend() while true do end end", {"90 3c 64", "b0 07 01"}},
+        {"OnControl", "function OnControl() while true do end end", {"90 3c 64", "e0 00 40"}},
+        {"OnFrame", "function OnFrame() while true do end end", {"90 3c 64", "e0 00 40", "b0 07 01"}},
+    };
+    const std::vector<juce::MidiMessage> stream = {on(60), juce::MidiMessage::pitchWheel(1, 8192),
+                                                   juce::MidiMessage::controllerEvent(1, 7, 1)};
+
+    for (const auto& c : cases)
+    {
+        auto processor = make(juce::String("Level = 3\n") + c.source);
+        ASSERT_TRUE(error.isEmpty()) << c.name << ": " << error;
+        drain(*processor);
+
+        std::atomic<int> blocks{0};
+        std::thread audio(
+            [&]
+            {
+                for (int block = 0; block < 5; ++block, ++blocks)
+                    EXPECT_EQ(run(*processor, stream), c.expected) << c.name;
+            });
+        // The interface waits for the script lock at most one budget at a time.
+        int reads = 0;
+        while (blocks < 5)
+        {
+            EXPECT_EQ(processor->getScript()->getGlobalNumber("Level"), 3.0) << c.name;
+            ++reads;
+        }
+        audio.join();
+        EXPECT_GT(reads, 0);
+
+        const auto lines = drain(*processor);
+        EXPECT_FALSE(lines.empty()) << c.name;
+        for (const auto& line : lines)
+            EXPECT_THAT(line, ::testing::HasSubstr("ran longer than 20 ms and was stopped")) << c.name;
+    }
+}
+
 TEST_F(LuaMidiProcessorTest, FailedScriptHasNoWidgetsAndReportsWhy)
 {
     auto processor = make("function OnStart() Knob('Depth') end\nerror('broken')");
