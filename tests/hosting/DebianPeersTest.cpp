@@ -38,3 +38,23 @@ TEST(DebianPeers, ZynAddSubFXPlaysAfterAOneSampleFirstBlock)
     EXPECT_GT(loudest, 0.001f);
     host.close();
 }
+
+// LSP's Room Builder raises an X error in its own renderer when its editor opens; the process must live on.
+TEST(DebianPeersDisplay, RoomBuilderEditorOpensWithoutEndingTheProcess)
+{
+    const juce::String roomBuilder = "/usr/lib/vst/lsp-plugins/room-builder-stereo.so";
+    if (!juce::File(roomBuilder).existsAsFile())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(roomBuilder, 44100.0, 512, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    ASSERT_NE(host.getEditorWindow(), nullptr);
+    pumpMessages(1500);
+    EXPECT_TRUE(host.getEditorWindow()->isShowing());
+    host.close();
+    pumpMessages(100);
+}

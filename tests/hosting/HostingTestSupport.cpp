@@ -1,6 +1,7 @@
 #include "HostingTestSupport.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "platform/XErrorHandler.h"
 
 #include <X11/Xlib.h>
 
@@ -29,6 +30,7 @@ public:
     {
         atomKeeper = createWindowManagerAtoms();
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        installXErrorHandler(); // as the standalone program does: a plug-in's X error must not end us
     }
     void TearDown() override
     {
