@@ -529,8 +529,16 @@ void LuaAPI::pushMessage(const juce::String& line)
     messages.forcePush(line);
 }
 
+void LuaAPI::setDelayedMessagesDiscarded(bool discard)
+{
+    const juce::ScopedLock sl(lock);
+    discardDelayed = discard;
+}
+
 void LuaAPI::scheduleMessage(int delayMs, const juce::MidiMessage& message)
 {
+    if (discardDelayed)
+        return;
     const int64_t due = (int64_t)delayMs + (int64_t)std::floor(currentTime + 0.5);
     const auto position = std::upper_bound(delayedMessages.begin(), delayedMessages.end(), due,
                                            [](int64_t d, const auto& entry) { return d < entry.first; });

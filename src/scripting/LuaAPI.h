@@ -70,6 +70,10 @@ public:
 
     void addListener(Listener* listener);
 
+    // For an owner whose frame time never advances: messages the script sends with a delay would never
+    // become due, so they are dropped as they are sent instead of piling up.
+    void setDelayedMessagesDiscarded(bool discard);
+
     bool popMessage(juce::String& line);
     // Drops the oldest line when five are waiting.
     void pushMessage(const juce::String& line);
@@ -132,6 +136,7 @@ private:
     std::vector<std::pair<int64_t, juce::MidiMessage>> delayedMessages;
     LockFreeQueue<juce::String, messageSlots> messages;
     double currentTime = 0.0;
+    bool discardDelayed = false;
     std::unique_ptr<CallbackSet> callbackSet;
     juce::CriticalSection lock;
     std::vector<Listener*> listeners;

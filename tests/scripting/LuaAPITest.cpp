@@ -190,6 +190,22 @@ TEST_F(LuaAPITest, DelayedMessagesComeOutOnceDueInSendingOrder)
     EXPECT_THAT(midiBytes(out), ElementsAre("90 28 5a"));
 }
 
+TEST_F(LuaAPITest, OwnerWhoseTimeStandsStillDiscardsDelayedMessages)
+{
+    auto api = load("function OnFrame(notes) Note(1, 60, 100, 5) Note(1, 61, 100) end");
+    api->setDelayedMessagesDiscarded(true);
+    NoteState notes;
+    for (int i = 0; i < 10000; ++i) // would pile up for good: frame time 0 never reaches a due time
+    {
+        juce::MidiBuffer out;
+        api->frame(0.0, notes, 6.0f, false, out);
+        ASSERT_THAT(midiBytes(out), ElementsAre("90 3d 64"));
+    }
+    juce::MidiBuffer later;
+    api->frame(1.0e9, notes, 6.0f, false, later);
+    EXPECT_THAT(midiBytes(later), ElementsAre("90 3d 64"));
+}
+
 TEST_F(LuaAPITest, ZeroAndNegativeDelaysComeOutWithTheNextFrame)
 {
     auto api = load("function OnNote(c, n, v) Note(c, n, v, -100) Bend(c, 0, 0) end");
