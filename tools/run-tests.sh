@@ -8,6 +8,7 @@ build=${TN_BUILD_DIR:-$root/build}
 bash "$root/tools/build.sh"
 # The song-file reader takes untrusted bytes: fuzz it for a bounded time first.
 bash "$root/tools/fuzz-songfile.sh" "${TN_FUZZ_SECONDS:-30}"
+bash "$root/tools/fuzz-sfzplayer.sh" "${TN_FUZZ_SECONDS:-30}" # SFZ files come from outside as well
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
