@@ -1,6 +1,8 @@
 #include "app/update/StrictJsonParser.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <locale.h>
 
 bool StrictJsonParser::parse(const juce::String& text, juce::var& result)
 {
@@ -262,6 +264,8 @@ bool StrictJsonParser::parseNumber(juce::var& out)
             out = (juce::int64)value;
         return true;
     }
-    out = literal.getDoubleValue();
+    // strtod in the C locale: the framework's reader overflows on exponents of many digits.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    out = strtod_l(literal.toRawUTF8(), nullptr, cLocale);
     return true;
 }

@@ -7,7 +7,8 @@ namespace
 {
 int32_t leadingInteger(const juce::String& part)
 {
-    auto p = part.trim().getCharPointer();
+    const auto trimmed = part.trim(); // kept alive: p points into it
+    auto p = trimmed.getCharPointer();
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;

@@ -143,5 +143,14 @@ TEST(UpdateDocument, decodesUtf8AndUtf16WithByteOrderMark)
     EXPECT_EQ(UpdateDocument::decode(utf8, sizeof(utf8) - 1), "1.0.1;a;b");
     const unsigned char utf16[] = {0xff, 0xfe, '1', 0, '.', 0, '2', 0};
     EXPECT_EQ(UpdateDocument::decode(utf16, sizeof(utf16)), "1.2");
+
+    // A lone byte-order mark, and bytes that are no UTF-8 (an overlong form, a cut-off sequence),
+    // which are read one character per byte.
+    EXPECT_EQ(UpdateDocument::decode("\xef\xbb\xbf", 3), "");
+    const char notUtf8[] = "1.0.1;\xc1\x94;\xe9";
+    const auto latin1 = UpdateDocument::decode(notUtf8, sizeof(notUtf8) - 1);
+    EXPECT_EQ(latin1.length(), 10);
+    EXPECT_EQ(latin1[6], (juce::juce_wchar)0xc1);
+    EXPECT_EQ(UpdateDocument::read(latin1, "Tonverra").kind, Kind::productEntry);
 }
 } // namespace
