@@ -83,6 +83,9 @@ public:
     void setEffectGain(float gain) { effectGain = gain; }
     void setMidiOutputEnabled(bool enabled) { midiOutputEnabled = enabled; }
     void setHostsSilenced(bool silenced) { hostsSilenced = silenced; }
+    /** While suspended no recognition runs (during a plug-in scan); the hosts keep playing. */
+    void setRecognitionSuspended(bool suspended) { recognitionSuspended = suspended; }
+    bool isRecognitionSuspended() const { return recognitionSuspended; }
     bool isMidiOutputEnabled() const { return midiOutputEnabled; }
     bool areHostsSilenced() const { return hostsSilenced; }
 
@@ -170,6 +173,7 @@ private:
     EngineEvent stateEvent,
         changesEvent; // the block's events, refilled in place so posting allocates nothing
     std::atomic<bool> hostsSilenced{false};
+    std::atomic<bool> recognitionSuspended{false};
     std::atomic<bool> midiOutputEnabled{false};
     bool midiLeftLastBlock = false; // audio thread only
     int sampleRate = 0;

@@ -43,7 +43,7 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
 
     takeQueuedMessages(midi);
 
-    if (currentRecogniser != nullptr && in != nullptr && numInputChannels > 0 && numSamples < maxBlockSize)
+    if (currentRecogniser != nullptr && !recognitionSuspended.load() && in != nullptr && numInputChannels > 0 && numSamples < maxBlockSize)
         runRecognition(*currentRecogniser, in, numInputChannels, numSamples, midi, blockMs);
 
     if (out != nullptr && numOutputChannels > 0)

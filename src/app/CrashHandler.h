@@ -1,0 +1,25 @@
+#pragma once
+
+// The process's handler of fatal signals (segmentation fault, bus error, illegal instruction,
+// floating-point exception, abort, bad system call). It writes a crash report through the report
+// function and then hands the signal on to whatever handled it before: the system's default (which
+// ends a standalone program) or, inside a host, the host's own handler, so the plug-in never
+// decides on its own to end the host.
+//
+// Threading: install and uninstall on the message thread; the report function runs on the crashing
+// thread inside the signal handler, so it may only use async-signal-safe calls.
+namespace CrashHandler
+{
+using ReportFunction = void (*)(int signalNumber);
+
+/** Installs the handler for the process the first time; later calls only count. */
+void install(ReportFunction report);
+
+/** Undoes one install; the last one puts the earlier handlers back where ours is still the one
+    installed, so an unloaded plug-in leaves no handler pointing into it. */
+void uninstall();
+
+/** Writes the stack backtrace of the calling thread to the file descriptor (async-signal-safe
+    once the handler is installed). */
+void writeBacktrace(int fileDescriptor);
+} // namespace CrashHandler

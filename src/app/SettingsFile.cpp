@@ -1,0 +1,90 @@
+#include "app/SettingsFile.h"
+
+#include "core/FileReplacement.h"
+
+namespace
+{
+const char* const rootTag = "PROPERTIES";
+const char* const valueTag = "VALUE";
+const char* const nameAttribute = "name";
+const char* const valueAttribute = "val";
+
+// Attribute lookup without regard to case, as the tag names are matched.
+const juce::String* findAttribute(const juce::XmlElement& e, const char* name)
+{
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        if (e.getAttributeName(i).equalsIgnoreCase(name))
+            return &e.getAttributeValue(i);
+    return nullptr;
+}
+} // namespace
+
+SettingsFile::SettingsFile(const juce::File& fileToUse) : file(fileToUse) {}
+
+juce::File SettingsFile::defaultFileFor(const juce::String& productName)
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Quorvane")
+        .getChildFile(productName + ".settings");
+}
+
+void SettingsFile::writeValues(juce::PropertySet& values, juce::XmlElement& into, bool nestXmlValues)
+{
+    const juce::ScopedLock sl(values.getLock());
+    const auto& all = values.getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* e = into.createNewChildElement(valueTag);
+        e->setAttribute(nameAttribute, all.getAllKeys()[i]);
+        const auto& value = all.getAllValues()[i];
+        // A value that is an XML document (device state, plug-in lists) is kept as an element.
+        if (auto nested = nestXmlValues ? juce::parseXML(value) : nullptr)
+            e->addChildElement(nested.release());
+        else
+            e->setAttribute(valueAttribute, value);
+    }
+}
+
+void SettingsFile::readValues(const juce::XmlElement& from, juce::PropertySet& into, bool withNestedXml)
+{
+    for (auto* e : from.getChildIterator())
+    {
+        if (!e->getTagName().equalsIgnoreCase(valueTag))
+            continue;
+        const auto* name = findAttribute(*e, nameAttribute);
+        if (name == nullptr || name->isEmpty())
+            continue;
+        if (auto* nested = withNestedXml ? e->getFirstChildElement() : nullptr)
+            into.setValue(*name,
+                          nested->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else if (const auto* value = findAttribute(*e, valueAttribute))
+            into.setValue(*name, *value);
+    }
+}
+
+bool SettingsFile::read(juce::PropertySet& values, juce::File& keptAside) const
+{
+    keptAside = juce::File();
+    if (!file.exists())
+        return true;
+
+    const auto document = juce::parseXMLIfTagMatches(file, rootTag);
+    if (document != nullptr)
+    {
+        readValues(*document, values, true);
+        return true;
+    }
+
+    // Rewriting at shutdown would lose whatever the user had in it: move it out of the way first.
+    const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling(false);
+    if (file.moveFileTo(aside))
+        keptAside = aside;
+    return false;
+}
+
+bool SettingsFile::write(juce::PropertySet& values) const
+{
+    juce::XmlElement document(rootTag);
+    writeValues(values, document, true);
+    return replaceFileWithXml(file, document);
+}

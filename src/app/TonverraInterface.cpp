@@ -1,0 +1,401 @@
+#include "app/TonverraInterface.h"
+
+#include "app/CrashHandler.h"
+#include "app/ProductInfo.h"
+#include "audio/AudioSystem.h"
+#include "audio/InternalAudioSystem.h"
+#include "engine/TactusEngine.h"
+#include "engine/TactusPlayer.h"
+#include "recognition/RecognitionPresetManager.h"
+#include "scripting/LuaMidiProcessor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace
+{
+// The controller whose log receives crash reports; read inside the signal handler.
+std::atomic<TonverraInterface*> currentController{nullptr};
+std::atomic<int> currentCrashDescriptor{-1};
+
+void clearCurrentController(TonverraInterface* controller)
+{
+    auto* expected = controller;
+    if (currentController.compare_exchange_strong(expected, nullptr))
+        currentCrashDescriptor = -1;
+}
+
+void writeAll(int descriptor, const char* text, size_t length)
+{
+    while (length > 0)
+    {
+        const auto written = ::write(descriptor, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= (size_t)written;
+    }
+}
+} // namespace
+
+TonverraInterface::TonverraInterface(int productKind, const juce::String& version,
+                                     const juce::String& buildWord, Shell shellToServe,
+                                     const juce::String& hostName)
+    : shell(shellToServe), settingsFile(SettingsFile::defaultFileFor(productNameOfKind(productKind)))
+{
+    selfReference = this;
+    CrashHandler::install(&TonverraInterface::logCrash);
+    setProductInfo(productKind, version, buildWord, hostName);
+    sustainTypeNames.add("Defined by instrument");
+    sustainTypeNames.add("Stack (with CC64)");
+    sustainTypeNames.add("Hold and Switch to Guitar Amp (with CC64)");
+
+    settingsFile.read(globalSettings, keptAsideSettings);
+    userDirectory = settingsFile.getFile().getParentDirectory();
+}
+
+TonverraInterface::~TonverraInterface()
+{
+    clearCurrentController(this);
+    // Without a shutdown the engine still runs and still knows us as an observer.
+    if (engine != nullptr)
+    {
+        engine->removeObserver(this);
+        engine.reset();
+    }
+    presetManager.reset(); // saves the presets through the project settings, which must still exist
+    logger.reset();
+    if (crashLogDescriptor >= 0)
+        ::close(crashLogDescriptor);
+    CrashHandler::uninstall();
+}
+
+int TonverraInterface::getProductKind()
+{
+    return ::getProductKind();
+}
+
+juce::String TonverraInterface::getInstanceName() const
+{
+    if (!isPlugin())
+        return getUndefinedText();
+    return getProductName() + " #" + juce::String(instanceIndex + 1);
+}
+
+void TonverraInterface::setHostAudioInfo(double sampleRate, int inputChannels, int blockSize)
+{
+    hostSampleRate = sampleRate;
+    hostInputChannels = inputChannels;
+    hostBlockSize = blockSize;
+}
+
+TactusPlayer* TonverraInterface::getPlayer() const
+{
+    return engine != nullptr ? engine->getPlayer() : nullptr;
+}
+
+void TonverraInterface::openLog(const juce::String& name)
+{
+    logFile = userDirectory.getChildFile(getProductName() + " Log " + getBuildWord() + ".txt");
+    userDirectory.createDirectory();
+    logger = std::make_unique<juce::FileLogger>(logFile, getProductName() + " " + getVersionText() + " - " +
+                                                             name + " " + getWordSizeText());
+
+    if (crashLogDescriptor < 0)
+        crashLogDescriptor = ::open(logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    currentCrashDescriptor = crashLogDescriptor;
+    currentController = this;
+}
+
+void TonverraInterface::initialise(const juce::String& name, AudioSystem* audioSystem)
+{
+    if (initialised)
+    {
+        log("Already Initialized");
+        return;
+    }
+
+    openLog(name);
+    log("Settings file: " + settingsFile.getFile().getFullPathName());
+    log("User Directory: " + userDirectory.getFullPathName());
+    log("Log file: " + logFile.getFullPathName());
+    if (keptAsideSettings != juce::File())
+        log("Settings file could not be read and was kept as: " + keptAsideSettings.getFullPathName());
+    keptAsideSettings = juce::File();
+    log("Init Begin");
+
+    levelRing = std::make_unique<LevelRing>(levelRingSize);
+    brightnessRing = std::make_unique<LevelRing>(levelRingSize);
+
+    createEngine(audioSystem);
+
+    initialised = true;
+    log("Load Settings");
+    startServices();
+    log("Init End");
+}
+
+void TonverraInterface::createEngine(AudioSystem* audioSystem)
+{
+    log("Create Tactus Engine");
+    engine = std::make_unique<TactusEngine>(userDirectory.getFullPathName());
+    engine->addObserver(this);
+
+    log("Create Audio System");
+    if (audioSystem == nullptr)
+    {
+        const auto saved = globalSettings.getXmlValue("audiosystem");
+        juce::String error;
+        auto created = engine->getPlatform().createAudioSystem(256, saved.get(), error);
+        if (created == nullptr)
+        {
+            log("  Could not find any audio devices");
+            if (error.isNotEmpty())
+                log(error);
+        }
+        audioSystem = created.release();
+    }
+
+    log("Start Tactus Engine");
+    engine->start(audioSystem);
+
+    log("Setup Tactus Engine");
+    engine->setTracking(::getProductKind());
+    engine->getPlatform().addObserver(this);
+
+    auto* running = engine->getAudioSystem();
+    deviceAudioSystem =
+        running != nullptr && running->getInternalAudioSystem() != nullptr ? running : nullptr;
+}
+
+void TonverraInterface::startServices()
+{
+    if (presetManager == nullptr)
+        presetManager = std::make_unique<RecognitionPresetManager>(*this);
+    presetManager->loadPresets();
+
+    if (!isLicenceAgreementAccepted())
+        return;
+
+    enableRecognition();
+
+    const auto preset = presetManager->getCurrentPreset();
+    log("Recogition Setup: " + preset.name);
+    log("Sensitivity: " + juce::String((int)(preset.sensitivity * 100.0f)));
+    log("Pitch Prediction: " + juce::String(preset.pitchPrediction));
+
+    applyProjectSettings();
+    restoreMidiProcessors();
+}
+
+void TonverraInterface::applyProjectSettings()
+{
+    const int polyphony = projectSettings.getIntValue("polyphony", 5);
+    setPolyphony(polyphony);
+    log(juce::String("Recognition: ") + (polyphony > 1 ? "Polyphonic" : "Monophonic"));
+
+    const int sustain = projectSettings.getIntValue("sustaintype", 0);
+    setSustainType(sustain);
+    log("Sustain: " + juce::String(sustain));
+
+    const auto velocityGain = (float)projectSettings.getDoubleValue("velocitygain", 0.5);
+    setVelocityGain(velocityGain);
+    log("Velocity: " + juce::String(velocityGain));
+
+    // Stored as int, applied as the 8-bit values the player keeps.
+    const auto curve = (juce::int8)projectSettings.getIntValue("velocitycurve", 0);
+    setVelocityCurve(curve);
+    log("Velocity Curve: " + juce::String(curve));
+
+    const auto bendType = (juce::int8)projectSettings.getIntValue("pitchbendtype", 0);
+    setPitchBendType(bendType);
+    log("Pitch Bend Type: " + juce::String(bendType));
+
+    const auto bendRange = (juce::int8)projectSettings.getIntValue("pitchbendrange", 2);
+    setPitchBendRange(bendRange);
+    log("Pitch Bend Range: " + juce::String(bendRange));
+
+    const auto shift = (juce::int8)projectSettings.getIntValue("pitchshift", 0);
+    setPitchShift(shift);
+    log("Pitch Shift: " + juce::String(shift));
+
+    const auto instrumentGain = (float)projectSettings.getDoubleValue("instrumentgain", 0.5);
+    setInstrumentGain(instrumentGain);
+    const auto effectGain = (float)projectSettings.getDoubleValue("effectgain", 0.5);
+    setEffectGain(effectGain);
+    log("Instrument Gain: " + juce::String((int)(instrumentGain * 100.0f)));
+    log("Effect Gain: " + juce::String((int)(effectGain * 100.0f)));
+}
+
+void TonverraInterface::restoreMidiProcessors()
+{
+    for (int slot = 1; slot <= 3; ++slot)
+    {
+        juce::MemoryBlock state;
+        state.fromBase64Encoding(getProjectValue("midiprocessor" + juce::String(slot), {}));
+        if (state.isEmpty())
+        {
+            setMidiProcessor(nullptr, slot);
+            continue;
+        }
+        juce::String error;
+        auto processor = LuaMidiProcessor::restoreFromState(state, getUserFolder("Notewright"), error);
+        setMidiProcessor(processor.get(), slot);
+    }
+}
+
+void TonverraInterface::update()
+{
+    if (engine != nullptr)
+        engine->processPendingEvents();
+}
+
+void TonverraInterface::enableRecognition()
+{
+    log("Recognition Enabled");
+    setHostMidiOutputEnabled(true);
+    if (auto* player = getPlayer())
+        player->setRecognitionSuspended(false);
+}
+
+void TonverraInterface::disableRecognition()
+{
+    log("Recognition Disabled");
+    if (auto* player = getPlayer())
+        player->setRecognitionSuspended(true);
+}
+
+void TonverraInterface::shutdown()
+{
+    if (!initialised)
+        return;
+
+    log("Exit Begin");
+    log("Save Settings");
+    if (!isPlugin() && engine != nullptr)
+    {
+        if (auto* deviceManager = engine->getDeviceManager())
+        {
+            auto state = deviceManager->createStateXml();
+            globalSettings.setValue("audiosystem", state.get());
+            if (state == nullptr)
+                globalSettings.setValue("audiosystem", juce::String());
+        }
+    }
+
+    presetManager.reset();
+    if (!settingsFile.write(globalSettings))
+        log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
+
+    log("Destroying Tactus Engine");
+    engine->removeObserver(this);
+    engine.reset();
+    deviceAudioSystem = nullptr;
+
+    log("Exit End");
+    initialised = false;
+    clearCurrentController(this);
+}
+
+// Settings
+
+void TonverraInterface::setProjectValue(const juce::String& key, const juce::var& value)
+{
+    projectSettings.setValue(key, value);
+}
+
+juce::String TonverraInterface::getProjectValue(const juce::String& key, const juce::String& defaultValue)
+{
+    return projectSettings.getValue(key, defaultValue);
+}
+
+bool TonverraInterface::isLicenceAgreementAccepted()
+{
+    const char* key = isPlugin() ? "eula-plugin" : "eula-standalone";
+    return globalSettings.getValue(key, {}) == getVersionText();
+}
+
+void TonverraInterface::acceptLicenceAgreement()
+{
+    if (isLicenceAgreementAccepted())
+        return;
+    globalSettings.setValue(isPlugin() ? "eula-plugin" : "eula-standalone", getVersionText());
+    startServices();
+}
+
+juce::File TonverraInterface::getUserFolder(const juce::String& subfolder)
+{
+    auto folder = subfolder.isEmpty() ? userDirectory : userDirectory.getChildFile(subfolder);
+    if (!folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+VSTHost& TonverraInterface::getPluginHost(bool instrument)
+{
+    jassert(getPlayer() != nullptr);
+    return getPlayer()->getHost(instrument);
+}
+
+VSTHostProcessor::Ptr TonverraInterface::getHostedProcessor(bool instrument)
+{
+    auto* player = getPlayer();
+    return player != nullptr ? player->getHost(instrument).getProcessor() : nullptr;
+}
+
+// Log and observers
+
+void TonverraInterface::log(const juce::String& text)
+{
+    if (logger != nullptr)
+        logger->logMessage(text);
+}
+
+juce::String TonverraInterface::levelWord(int level)
+{
+    switch (level)
+    {
+    case 1:
+        return "Warning";
+    case 2:
+        return "Error";
+    case 3:
+        return "Notification";
+    case 4:
+        return "Comment";
+    default:
+        return "Info";
+    }
+}
+
+void TonverraInterface::message(int level, const juce::String& text)
+{
+    log(levelWord(level) + ": " + text);
+    const int passed = level >= 1 && level <= 4 ? level : 0;
+    observers.call([&](TonverraInterfaceObserver& o) { o.message(passed, text); });
+}
+
+void TonverraInterface::logCrash(int)
+{
+    // Only async-signal-safe calls: the crashing thread may hold any lock, the allocator's included.
+    if (currentController.load() == nullptr)
+        return;
+    const int descriptor = currentCrashDescriptor.load();
+    if (descriptor < 0)
+        return;
+    static const char crashLine[] = "Crash:\r\n";
+    writeAll(descriptor, crashLine, sizeof(crashLine) - 1);
+    CrashHandler::writeBacktrace(descriptor);
+}
+
+void TonverraInterface::platformNotice1()
+{
+    observers.call([](TonverraInterfaceObserver& o) { o.platformNotice1(); });
+}
+
+void TonverraInterface::platformNotice2()
+{
+    observers.call([](TonverraInterfaceObserver& o) { o.platformNotice2(); });
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "app/LevelRing.h"
+#include "app/ObserverSet.h"
+#include "app/SettingsFile.h"
+#include "app/TonverraInterfaceObserver.h"
+#include "core/FrameRing.h"
+#include "engine/TactusEngineObserver.h"
+#include "hosting/VSTHostProcessor.h"
+#include "platform/PlatformObserver.h"
+#include "processing/MidiProcessor.h"
+#include "recognition/RecognitionPresetOwner.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <map>
+#include <memory>
+
+class AudioSystem;
+class MidiOutputDevice;
+class RecognitionPresetManager;
+class TactusEngine;
+class TactusPlayer;
+class VSTHost;
+
+// The application controller: the one object the user interface and both shells talk to. Owns the
+// engine (with its player and recogniser), the global and project settings, the log, the
+// recognition presets and the setting codes with their observers and MIDI-learn bindings.
+//
+// Threading: construction, initialise, startServices, update, shutdown and destruction run on the
+// message thread. The settings stores carry their own locks, so getProjectValue, setProjectValue and
+// the global settings may be used from any thread. Engine messages (message()) arrive on whatever
+// thread produced them. applyNormalisedValue may be called on any thread; off the message thread it
+// only posts the change to the message thread, so a host's processing thread never waits for the
+// message thread and never writes a file. The audio thread never calls the controller.
+class TonverraInterface : public TactusEngineObserver, public PlatformObserver, public RecognitionPresetOwner
+{
+public:
+    /** Which deliverable this controller serves; chosen at run time. */
+    enum class Shell
+    {
+        standalone,
+        plugin
+    };
+
+    // Told about setting changes by code with the setting's normalised value.
+    //
+    // Threading: controlChanged runs on the thread that called the setter; controlChangedByMidi
+    // on the message thread.
+    class ControlObserver
+    {
+    public:
+        virtual ~ControlObserver() = default;
+        virtual void controlChangedByMidi(int code, float normalisedValue) {}
+        virtual void controlChanged(int code, float normalisedValue) {}
+    };
+
+    static constexpr int numSustainTypes = 3;
+    static constexpr int levelRingSize = 20;
+
+    TonverraInterface(int productKind, const juce::String& version, const juce::String& buildWord,
+                      Shell shell = Shell::standalone, const juce::String& hostName = {});
+    ~TonverraInterface() override;
+
+    bool isPlugin() const { return shell == Shell::plugin; }
+
+    // Life
+    /** Opens the log, creates and starts the engine on the audio system (or on a device-driven one
+        made here when it is null; the engine owns it from then on) and starts the services. */
+    void initialise(const juce::String& name, AudioSystem* audioSystem);
+    void startServices();
+    /** The message-thread heartbeat: the engine's pump, then a pending project load. */
+    void update();
+    void enableRecognition();
+    void disableRecognition();
+    void shutdown();
+    bool isInitialised() const { return initialised; }
+
+    // Product and instance
+    int getProductKind() override;
+    juce::String getInstanceName() const;
+    void setInstanceIndex(int index) { instanceIndex = index; }
+    int getInstanceIndex() const { return instanceIndex; }
+    void setAudioUnit(bool isAudioUnit) { audioUnit = isAudioUnit; }
+    bool isAudioUnit() const { return audioUnit; }
+    void setHostAudioInfo(double sampleRate, int inputChannels, int blockSize);
+    double getHostSampleRate() const { return hostSampleRate; }
+    int getHostInputChannels() const { return hostInputChannels; }
+    int getHostBlockSize() const { return hostBlockSize; }
+    const juce::StringArray& getSustainTypeNames() const { return sustainTypeNames; }
+
+    // Owned parts
+    TactusEngine* getEngine() const { return engine.get(); }
+    /** The engine's player; null before initialise and after shutdown. */
+    TactusPlayer* getPlayer() const;
+    RecognitionPresetManager* getRecognitionPresetManager() const { return presetManager.get(); }
+
+    // Settings
+    void setProjectValue(const juce::String& key, const juce::var& value) override;
+    juce::String getProjectValue(const juce::String& key, const juce::String& defaultValue) override;
+    juce::PropertySet& getGlobalSettings() { return globalSettings; }
+    juce::PropertySet& getProjectSettings() { return projectSettings; }
+    const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
+    bool isLicenceAgreementAccepted();
+    void acceptLicenceAgreement();
+    /** The user directory, or its child folder of that name (may hold "/"); created when missing. */
+    juce::File getUserFolder(const juce::String& subfolder = {}) override;
+    /** The player's host of instruments or of effects; needs an initialised controller. */
+    VSTHost& getPluginHost(bool instrument);
+    VSTHostProcessor::Ptr getHostedProcessor(bool instrument);
+
+    // Log and observers
+    /** One plain line in the log (lost before initialise). */
+    void log(const juce::String& text);
+    const juce::File& getLogFile() const { return logFile; }
+    void message(int level, const juce::String& text) override;
+    static juce::String levelWord(int level);
+    /** Writes "Crash:" and the backtrace to the current controller's log; signal-handler safe. */
+    static void logCrash(int signalNumber);
+    void platformNotice1() override;
+    void platformNotice2() override;
+    void addObserver(TonverraInterfaceObserver* observer) { observers.add(observer); }
+    void removeObserver(TonverraInterfaceObserver* observer) { observers.remove(observer); }
+
+    // Setting codes and setters
+    void addControlObserver(ControlObserver* observer) { controlObservers.add(observer); }
+    void removeControlObserver(ControlObserver* observer) { controlObservers.remove(observer); }
+    void notifyControlChanged(int code) override;
+    float getNormalisedValue(int code);
+    /** The MIDI-learn and host-parameter path; controllerNumber -1 when no learned controller sent it. */
+    void applyNormalisedValue(int code, float value, int controllerNumber);
+
+    void setPolyphony(int value);
+    void setSustainType(int value);
+    void setVelocityGain(float value);
+    void setVelocityCurve(juce::int8 value);
+    void setPitchBendType(juce::int8 value);
+    void setPitchBendRange(juce::int8 value);
+    void setPitchShift(juce::int8 value);
+    void setInstrumentGain(float value);
+    void setEffectGain(float value);
+    void setMidiChannelMode(int value);
+    void setSensitivity(float value) override;
+    void setNoteSensitivity(int note, float value) override;
+    void setRecognitionWindowLevel(int level) override;
+    void setRecognitionOption(int value);
+    void setMidiProcessor(MidiProcessor* processor, int slot);
+    void setMidiOutputDevice(juce::ReferenceCountedObjectPtr<MidiOutputDevice> device);
+    void setHostMidiOutputEnabled(bool enabled);
+    void setLowestNote(int note) override;
+
+    int getPolyphony();
+    int getSustainType();
+    float getVelocityGain();
+    int getVelocityCurve();
+    int getPitchBendType();
+    int getPitchBendRange();
+    int getPitchShift();
+    float getInstrumentGain();
+    float getEffectGain();
+    int getLowestNote() override;
+    MidiProcessor::Ptr getMidiProcessor(int slot) const;
+
+    void sendMidiMessage(const juce::MidiMessage& message);
+    void playNote(juce::uint8 note, juce::uint8 velocity);
+    void allNotesOff();
+
+private:
+    void applyNormalisedValueNow(int code, float value, int controllerNumber);
+    void applyProjectSettings();
+    void restoreMidiProcessors();
+    void openLog(const juce::String& name);
+    void createEngine(AudioSystem* audioSystem);
+
+    Shell shell;
+    std::unique_ptr<TactusEngine> engine;
+    bool audioUnit = false;
+    int instanceIndex = -1;
+    double hostSampleRate = 0.0;
+    int hostInputChannels = 0, hostBlockSize = 0;
+    SettingsFile settingsFile;
+    juce::PropertySet globalSettings{false};
+    juce::PropertySet projectSettings{false};
+    juce::File userDirectory;
+    juce::File keptAsideSettings; // an unreadable settings file, reported once the log is open
+    std::unique_ptr<juce::FileLogger> logger;
+    juce::File logFile;
+    int crashLogDescriptor = -1;
+    ObserverSet<TonverraInterfaceObserver> observers;
+    std::unique_ptr<LevelRing> levelRing, brightnessRing;
+    AudioSystem* deviceAudioSystem = nullptr;
+    std::unique_ptr<RecognitionPresetManager> presetManager;
+    bool initialised = false;
+    ObserverSet<ControlObserver> controlObservers;
+    juce::StringArray sustainTypeNames;
+    FrameRing frameRing;
+    juce::WeakReference<TonverraInterface> selfReference; // made on the message thread, copied by any
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(TonverraInterface)
+    JUCE_DECLARE_NON_COPYABLE(TonverraInterface)
+};

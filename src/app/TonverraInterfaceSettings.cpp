@@ -1,0 +1,366 @@
+// The controller's setting codes: typed setters and getters, normalised values and the control
+// observers' notifications.
+#include "app/SettingInfo.h"
+#include "app/TonverraInterface.h"
+
+#include "audio/AudioSystem.h"
+#include "engine/TactusEngine.h"
+#include "engine/TactusPlayer.h"
+#include "recognition/RecognitionPresetManager.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const polyphonyKey = "polyphony";
+const char* const sustainTypeKey = "sustaintype";
+const char* const velocityGainKey = "velocitygain";
+const char* const velocityCurveKey = "velocitycurve";
+const char* const bendTypeKey = "pitchbendtype";
+const char* const bendRangeKey = "pitchbendrange";
+const char* const pitchShiftKey = "pitchshift";
+const char* const instrumentGainKey = "instrumentgain";
+const char* const effectGainKey = "effectgain";
+
+bool isMessageThread()
+{
+    // Without a message manager there is no other thread to hand the change to.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
+}
+} // namespace
+
+void TonverraInterface::notifyControlChanged(int code)
+{
+    const float value = getNormalisedValue(code);
+    controlObservers.call([&](ControlObserver& o) { o.controlChanged(code, value); });
+}
+
+float TonverraInterface::getNormalisedValue(int code)
+{
+    switch (code)
+    {
+    case SettingInfo::sensitivity:
+        return presetManager != nullptr ? presetManager->getCurrentPreset().sensitivity : 0.0f;
+    case SettingInfo::pitchPrediction:
+        return presetManager != nullptr
+                   ? normalise((float)presetManager->getCurrentPreset().pitchPrediction, 0.0f, 3.0f)
+                   : 0.0f;
+    case SettingInfo::recognitionType:
+        return normalise(getPolyphony() > 1 ? 1.0f : 0.0f, 0.0f, 1.0f);
+    case SettingInfo::pitchBends:
+        return normalise((float)(juce::int8)getPitchBendType(), 0.0f, 1.0f);
+    case SettingInfo::pitchBendRange:
+        return normalise((float)(juce::int8)getPitchBendRange(), 1.0f, 12.0f);
+    case SettingInfo::pitchShift:
+        return normalise((float)(juce::int8)getPitchShift(), -24.0f, 24.0f);
+    case SettingInfo::sustain:
+        return normalise((float)getSustainType(), 0.0f, (float)(sustainTypeNames.size() - 1));
+    case SettingInfo::midiVelocity:
+        return getVelocityGain();
+    case SettingInfo::instrumentGain:
+        return getInstrumentGain();
+    case SettingInfo::effectGain:
+        return getEffectGain();
+    default:
+        return 0.0f;
+    }
+}
+
+void TonverraInterface::applyNormalisedValue(int code, float value, int controllerNumber)
+{
+    if (isMessageThread())
+    {
+        applyNormalisedValueNow(code, value, controllerNumber);
+        return;
+    }
+
+    // A host's processing thread must not wait for the message thread, nor write preset files:
+    // the whole change runs there instead, in the order the host sent its changes.
+    juce::MessageManager::callAsync(
+        [self = selfReference, code, value, controllerNumber]
+        {
+            if (auto* controller = self.get())
+                controller->applyNormalisedValueNow(code, value, controllerNumber);
+        });
+}
+
+void TonverraInterface::applyNormalisedValueNow(int code, float v, int controllerNumber)
+{
+    if (controllerNumber >= 0)
+        if (const auto* entry = SettingInfo::find(code))
+            setProjectValue(midiLearnKey(entry->name), controllerNumber);
+
+    if (std::abs(getNormalisedValue(code) - v) <= 1e-6f)
+        return;
+
+    switch (code)
+    {
+    case SettingInfo::sensitivity:
+    case SettingInfo::pitchPrediction:
+    {
+        if (presetManager == nullptr)
+            return;
+        auto preset = presetManager->getCurrentPreset();
+        if (code == SettingInfo::sensitivity)
+            preset.sensitivity = v;
+        else
+            preset.pitchPrediction = nearestInteger(3.0f * v);
+        if (preset.name.isNotEmpty())
+            presetManager->storePreset(preset, true);
+        presetManager->selectPreset(preset.name);
+        break;
+    }
+    case SettingInfo::recognitionType:
+        setPolyphony(nearestInteger(v) > 0 ? 5 : 1);
+        break;
+    case SettingInfo::pitchBends:
+        setPitchBendType((juce::int8)nearestInteger(v));
+        break;
+    case SettingInfo::pitchBendRange:
+        setPitchBendRange((juce::int8)(nearestInteger(11.0f * v) + 1));
+        break;
+    case SettingInfo::pitchShift:
+        setPitchShift((juce::int8)(nearestInteger(48.0f * v) - 24));
+        break;
+    case SettingInfo::sustain:
+        setSustainType(nearestInteger((float)(sustainTypeNames.size() - 1) * v));
+        break;
+    case SettingInfo::midiVelocity:
+        setVelocityGain(v);
+        break;
+    case SettingInfo::instrumentGain:
+        setInstrumentGain(v);
+        break;
+    case SettingInfo::effectGain:
+        setEffectGain(v);
+        break;
+    default:
+        return;
+    }
+
+    // On the message thread, which is what the message-manager lock would give.
+    const float readBack = getNormalisedValue(code);
+    controlObservers.call([&](ControlObserver& o) { o.controlChangedByMidi(code, readBack); });
+}
+
+// Setters: the player or recogniser first, then the project value, then the announcement.
+
+void TonverraInterface::setPolyphony(int value)
+{
+    if (auto* player = getPlayer())
+        player->setPolyphony(value);
+    setProjectValue(polyphonyKey, value);
+    notifyControlChanged(SettingInfo::recognitionType);
+}
+
+void TonverraInterface::setSustainType(int value)
+{
+    if (auto* player = getPlayer())
+        player->setSustainType(value);
+    setProjectValue(sustainTypeKey, value);
+    notifyControlChanged(SettingInfo::sustain);
+}
+
+void TonverraInterface::setVelocityGain(float value)
+{
+    if (auto* player = getPlayer())
+        player->setVelocityGain(value);
+    setProjectValue(velocityGainKey, (double)value);
+    notifyControlChanged(SettingInfo::midiVelocity);
+}
+
+void TonverraInterface::setVelocityCurve(juce::int8 value)
+{
+    if (auto* player = getPlayer())
+        player->setVelocityCurve(value);
+    setProjectValue(velocityCurveKey, (int)value);
+}
+
+void TonverraInterface::setPitchBendType(juce::int8 value)
+{
+    if (auto* player = getPlayer())
+        player->setPitchBendRange(value != 0 ? getPitchBendRange() : 0);
+    setProjectValue(bendTypeKey, (int)value);
+    notifyControlChanged(SettingInfo::pitchBends);
+}
+
+void TonverraInterface::setPitchBendRange(juce::int8 value)
+{
+    if (auto* player = getPlayer())
+        player->setPitchBendRange(getPitchBendType() != 0 ? (int)value : 0);
+    setProjectValue(bendRangeKey, (int)value);
+    notifyControlChanged(SettingInfo::pitchBendRange);
+}
+
+void TonverraInterface::setPitchShift(juce::int8 value)
+{
+    if (auto* player = getPlayer())
+        player->setPitchShift(value);
+    setProjectValue(pitchShiftKey, (int)value);
+    notifyControlChanged(SettingInfo::pitchShift);
+    allNotesOff(); // notes sounding under the old transposition end
+}
+
+void TonverraInterface::setInstrumentGain(float value)
+{
+    if (auto* player = getPlayer())
+        player->setInstrumentGain(value);
+    setProjectValue(instrumentGainKey, (double)value);
+    notifyControlChanged(SettingInfo::instrumentGain);
+}
+
+void TonverraInterface::setEffectGain(float value)
+{
+    if (auto* player = getPlayer())
+        player->setEffectGain(value);
+    setProjectValue(effectGainKey, (double)value);
+    notifyControlChanged(SettingInfo::effectGain);
+}
+
+void TonverraInterface::setMidiChannelMode(int value)
+{
+    if (auto* player = getPlayer())
+        player->setSingleChannel(value != 0);
+    setProjectValue("midichannel", value);
+}
+
+void TonverraInterface::setSensitivity(float value)
+{
+    if (auto* player = getPlayer())
+        player->setSensitivity(value);
+    notifyControlChanged(SettingInfo::sensitivity);
+}
+
+void TonverraInterface::setNoteSensitivity(int note, float value)
+{
+    if (auto* player = getPlayer())
+        player->setNoteSensitivity(note, value);
+}
+
+void TonverraInterface::setRecognitionWindowLevel(int level)
+{
+    if (auto* player = getPlayer())
+        player->setSpectrumMode(level);
+}
+
+void TonverraInterface::setRecognitionOption(int value)
+{
+    if (auto* player = getPlayer())
+        player->setRecognitionOption(value);
+}
+
+void TonverraInterface::setMidiProcessor(MidiProcessor* processor, int slot)
+{
+    if (slot < 0)
+        return;
+    auto* player = getPlayer();
+    if (player != nullptr && slot < TactusPlayer::chainSlots &&
+        player->getMidiProcessor(slot).get() != processor)
+        player->setMidiProcessor(processor, slot);
+
+    juce::MemoryBlock state;
+    if (processor != nullptr)
+        processor->getState(state);
+    setProjectValue("midiprocessor" + juce::String(slot),
+                    state.isEmpty() ? juce::String() : state.toBase64Encoding());
+}
+
+void TonverraInterface::setMidiOutputDevice(MidiOutputDevice::Ptr device)
+{
+    if (engine != nullptr)
+        engine->setMidiOutput(device);
+}
+
+void TonverraInterface::setHostMidiOutputEnabled(bool enabled)
+{
+    if (auto* player = getPlayer())
+        player->setMidiOutputEnabled(enabled);
+}
+
+void TonverraInterface::setLowestNote(int note)
+{
+    if (auto* player = getPlayer())
+        player->setLowestNote(note);
+}
+
+// Getters: the project values with their defaults.
+
+int TonverraInterface::getPolyphony()
+{
+    return projectSettings.getIntValue(polyphonyKey, 5);
+}
+int TonverraInterface::getSustainType()
+{
+    return projectSettings.getIntValue(sustainTypeKey, 0);
+}
+float TonverraInterface::getVelocityGain()
+{
+    return (float)projectSettings.getDoubleValue(velocityGainKey, 0.5);
+}
+int TonverraInterface::getVelocityCurve()
+{
+    return projectSettings.getIntValue(velocityCurveKey, 0);
+}
+int TonverraInterface::getPitchBendType()
+{
+    return projectSettings.getIntValue(bendTypeKey, 0);
+}
+int TonverraInterface::getPitchBendRange()
+{
+    return projectSettings.getIntValue(bendRangeKey, 2);
+}
+int TonverraInterface::getPitchShift()
+{
+    return projectSettings.getIntValue(pitchShiftKey, 0);
+}
+float TonverraInterface::getInstrumentGain()
+{
+    return (float)projectSettings.getDoubleValue(instrumentGainKey, 0.5);
+}
+float TonverraInterface::getEffectGain()
+{
+    return (float)projectSettings.getDoubleValue(effectGainKey, 0.5);
+}
+
+int TonverraInterface::getLowestNote()
+{
+    auto* player = getPlayer();
+    return player != nullptr ? player->getLowestNote() : 40;
+}
+
+MidiProcessor::Ptr TonverraInterface::getMidiProcessor(int slot) const
+{
+    auto* player = getPlayer();
+    return player != nullptr && slot >= 0 && slot < TactusPlayer::chainSlots ? player->getMidiProcessor(slot)
+                                                                             : nullptr;
+}
+
+// MIDI the user interface plays
+
+void TonverraInterface::sendMidiMessage(const juce::MidiMessage& message)
+{
+    auto* player = getPlayer();
+    if (player == nullptr)
+        return;
+    player->addMessage(message);
+    if (auto* audio = engine->getAudioSystem())
+        audio->sendMidiNow(message);
+}
+
+void TonverraInterface::playNote(juce::uint8 note, juce::uint8 velocity)
+{
+    if (engine == nullptr)
+        return;
+    sendMidiMessage(velocity == 0 ? juce::MidiMessage::noteOff(1, note, (juce::uint8)0)
+                                  : juce::MidiMessage::noteOn(1, note, velocity));
+}
+
+void TonverraInterface::allNotesOff()
+{
+    auto* player = getPlayer();
+    if (player == nullptr)
+        return;
+    player->queueAllNotesOff();
+    engine->sendAllNotesOff();
+}

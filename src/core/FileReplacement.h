@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Writes a file so that a reader never sees it half-written: write() fills a hidden temporary
+    file beside the target, which is then renamed over the target in one step. The old file stays
+    whole until the new one is complete. False, with the target untouched and the temporary file
+    removed, when write() answers false, the stream fails or the rename fails.
+    Threading: any thread except the audio thread (file I/O). */
+bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write);
+
+/** The same for a whole XML document (UTF-8, the framework's default layout). */
+bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document);

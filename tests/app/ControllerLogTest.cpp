@@ -1,0 +1,203 @@
+#include "ControllerTestSupport.h"
+
+#include "app/ObserverSet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace
+{
+struct RecordingObserver : TonverraInterfaceObserver
+{
+    void message(int level, const juce::String& text) override
+    {
+        received.add(juce::String(level) + " " + text);
+    }
+    juce::StringArray received;
+};
+
+TEST(ControllerLog, EngineMessagesCarryTheirLevelWordAndReachObservers)
+{
+    struct Case
+    {
+        int level;
+        const char* word;
+        int passed;
+    };
+    const Case cases[] = {{0, "Info", 0},    {1, "Warning", 1}, {2, "Error", 2}, {3, "Notification", 3},
+                          {4, "Comment", 4}, {7, "Info", 0},    {-1, "Info", 0}};
+    ControllerFixture f;
+    f.start();
+    RecordingObserver observer;
+    f.controller->addObserver(&observer);
+    for (const auto& c : cases)
+    {
+        f.controller->message(c.level, "text " + juce::String(c.level));
+        EXPECT_EQ(f.logLines()[f.logLines().size() - 1],
+                  juce::String(c.word) + ": text " + juce::String(c.level));
+        EXPECT_EQ(observer.received[observer.received.size() - 1],
+                  juce::String(c.passed) + " text " + juce::String(c.level));
+    }
+    f.controller->removeObserver(&observer);
+    f.controller->log("plain line");
+    EXPECT_EQ(f.logLines()[f.logLines().size() - 1], "plain line");
+}
+
+TEST(ControllerLog, SecondInitialiseOnlyLogs)
+{
+    ControllerFixture f;
+    f.start();
+    auto* engine = f.controller->getEngine();
+    f.controller->initialise("Standalone", nullptr);
+    EXPECT_EQ(f.controller->getEngine(), engine);
+    EXPECT_EQ(f.logLines()[f.logLines().size() - 1], "Already Initialized");
+}
+
+TEST(ControllerLog, ShutdownWithoutInitialiseDoesNothing)
+{
+    ControllerFixture f;
+    f.controller->shutdown();
+    EXPECT_FALSE(f.home.settingsFile().exists());
+}
+
+// Observer sets
+
+struct Counting
+{
+    std::atomic<int> calls{0};
+    std::function<void()> onCall;
+};
+
+TEST(ObserverSet, ObserversRemovedDuringAVisitAreSkippedAndAddedOnesWait)
+{
+    ObserverSet<Counting> set;
+    Counting first, second, late;
+    first.onCall = [&]
+    {
+        set.remove(&second);
+        set.add(&late);
+    };
+    set.add(&first);
+    set.add(&second);
+    set.add(&first); // at most once
+    set.call(
+        [](Counting& c)
+        {
+            ++c.calls;
+            if (c.onCall)
+                c.onCall();
+        });
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 0);
+    EXPECT_EQ(late.calls, 0);
+    EXPECT_EQ(set.size(), 2);
+}
+
+TEST(ObserverSet, ObserverIsNeverCalledAfterRemoveReturnsWhileAnotherThreadNotifies)
+{
+    ControllerFixture f;
+    f.start();
+    std::atomic<bool> stop{false};
+    std::thread producer(
+        [&]
+        {
+            while (!stop)
+                f.controller->message(0, "tick");
+        });
+
+    struct Guarded : TonverraInterfaceObserver
+    {
+        void message(int, const juce::String&) override
+        {
+            if (removed)
+                ++lateCalls;
+            ++calls;
+        }
+        std::atomic<bool> removed{false};
+        std::atomic<int> lateCalls{0}, calls{0};
+    };
+
+    int totalCalls = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        auto observer = std::make_unique<Guarded>();
+        f.controller->addObserver(observer.get());
+        while (observer->calls == 0)
+            std::this_thread::yield();
+        f.controller->removeObserver(observer.get());
+        observer->removed = true;
+        std::this_thread::yield();
+        EXPECT_EQ(observer->lateCalls, 0);
+        totalCalls += observer->calls;
+    }
+    stop = true;
+    producer.join();
+    EXPECT_GE(totalCalls, 200);
+}
+
+// Crash log: each case runs in a child process.
+
+bool logHasCrashReport(const juce::File& log)
+{
+    juce::StringArray lines;
+    lines.addLines(log.loadFileAsString());
+    const int crash = lines.indexOf("Crash:");
+    return crash >= 0 && crash + 1 < lines.size() && lines[crash + 1].isNotEmpty();
+}
+
+void crash()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+// Runs in the child: a controller of the home the parent set up, started, then a fault.
+void crashInsideController(TonverraInterface::Shell shell, bool shutDownFirst = false)
+{
+    juce::MessageManager::getInstance();
+    TonverraInterface controller(10, "1.0.0", ControllerFixture::buildWordOf(shell), shell);
+    controller.getGlobalSettings().setValue(controller.isPlugin() ? "eula-plugin" : "eula-standalone",
+                                            "1.0.0");
+    controller.initialise("Crash", new FakeAudioSystem());
+    if (shutDownFirst)
+        controller.shutdown();
+    crash();
+}
+
+TEST(ControllerCrashLogDeathTest, StandaloneCrashIsLoggedAndEndsTheProcess)
+{
+    TemporaryHome home;
+    EXPECT_EXIT(crashInsideController(TonverraInterface::Shell::standalone), testing::KilledBySignal(SIGSEGV),
+                "");
+    EXPECT_TRUE(logHasCrashReport(home.logFile())) << home.logFile().loadFileAsString();
+}
+
+void hostHandler(int)
+{
+    _exit(42);
+}
+
+TEST(ControllerCrashLogDeathTest, InsideAHostTheHostsEarlierHandlerStillRuns)
+{
+    TemporaryHome home;
+    EXPECT_EXIT(
+        {
+            std::signal(SIGSEGV, hostHandler); // the host's handler, installed before the plug-in's
+            crashInsideController(TonverraInterface::Shell::plugin);
+        },
+        testing::ExitedWithCode(42), "");
+    EXPECT_TRUE(logHasCrashReport(home.logFile("VST"))) << home.logFile("VST").loadFileAsString();
+}
+
+TEST(ControllerCrashLogDeathTest, NoReportWithoutACurrentController)
+{
+    TemporaryHome home;
+    EXPECT_EXIT(crashInsideController(TonverraInterface::Shell::standalone, true),
+                testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_FALSE(logHasCrashReport(home.logFile()));
+    EXPECT_TRUE(home.logFile().loadFileAsString().contains("Exit End"));
+}
+} // namespace

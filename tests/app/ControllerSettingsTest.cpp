@@ -1,0 +1,189 @@
+#include "ControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const seededSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="zz-unknown" val="keep me &amp; this"/>
+  <VALUE name="Windowx" val="5"/>
+  <VALUE name="plugins64"><KNOWNPLUGINS><PLUGIN name="Kars"/></KNOWNPLUGINS></VALUE>
+</PROPERTIES>
+)";
+
+const juce::XmlElement* findValue(const juce::XmlElement& root, const juce::String& name)
+{
+    for (auto* e : root.getChildWithTagNameIterator("VALUE"))
+        if (e->getStringAttribute("name") == name)
+            return e;
+    return nullptr;
+}
+
+TEST(ControllerSettings, StartStopCycleKeepsUnknownKeysAndWritesThePropertiesLayout)
+{
+    {
+        ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                            [](const TemporaryHome& h) { h.settingsFile().replaceWithText(seededSettings); });
+        const auto& home = f.home;
+        auto& global = f.controller->getGlobalSettings();
+        EXPECT_EQ(global.getValue("zz-unknown"), "keep me & this");
+        EXPECT_EQ(global.getValue("Windowx"), "5");
+        EXPECT_FALSE(global.containsKey("windowx")); // keys compared exactly
+        ASSERT_NE(global.getXmlValue("plugins64"), nullptr);
+
+        const auto seeded = home.settingsFile().loadFileAsString();
+        f.start();
+        EXPECT_EQ(home.settingsFile().loadFileAsString(), seeded); // nothing written while running
+        f.controller->shutdown();
+
+        const auto document = juce::parseXML(home.settingsFile());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->getTagName(), "PROPERTIES");
+        const auto* unknown = findValue(*document, "zz-unknown");
+        ASSERT_NE(unknown, nullptr);
+        EXPECT_EQ(unknown->getStringAttribute("val"), "keep me & this");
+        ASSERT_NE(findValue(*document, "eula-standalone"), nullptr);
+        EXPECT_EQ(findValue(*document, "eula-standalone")->getStringAttribute("val"), "1.0.0");
+        const auto* plugins = findValue(*document, "plugins64");
+        ASSERT_NE(plugins, nullptr);
+        ASSERT_NE(plugins->getChildByName("KNOWNPLUGINS"), nullptr);
+        EXPECT_FALSE(plugins->hasAttribute("val"));
+
+        // Log: the banner, then the welcome text and where everything lives.
+        const auto lines = f.logLines();
+        const int welcome =
+            lines.indexOf("Tonverra 1.0.0 - Standalone " + juce::String((int)sizeof(void*) * 8) + "-bit");
+        ASSERT_GE(welcome, 0) << lines.joinIntoString("\n");
+        EXPECT_TRUE(lines[0].startsWith("*****"));
+        const auto folder = home.quorvane().getFullPathName();
+        EXPECT_TRUE(lines[welcome + 1].startsWith("Log started: "));
+        EXPECT_EQ(lines[welcome + 2], "Settings file: " + home.settingsFile().getFullPathName());
+        EXPECT_EQ(lines[welcome + 3], "User Directory: " + folder);
+        EXPECT_EQ(lines[welcome + 4], "Log file: " + home.logFile().getFullPathName());
+        EXPECT_EQ(lines[welcome + 5], "Init Begin");
+        EXPECT_TRUE(lines.contains("Init End"));
+        EXPECT_EQ(lines[lines.size() - 1], "Exit End");
+        f.controller.reset();
+        EXPECT_NE(juce::parseXML(home.settingsFile()), nullptr); // the destructor wrote nothing broken
+    }
+}
+
+TEST(ControllerSettings, UnreadableSettingsFileIsKeptAsideAndReported)
+{
+    const juce::String garbage = "<PROPERTIES><VALUE name=\"project\" val=\"Live";
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                        [&](const TemporaryHome& h) { h.settingsFile().replaceWithText(garbage); });
+    const auto& home = f.home;
+    EXPECT_EQ(f.controller->getGlobalSettings().getAllProperties().size(), 0);
+    const auto aside = home.settingsFile().getSiblingFile("Tonverra.settings.unreadable");
+    ASSERT_TRUE(aside.existsAsFile());
+    EXPECT_EQ(aside.loadFileAsString(), garbage);
+
+    f.start();
+    f.controller->shutdown();
+    EXPECT_TRUE(
+        f.logLines().contains("Settings file could not be read and was kept as: " + aside.getFullPathName()));
+    EXPECT_NE(juce::parseXML(home.settingsFile()), nullptr);
+    EXPECT_EQ(aside.loadFileAsString(), garbage);
+}
+
+TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)
+{
+    ControllerFixture f;
+    f.start();
+    f.controller->shutdown();
+    for (const auto& file : f.home.quorvane().findChildFiles(juce::File::findFiles, false, "*"))
+        EXPECT_FALSE(file.getFileName().endsWith(".tmp")) << file.getFullPathName();
+}
+
+TEST(ControllerSettings, AgreementCountsOnlyForTheExactVersionUnderTheShellsKey)
+{
+    struct Case
+    {
+        TonverraInterface::Shell shell;
+        const char* key;
+        const char* stored;
+        bool accepted;
+    };
+    const auto standalone = TonverraInterface::Shell::standalone;
+    const auto plugin = TonverraInterface::Shell::plugin;
+    const Case cases[] = {
+        {standalone, "eula-standalone", "1.0.0", true}, {standalone, "eula-standalone", "1.0.0 ", false},
+        {standalone, "eula-standalone", "1.0", false},  {standalone, "EULA-standalone", "1.0.0", false},
+        {standalone, "eula-plugin", "1.0.0", false},    {plugin, "eula-plugin", "1.0.0", true},
+        {plugin, "eula-standalone", "1.0.0", false},
+    };
+    for (const auto& c : cases)
+    {
+        ControllerFixture f(c.shell);
+        f.controller->getGlobalSettings().setValue(c.key, c.stored);
+        EXPECT_EQ(f.controller->isLicenceAgreementAccepted(), c.accepted) << c.key << " '" << c.stored << "'";
+    }
+}
+
+TEST(ControllerSettings, ServicesWaitForTheAgreementAndAcceptingStartsThem)
+{
+    ControllerFixture f;
+    f.start(false);
+    EXPECT_NE(f.controller->getRecognitionPresetManager(), nullptr); // presets load before the gate
+    EXPECT_FALSE(f.logLines().contains("Recognition Enabled"));
+
+    f.controller->acceptLicenceAgreement();
+    EXPECT_EQ(f.controller->getGlobalSettings().getValue("eula-standalone"), "1.0.0");
+    EXPECT_TRUE(f.logLines().contains("Recognition Enabled"));
+    EXPECT_TRUE(f.logLines().contains("Recognition: Polyphonic"));
+
+    const int enabled = f.logLines().indexOf("Recognition Enabled");
+    f.controller->acceptLicenceAgreement(); // already accepted: nothing runs again
+    EXPECT_EQ(f.logLines().indexOf("Recognition Enabled", false, enabled + 1), -1);
+}
+
+TEST(ControllerSettings, ServiceStartAppliesAndLogsTheProjectValues)
+{
+    ControllerFixture f;
+    f.controller->setProjectValue("polyphony", 1);
+    f.controller->setProjectValue("instrumentgain", 0.555);
+    f.controller->setProjectValue("pitchbendtype", 1);
+    f.controller->setProjectValue("pitchbendrange", 7);
+    f.controller->setProjectValue("pitchshift", -12);
+    f.start();
+
+    const auto lines = f.logLines();
+    const int first = lines.indexOf("Recognition: Monophonic");
+    ASSERT_GE(first, 0) << lines.joinIntoString("\n");
+    const juce::StringArray expected{"Recognition: Monophonic", "Sustain: 0",          "Velocity: 0.5",
+                                     "Velocity Curve: 0",       "Pitch Bend Type: 1",  "Pitch Bend Range: 7",
+                                     "Pitch Shift: -12",        "Instrument Gain: 55", "Effect Gain: 50"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[first + i], expected[i]);
+    EXPECT_TRUE(lines[first - 3].startsWith("Recogition Setup: "));
+    EXPECT_TRUE(lines[first - 2].startsWith("Sensitivity: "));
+    EXPECT_TRUE(lines[first - 1].startsWith("Pitch Prediction: "));
+
+    auto* player = f.controller->getPlayer();
+    EXPECT_EQ(player->getPitchBendRange(), 7);
+    EXPECT_TRUE(player->isMidiOutputEnabled());
+}
+
+TEST(ControllerSettings, UserFolderIsCreatedWhenAsked)
+{
+    ControllerFixture f;
+    const auto root = f.home.quorvane();
+    root.deleteRecursively();
+    EXPECT_EQ(f.controller->getUserFolder(), root);
+    EXPECT_TRUE(root.isDirectory());
+    const auto nested = f.controller->getUserFolder("Notewright/Helpers");
+    EXPECT_EQ(nested, root.getChildFile("Notewright").getChildFile("Helpers"));
+    EXPECT_TRUE(nested.isDirectory());
+}
+
+TEST(ControllerSettings, ProjectValuesFallBackToDefaultsAndCompareKeysExactly)
+{
+    ControllerFixture f;
+    EXPECT_EQ(f.controller->getProjectValue("visualisation", "waveform"), "waveform");
+    f.controller->setProjectValue("visualisation", "polytune");
+    EXPECT_EQ(f.controller->getProjectValue("visualisation", "waveform"), "polytune");
+    EXPECT_EQ(f.controller->getProjectValue("Visualisation", "none"), "none");
+}
+} // namespace

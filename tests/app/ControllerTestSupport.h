@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/TonverraInterface.h"
+#include "engine/player/PlayerTestSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+// Points HOME at a fresh temporary folder for the life of the object, so the settings file, the
+// log and the projects of a test land there; restores HOME and removes the folder afterwards.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+        : folder(
+              juce::File::getSpecialLocation(juce::File::tempDirectory)
+                  .getNonexistentChildFile("tonverra-home-" + juce::String((int)getpid()) + "-", "", false))
+    {
+        if (const char* old = std::getenv("HOME"))
+            previous = old;
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        setenv("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File quorvane() const { return folder.getChildFile(".config/Quorvane"); }
+    juce::File settingsFile() const { return quorvane().getChildFile("Tonverra.settings"); }
+    juce::File logFile(const juce::String& buildWord = "Standalone") const
+    {
+        return quorvane().getChildFile("Tonverra Log " + buildWord + ".txt");
+    }
+
+    juce::File folder;
+
+private:
+    juce::String previous;
+};
+
+// A controller in a temporary home, optionally initialised on a host-fed fake audio system with the
+// agreement of its version accepted, so its services run.
+struct ControllerFixture
+{
+    /** seed prepares the temporary home (a settings file, projects) before the controller is built. */
+    explicit ControllerFixture(TonverraInterface::Shell shell = TonverraInterface::Shell::standalone,
+                               int kind = 10, std::function<void(const TemporaryHome&)> seed = {})
+    {
+        juce::MessageManager::getInstance();
+        if (seed)
+        {
+            home.quorvane().createDirectory();
+            seed(home);
+        }
+        controller = std::make_unique<TonverraInterface>(kind, "1.0.0", buildWordOf(shell), shell);
+    }
+
+    ~ControllerFixture()
+    {
+        if (controller != nullptr)
+            controller->shutdown();
+    }
+
+    static juce::String buildWordOf(TonverraInterface::Shell shell)
+    {
+        return shell == TonverraInterface::Shell::plugin ? "VST" : "Standalone";
+    }
+
+    void start(bool acceptAgreement = true)
+    {
+        if (acceptAgreement)
+            controller->getGlobalSettings().setValue(
+                controller->isPlugin() ? "eula-plugin" : "eula-standalone", "1.0.0");
+        auto owned = std::make_unique<FakeAudioSystem>();
+        audio = owned.get();
+        controller->initialise(controller->isPlugin() ? "VST (1)" : "Standalone", owned.release());
+    }
+
+    /** The log's lines after the framework's banner. */
+    juce::StringArray logLines() const
+    {
+        juce::StringArray lines;
+        lines.addLines(controller->getLogFile().loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<TonverraInterface> controller;
+    FakeAudioSystem* audio = nullptr;
+};
+
+// Records every control notification in order.
+struct RecordingControlObserver : TonverraInterface::ControlObserver
+{
+    struct Call
+    {
+        bool byMidi;
+        int code;
+        float value;
+    };
+
+    void controlChangedByMidi(int code, float value) override { calls.push_back({true, code, value}); }
+    void controlChanged(int code, float value) override { calls.push_back({false, code, value}); }
+
+    std::vector<Call> calls;
+};
