@@ -54,6 +54,13 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
 
     settingsFile.read(globalSettings, keptAsideSettings);
     userDirectory = settingsFile.getFile().getParentDirectory();
+
+    if (!isPlugin())
+    {
+        createProject("Default", true);
+        if (!loadProject(globalSettings.getValue("project", "Default"), false))
+            loadProject("Default", false);
+    }
 }
 
 TonverraInterface::~TonverraInterface()
@@ -188,6 +195,7 @@ void TonverraInterface::startServices()
 
     applyProjectSettings();
     restoreMidiProcessors();
+    loadMidiLearnBindings();
 }
 
 void TonverraInterface::applyProjectSettings()
@@ -250,6 +258,8 @@ void TonverraInterface::update()
 {
     if (engine != nullptr)
         engine->processPendingEvents();
+    if (!isPlugin())
+        loadPendingProject();
 }
 
 void TonverraInterface::enableRecognition()
@@ -284,6 +294,9 @@ void TonverraInterface::shutdown()
                 globalSettings.setValue("audiosystem", juce::String());
         }
     }
+
+    if (!isPlugin())
+        saveProject();
 
     presetManager.reset();
     if (!settingsFile.write(globalSettings))

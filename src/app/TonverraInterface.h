@@ -161,6 +161,37 @@ public:
     int getLowestNote() override;
     MidiProcessor::Ptr getMidiProcessor(int slot) const;
 
+    // Frames, MIDI learn and program change (message thread)
+    void frameAnalysed(const NoteState& frame) override;
+    void handleIncomingMidi(const juce::MidiBuffer& buffer);
+    void handleControllerChange(int controllerNumber, int value);
+    /** Standalone only: picks a project by the program number, loaded ten heartbeats later. */
+    void handleProgramChange(int program);
+    void loadMidiLearnBindings();
+    /** The lowest controller number bound to the code, or -1. */
+    int getLearnedController(int code) const;
+    void removeLearnedController(int controllerNumber);
+    /** Arms learning for a code; 11 disarms. */
+    void setLearnTarget(int code) { learnTarget = code; }
+    int getLearnTarget() const { return learnTarget; }
+    void setProgramChangeEnabled(bool enabled) { programChangeEnabled = enabled; }
+    LevelRing* getLevelRing() const { return levelRing.get(); }
+    LevelRing* getBrightnessRing() const { return brightnessRing.get(); }
+    FrameRing& getFrameRing() { return frameRing; }
+
+    // Projects (standalone; message thread). Names that are empty or would leave the project folder
+    // are refused: every operation then answers false and writes nothing.
+    juce::StringArray getProjectNames();
+    const juce::String& getCurrentProjectName() const { return currentProjectName; }
+    bool createProject(const juce::String& name, bool fromCurrentSettings);
+    bool saveProject();
+    bool loadProject(const juce::String& name, bool startServicesAfterwards);
+    bool deleteProject(const juce::String& name);
+    bool renameProject(const juce::String& oldName, const juce::String& newName);
+    /** Writes the Notewright slots' states into the project settings. */
+    void storeMidiProcessorStates();
+    static bool isValidProjectName(const juce::String& name);
+
     void sendMidiMessage(const juce::MidiMessage& message);
     void playNote(juce::uint8 note, juce::uint8 velocity);
     void allNotesOff();
@@ -171,6 +202,9 @@ private:
     void restoreMidiProcessors();
     void openLog(const juce::String& name);
     void createEngine(AudioSystem* audioSystem);
+    void loadPendingProject();
+    juce::File getProjectFolder();
+    juce::File getProjectFile(const juce::String& name);
 
     Shell shell;
     std::unique_ptr<TactusEngine> engine;
@@ -181,6 +215,9 @@ private:
     SettingsFile settingsFile;
     juce::PropertySet globalSettings{false};
     juce::PropertySet projectSettings{false};
+    juce::String currentProjectName;
+    juce::String pendingProjectName;
+    int pendingCountdown = 0;
     juce::File userDirectory;
     juce::File keptAsideSettings; // an unreadable settings file, reported once the log is open
     std::unique_ptr<juce::FileLogger> logger;
@@ -191,6 +228,9 @@ private:
     AudioSystem* deviceAudioSystem = nullptr;
     std::unique_ptr<RecognitionPresetManager> presetManager;
     bool initialised = false;
+    bool programChangeEnabled = false;
+    std::map<int, int> learnMap; // controller number -> setting code
+    int learnTarget = 11;
     ObserverSet<ControlObserver> controlObservers;
     juce::StringArray sustainTypeNames;
     FrameRing frameRing;

@@ -75,7 +75,7 @@ TEST(ControllerSettings, UnreadableSettingsFileIsKeptAsideAndReported)
     ControllerFixture f(TonverraInterface::Shell::standalone, 10,
                         [&](const TemporaryHome& h) { h.settingsFile().replaceWithText(garbage); });
     const auto& home = f.home;
-    EXPECT_EQ(f.controller->getGlobalSettings().getAllProperties().size(), 0);
+    EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"), "Default"); // nothing of the unreadable file
     const auto aside = home.settingsFile().getSiblingFile("Tonverra.settings.unreadable");
     ASSERT_TRUE(aside.existsAsFile());
     EXPECT_EQ(aside.loadFileAsString(), garbage);

@@ -1,0 +1,118 @@
+// The standalone's projects: named snapshots of the project settings in the
+// user directory.
+#include "app/ProjectFile.h"
+#include "app/TonverraInterface.h"
+
+#include "engine/TactusEngine.h"
+#include "engine/TactusPlayer.h"
+
+juce::File TonverraInterface::getProjectFolder()
+{
+    return getUserFolder().getChildFile("TNProjects");
+}
+
+juce::File TonverraInterface::getProjectFile(const juce::String& name)
+{
+    return getProjectFolder().getChildFile(name + ProjectFile::extension);
+}
+
+bool TonverraInterface::isValidProjectName(const juce::String& name)
+{
+    return ProjectFile::isValidName(name);
+}
+
+juce::StringArray TonverraInterface::getProjectNames()
+{
+    const auto folder = getProjectFolder();
+    folder.createDirectory();
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                  false, juce::String("*") + ProjectFile::extension))
+        names.add(file.getFileNameWithoutExtension());
+    names.sort(true);
+    return names;
+}
+
+bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent)
+{
+    if (!isValidProjectName(name))
+        return false;
+    getProjectFolder().createDirectory();
+    const auto file = getProjectFile(name);
+    if (file.existsAsFile())
+        return false;
+    juce::PropertySet empty(false);
+    return ProjectFile::write(file, fromCurrent ? projectSettings : empty);
+}
+
+bool TonverraInterface::saveProject()
+{
+    if (!isValidProjectName(currentProjectName))
+        return false;
+    getProjectFolder().createDirectory();
+    globalSettings.setValue("project", currentProjectName);
+    storeMidiProcessorStates();
+    // Replaced in one step: the saved project stays whole until the new one is
+    // written.
+    return ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
+}
+
+bool TonverraInterface::loadProject(const juce::String& name, bool startServicesAfterwards)
+{
+    if (name == currentProjectName)
+        return true;
+    if (!isValidProjectName(name))
+        return false;
+
+    const auto file = getProjectFile(name);
+    if (!file.existsAsFile())
+        return false;
+    const auto document = ProjectFile::parse(file.loadFileAsString());
+    if (document == nullptr)
+        return false; // nothing saved, closed or replaced
+
+    saveProject();
+    ProjectFile::readInto(*document, projectSettings);
+    currentProjectName = name;
+    globalSettings.setValue("project", name);
+    if (startServicesAfterwards)
+        startServices();
+    return true;
+}
+
+bool TonverraInterface::deleteProject(const juce::String& name)
+{
+    if (!isValidProjectName(name) || !getProjectFolder().isDirectory())
+        return false;
+    const auto file = getProjectFile(name);
+    if (!file.existsAsFile())
+        return false;
+    if (name == currentProjectName)
+        loadProject("Default", true);
+    return file.deleteFile();
+}
+
+bool TonverraInterface::renameProject(const juce::String& oldName, const juce::String& newName)
+{
+    if (!isValidProjectName(oldName) || !isValidProjectName(newName) || !getProjectFolder().isDirectory())
+        return false;
+    const auto from = getProjectFile(oldName);
+    const auto to = getProjectFile(newName);
+    if (!from.existsAsFile() || to.existsAsFile())
+        return false;
+    return from.moveFileTo(to);
+}
+
+void TonverraInterface::storeMidiProcessorStates()
+{
+    if (engine == nullptr)
+        return;
+    for (int slot = 1; slot <= 3; ++slot)
+    {
+        juce::MemoryBlock state;
+        if (auto processor = getMidiProcessor(slot))
+            processor->getState(state);
+        setProjectValue("midiprocessor" + juce::String(slot),
+                        state.isEmpty() ? juce::String() : state.toBase64Encoding());
+    }
+}

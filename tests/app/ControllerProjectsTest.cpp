@@ -1,0 +1,210 @@
+#include "ControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Projects : ::testing::Test
+{
+    juce::File folder() const { return f.home.quorvane().getChildFile("TNProjects"); }
+    juce::File fileOf(const juce::String& name) const { return folder().getChildFile(name + ".tnproject"); }
+
+    // Every file below the home folder with its content.
+    std::map<juce::String, juce::String> snapshot() const
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto& file : f.home.folder.findChildFiles(juce::File::findFiles, true, "*"))
+            if (!file.getFileName().endsWith(".txt")) // the log grows
+                files[file.getFullPathName()] = file.loadFileAsString();
+        return files;
+    }
+
+    ControllerFixture f;
+};
+
+TEST_F(Projects, FirstStartWritesAnEmptyDefaultProjectAndLoadsIt)
+{
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    const auto document = juce::parseXML(fileOf("Default"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getTagName(), "PROJECT");
+    EXPECT_EQ(document->getNumChildElements(), 0);
+    EXPECT_TRUE(
+        fileOf("Default").loadFileAsString().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+}
+
+TEST_F(Projects, RoundTripThroughAFileKeepsEveryValue)
+{
+    f.start();
+    f.controller->setPitchShift(-5);
+    f.controller->setProjectValue("visualisation", juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f"
+                                                                                       "e & <more>")));
+    ASSERT_TRUE(f.controller->createProject("Live", true));
+    f.controller->setPitchShift(3);
+    ASSERT_TRUE(f.controller->loadProject("Live", true));
+
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Live");
+    EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"), "Live");
+    EXPECT_EQ(f.controller->getPitchShift(), -5);
+    EXPECT_EQ(f.controller->getProjectValue("visualisation", {}),
+              juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f"
+                                                  "e & <more>")));
+    // The project left was saved first.
+    ASSERT_TRUE(f.controller->loadProject("Default", false));
+    EXPECT_EQ(f.controller->getPitchShift(), 3);
+    // An empty Notewright slot is stored as the empty text.
+    const auto saved = juce::parseXML(fileOf("Live"));
+    ASSERT_NE(saved, nullptr);
+    bool slotStored = false;
+    for (auto* e : saved->getChildIterator())
+        if (e->getStringAttribute("name") == "midiprocessor1")
+            slotStored = e->getStringAttribute("val").isEmpty() && e->hasAttribute("val");
+    EXPECT_TRUE(slotStored);
+}
+
+TEST_F(Projects, LoadingTheCurrentProjectChangesNothing)
+{
+    f.start();
+    f.controller->setPitchShift(7);
+    const auto before = snapshot();
+    EXPECT_TRUE(f.controller->loadProject("Default", true));
+    EXPECT_EQ(f.controller->getPitchShift(), 7);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Projects, AnyRootNameLoadsAndOnlyCompleteValueElementsCount)
+{
+    fileOf("Other").replaceWithText("<SOMETHING><VALUE name=\"polyphony\" val=\"1\"/><VALUE "
+                                    "name=\"nameonly\"/>"
+                                    "<value NAME=\"pitchshift\" VAL=\"4\"/><OTHER name=\"x\" "
+                                    "val=\"y\"/></SOMETHING>");
+    ASSERT_TRUE(f.controller->loadProject("Other", false));
+    const auto& values = f.controller->getProjectSettings().getAllProperties();
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(values["polyphony"], "1");
+    EXPECT_EQ(values["pitchshift"], "4");
+}
+
+TEST_F(Projects, AFileThatIsNotXmlChangesNothing)
+{
+    f.start();
+    f.controller->setPitchShift(2);
+    fileOf("Broken").replaceWithText("this is <not xml");
+    const auto before = snapshot();
+    EXPECT_FALSE(f.controller->loadProject("Broken", true));
+    EXPECT_FALSE(f.controller->loadProject("Missing", true));
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_EQ(f.controller->getPitchShift(), 2);
+    EXPECT_EQ(snapshot(), before); // the current project was not saved either
+}
+
+TEST_F(Projects, NamesAreSortedWithoutRegardToCase)
+{
+    for (const char* name : {"c", "B", "a"})
+        ASSERT_TRUE(f.controller->createProject(name, false));
+    folder().getChildFile(".hidden.tnproject").replaceWithText("<PROJECT/>");
+    folder().getChildFile("notes.txt").replaceWithText("x");
+    folder().getChildFile("sub.tnproject").createDirectory();
+    EXPECT_EQ(f.controller->getProjectNames(), juce::StringArray({"a", "B", "c", "Default"}));
+}
+
+TEST_F(Projects, CreateOrRenameOntoAnExistingNameFailsAndTouchesNoFile)
+{
+    ASSERT_TRUE(f.controller->createProject("Live", false));
+    f.controller->setProjectValue("pitchshift", 9);
+    const auto before = snapshot();
+    EXPECT_FALSE(f.controller->createProject("Live", true));
+    EXPECT_FALSE(f.controller->renameProject("Default", "Live"));
+    EXPECT_FALSE(f.controller->renameProject("Missing", "Other"));
+    EXPECT_EQ(snapshot(), before);
+
+    EXPECT_TRUE(f.controller->renameProject("Live", "Stage"));
+    EXPECT_FALSE(fileOf("Live").exists());
+    EXPECT_TRUE(fileOf("Stage").existsAsFile());
+}
+
+TEST_F(Projects, RenamingTheCurrentProjectKeepsItsNameForTheNextSave)
+{
+    EXPECT_TRUE(f.controller->renameProject("Default", "Old"));
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_TRUE(f.controller->saveProject());
+    EXPECT_TRUE(fileOf("Default").existsAsFile());
+    EXPECT_TRUE(fileOf("Old").existsAsFile());
+}
+
+TEST_F(Projects, DeletingTheCurrentProjectLoadsTheDefaultFirst)
+{
+    f.start();
+    ASSERT_TRUE(f.controller->createProject("Live", false));
+    ASSERT_TRUE(f.controller->loadProject("Live", true));
+    f.controller->setPitchShift(11);
+    EXPECT_TRUE(f.controller->deleteProject("Live"));
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_FALSE(fileOf("Live").exists());
+    EXPECT_EQ(f.controller->getPitchShift(), 0);
+    EXPECT_FALSE(f.controller->deleteProject("Live"));
+
+    // Deleting "Default" while it is current keeps it current; the next save
+    // writes it again.
+    EXPECT_TRUE(f.controller->deleteProject("Default"));
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_TRUE(f.controller->saveProject());
+    EXPECT_TRUE(fileOf("Default").existsAsFile());
+}
+
+TEST_F(Projects, NamesThatAreEmptyOrLeaveTheFolderAreRefused)
+{
+    const juce::String bad[] = {"", "../escape", "a/b", "a\\b", "..", "sub/../../x"};
+    const auto before = snapshot();
+    for (const auto& name : bad)
+    {
+        EXPECT_FALSE(TonverraInterface::isValidProjectName(name)) << name;
+        EXPECT_FALSE(f.controller->createProject(name, true)) << name;
+        EXPECT_FALSE(f.controller->loadProject(name, false)) << name;
+        EXPECT_FALSE(f.controller->deleteProject(name)) << name;
+        EXPECT_FALSE(f.controller->renameProject("Default", name)) << name;
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(TonverraInterface::isValidProjectName("Live Set 2"));
+}
+
+TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefault)
+{
+    for (const char* stored : {"Missing", "../../outside"})
+    {
+        TemporaryHome home;
+        home.settingsFile().create();
+        home.settingsFile().replaceWithText(juce::String("<?xml version=\"1.0\"?><PROPERTIES><VALUE "
+                                                         "name=\"project\" val=\"") +
+                                            stored + "\"/></PROPERTIES>");
+        juce::MessageManager::getInstance();
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        EXPECT_EQ(controller.getCurrentProjectName(), "Default") << stored;
+        EXPECT_FALSE(home.folder.getChildFile("outside.tnproject").exists());
+    }
+}
+
+TEST(ProjectsAtStart, ThePluginHasNoProjects)
+{
+    ControllerFixture f(TonverraInterface::Shell::plugin);
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "");
+    EXPECT_FALSE(f.home.quorvane().getChildFile("TNProjects").exists());
+    f.start();
+    f.controller->shutdown();
+    EXPECT_FALSE(f.home.quorvane().getChildFile("TNProjects").exists());
+}
+
+TEST(ProjectsAtShutdown, TheCurrentProjectIsSaved)
+{
+    ControllerFixture f;
+    f.start();
+    f.controller->setPitchShift(-3);
+    f.controller->shutdown();
+    const auto document = juce::parseXML(f.home.quorvane().getChildFile("TNProjects/Default.tnproject"));
+    ASSERT_NE(document, nullptr);
+    juce::PropertySet values;
+    for (auto* e : document->getChildIterator())
+        values.setValue(e->getStringAttribute("name"), e->getStringAttribute("val"));
+    EXPECT_EQ(values.getValue("pitchshift"), "-3");
+}
+} // namespace

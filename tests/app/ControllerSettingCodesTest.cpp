@@ -1,0 +1,311 @@
+#include "ControllerTestSupport.h"
+
+#include "app/SettingInfo.h"
+#include "recognition/RecognitionPresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+TEST(SettingCodes, TableOrderNamesAndLearnKeys)
+{
+    const std::pair<int, const char*> expected[] = {{2, "recognition-type-cc"}, {0, "sensitivity-cc"},
+                                                    {1, "pitch-prediction-cc"}, {6, "sustain-cc"},
+                                                    {3, "pitch-bends-cc"},      {4, "pitch-bend-range-cc"},
+                                                    {5, "pitch-shift-cc"},      {7, "midi-velocity-cc"},
+                                                    {8, "instrument-gain-cc"},  {9, "effect-gain-cc"}};
+    for (int i = 0; i < SettingInfo::numSettings; ++i)
+    {
+        EXPECT_EQ(SettingInfo::table[i].code, expected[i].first);
+        EXPECT_EQ(midiLearnKey(SettingInfo::table[i].name), expected[i].second);
+        EXPECT_EQ(SettingInfo::find(expected[i].first), &SettingInfo::table[i]);
+    }
+    EXPECT_EQ(SettingInfo::find(11), nullptr);
+}
+
+TEST(SettingCodes, NormalisedValueOfStoredProjectValues)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        int code;
+        float expected;
+    };
+    const Case cases[] = {
+        {"pitchbendrange", "2", 4, 1.0f / 11.0f},
+        {"pitchbendrange", "1", 4, 0.0f},
+        {"pitchbendrange", "12", 4, 1.0f},
+        {"pitchbendrange", "0", 4, 0.0f},
+        {"pitchshift", "-24", 5, 0.0f},
+        {"pitchshift", "0", 5, 0.5f},
+        {"pitchshift", "30", 5, 1.0f},
+        {"pitchshift", "-30", 5, 0.0f},
+        {"pitchshift", "12", 5, 0.75f},
+        {"sustaintype", "2", 6, 1.0f},
+        {"sustaintype", "1", 6, 0.5f},
+        {"polyphony", "5", 2, 1.0f},
+        {"polyphony", "1", 2, 0.0f},
+        {"polyphony", "2", 2, 1.0f},
+        {"pitchbendtype", "1", 3, 1.0f},
+        {"pitchbendtype", "0", 3, 0.0f},
+        {"velocitygain", "0.3", 7, 0.3f},
+        {"instrumentgain", "0.8", 8, 0.8f},
+        {"effectgain", "0.1", 9, 0.1f},
+        {"pitchshift", "300", 5, 1.0f}, // 300 as 8-bit is 44, clamped to 24
+    };
+    ControllerFixture f;
+    for (const auto& c : cases)
+    {
+        f.controller->getProjectSettings().clear();
+        f.controller->setProjectValue(c.key, c.stored);
+        EXPECT_FLOAT_EQ(f.controller->getNormalisedValue(c.code), c.expected) << c.key << "=" << c.stored;
+    }
+    // Defaults, codes without a setting, and the preset codes without a preset
+    // manager.
+    f.controller->getProjectSettings().clear();
+    const float defaults[] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f / 11.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f};
+    for (int code = 0; code < 10; ++code)
+        EXPECT_FLOAT_EQ(f.controller->getNormalisedValue(code), defaults[code]) << code;
+    for (int code : {-1, 10, 11, 99})
+        EXPECT_EQ(f.controller->getNormalisedValue(code), 0.0f);
+}
+
+struct Started : ::testing::Test
+{
+    Started()
+    {
+        f.start();
+        f.controller->addControlObserver(&observer);
+    }
+    ~Started() override { f.controller->removeControlObserver(&observer); }
+
+    RecognitionPreset currentPreset()
+    {
+        return f.controller->getRecognitionPresetManager()->getCurrentPreset();
+    }
+
+    ControllerFixture f;
+    RecordingControlObserver observer;
+};
+
+TEST_F(Started, PresetCodesFollowTheCurrentPreset)
+{
+    const auto preset = currentPreset();
+    EXPECT_FLOAT_EQ(f.controller->getNormalisedValue(0), preset.sensitivity);
+    EXPECT_FLOAT_EQ(f.controller->getNormalisedValue(1), preset.pitchPrediction / 3.0f);
+}
+
+TEST_F(Started, ApplyingValuesThatLandOnHalvesRoundsToEven)
+{
+    struct Case
+    {
+        int code;
+        float value;
+        const char* key; // null: read from the preset
+        int expected;
+    };
+    const Case cases[] = {
+        {2, 0.5f, "polyphony", 1},     {4, 0.5f, "pitchbendrange", 7},  {5, 0.5f, "pitchshift", 0},
+        {6, 0.5f, "sustaintype", 1},   {6, 0.25f, "sustaintype", 0},    {6, 0.75f, "sustaintype", 2},
+        {3, 0.5f, "pitchbendtype", 0}, {4, 1.0f, "pitchbendrange", 12}, {5, 0.0f, "pitchshift", -24},
+        {5, 1.0f, "pitchshift", 24},   {1, 0.5f, nullptr, 2},           {1, 0.5f / 3.0f, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        // Start away from the value so that it applies.
+        f.controller->applyNormalisedValue(c.code, c.value > 0.9f ? 0.1f : 0.95f, -1);
+        f.controller->applyNormalisedValue(c.code, c.value, -1);
+        const int got = c.key != nullptr ? f.controller->getProjectValue(c.key, "none").getIntValue()
+                                         : currentPreset().pitchPrediction;
+        EXPECT_EQ(got, c.expected) << "code " << c.code << " value " << c.value;
+    }
+}
+
+TEST_F(Started, SensitivityCodeChangesAndSavesTheCurrentPreset)
+{
+    f.controller->applyNormalisedValue(0, 0.8f, -1);
+    EXPECT_FLOAT_EQ(currentPreset().sensitivity, 0.8f);
+    const auto name = currentPreset().name;
+    ASSERT_TRUE(name.isNotEmpty());
+    bool written = false;
+    for (const auto& file : f.home.quorvane().findChildFiles(juce::File::findFiles, true, "*"))
+        written = written || file.getFileNameWithoutExtension() == name;
+    EXPECT_TRUE(written);
+}
+
+TEST_F(Started, NotificationsComeFromTheSetterThenWithTheReadBackValue)
+{
+    observer.calls.clear();
+    f.controller->applyNormalisedValue(4, 0.5f, -1);
+    ASSERT_EQ(observer.calls.size(), 2u);
+    EXPECT_FALSE(observer.calls[0].byMidi);
+    EXPECT_EQ(observer.calls[0].code, 4);
+    EXPECT_TRUE(observer.calls[1].byMidi);
+    EXPECT_EQ(observer.calls[1].code, 4);
+    EXPECT_FLOAT_EQ(observer.calls[1].value,
+                    6.0f / 11.0f); // range 7, not the 0.5 that was sent
+
+    observer.calls.clear();
+    f.controller->applyNormalisedValue(1, 0.0f, -1);
+    // The preset's selection announces its pitch prediction, then its
+    // sensitivity.
+    ASSERT_EQ(observer.calls.size(), 3u);
+    EXPECT_EQ(observer.calls[0].code, 1);
+    EXPECT_FALSE(observer.calls[0].byMidi);
+    EXPECT_EQ(observer.calls[1].code, 0);
+    EXPECT_FALSE(observer.calls[1].byMidi);
+    EXPECT_EQ(observer.calls[2].code, 1);
+    EXPECT_TRUE(observer.calls[2].byMidi);
+    EXPECT_FLOAT_EQ(observer.calls[2].value, 0.0f);
+}
+
+TEST_F(Started, AnUnchangedValueWritesOnlyTheLearnKey)
+{
+    f.controller->applyNormalisedValue(8, 0.5f, -1); // the default already
+    EXPECT_FALSE(f.controller->getProjectSettings().containsKey("instrument-gain-cc"));
+    observer.calls.clear();
+    f.controller->applyNormalisedValue(8, 0.5f + 5e-7f, 33);
+    EXPECT_EQ(f.controller->getProjectValue("instrument-gain-cc", {}), "33");
+    EXPECT_TRUE(observer.calls.empty());
+
+    f.controller->applyNormalisedValue(10, 0.7f, 34); // no such setting: no key, nothing applied
+    EXPECT_TRUE(observer.calls.empty());
+}
+
+TEST_F(Started, BendTypeAndRangeMeetInThePlayer)
+{
+    auto* player = f.controller->getPlayer();
+    f.controller->setPitchBendType(1);
+    f.controller->setPitchBendRange(5);
+    EXPECT_EQ(player->getPitchBendRange(), 5);
+    f.controller->setPitchBendType(0);
+    EXPECT_EQ(player->getPitchBendRange(), 0);
+    EXPECT_EQ(f.controller->getPitchBendRange(), 5);
+
+    observer.calls.clear();
+    f.controller->setPitchBendRange(9);
+    EXPECT_EQ(player->getPitchBendRange(), 0);
+    EXPECT_EQ(f.controller->getPitchBendRange(), 9);
+    ASSERT_EQ(observer.calls.size(), 1u);
+    EXPECT_EQ(observer.calls[0].code, 4);
+    f.controller->setPitchBendType(1);
+    EXPECT_EQ(player->getPitchBendRange(), 9);
+}
+
+TEST_F(Started, CurveAndChannelModeAnnounceNothing)
+{
+    observer.calls.clear();
+    f.controller->setVelocityCurve(3);
+    f.controller->setMidiChannelMode(0);
+    f.controller->setNoteSensitivity(50, 0.3f);
+    EXPECT_TRUE(observer.calls.empty());
+    EXPECT_EQ(f.controller->getVelocityCurve(), 3);
+    EXPECT_EQ(f.controller->getProjectValue("midichannel", {}), "0");
+}
+
+TEST_F(Started, PitchShiftEndsSoundingNotesAfterItsAnnouncement)
+{
+    f.audio->sent.clear();
+    f.controller->setPitchShift(-7);
+    EXPECT_EQ(f.controller->getPitchShift(), -7);
+    int allOff = 0;
+    for (const auto& m : f.audio->sent)
+        allOff += m.isAllNotesOff() ? 1 : 0;
+    EXPECT_EQ(allOff, 16);
+}
+
+TEST_F(Started, PlayNoteSendsOnChannelOne)
+{
+    f.audio->sent.clear();
+    f.controller->playNote(60, 0);
+    f.controller->playNote(64, 127);
+    ASSERT_EQ(f.audio->sent.size(), 2u);
+    EXPECT_TRUE(f.audio->sent[0].isNoteOff(false));
+    EXPECT_EQ(f.audio->sent[0].getNoteNumber(), 60);
+    EXPECT_EQ(f.audio->sent[0].getChannel(), 1);
+    EXPECT_TRUE(f.audio->sent[1].isNoteOn());
+    EXPECT_EQ(f.audio->sent[1].getVelocity(), 127);
+    EXPECT_EQ(f.audio->sent[1].getChannel(), 1);
+}
+
+struct StatefulProcessor : MidiProcessor
+{
+    explicit StatefulProcessor(juce::String text) : text(std::move(text)) {}
+    void getState(juce::MemoryBlock& destination) override
+    {
+        destination.reset();
+        destination.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+    juce::String text;
+};
+
+TEST_F(Started, NotewrightSlotStoresItsStateOrTheEmptyText)
+{
+    MidiProcessor::Ptr processor = new StatefulProcessor("state bytes");
+    f.controller->setMidiProcessor(processor.get(), 2);
+    EXPECT_EQ(f.controller->getMidiProcessor(2), processor);
+    juce::MemoryBlock stored;
+    ASSERT_TRUE(stored.fromBase64Encoding(f.controller->getProjectValue("midiprocessor2", {})));
+    EXPECT_EQ(stored.toString(), "state bytes");
+
+    f.controller->setMidiProcessor(new StatefulProcessor(""), 2);
+    EXPECT_EQ(f.controller->getProjectValue("midiprocessor2", "unset"), "");
+    f.controller->setMidiProcessor(nullptr, 2);
+    EXPECT_EQ(f.controller->getMidiProcessor(2), nullptr);
+    EXPECT_EQ(f.controller->getProjectValue("midiprocessor2", "unset"), "");
+}
+
+// A host's processing thread hands its change to the message thread and never
+// waits for it.
+TEST_F(Started, ChangesFromAnotherThreadArePostedToTheMessageThread)
+{
+    observer.calls.clear();
+    std::thread host([&] { f.controller->applyNormalisedValue(9, 0.25f, -1); });
+    host.join(); // returns although the message thread is not dispatching
+    EXPECT_FLOAT_EQ(f.controller->getEffectGain(), 0.5f);
+    EXPECT_TRUE(observer.calls.empty());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FLOAT_EQ(f.controller->getEffectGain(), 0.25f);
+    ASSERT_EQ(observer.calls.size(), 2u);
+    EXPECT_TRUE(observer.calls[1].byMidi);
+}
+
+TEST_F(Started, ManyChangesFromAnAudioLikeThreadWhileTheMessageThreadRuns)
+{
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            for (int i = 1; i <= 500; ++i)
+            {
+                f.controller->applyNormalisedValue(7 + i % 3, (float)i / 1000.0f, -1);
+                f.controller->getProjectValue("velocitygain", {});
+            }
+            done = true;
+        });
+    while (!done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    EXPECT_FLOAT_EQ(f.controller->getInstrumentGain(), 0.499f); // i = 499, code 8
+    EXPECT_FLOAT_EQ(f.controller->getEffectGain(),
+                    0.5f);                                    // i = 500 sends the value it has
+    EXPECT_FLOAT_EQ(f.controller->getVelocityGain(), 0.498f); // i = 498, code 7
+}
+
+TEST(SettingCodesLifetime, AChangePostedForAControllerThatIsGoneIsDropped)
+{
+    ControllerFixture f;
+    f.start();
+    std::thread host([&] { f.controller->applyNormalisedValue(8, 0.9f, -1); });
+    host.join();
+    f.controller->shutdown();
+    f.controller.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // must not touch the deleted controller
+}
+} // namespace
