@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -136,9 +137,11 @@ LuaAPI::~LuaAPI()
 
 bool LuaAPI::runScript(lua_State* L, const juce::String& source, juce::String& error)
 {
-    // luaL_loadstring and lua_pcall are protected by Lua itself, so this is safe at any level.
+    // Loading and lua_pcall are protected by Lua itself, so this is safe at any level. Source text
+    // only: a precompiled chunk could be doctored to crash the process.
     const int base = lua_gettop(L);
-    int status = luaL_loadstring(L, source.toRawUTF8());
+    const char* text = source.toRawUTF8();
+    int status = luaL_loadbufferx(L, text, std::strlen(text), text, "t");
     if (status == LUA_OK)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != LUA_OK)

@@ -1,5 +1,6 @@
 #include "scripting/LuaState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,84 @@ void makeUnavailable(lua_State* L, const char* library, const char* name)
         lua_setfield(L, -2, name);
     }
     lua_pop(L, 1);
+}
+
+// Precompiled chunks are not checked by Lua 5.2's loader, so doctored bytecode can crash the
+// process: scripts load source text only. Each stand-in calls the original, kept as its upvalue.
+int loadTextOnly(lua_State* L) // load(chunk [, name [, mode [, env]]])
+{
+    const int count = lua_gettop(L);
+    const int base = std::max(count, 2); // an absent name reads as nil, as load takes it
+    lua_settop(L, base);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushliteral(L, "t");
+    int arguments = 3;
+    if (count >= 4) // an env given as nil still counts as given
+    {
+        lua_pushvalue(L, 4);
+        ++arguments;
+    }
+    lua_call(L, arguments, LUA_MULTRET);
+    return lua_gettop(L) - base;
+}
+
+int loadfileTextOnly(lua_State* L) // loadfile([name [, mode [, env]]])
+{
+    const int count = lua_gettop(L);
+    const int base = std::max(count, 1);
+    lua_settop(L, base);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushliteral(L, "t");
+    int arguments = 2;
+    if (count >= 3)
+    {
+        lua_pushvalue(L, 3);
+        ++arguments;
+    }
+    lua_call(L, arguments, LUA_MULTRET);
+    return lua_gettop(L) - base;
+}
+
+int dofileTextOnly(lua_State* L) // dofile([name])
+{
+    const char* name = luaL_optstring(L, 1, nullptr);
+    lua_settop(L, 1);
+    if (luaL_loadfilex(L, name, "t") != LUA_OK)
+        return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+// require's searcher for Lua files, as the standard one but for source text only.
+int searchLuaTextOnly(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchpath");
+    lua_getfield(L, -2, "path");
+    if (!lua_isfunction(L, -2) || !lua_isstring(L, -1))
+        return luaL_error(L, "'package.path' must be a string");
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_call(L, 2, 2); // file name, or nil and the places tried
+    if (lua_isnil(L, -2))
+        return 1;
+    const char* file = lua_tostring(L, -2);
+    if (luaL_loadfilex(L, file, "t") != LUA_OK)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file,
+                          lua_tostring(L, -1));
+    lua_pushstring(L, file);
+    return 2;
+}
+
+void replaceGlobal(lua_State* L, const char* name, lua_CFunction replacement)
+{
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, replacement, 1);
+    lua_setglobal(L, name);
 }
 } // namespace
 
@@ -72,19 +151,28 @@ void LuaState::limitLibraries(lua_State* L)
     makeUnavailable(L, "io", "popen");
     makeUnavailable(L, "package", "loadlib");
     makeUnavailable(L, "debug", "sethook");
+    replaceGlobal(L, "load", &loadTextOnly);
+    replaceGlobal(L, "loadfile", &loadfileTextOnly);
+    lua_pushcfunction(L, &dofileTextOnly);
+    lua_setglobal(L, "dofile");
 
-    // require keeps its preloaded and Lua-file searchers; the two that load native libraries go. The
+    // require keeps its preloaded and Lua-file searchers (the latter for source text only); the two
+    // that load native libraries go. The
     // table is changed in place, since require and package.loaders hold it too.
     lua_getglobal(L, "package");
     if (lua_istable(L, -1))
     {
         lua_getfield(L, -1, "searchers");
         if (lua_istable(L, -1))
+        {
             for (int i = (int)lua_rawlen(L, -1); i > 2; --i)
             {
                 lua_pushnil(L);
                 lua_rawseti(L, -2, i);
             }
+            lua_pushcfunction(L, &searchLuaTextOnly);
+            lua_rawseti(L, -2, 2);
+        }
         lua_pop(L, 1);
         lua_pushliteral(L, "");
         lua_setfield(L, -2, "cpath");

@@ -526,6 +526,41 @@ TEST_F(LuaAPITest, ScriptsCannotLeaveTheProcessesSandbox)
     EXPECT_EQ(api->getGlobalString("Rest"), "functionfunctionfunctionfunction");
 }
 
+TEST_F(LuaAPITest, PrecompiledChunksAreRefusedEverywhere)
+{
+    // string.dump still works, but nothing loads what it makes: doctored bytecode could crash us.
+    folder.write("dumped.lua", "");
+    const juce::String dumped = folder.get().getChildFile("dumped.lua").getFullPathName();
+    const juce::String modules = folder.get().getFullPathName() + "/?.lua";
+    auto api =
+        load("local f = io.open('" + dumped +
+             "', 'wb')\n"
+             "f:write(string.dump(function() return 1 end)); f:close()\n"
+             "package.path = '" +
+             modules +
+             "'\n"
+             "local function try(g) local ok, e = pcall(g); return ok and 'ran' or tostring(e) end\n"
+             "Load = try(function() return assert(load(string.dump(function() end))) end)\n"
+             "LoadMode = try(function() return assert(load(string.dump(function() end), 'x', 'b')) end)\n"
+             "LoadFile = try(function() return assert(loadfile('" +
+             dumped +
+             "', 'b')) end)\n"
+             "DoFile = try(function() return dofile('" +
+             dumped +
+             "') end)\n"
+             "Require = try(function() return require('dumped') end)\n"
+             "Text = load('return 2 + 3')() + (loadfile('" +
+             dumped + "', 't', {}) == nil and 0 or -1)");
+    ASSERT_TRUE(error.isEmpty()) << error;
+    for (const char* name : {"Load", "LoadMode", "LoadFile", "DoFile", "Require"})
+        EXPECT_THAT(api->getGlobalString(name).toStdString(), ::testing::HasSubstr("binary chunk")) << name;
+    EXPECT_EQ(api->getGlobalNumber("Text"), 5.0);
+
+    // A script file that is itself a precompiled chunk is refused when it loads.
+    load(folder.get().getChildFile("dumped.lua").loadFileAsString());
+    EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("binary chunk"));
+}
+
 TEST_F(LuaAPITest, HostileGlobalsMetatableCostsOnlyWhatItBlocks)
 {
     auto api = load("function OnNote(c, n, v) Note(c, n + 1, v) end\n"
