@@ -16,6 +16,7 @@ packages=(
   clang
   dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst
   fluid-soundfont-gm
+  fonts-bebas-neue fonts-open-sans fonts-freefont-ttf
 )
 
 missing=()

@@ -1,0 +1,3 @@
+#include "ui/toolkit/CurrentLayout.h"
+
+int currentLayoutId = 0;

@@ -1,0 +1,306 @@
+#include "ui/toolkit/TNLookAndFeel.h"
+
+#include "app/resources/ResourceArchive.h"
+#include "ui/toolkit/TNFonts.h"
+
+juce::Colour accentColour;
+
+namespace
+{
+juce::Colour textEditorHighlight()
+{
+    // Taken from the first look and feel of the process and kept for later ones.
+    static const juce::Colour highlight = accentColour.withAlpha(0.3f);
+    return highlight;
+}
+} // namespace
+
+TNLookAndFeel::TNLookAndFeel(ResourceArchive* archive) : resources(archive)
+{
+    accentColour = resources->getPrimaryColour();
+
+    sliderThumbNormal = resources->loadSVG("slider_thumb_normal");
+    sliderThumbDisabled = resources->loadSVG("slider_thumb_disabled");
+    buttonNormal = resources->loadSVG("button_normal");
+    buttonGreenNormal = resources->loadSVG("button_green_normal");
+    buttonDisabled = resources->loadSVG("button_disabled");
+    downArrowNormal = resources->loadSVG("downarrow_normal");
+    downArrowDown = resources->loadSVG("downarrow_down");
+
+    setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xe6666666));
+    setColour(juce::PopupMenu::textColourId, juce::Colour(0xffffffff));
+    setColour(juce::PopupMenu::headerTextColourId, juce::Colour(0xffffffff));
+    setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xffffffff));
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0xff333333));
+    setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff555555));
+    setColour(juce::TooltipWindow::backgroundColourId, juce::Colour(0xffffffff));
+    setColour(juce::TooltipWindow::textColourId, juce::Colour(0xff000000));
+    setColour(juce::TooltipWindow::outlineColourId, juce::Colour(0x4c000000));
+    setColour(juce::AlertWindow::backgroundColourId, juce::Colour(0xffededed));
+    setColour(juce::AlertWindow::textColourId, juce::Colour(0xff000000));
+    setColour(juce::AlertWindow::outlineColourId, juce::Colour(0xff000000));
+    setColour(juce::TextEditor::outlineColourId, juce::Colour(0xe6666666));
+    setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xe6666666));
+    setColour(juce::TextEditor::highlightColourId, textEditorHighlight());
+}
+
+TNLookAndFeel::~TNLookAndFeel() = default;
+
+juce::Typeface::Ptr TNLookAndFeel::loadTypeface(const char* entryName)
+{
+    auto stream = resources->openEntry(entryName);
+    if (stream == nullptr)
+        return nullptr;
+    return new juce::CustomTypeface(*stream);
+}
+
+juce::Typeface::Ptr TNLookAndFeel::getTypefaceForFont(const juce::Font& font)
+{
+    const auto& name = font.getTypefaceName();
+    if (name.equalsIgnoreCase(bebasFaceName()))
+    {
+        if (bebasTypeface == nullptr)
+            bebasTypeface = loadTypeface("bebasneue.font");
+        if (bebasTypeface != nullptr)
+            return bebasTypeface;
+    }
+    else if (name.equalsIgnoreCase(sergoeFaceName()))
+    {
+        if (sergoeTypeface == nullptr)
+            sergoeTypeface = loadTypeface("sergoe.font");
+        if (sergoeTypeface != nullptr)
+            return sergoeTypeface;
+    }
+    return LookAndFeel_V2::getTypefaceForFont(font);
+}
+
+void TNLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
+                                         const juce::Colour& backgroundColour, bool, bool isButtonDown)
+{
+    const int width = button.getWidth(), height = button.getHeight();
+    const auto frame = buttonNormal->getDrawableBounds();
+    const int capWidth = juce::roundToInt(height * frame.getWidth() / frame.getHeight());
+    const int cap = juce::roundToInt(capWidth * 0.3);
+
+    const bool lit = button.getClickingTogglesState() ? button.getToggleState() : isButtonDown;
+    auto* image =
+        lit ? buttonNormal.get()
+            : (backgroundColour == juce::Colour(0xff008000) ? buttonGreenNormal.get() : buttonDisabled.get());
+
+    const juce::RectanglePlacement fill(juce::RectanglePlacement::centred |
+                                        juce::RectanglePlacement::fillDestination);
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(0, 0, cap, height);
+        image->drawWithin(g, juce::Rectangle<int>(0, 0, capWidth, height).toFloat(), fill, 1.0f);
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(cap, 0, width - 2 * cap, height);
+        image->drawWithin(g, juce::Rectangle<int>(0, 0, width, height).toFloat(),
+                          juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(width - cap, 0, cap, height);
+        image->drawWithin(g, juce::Rectangle<int>(width - capWidth, 0, capWidth, height).toFloat(), fill,
+                          1.0f);
+    }
+}
+
+juce::Font TNLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
+{
+    return bebasFont(0.9f * (float)buttonHeight);
+}
+
+void TNLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setFont(getTextButtonFont(button, button.getHeight()));
+    g.setColour(juce::Colour(0xffffffff));
+    g.drawText(button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(),
+               juce::Justification::centred, false);
+}
+
+void TNLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component&, float x, float y, float w, float h,
+                                bool ticked, bool isEnabled, bool isHighlighted, bool isDown)
+{
+    const float diameter = 0.7f * w;
+    const float outline = !isEnabled ? 0.3f : (isHighlighted || isDown) ? 1.1f : 0.5f;
+    drawGlassSphere(g, x, y + (h - diameter) * 0.5f, diameter,
+                    ticked ? accentColour : juce::Colour(0xff808080), outline);
+}
+
+void TNLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert,
+                                 const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, textArea.toFloat());
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRect(0, 0, alert.getWidth(), alert.getHeight(), 1);
+}
+
+void TNLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
+{
+    g.setColour(findColour(juce::PopupMenu::backgroundColourId));
+    g.fillRoundedRectangle(0.0f, 1.0f, (float)width, (float)(height - 2), 4.0f);
+}
+
+juce::Font TNLookAndFeel::getPopupMenuFont()
+{
+    return bebasFont(19.0f);
+}
+
+void TNLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int,
+                                 int buttonY, int, int buttonH, juce::ComboBox&)
+{
+    const int gap = juce::roundToInt(height / 10.0);
+    const auto arrowFrame = downArrowDown->getDrawableBounds();
+    const int arrowWidth = juce::roundToInt(buttonH * arrowFrame.getWidth() / arrowFrame.getHeight());
+
+    g.setColour(findColour(juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle(0.0f, 0.0f, (float)(width - gap - arrowWidth), (float)height, 4.0f);
+
+    auto* arrow = isButtonDown ? downArrowDown.get() : downArrowNormal.get();
+    arrow->drawWithin(g, juce::Rectangle<int>(width - arrowWidth, buttonY, arrowWidth, height).toFloat(),
+                      juce::RectanglePlacement::stretchToFit, 1.0f);
+}
+
+juce::Label* TNLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
+{
+    auto* label = new juce::Label({}, {});
+    label->setFont(bebasFont(14.0f));
+    return label;
+}
+
+void TNLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
+{
+    LookAndFeel_V2::positionComboBoxText(box, label);
+    label.setFont(bebasFont(label.getFont().getHeight()));
+}
+
+void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    if (label.isBeingEdited())
+        return;
+
+    const int border = label.getBorderSize().getLeft();
+    g.setFont(juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)label.getHeight()),
+                         juce::Font::plain));
+    g.setColour(label.findColour(juce::Label::textColourId));
+    g.drawText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
+               label.getJustificationType(), true);
+}
+
+void TNLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                     float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                     juce::Slider& slider)
+{
+    const bool horizontal = style == juce::Slider::LinearHorizontal;
+    if (!horizontal && style != juce::Slider::LinearVertical)
+    {
+        LookAndFeel_V2::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                         slider);
+        return;
+    }
+
+    const bool enabled = slider.isEnabled() /* false too while a parent is disabled */;
+    const auto textColour = enabled ? juce::Colour(0xffffffff) : juce::Colour(0xff555555);
+    auto* thumb = enabled ? sliderThumbNormal.get() : sliderThumbDisabled.get();
+
+    // The value is shown on the thumb, so the slider's own text box goes.
+    if (slider.getTextBoxPosition() != juce::Slider::NoTextBox)
+        slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+
+    g.setColour(slider.findColour(juce::Slider::backgroundColourId));
+    juce::Rectangle<int> square;
+    if (horizontal)
+    {
+        g.fillRoundedRectangle((float)x, y + height / 3.0f, (float)width, height / 3.0f, 4.0f);
+        square = {(int)sliderPos - height / 2, y, height, height};
+    }
+    else
+    {
+        g.fillRoundedRectangle(x + width / 3.0f, (float)y, width / 3.0f, (float)height, 4.0f);
+        square = {x, (int)sliderPos - width / 2, width, width};
+    }
+
+    thumb->drawWithin(g, square.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    g.setFont(bebasFont((float)(horizontal ? height : width)));
+    g.setColour(textColour);
+    g.drawText(juce::String((int)slider.getValue()), square, juce::Justification::centred, false);
+}
+
+int TNLookAndFeel::getSliderThumbRadius(juce::Slider& slider)
+{
+    switch (slider.getSliderStyle())
+    {
+    case juce::Slider::LinearHorizontal:
+        return juce::roundToInt(0.5 * slider.getHeight());
+    case juce::Slider::LinearVertical:
+        return juce::roundToInt(0.5 * slider.getWidth());
+    default:
+        return juce::jmin(slider.getWidth() / 2, juce::jmin(slider.getHeight() / 2, 7)) + 2;
+    }
+}
+
+void TNLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                     float startAngle, float endAngle, juce::Slider& slider)
+{
+    const float radius = (float)(juce::jmin(width / 2, height / 2) - 2);
+    const float centreX = x + 0.5f * width, centreY = y + 0.5f * height;
+    const float diameter = 2.0f * radius;
+    const float angle = startAngle + sliderPos * (endAngle - startAngle);
+    const bool enabled = slider.isEnabled() /* false too while a parent is disabled */;
+    const juce::Colour disabledColour(0x80808080);
+    const auto toCentre = juce::AffineTransform::rotation(angle).translated(centreX, centreY);
+
+    if (radius > 12.0f)
+    {
+        const juce::Rectangle<float> square(centreX - radius, centreY - radius, diameter, diameter);
+        juce::Path track;
+        track.addPieSegment(square, startAngle, endAngle, 0.7f);
+        g.setColour(juce::Colour(0xff555555));
+        g.fillPath(track);
+
+        g.setColour(slider.findColour(juce::Slider::rotarySliderFillColourId));
+        juce::Path filled;
+        filled.addPieSegment(square, startAngle, angle, 0.7f);
+        g.fillPath(filled);
+
+        juce::Path pointer;
+        pointer.addTriangle(-0.2f * radius, 0.0f, 0.0f, -0.77f * radius, 0.2f * radius, 0.0f);
+        pointer.addEllipse(-0.2f * radius, -0.2f * radius, 0.4f * radius, 0.4f * radius);
+        g.fillPath(pointer, toCentre);
+
+        g.setColour(enabled ? slider.findColour(juce::Slider::rotarySliderOutlineColourId) : disabledColour);
+        juce::Path outline;
+        outline.addPieSegment(square, startAngle, endAngle, 0.7f);
+        outline.closeSubPath();
+        g.strokePath(outline, juce::PathStrokeType(1.2f));
+    }
+    else
+    {
+        g.setColour(enabled ? slider.findColour(juce::Slider::rotarySliderFillColourId) : disabledColour);
+        juce::Path circle, ring;
+        circle.addEllipse(-0.4f * diameter, -0.4f * diameter, 0.8f * diameter, 0.8f * diameter);
+        juce::PathStrokeType(0.1f * diameter).createStrokedPath(ring, circle);
+        ring.addLineSegment(juce::Line<float>(0.0f, 0.0f, 0.0f, -radius), 0.2f * diameter);
+        g.fillPath(ring, toCentre);
+    }
+}
+
+void TNLookAndFeel::drawTableHeaderBackground(juce::Graphics& g, juce::TableHeaderComponent& header)
+{
+    const int width = header.getWidth(), height = header.getHeight();
+    g.fillAll(juce::Colour(0xffffffff));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd3d3d3), 0.0f, 0.5f * height,
+                                           juce::Colour(0xffffffff), 0.0f, (float)(height - 1), false));
+    g.fillRect(0, height / 2, width, height);
+
+    g.setColour(juce::Colour(0x33000000));
+    g.fillRect(0, height - 1, width, 1);
+    for (int i = header.getNumColumns(true); --i >= 0;)
+        g.fillRect(header.getColumnPosition(i).getRight() - 1, 0, 1, height - 1);
+}

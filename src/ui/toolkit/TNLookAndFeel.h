@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class ResourceArchive;
+
+// The edition's primary theme colour; dialog buttons, ticked tick boxes, the CPU meter and the text-editor
+// highlight use it. Set by every TNLookAndFeel that is constructed.
+extern juce::Colour accentColour;
+
+// The program's appearance: embedded fonts, drawn buttons, thumbs and arrows recoloured by the edition's
+// theme, and the program's colours for menus, combo boxes, tooltips, alerts and text editors.
+//
+// Threading: message thread only; the typefaces are loaded lazily on first request.
+class TNLookAndFeel : public juce::LookAndFeel_V2
+{
+public:
+    explicit TNLookAndFeel(ResourceArchive* resources);
+    ~TNLookAndFeel() override;
+
+    ResourceArchive* getResources() const { return resources; }
+
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
+
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
+    void drawButtonText(juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                        bool shouldDrawButtonAsDown) override;
+    void drawTickBox(juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
+                     bool isEnabled, bool shouldDrawButtonAsHighlighted,
+                     bool shouldDrawButtonAsDown) override;
+
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
+
+    void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    juce::Font getPopupMenuFont() override;
+
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
+
+    void drawLabel(juce::Graphics&, juce::Label&) override;
+
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                          juce::Slider&) override;
+    int getSliderThumbRadius(juce::Slider&) override;
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    void drawTableHeaderBackground(juce::Graphics&, juce::TableHeaderComponent&) override;
+
+private:
+    juce::Typeface::Ptr loadTypeface(const char* entryName);
+
+    ResourceArchive* resources;
+    std::unique_ptr<juce::Drawable> sliderThumbNormal, sliderThumbDisabled, buttonNormal, buttonGreenNormal,
+        buttonDisabled, downArrowNormal, downArrowDown;
+    juce::Typeface::Ptr bebasTypeface, sergoeTypeface;
+};

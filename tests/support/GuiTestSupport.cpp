@@ -1,0 +1,80 @@
+#include "support/GuiTestSupport.h"
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* gui = nullptr;
+}
+
+void GuiTest::SetUpTestSuite()
+{
+    // Kept for the life of the process: JUCE's GUI cannot be initialised a second time once shut down.
+    if (gui == nullptr)
+        gui = new juce::ScopedJuceInitialiser_GUI();
+}
+
+bool GuiTest::pumpUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!predicate())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return predicate();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+void GuiTest::pumpFor(int milliseconds)
+{
+    pumpUntil([] { return false; }, milliseconds);
+}
+
+juce::File GuiTest::artefactsFolder()
+{
+    auto folder = juce::File(TN_BINARY_DIR).getChildFile("artefacts");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File GuiTest::writeSnapshot(const juce::Image& image, const juce::String& suffix)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto folder = artefactsFolder().getChildFile("screens");
+    folder.createDirectory();
+    auto file =
+        folder.getChildFile(juce::String(info->test_suite_name()) + "." + info->name() + suffix + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return file;
+}
+
+juce::Image GuiTest::snapshot(juce::Component& component, float scale, juce::Colour backdrop)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(component.getWidth() * scale),
+                      juce::roundToInt(component.getHeight() * scale), true);
+    juce::Graphics g(image);
+    g.fillAll(backdrop);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    component.paintEntireComponent(g, true);
+    return image;
+}
+
+bool GuiTest::hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
+
+juce::Colour probe(const juce::Image& image, int x, int y, float scale)
+{
+    return image.getPixelAt(juce::roundToInt((x + 0.5f) * scale - 0.5f),
+                            juce::roundToInt((y + 0.5f) * scale - 0.5f));
+}
+
+bool closeColours(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
+           std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+}

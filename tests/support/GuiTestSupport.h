@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// JUCE's GUI, initialised once per test process and kept until it exits, so that every test may make
+// components, fonts and images. Tests that need a real window carry the CTest label "display" and run
+// with DISPLAY set; the rest run headless.
+class GuiTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite();
+
+    // Runs the message loop until the predicate holds or the deadline passes; true when it held.
+    static bool pumpUntil(const std::function<bool()>& predicate, int timeoutMs);
+    // Runs the message loop for this long.
+    static void pumpFor(int milliseconds);
+
+    // build/artefacts (created on demand).
+    static juce::File artefactsFolder();
+    // Writes image as build/artefacts/screens/<test suite>.<test name><suffix>.png and returns the file.
+    static juce::File writeSnapshot(const juce::Image& image, const juce::String& suffix = {});
+    // The component rendered at the given scale, with its children, on an opaque backdrop.
+    static juce::Image snapshot(juce::Component& component, float scale = 1.0f,
+                                juce::Colour backdrop = juce::Colour(0xffc8c8c8));
+
+    static bool hasDisplay();
+};
+
+// A pixel at logical position (x, y) of a snapshot taken at the given scale.
+juce::Colour probe(const juce::Image& image, int x, int y, float scale = 1.0f);
+
+// True when two colours differ by at most tolerance in each channel.
+bool closeColours(juce::Colour a, juce::Colour b, int tolerance = 8);

@@ -1,0 +1,236 @@
+#include "ui/toolkit/TNFonts.h"
+#include "ui/toolkit/ToolkitFixture.h"
+
+namespace
+{
+// A colour is "themed" when it lies near the line between the two guitar theme colours.
+bool isThemed(juce::Colour c)
+{
+    for (float t = 0.0f; t <= 1.0f; t += 0.05f)
+        if (closeColours(c, juce::Colour(0xff682941).interpolatedWith(juce::Colour(0xffa64165), t), 20))
+            return true;
+    return false;
+}
+
+bool isGrey(juce::Colour c)
+{
+    return std::abs(c.getRed() - c.getGreen()) < 6 && std::abs(c.getGreen() - c.getBlue()) < 6;
+}
+
+bool isGreen(juce::Colour c)
+{
+    return c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 40;
+}
+} // namespace
+
+TEST_F(ToolkitTest, FaceNamesResolveToTheEmbeddedFontsIgnoringCase)
+{
+    auto bebas = lookAndFeel.getTypefaceForFont(juce::Font("bebas", 20.0f, juce::Font::plain));
+    auto sergoe = lookAndFeel.getTypefaceForFont(juce::Font("sergoe", 20.0f, juce::Font::plain));
+    ASSERT_NE(bebas, nullptr);
+    ASSERT_NE(sergoe, nullptr);
+    EXPECT_NE(bebas.get(), sergoe.get());
+    EXPECT_NE(dynamic_cast<juce::CustomTypeface*>(bebas.get()), nullptr);
+    EXPECT_EQ(lookAndFeel.getTypefaceForFont(juce::Font("BEBAS", 12.0f, juce::Font::plain)).get(),
+              bebas.get());
+    EXPECT_EQ(lookAndFeel.getTypefaceForFont(juce::Font("Sergoe", 12.0f, juce::Font::plain)).get(),
+              sergoe.get());
+
+    auto other = lookAndFeel.getTypefaceForFont(juce::Font("DejaVu Sans", 12.0f, juce::Font::plain));
+    EXPECT_NE(other.get(), bebas.get());
+    EXPECT_NE(other.get(), sergoe.get());
+
+    // Bebas is all capitals: the capital and small letter have the same width, unlike in sergoe.
+    EXPECT_FLOAT_EQ(bebasFont(30.0f).getStringWidthFloat("A"), bebasFont(30.0f).getStringWidthFloat("a"));
+    EXPECT_NE(sergoeFont(30.0f).getStringWidthFloat("A"), sergoeFont(30.0f).getStringWidthFloat("a"));
+    EXPECT_EQ(bebasFont(0.0f).getHeight(), 0.1f);
+}
+
+TEST_F(ToolkitTest, ColourTableAndAccent)
+{
+    const std::pair<int, juce::uint32> table[] = {
+        {juce::PopupMenu::backgroundColourId, 0xe6666666},
+        {juce::PopupMenu::textColourId, 0xffffffff},
+        {juce::PopupMenu::headerTextColourId, 0xffffffff},
+        {juce::PopupMenu::highlightedTextColourId, 0xffffffff},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xff333333},
+        {juce::ComboBox::backgroundColourId, 0xff555555},
+        {juce::TooltipWindow::backgroundColourId, 0xffffffff},
+        {juce::TooltipWindow::textColourId, 0xff000000},
+        {juce::TooltipWindow::outlineColourId, 0x4c000000},
+        {juce::AlertWindow::backgroundColourId, 0xffededed},
+        {juce::AlertWindow::textColourId, 0xff000000},
+        {juce::AlertWindow::outlineColourId, 0xff000000},
+        {juce::TextEditor::outlineColourId, 0xe6666666},
+        {juce::TextEditor::focusedOutlineColourId, 0xe6666666},
+    };
+    for (auto [id, colour] : table)
+        EXPECT_EQ(lookAndFeel.findColour(id).getARGB(), colour) << std::hex << id;
+    EXPECT_EQ(accentColour.getARGB(), primary);
+    EXPECT_EQ(lookAndFeel.findColour(juce::TextEditor::highlightColourId),
+              juce::Colour(primary).withAlpha(0.3f));
+
+    // A later look and feel of another edition takes over the accent but keeps the first highlight.
+    ResourceArchive bass(juce::Colour(0xff00467a), juce::Colour(0xff0095c4));
+    TNLookAndFeel second(&bass);
+    EXPECT_EQ(accentColour.getARGB(), 0xff00467au);
+    EXPECT_EQ(second.findColour(juce::TextEditor::highlightColourId), juce::Colour(primary).withAlpha(0.3f));
+    accentColour = juce::Colour(primary);
+}
+
+TEST_F(ToolkitTest, TextButtonsPickTheirDrawingByStateAndColour)
+{
+    struct Case
+    {
+        const char* what;
+        juce::uint32 colour;
+        bool toggles, toggledOn, held;
+        std::function<bool(juce::Colour)> expect;
+    };
+    const Case cases[] = {
+        {"green, up", 0xff008000, false, false, false, isGreen},
+        {"green, held", 0xff008000, false, false, true, isThemed},
+        {"other colour, up", 0xff123456, false, false, false, isGrey},
+        {"other colour, held", 0xff123456, false, false, true, isThemed},
+        {"toggle on, not pressed", 0xff123456, true, true, false, isThemed},
+        {"toggle off, pressed", 0xff123456, true, false, true, isGrey},
+    };
+    for (auto& c : cases)
+    {
+        juce::TextButton button;
+        button.setColour(juce::TextButton::buttonColourId, juce::Colour(c.colour));
+        button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(c.colour));
+        button.setClickingTogglesState(c.toggles);
+        button.setToggleState(c.toggledOn, juce::dontSendNotification);
+        button.setSize(160, 30);
+        if (c.held)
+            button.setState(juce::Button::buttonDown);
+        for (float scale : {1.0f, 2.0f})
+        {
+            auto image = snapshot(button, scale, juce::Colours::white);
+            // Left cap, stretched middle and right cap, away from the centred text.
+            for (int x : {6, 30, 153})
+                EXPECT_TRUE(c.expect(probe(image, x, 20, scale)))
+                    << c.what << " at x " << x << " scale " << scale << ": "
+                    << probe(image, x, 20, scale).toDisplayString(true);
+        }
+        // The corners are rounded, not cut square by the three slices.
+        EXPECT_TRUE(closeColours(probe(snapshot(button, 1.0f, juce::Colours::white), 0, 0),
+                                 juce::Colours::white, 40));
+    }
+}
+
+TEST_F(ToolkitTest, ButtonTextIsWhiteBebasAtNineTenthsOfTheHeight)
+{
+    juce::TextButton button("OK");
+    button.setButtonText("OK");
+    button.setSize(100, 40);
+    EXPECT_EQ(lookAndFeel.getTextButtonFont(button, 40).getHeight(), 36.0f);
+    EXPECT_EQ(lookAndFeel.getTextButtonFont(button, 40).getTypefaceName(), "bebas");
+    auto image = snapshot(button);
+    int white = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 30; x < 70; ++x)
+            white += image.getPixelAt(x, y).getBrightness() > 0.95f ? 1 : 0;
+    EXPECT_GT(white, 100);
+}
+
+TEST_F(ToolkitTest, HorizontalSliderShowsItsValueOnTheThumb)
+{
+    juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+    slider.setRange(0.0, 100.0);
+    slider.setValue(42.7);
+    slider.setColour(juce::Slider::backgroundColourId, juce::Colour(0xff808080));
+    slider.setSize(220, 20);
+    auto image = snapshot(slider, 1.0f, juce::Colours::white);
+    auto twice = snapshot(slider, 2.0f, juce::Colours::white);
+    EXPECT_EQ(slider.getTextBoxPosition(), juce::Slider::NoTextBox) << "the text box goes at the first paint";
+
+    const int thumbCentre = (int)slider.getPositionOfValue(42.7);
+    // The thumb is a themed disc around the value's position; the track is grey and a third high.
+    EXPECT_TRUE(isThemed(probe(image, thumbCentre - 6, 4)));
+    EXPECT_TRUE(isThemed(probe(twice, thumbCentre - 6, 4, 2.0f)));
+    EXPECT_TRUE(closeColours(probe(image, 200, 10), juce::Colour(0xff808080), 4));
+    EXPECT_TRUE(closeColours(probe(image, 200, 3), juce::Colours::white, 4));
+    // "42" in white on the thumb.
+    int white = 0;
+    for (int y = 2; y < 18; ++y)
+        for (int x = thumbCentre - 8; x < thumbCentre + 8; ++x)
+            white += image.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
+    EXPECT_GT(white, 15);
+
+    slider.setEnabled(false);
+    auto disabled = snapshot(slider, 1.0f, juce::Colours::white);
+    EXPECT_TRUE(isGrey(probe(disabled, thumbCentre - 6, 4)));
+}
+
+TEST_F(ToolkitTest, ThumbRadiusBySliderShape)
+{
+    struct Case
+    {
+        juce::Slider::SliderStyle style;
+        int width, height, radius;
+    };
+    const Case cases[] = {
+        {juce::Slider::LinearHorizontal, 200, 25, 12}, // 12.5 rounds half to even
+        {juce::Slider::LinearHorizontal, 200, 27, 14},
+        {juce::Slider::LinearVertical, 21, 200, 10},
+        {juce::Slider::Rotary, 100, 40, 9},
+        {juce::Slider::Rotary, 6, 40, 5},
+    };
+    for (auto& c : cases)
+    {
+        juce::Slider slider(c.style, juce::Slider::NoTextBox);
+        slider.setSize(c.width, c.height);
+        EXPECT_EQ(lookAndFeel.getSliderThumbRadius(slider), c.radius) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(ToolkitTest, RotarySliderDrawsLargeAndSmallForms)
+{
+    for (int size : {60, 24})
+    {
+        juce::Slider knob(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        knob.setRange(0.0, 1.0);
+        knob.setValue(0.5);
+        knob.setColour(juce::Slider::rotarySliderFillColourId, juce::Colour(primary));
+        knob.setSize(size, size);
+        auto image = snapshot(knob, 1.0f, juce::Colours::white);
+        int track = 0, fill = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                track += closeColours(image.getPixelAt(x, y), juce::Colour(0xff555555), 3) ? 1 : 0;
+                fill += closeColours(image.getPixelAt(x, y), juce::Colour(primary), 3) ? 1 : 0;
+            }
+        EXPECT_GT(fill, 10) << size;
+        if (size == 60)
+            EXPECT_GT(track, 50) << "the large knob has a dark ring";
+        else
+            EXPECT_EQ(track, 0) << "a knob of radius 10 takes the small drawing";
+    }
+}
+
+TEST_F(ToolkitTest, ComboBoxAndTickBox)
+{
+    juce::ComboBox box;
+    box.addItem("One", 1);
+    box.setSize(200, 30);
+    auto image = snapshot(box, 1.0f, juce::Colours::white);
+    EXPECT_TRUE(closeColours(probe(image, 20, 15), juce::Colour(0xff555555), 3));
+    EXPECT_TRUE(isThemed(probe(image, 185, 4))) << "the drop-down arrow is themed";
+    EXPECT_TRUE(closeColours(probe(image, 168, 15), juce::Colours::white, 3)) << "a gap before the arrow";
+
+    juce::ToggleButton tick("tick");
+    tick.setSize(120, 24);
+    tick.setToggleState(true, juce::dontSendNotification);
+    auto ticked = snapshot(tick, 1.0f, juce::Colours::white);
+    tick.setToggleState(false, juce::dontSendNotification);
+    auto unticked = snapshot(tick, 1.0f, juce::Colours::white);
+    bool accentFound = false;
+    for (int x = 4; x < 20; ++x)
+        accentFound = accentFound || isThemed(ticked.getPixelAt(x, 12));
+    EXPECT_TRUE(accentFound);
+    for (int x = 4; x < 20; ++x)
+        EXPECT_FALSE(isThemed(unticked.getPixelAt(x, 12)));
+}
