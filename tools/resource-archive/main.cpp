@@ -41,7 +41,8 @@ juce::MemoryBlock makeFont(juce::Typeface& source, const juce::String& name)
     custom.setCharacteristics(name, source.getAscent(), false, false, ' ');
     custom.addGlyphsFromOtherTypeface(source, 32, 95);
     custom.addGlyphsFromOtherTypeface(source, 160, 96);
-    for (juce::juce_wchar c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x20ac, 0x2122})
+    for (juce::juce_wchar c :
+         {0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x20ac, 0x2122})
         custom.addGlyphsFromOtherTypeface(source, c, 1);
 
     juce::MemoryOutputStream out;
@@ -117,12 +118,23 @@ void outlineTexts(juce::XmlElement& element, const std::map<juce::String, juce::
             glyphs.addLineOfText(font, text, x, y);
             juce::Path outline;
             glyphs.createPath(outline);
+            // data-fit="x y w h": the outline is scaled to fit that box, centred (music glyphs, whose
+            // extents vary from font to font).
+            auto fit = juce::StringArray::fromTokens(child->getStringAttribute("data-fit"), " ", {});
+            if (fit.size() == 4)
+            {
+                const juce::Rectangle<float> box(fit[0].getFloatValue(), fit[1].getFloatValue(),
+                                                 fit[2].getFloatValue(), fit[3].getFloatValue());
+                outline.applyTransform(juce::RectanglePlacement(juce::RectanglePlacement::centred)
+                                           .getTransformToFit(outline.getBounds(), box));
+            }
 
             auto* path = new juce::XmlElement("path");
             for (int i = 0; i < child->getNumAttributes(); ++i)
             {
                 const auto attribute = child->getAttributeName(i);
-                if (!juce::StringArray{"x", "y", "font-family", "font-size", "text-anchor", "letter-spacing"}
+                if (!juce::StringArray{"x", "y", "font-family", "font-size", "text-anchor", "letter-spacing",
+                                       "data-fit"}
                          .contains(attribute))
                     path->setAttribute(attribute, child->getAttributeValue(i));
             }

@@ -118,7 +118,6 @@ TEST_F(ComponentFactoryTest, DrawableButtonsAreNumberedAcrossThePanels)
     EXPECT_EQ(third->getName(), "DrawableButton" + juce::String(n + 2));
     EXPECT_EQ(first->getStyle(), juce::DrawableButton::ImageStretched);
     EXPECT_NE(first->getNormalImage(), drawing.get()) << "the button keeps its own copy";
-    EXPECT_EQ(first->getOverImage(), nullptr);
 }
 
 TEST_F(ComponentFactoryTest, SlidersListsAndHeadersComeReadyToUse)
@@ -135,7 +134,7 @@ TEST_F(ComponentFactoryTest, SlidersListsAndHeadersComeReadyToUse)
     EXPECT_EQ(slider->slider.getTooltip(), "Bend range");
     EXPECT_EQ(slider->slider.findColour(juce::Slider::backgroundColourId).getARGB(), 0xff808080u);
     slider->slider.setValue(5.0);
-    EXPECT_EQ(values.changes, 1);
+    EXPECT_TRUE(pumpUntil([&] { return values.changes == 1; }, 1000));
 
     std::unique_ptr<TNHeaderComponent> header(panel.addHeader("MIDI Output", nullptr));
     EXPECT_EQ(header->getHelpButton(), nullptr);

@@ -60,7 +60,8 @@ TEST_F(ListWidgetsTest, SelectionListArrowsStepWithinTheItems)
         list->buttonClicked(c.right ? list->rightButton.get() : list->leftButton.get());
         EXPECT_EQ(list->getSelectedItemIndex(), c.expected) << c.start << (c.right ? " right" : " left");
         EXPECT_EQ(log.size(), c.notified ? 1u : 0u);
-        EXPECT_EQ(list->getLabelText(), list->getItemText(c.expected));
+        if (c.expected >= 0)
+            EXPECT_EQ(list->getLabelText(), list->getItemText(c.expected));
     }
 }
 

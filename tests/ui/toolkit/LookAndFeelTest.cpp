@@ -142,26 +142,39 @@ TEST_F(ToolkitTest, HorizontalSliderShowsItsValueOnTheThumb)
     slider.setValue(42.7);
     slider.setColour(juce::Slider::backgroundColourId, juce::Colour(0xff808080));
     slider.setSize(220, 20);
+    snapshot(slider);
+    EXPECT_EQ(slider.getTextBoxPosition(), juce::Slider::NoTextBox) << "the text box goes at the first paint";
     auto image = snapshot(slider, 1.0f, juce::Colours::white);
     auto twice = snapshot(slider, 2.0f, juce::Colours::white);
-    EXPECT_EQ(slider.getTextBoxPosition(), juce::Slider::NoTextBox) << "the text box goes at the first paint";
+    writeSnapshot(twice, "@2x");
 
     const int thumbCentre = (int)slider.getPositionOfValue(42.7);
-    // The thumb is a themed disc around the value's position; the track is grey and a third high.
-    EXPECT_TRUE(isThemed(probe(image, thumbCentre - 6, 4)));
-    EXPECT_TRUE(isThemed(probe(twice, thumbCentre - 6, 4, 2.0f)));
+    // The track is grey and a third of the height high.
     EXPECT_TRUE(closeColours(probe(image, 200, 10), juce::Colour(0xff808080), 4));
     EXPECT_TRUE(closeColours(probe(image, 200, 3), juce::Colours::white, 4));
-    // "42" in white on the thumb.
+    // "42" in white on a 20 x 20 thumb centred on the value's position.
     int white = 0;
     for (int y = 2; y < 18; ++y)
         for (int x = thumbCentre - 8; x < thumbCentre + 8; ++x)
             white += image.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
     EXPECT_GT(white, 15);
 
+    // The thumb itself is a themed disc (beside the narrow "1").
+    slider.setValue(1.3);
+    const int one = (int)slider.getPositionOfValue(1.3);
+    for (float scale : {1.0f, 2.0f})
+    {
+        auto at = snapshot(slider, scale, juce::Colours::white);
+        for (int dx : {-5, 5})
+            EXPECT_TRUE(isThemed(probe(at, one + dx, 10, scale)))
+                << probe(at, one + dx, 10, scale).toDisplayString(true).toStdString();
+        EXPECT_TRUE(closeColours(probe(at, one + 12, 3, scale), juce::Colours::white, 4))
+            << "20 wide, no more";
+    }
+
     slider.setEnabled(false);
     auto disabled = snapshot(slider, 1.0f, juce::Colours::white);
-    EXPECT_TRUE(isGrey(probe(disabled, thumbCentre - 6, 4)));
+    EXPECT_TRUE(isGrey(probe(disabled, one - 5, 10)));
 }
 
 TEST_F(ToolkitTest, ThumbRadiusBySliderShape)

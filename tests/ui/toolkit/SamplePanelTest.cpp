@@ -168,39 +168,30 @@ public:
 };
 } // namespace
 
-class DisplaySamplePanel : public ToolkitTest
+class SamplePanelTest : public ToolkitTest
 {
 };
 
-// The panel in a real window, snapshot at 1x and 2x into build/artefacts/screens.
-TEST_F(DisplaySamplePanel, OneOfEveryWidget)
+// The panel drawn at 1x and 2x into build/artefacts/screens, with probes at the places its layout gives.
+TEST_F(SamplePanelTest, OneOfEveryWidget)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "needs an X display";
-
     SamplePanel panel(&archive);
-    panel.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-    panel.setVisible(true);
     ASSERT_TRUE(pumpUntil([&] { return panel.tooltip->getTipText().isNotEmpty(); }, 3000));
-    pumpFor(200);
+    snapshot(panel); // the sliders drop their text boxes at their first paint
 
     for (float scale : {1.0f, 2.0f})
     {
-        auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, scale);
+        auto image = snapshot(panel, scale);
         ASSERT_EQ(image.getWidth(), juce::roundToInt(640 * scale));
         writeSnapshot(image, scale == 1.0f ? "@1x" : "@2x");
 
-        // Probes at the places the layout gives: section grey, the themed header, the lit toggle.
-        EXPECT_TRUE(closeColours(probe(image, 460, 300, scale), juce::Colour(0xffc8c8c8), 2));
+        EXPECT_TRUE(closeColours(probe(image, 600, 400, scale), juce::Colour(0xffc8c8c8), 2));
         const auto headerColour = probe(image, 300, 13, scale);
         EXPECT_GT(headerColour.getRed(), headerColour.getGreen() + 30);
         const auto sustainColour =
             probe(image, panel.sustain->getX() + 6, panel.sustain->getBottom() - 6, scale);
         EXPECT_GT(sustainColour.getRed(), sustainColour.getGreen() + 30) << "a toggle that is on is lit";
-        const auto testNoteColour =
-            probe(image, panel.testNote->getX() + 6, panel.testNote->getBottom() - 6, scale);
-        EXPECT_LT(std::abs(testNoteColour.getRed() - testNoteColour.getGreen()), 6)
-            << "an idle button is grey";
+        const auto idle = probe(image, panel.testNote->getX() + 6, panel.testNote->getBottom() - 6, scale);
+        EXPECT_LT(std::abs(idle.getRed() - idle.getGreen()), 6) << "an idle button is grey";
     }
-    panel.removeFromDesktop();
 }

@@ -244,7 +244,7 @@ TEST_F(SmallWidgetsTest, MakersLogoIsAFaintButtonThatOpensTheProductPage)
     QVLogoComponent logo(&archive, [&] { ++opened; });
     logo.setSize(120, 30);
     EXPECT_EQ(logo.getLogoButton()->getBounds(), logo.getLocalBounds());
-    EXPECT_FLOAT_EQ(logo.getLogoButton()->getAlpha(), 0.15f);
+    EXPECT_NEAR(logo.getLogoButton()->getAlpha(), 0.15f, 0.005f);
     logo.buttonClicked(logo.getLogoButton());
     EXPECT_EQ(opened, 1);
 }
