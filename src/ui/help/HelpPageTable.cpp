@@ -1,5 +1,7 @@
 #include "ui/help/HelpPageTable.h"
 
+#include "app/ProductInfo.h"
+
 namespace
 {
 struct PageText
@@ -236,4 +238,9 @@ HelpPage resolveHelpPage(const HelpPage& page, const juce::String& productName,
 {
     return HelpPage{page.id, replaceHelpPlaceholders(page.title, productName, instrumentWord),
                     replaceHelpPlaceholders(page.text, productName, instrumentWord)};
+}
+
+HelpPage resolveHelpPage(const HelpPage& page)
+{
+    return resolveHelpPage(page, getProductName(), getInstrumentName());
 }

@@ -48,3 +48,6 @@ juce::String replaceHelpPlaceholders(const juce::String& text, const juce::Strin
 /** The page as it is shown: title and text with their placeholders replaced. */
 HelpPage resolveHelpPage(const HelpPage& page, const juce::String& productName,
                          const juce::String& instrumentWord);
+
+/** The page as the running edition shows it, named by the process-wide product information. */
+HelpPage resolveHelpPage(const HelpPage& page);

@@ -1,5 +1,7 @@
 #include "ui/help/HelpPageTable.h"
 
+#include "app/ProductInfo.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -251,4 +253,28 @@ TEST(HelpPlaceholders, ResolvedPageKeepsItsIdAndLeavesTheTableUnchanged)
         const auto resolved = resolveHelpPage(page, "Tonverra", "Guitar");
         EXPECT_FALSE(resolved.text.contains("%")) << id;
     }
+}
+
+TEST(HelpPlaceholders, ShownPagesNameTheRunningEdition)
+{
+    struct Case
+    {
+        int kind;
+        const char* tuning;
+        const char* presets;
+    };
+    const Case cases[] = {
+        {10, "Tonverra supports", "each of your guitars."},
+        {20, "Grumbell supports", "each of your basss."},
+        {100, "Skelvane supports", "each of your skelvanes."},
+        {7, "Tonverra supports", "each of your undefined instruments."},
+    };
+    const auto table = makeHelpPageTable(standalone);
+    for (const auto& c : cases)
+    {
+        setProductInfo(c.kind, "1.0", "Standalone");
+        EXPECT_TRUE(resolveHelpPage(table.at(20)).text.startsWith(c.tuning)) << c.kind;
+        EXPECT_TRUE(resolveHelpPage(table.at(15)).text.endsWith(c.presets)) << c.kind;
+    }
+    setProductInfo(10, "1.0", "Standalone");
 }
