@@ -2,6 +2,8 @@
 
 #include "app/CrashHandler.h"
 #include "app/ProductInfo.h"
+#include "app/midiout/OutputRouteManager.h"
+#include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
 #include "engine/TactusEngine.h"
@@ -73,6 +75,8 @@ TonverraInterface::~TonverraInterface()
         engine.reset();
     }
     presetManager.reset(); // saves the presets through the project settings, which must still exist
+    pluginMidiMode.reset();
+    routeManager.reset();
     logger.reset();
     if (crashLogDescriptor >= 0)
         ::close(crashLogDescriptor);
@@ -187,6 +191,7 @@ void TonverraInterface::startServices()
         return;
 
     enableRecognition();
+    startMidiOutput();
 
     const auto preset = presetManager->getCurrentPreset();
     log("Recogition Setup: " + preset.name);
@@ -196,6 +201,28 @@ void TonverraInterface::startServices()
     applyProjectSettings();
     restoreMidiProcessors();
     loadMidiLearnBindings();
+}
+
+void TonverraInterface::startMidiOutput()
+{
+    if (isPlugin())
+    {
+        if (pluginMidiMode == nullptr)
+        {
+            log("Starting Plugin MIDI Output Manager");
+            pluginMidiMode = std::make_unique<PluginMidiMode>(*this);
+        }
+        pluginMidiMode->restoreMode();
+    }
+    else
+    {
+        if (routeManager == nullptr)
+        {
+            log("Starting MIDI Output Manager");
+            routeManager = std::make_unique<OutputRouteManager>(*this);
+        }
+        routeManager->restoreRoute();
+    }
 }
 
 void TonverraInterface::applyProjectSettings()
@@ -301,6 +328,17 @@ void TonverraInterface::shutdown()
     presetManager.reset();
     if (!settingsFile.write(globalSettings))
         log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
+
+    if (isPlugin())
+    {
+        log("Destroying Plugin MIDI Output Manager");
+        pluginMidiMode.reset();
+    }
+    else
+    {
+        log("Destroying Output Route Manager");
+        routeManager.reset();
+    }
 
     log("Destroying Tactus Engine");
     engine->removeObserver(this);

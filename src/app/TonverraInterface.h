@@ -18,6 +18,8 @@
 
 class AudioSystem;
 class MidiOutputDevice;
+class OutputRouteManager;
+class PluginMidiMode;
 class RecognitionPresetManager;
 class TactusEngine;
 class TactusPlayer;
@@ -94,6 +96,10 @@ public:
     /** The engine's player; null before initialise and after shutdown. */
     TactusPlayer* getPlayer() const;
     RecognitionPresetManager* getRecognitionPresetManager() const { return presetManager.get(); }
+    /** The MIDI output manager: routes in the standalone, the MIDI mode in the plug-in; null before the
+        first service start and in the other flavour. */
+    OutputRouteManager* getOutputRouteManager() const { return routeManager.get(); }
+    PluginMidiMode* getPluginMidiMode() const { return pluginMidiMode.get(); }
 
     // Settings
     void setProjectValue(const juce::String& key, const juce::var& value) override;
@@ -198,6 +204,7 @@ public:
 
 private:
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
+    void startMidiOutput();
     void applyProjectSettings();
     void restoreMidiProcessors();
     void openLog(const juce::String& name);
@@ -227,6 +234,8 @@ private:
     std::unique_ptr<LevelRing> levelRing, brightnessRing;
     AudioSystem* deviceAudioSystem = nullptr;
     std::unique_ptr<RecognitionPresetManager> presetManager;
+    std::unique_ptr<OutputRouteManager> routeManager;
+    std::unique_ptr<PluginMidiMode> pluginMidiMode;
     bool initialised = false;
     bool programChangeEnabled = false;
     std::map<int, int> learnMap; // controller number -> setting code
