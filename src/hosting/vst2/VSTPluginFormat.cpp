@@ -76,9 +76,8 @@ bool VSTPluginFormat::fileMightContainThisPluginType(const juce::String& fileOrI
 
 juce::String VSTPluginFormat::getNameOfPluginFromIdentifier(const juce::String& fileOrIdentifier)
 {
-    return juce::File::isAbsolutePath(fileOrIdentifier)
-               ? juce::File(fileOrIdentifier).getFileNameWithoutExtension()
-               : fileOrIdentifier;
+    // A VST plug-in is named by its file's full path, as the directory scanner hands it on.
+    return fileOrIdentifier;
 }
 
 bool VSTPluginFormat::pluginNeedsRescanning(const juce::PluginDescription& description)

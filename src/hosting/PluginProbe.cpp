@@ -1,0 +1,99 @@
+#include "hosting/PluginProbe.h"
+
+#include "app/ProductInfo.h"
+#include "hosting/WordSize.h"
+#include "hosting/vst2/VSTPluginFormat.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+void endSilently(void*) {}
+
+// Points standard output and standard error at /dev/null for the rest of the process, so that
+// nothing the plug-in prints, now or when it is unloaded, reaches the parent; answers a copy of
+// the original standard output for the one answer character.
+int silenceStandardOutput()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int answer = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0)
+    {
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+    }
+    if (answer >= 0)
+        fcntl(answer, F_SETFD, FD_CLOEXEC);
+    return answer;
+}
+
+void writeAnswer(int channel, char answer)
+{
+    // Whatever the plug-in left in the buffers goes to /dev/null before the answer leaves.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (channel >= 0)
+    {
+        while (write(channel, &answer, 1) < 0 && errno == EINTR)
+        {
+        }
+        close(channel);
+    }
+}
+
+char describeInto(const juce::String& pluginFile, const juce::File& resultFile)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    {
+        // The format and the plug-in's library are gone before the answer is written.
+        VSTPluginFormat format;
+        format.findAllTypesForFile(found, pluginFile);
+    }
+    if (found.isEmpty())
+        return '1';
+
+    juce::KnownPluginList list;
+    for (auto* description : found)
+        list.addType(*description);
+    if (auto xml = list.createXml())
+        xml->writeTo(resultFile);
+    return '2';
+}
+} // namespace
+
+bool handleVersionCommand(const juce::StringArray& arguments)
+{
+    auto expected = juce::StringArray::fromTokens(getProductName(), " ", "");
+    expected.removeEmptyStrings();
+    expected.add("Standalone");
+    if (arguments != expected)
+        return false;
+
+    const auto line = "TNVERSION " + getVersionText() + getWordSizeDigits() + "\n";
+    std::fputs(line.toRawUTF8(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+bool handleOpenPluginCommand(const juce::StringArray& arguments)
+{
+    if (arguments.size() != 4 || arguments[0] != "openplugin")
+        return false;
+
+    juce::SystemStats::setApplicationCrashHandler(endSilently);
+    const int answerChannel = silenceStandardOutput();
+
+    char answer = '1';
+    if (arguments[1] == VSTPluginFormat::getFormatName())
+        answer =
+            describeInto(arguments[2], juce::File::getCurrentWorkingDirectory().getChildFile(arguments[3]));
+
+    writeAnswer(answerChannel, answer);
+    return true;
+}

@@ -1,0 +1,173 @@
+#include "hosting/PluginValidation.h"
+
+#include "app/ProductInfo.h"
+#include "hosting/TNCustomScanner.h"
+#include "hosting/vst2/VSTPluginFormat.h"
+
+namespace
+{
+constexpr int folderScanLimitPerFileMs = 10000;
+
+const char* const neverScanned[] = {"AUAudioFilePlayer",
+                                    "AUBandpass",
+                                    "AUDelay",
+                                    "AUDistortion",
+                                    "AUDynamicsProcessor",
+                                    "AUFilter",
+                                    "AUGraphicEQ",
+                                    "AUHighShelfFilter",
+                                    "AUHipass",
+                                    "AULowpass",
+                                    "AULowShelfFilter",
+                                    "AUMatrixReverb",
+                                    "AUMultibandCompressor",
+                                    "AUNetReceive",
+                                    "AUNetSend",
+                                    "AUParametricEQ",
+                                    "AUPeakLimiter",
+                                    "AUPitch",
+                                    "AURogerBeep",
+                                    "AURoundTripAAC",
+                                    "AUSampleDelay",
+                                    "AUSampler",
+                                    "AUScheduledSoundPlayer",
+                                    "AUSoundFieldPanner",
+                                    "AUSpeechSynthesis",
+                                    "AUSphericalHeadPanner",
+                                    "AUVectorPanner",
+                                    "DLSMusicDevice",
+                                    "HRTFPanner"};
+
+// A local list with a scanner of its own; the list owns the scanner.
+struct ScanningList
+{
+    ScanningList(const juce::String& helperExecutable, ScanControl* control, int timeoutMs)
+        : scanner(new TNCustomScanner(helperExecutable, control, timeoutMs))
+    {
+        list.setCustomScanner(std::unique_ptr<TNCustomScanner>(scanner));
+    }
+
+    juce::KnownPluginList list;
+    TNCustomScanner* scanner;
+};
+} // namespace
+
+juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
+                                 const juce::String& file, juce::KnownPluginList& target)
+{
+    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable))
+        return "Invalid Executable";
+
+    VSTPluginFormat format;
+    ScanningList local(helperExecutable, control, -1);
+    juce::OwnedArray<juce::PluginDescription> found;
+    local.list.scanAndAddFile(file, false, found, format);
+    local.list.clearBlacklistedFiles();
+
+    const char result = local.scanner->getResultByte();
+    if (result != '2' && control != nullptr && control->shouldCancel())
+        return {};
+    if (result == '1')
+        return "Failed to load plugin";
+    if (result == '0')
+        return "Plugin crashed or was unresponsive";
+    if (found.isEmpty())
+        return "Unsupported plugin format";
+    for (auto* description : found)
+        target.addType(*description);
+    return {};
+}
+
+juce::String scanPluginFolders(juce::String& status, const juce::String& helperExecutable,
+                               ScanControl* control, juce::KnownPluginList& target,
+                               juce::StringArray& failedFiles, juce::StringArray& crashedFiles,
+                               const juce::StringArray& folders)
+{
+    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable))
+        return "Invalid Executable";
+
+    const juce::FileSearchPath searchPath(getDefaultVstSearchPath() + ";" + folders.joinIntoString(";"));
+    VSTPluginFormat format;
+    ScanningList local(helperExecutable, control, folderScanLimitPerFileMs);
+    const int numFormats = 1;
+
+    for (int i = 0; i < numFormats; ++i)
+    {
+        juce::PluginDirectoryScanner files(local.list, format, searchPath, true, juce::File());
+        for (;;)
+        {
+            const auto name = files.getNextPluginFileThatWillBeScanned();
+            if (name.isEmpty())
+                break;
+            const auto base = getFileBaseName(name);
+
+            bool more;
+            if (isExcludedPluginFile(base))
+                more = files.skipNextFile();
+            else
+            {
+                const float share = 100.0f / (float)numFormats;
+                const int percent = (int)((float)i * share + files.getProgress() * share);
+                status = "Scanning " + juce::String(percent) + "%: " + base;
+
+                const int examinedBefore = local.scanner->getFilesExamined();
+                juce::String scannedName;
+                more = files.scanNextFile(true, scannedName);
+                if (local.scanner->getFilesExamined() != examinedBefore)
+                {
+                    const char result = local.scanner->getResultByte();
+                    if (result == '0')
+                        crashedFiles.add(name);
+                    else if (result == '1')
+                        failedFiles.add(name);
+                }
+                local.list.clearBlacklistedFiles();
+            }
+
+            if (control != nullptr && control->shouldCancel())
+            {
+                crashedFiles.clear();
+                failedFiles.clear();
+                return {};
+            }
+            if (!more)
+                break;
+        }
+    }
+
+    failedFiles.sort(true);
+    crashedFiles.sort(true);
+    for (const auto& description : local.list.getTypes())
+        target.addType(description);
+    return {};
+}
+
+juce::String getDefaultVstSearchPath()
+{
+    return VSTPluginFormat::getDefaultFolders().toString();
+}
+
+juce::String getFileBaseName(const juce::String& path)
+{
+    const int separator = juce::jmax(path.lastIndexOfChar('/'), path.lastIndexOfChar('\\'));
+    const auto name = path.substring(separator + 1);
+    const int dot = name.lastIndexOfChar('.');
+    return dot > 0 ? name.substring(0, dot) : name;
+}
+
+bool isExcludedPluginFile(const juce::String& baseName)
+{
+    const auto lowerName = baseName.toLowerCase();
+    auto words = juce::StringArray::fromTokens(getProductName().toLowerCase(), " ", "");
+    words.removeEmptyStrings();
+    bool ownPlugin = !words.isEmpty();
+    for (const auto& word : words)
+        ownPlugin = ownPlugin && lowerName.contains(word);
+    if (ownPlugin)
+        return true;
+
+    for (const auto* excluded : neverScanned)
+        if (baseName.equalsIgnoreCase(excluded))
+            return true;
+    return false;
+}

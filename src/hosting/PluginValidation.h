@@ -1,0 +1,33 @@
+#pragma once
+
+#include "hosting/ScanControl.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The two plug-in scans of the browser's dialogs, each validating files out of process through
+// TNCustomScanner with helperExecutable (the standalone program), and the rules they share.
+//
+// Threading: the scans run on a dialog's worker thread and block it while the children run.
+
+/** Validates one file, without a time limit but cancellable; the empty text on success or cancel,
+    else "Invalid Executable", "Failed to load plugin", "Plugin crashed or was unresponsive" or
+    "Unsupported plugin format". What it finds is added to target. */
+juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
+                                 const juce::String& file, juce::KnownPluginList& target);
+
+/** Validates every plug-in file below the default VST folders and folders, 10 seconds per file, and
+    adds what it finds to target; writes its progress into status and the files that could not be
+    loaded, or crashed, into the two lists. The empty text, or "Invalid Executable". */
+juce::String scanPluginFolders(juce::String& status, const juce::String& helperExecutable,
+                               ScanControl* control, juce::KnownPluginList& target,
+                               juce::StringArray& failedFiles, juce::StringArray& crashedFiles,
+                               const juce::StringArray& folders);
+
+/** The default VST folders as a ";"-separated search path. */
+juce::String getDefaultVstSearchPath();
+
+/** The file name of path without its extension. */
+juce::String getFileBaseName(const juce::String& path);
+
+/** True for the system's own plug-in and for the files that are never scanned. */
+bool isExcludedPluginFile(const juce::String& baseName);

@@ -1,0 +1,196 @@
+#include "hosting/ProbeChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+ProbeChildProcess::~ProbeChildProcess()
+{
+    if (!hasEnded())
+    {
+        kill();
+        waitForEnd(10000);
+    }
+    closePipe();
+}
+
+bool ProbeChildProcess::start(const juce::String& program, const juce::StringArray& arguments)
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!reaped)
+            return false;
+    }
+    closePipe();
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+
+    std::vector<std::string> words{program.toStdString()};
+    for (const auto& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+
+    // The child starts with default signal handling and nothing blocked, whatever this thread has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+    pid_t child = 0;
+    const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(fds[1]);
+
+    if (failure != 0)
+    {
+        close(fds[0]);
+        return false;
+    }
+
+    const std::lock_guard<std::mutex> guard(lock);
+    pid = child;
+    reaped = false;
+    signalled = false;
+    pipeRead = fds[0];
+    return true;
+}
+
+ProbeChildProcess::Read ProbeChildProcess::readByte(char& byte, int waitMs)
+{
+    if (pipeRead < 0)
+        return Read::closed;
+
+    pollfd watched{pipeRead, POLLIN, 0};
+    const int ready = poll(&watched, 1, waitMs);
+    if (ready <= 0)
+        return Read::nothing;
+
+    for (;;)
+    {
+        const auto count = ::read(pipeRead, &byte, 1);
+        if (count == 1)
+            return Read::byte;
+        if (count < 0 && errno == EINTR)
+            continue;
+        return count == 0 ? Read::closed : Read::nothing;
+    }
+}
+
+bool ProbeChildProcess::reapIfEnded()
+{
+    if (reaped)
+        return true;
+
+    // Look without reaping first: while the ended child is not yet reaped its process id (and so
+    // its group id) cannot be reused, so the group can be ended safely.
+    siginfo_t info{};
+    if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    {
+        reaped = errno == ECHILD;
+        return reaped;
+    }
+    if (info.si_pid == 0)
+        return false;
+
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    signalled = WIFSIGNALED(status);
+    reaped = true;
+    return true;
+}
+
+bool ProbeChildProcess::hasEnded()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return reapIfEnded();
+}
+
+bool ProbeChildProcess::endedBySignal()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return reapIfEnded() && signalled;
+}
+
+void ProbeChildProcess::kill()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!reapIfEnded())
+    {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+}
+
+bool ProbeChildProcess::waitForEnd(int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, timeoutMs);
+    while (!hasEnded())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep(1);
+    }
+    return true;
+}
+
+bool ProbeChildProcess::readAllOutput(juce::MemoryBlock& output, int timeoutMs, size_t maxBytes)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, timeoutMs);
+    const auto keep = [&](char byte)
+    {
+        if (output.getSize() < maxBytes)
+            output.append(&byte, 1);
+    };
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        char byte = 0;
+        const auto read = readByte(byte, 10);
+        if (read == Read::byte)
+            keep(byte);
+        else if (hasEnded())
+        {
+            // What the child wrote just before it ended is still in the pipe.
+            while (readByte(byte, 0) == Read::byte && juce::Time::getMillisecondCounter() < deadline)
+                keep(byte);
+            return true;
+        }
+        else if (read == Read::closed)
+            juce::Thread::sleep(5);
+    }
+    return false;
+}
+
+void ProbeChildProcess::closePipe()
+{
+    if (pipeRead >= 0)
+        close(pipeRead);
+    pipeRead = -1;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <sys/types.h>
+
+// One child program started without a shell, its arguments passed as they are, with its standard
+// output and standard error in one pipe that the parent reads a byte at a time. The child leads a
+// process group of its own, so that ending it also ends whatever it started; a child that has
+// ended is reaped at once, so none is left behind and its process id is never signalled again.
+//
+// Threading: one thread reads (readByte); any thread may ask hasEnded, kill or wait. The process
+// record is guarded by a short lock, so a kill never races the reaping of the same process id.
+class ProbeChildProcess
+{
+public:
+    enum class Read
+    {
+        byte,    // a byte was read
+        nothing, // nothing arrived within the wait
+        closed   // every writer has closed the pipe
+    };
+
+    ProbeChildProcess() = default;
+    /** Ends a child that still runs and waits for it. */
+    ~ProbeChildProcess();
+
+    /** Starts program (a full path) with arguments; false when it could not be started. */
+    bool start(const juce::String& program, const juce::StringArray& arguments);
+
+    Read readByte(char& byte, int waitMs);
+    /** True once the child has ended (it is then reaped); true as well when none was started. */
+    bool hasEnded();
+    /** True when the child ended on a signal rather than by returning or exiting. */
+    bool endedBySignal();
+    /** Ends the child and everything in its process group at once. */
+    void kill();
+    /** Waits until the child has ended, at most timeoutMs; true when it has. */
+    bool waitForEnd(int timeoutMs);
+    /** Reads everything the child writes until it ends, at most timeoutMs and maxBytes. */
+    bool readAllOutput(juce::MemoryBlock& output, int timeoutMs, size_t maxBytes);
+
+    pid_t getProcessId() const { return pid; }
+
+private:
+    bool reapIfEnded();
+    void closePipe();
+
+    std::mutex lock;
+    pid_t pid = 0;
+    bool reaped = true;
+    bool signalled = false;
+    int pipeRead = -1;
+
+    JUCE_DECLARE_NON_COPYABLE(ProbeChildProcess)
+};

@@ -1,0 +1,157 @@
+#include "hosting/TNCustomScanner.h"
+
+#include "app/ProductInfo.h"
+#include "hosting/WordSize.h"
+
+namespace
+{
+// A candidate program answers its version at once; one that does not is refused after this.
+constexpr int versionAnswerLimitMs = 5000;
+// How long a child that was ended by force is given to go.
+constexpr int forcedEndWaitMs = 10000;
+constexpr size_t maxVersionAnswerBytes = 65536;
+
+juce::StringArray productWords()
+{
+    auto words = juce::StringArray::fromTokens(getProductName(), " ", "");
+    words.removeEmptyStrings();
+    return words;
+}
+} // namespace
+
+bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable)
+{
+    if (executable.isEmpty())
+        return false;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(executable);
+    if (!file.existsAsFile())
+        return false;
+
+    auto arguments = productWords();
+    arguments.add("Standalone");
+    ProbeChildProcess child;
+    if (!child.start(file.getFullPathName(), arguments))
+        return false;
+
+    juce::MemoryBlock output;
+    if (!child.readAllOutput(output, versionAnswerLimitMs, maxVersionAnswerBytes))
+    {
+        child.kill();
+        child.waitForEnd(forcedEndWaitMs);
+        return false;
+    }
+    return output.toString().contains("TNVERSION " + getVersionText() + getWordSizeDigits());
+}
+
+TNCustomScanner::TNCustomScanner(const juce::String& executable, ScanControl* scanControl, int timeout)
+    : juce::Thread("Scanner"), helperExecutable(executable), control(scanControl), timeoutMs(timeout)
+{
+}
+
+TNCustomScanner::~TNCustomScanner()
+{
+    endChild();
+}
+
+bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
+                                         juce::OwnedArray<juce::PluginDescription>& result,
+                                         const juce::String& fileOrIdentifier)
+{
+    resultByte = '0';
+    ++filesExamined;
+    if (!format.fileMightContainThisPluginType(fileOrIdentifier))
+        return false;
+
+    // A child that could not be ended before is not watched again: its answer is not this file's.
+    if (!childProcess.hasEnded())
+        return false;
+
+    const auto resultFile = juce::File::createTempFile(".tonverra");
+    if (!childProcess.start(helperExecutable,
+                            {"openplugin", format.getName(), fileOrIdentifier, resultFile.getFullPathName()}))
+        return false;
+
+    startThread();
+    waitForChild();
+
+    bool found = false;
+    if (!isThreadRunning() && childProcess.hasEnded())
+    {
+        // The answer counts only from a child that ended by itself; a crash after it does not.
+        if (childProcess.endedBySignal())
+            resultByte = '0';
+        else if (resultByte == '2')
+            found = readResultFile(resultFile, result);
+    }
+    else
+    {
+        endChild();
+        resultByte = '0';
+    }
+    resultFile.deleteFile();
+    return found;
+}
+
+void TNCustomScanner::waitForChild()
+{
+    if (timeoutMs >= 0)
+    {
+        waitForThreadToExit(timeoutMs);
+        return;
+    }
+    while (isThreadRunning())
+    {
+        if (control != nullptr && control->shouldCancel())
+            return;
+        juce::Thread::sleep(2);
+    }
+}
+
+bool TNCustomScanner::readResultFile(const juce::File& resultFile,
+                                     juce::OwnedArray<juce::PluginDescription>& result)
+{
+    const auto xml = juce::XmlDocument::parse(resultFile);
+    if (xml == nullptr)
+        return false;
+
+    juce::KnownPluginList found;
+    found.recreateFromXml(*xml);
+    for (const auto& description : found.getTypes())
+        result.add(new juce::PluginDescription(description));
+    return found.getNumTypes() > 0;
+}
+
+void TNCustomScanner::endChild()
+{
+    if (!childProcess.hasEnded())
+    {
+        childProcess.kill();
+        childProcess.waitForEnd(forcedEndWaitMs);
+    }
+    stopThread(5000);
+}
+
+void TNCustomScanner::run()
+{
+    // Keeps the last byte the child writes, until the child has ended and its output is read.
+    for (;;)
+    {
+        char byte = 0;
+        const auto read = childProcess.readByte(byte, 10);
+        if (read == ProbeChildProcess::Read::byte)
+        {
+            resultByte = byte;
+            continue;
+        }
+        if (childProcess.hasEnded())
+        {
+            while (!threadShouldExit() && childProcess.readByte(byte, 0) == ProbeChildProcess::Read::byte)
+                resultByte = byte;
+            return;
+        }
+        if (threadShouldExit())
+            return;
+        if (read == ProbeChildProcess::Read::closed)
+            juce::Thread::sleep(5);
+    }
+}

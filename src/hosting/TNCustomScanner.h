@@ -1,0 +1,52 @@
+#pragma once
+
+#include "hosting/ProbeChildProcess.h"
+#include "hosting/ScanControl.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// Validates plug-in files out of process: every file is opened by a child (the standalone program
+// in its probe mode), so that a plug-in that crashes or hangs ends only the child. The child answers
+// with its last output byte and, on success, a result file holding the plug-ins it found.
+//
+// Threading: findPluginTypesFor runs on the scan's worker thread and blocks it while the child runs;
+// the scanner's own thread ("Scanner") reads the child's output into resultByte, which the worker
+// reads once that thread has ended (or, after a time-out, once the child has been ended by force).
+class TNCustomScanner : public juce::KnownPluginList::CustomScanner, private juce::Thread
+{
+public:
+    /** The version probe: true when executable is a standalone program of this version and word size. */
+    static bool isValidHelperExecutable(const juce::String& executable);
+
+    /** A negative timeoutMs waits without a limit, until the child ends or control cancels. */
+    TNCustomScanner(const juce::String& helperExecutable, ScanControl* control, int timeoutMs);
+    ~TNCustomScanner() override;
+
+    bool findPluginTypesFor(juce::AudioPluginFormat& format,
+                            juce::OwnedArray<juce::PluginDescription>& result,
+                            const juce::String& fileOrIdentifier) override;
+
+    /** The last byte the child of the latest file wrote; '0' when it wrote none or was ended by force. */
+    char getResultByte() const { return resultByte.load(); }
+    /** How many files have been handed to a child so far (or refused by the format's quick test). */
+    int getFilesExamined() const { return filesExamined; }
+    /** The process id of the latest child, 0 before the first. */
+    pid_t getLastChildId() const { return childProcess.getProcessId(); }
+
+private:
+    void run() override;
+    void waitForChild();
+    bool readResultFile(const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& result);
+    void endChild();
+
+    const juce::String helperExecutable;
+    ScanControl* const control;
+    const int timeoutMs;
+    ProbeChildProcess childProcess;
+    std::atomic<char> resultByte{(char)0xff};
+    int filesExamined = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(TNCustomScanner)
+};

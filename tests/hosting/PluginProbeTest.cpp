@@ -1,0 +1,96 @@
+#include "hosting/PluginProbe.h"
+#include "ValidationTestSupport.h"
+
+namespace
+{
+// The descriptions of a result file; an empty list when it is missing or no known-plug-in list.
+juce::Array<juce::PluginDescription> readResult(const juce::File& file)
+{
+    juce::KnownPluginList list;
+    if (const auto xml = juce::XmlDocument::parse(file))
+    {
+        EXPECT_TRUE(xml->hasTagName("KNOWNPLUGINS"));
+        list.recreateFromXml(*xml);
+    }
+    return list.getTypes();
+}
+} // namespace
+
+TEST(PluginProbe, AnswersOneCharacterAndListsWhatTheFileHolds)
+{
+    struct Case
+    {
+        juce::String format, file;
+        const char* answer;
+        int plugins; // descriptions in the result file; -1: no result file at all
+    };
+    const Case cases[] = {
+        {"VST", fixturePlugin("fx_effect"), "2", 1},
+        {"VST", fixturePlugin("fx_synth"), "2", 1},
+        {"VST", fixturePlugin("fx_shell"), "2", 3},
+        {"VST", fixturePlugin("fx_printer"), "2", 1}, // its own output never reaches the parent
+        {"VST", fixturePlugin("fx_noentry"), "1", -1},
+        {"VST", fixturePlugin("fx_wrongformat"), "1", -1},
+        {"VST", "/nonexistent/plugin.so", "1", -1},
+        {"AU", fixturePlugin("fx_effect"), "1", -1},
+        {"VST", fixturePlugin("fx_crash"), "", -1}, // ends on its signal, without a word
+    };
+
+    ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((c.format + " " + c.file).toStdString());
+        const auto result = scratch.folder.getChildFile("result.tonverra");
+        result.deleteFile();
+
+        const auto run = runProbe({"openplugin", c.format, c.file, result.getFullPathName()});
+        EXPECT_EQ(run.output, c.answer);
+        EXPECT_EQ(run.signalled, juce::String(c.answer).isEmpty());
+        if (c.plugins < 0)
+            EXPECT_FALSE(result.exists());
+        else
+            EXPECT_EQ(readResult(result).size(), c.plugins);
+    }
+}
+
+TEST(PluginProbe, ResultFileDescribesThePlugins)
+{
+    ScratchFolder scratch;
+    const auto result = scratch.folder.getChildFile("shell result.tonverra");
+    ASSERT_EQ(runProbe({"openplugin", "VST", fixturePlugin("fx_shell"), result.getFullPathName()}).output,
+              "2");
+
+    juce::StringArray names;
+    for (const auto& d : readResult(result))
+    {
+        names.add(d.name);
+        EXPECT_EQ(d.pluginFormatName, "VST");
+        EXPECT_EQ(d.fileOrIdentifier, fixturePlugin("fx_shell"));
+    }
+    names.sort(false);
+    EXPECT_EQ(names, juce::StringArray({"Shell Alpha", "Shell Beta", "Shell Gamma"}));
+}
+
+TEST(PluginProbe, VersionAnswerNamesVersionAndWordSize)
+{
+    EXPECT_EQ(runProbe({"Tonverra", "Standalone"}).output, "TNVERSION 1.0.064\n");
+}
+
+TEST(PluginProbe, OtherCommandLinesAreNotTheirs)
+{
+    useTonverraProduct();
+    const juce::StringArray notOurs[] = {
+        {},
+        {"tonverra", "Standalone"},
+        {"Tonverra", "Standalone", "extra"},
+        {"openplugin", "VST", "x"},
+        {"openplugin", "VST", "x", "y", "z"},
+        {"openPlugin", "VST", "x", "y"},
+    };
+    for (const auto& arguments : notOurs)
+    {
+        SCOPED_TRACE(arguments.joinIntoString(" ").toStdString());
+        EXPECT_FALSE(handleVersionCommand(arguments));
+        EXPECT_FALSE(handleOpenPluginCommand(arguments));
+    }
+}

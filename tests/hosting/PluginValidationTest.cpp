@@ -1,0 +1,390 @@
+#include "hosting/PluginValidation.h"
+#include "ValidationTestSupport.h"
+#include "hosting/TNCustomScanner.h"
+#include "hosting/vst2/VSTPluginFormat.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Sets an environment variable for the life of the object.
+struct ScopedEnvironment
+{
+    ScopedEnvironment(const char* name, const juce::String& value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+        {
+            previous = old;
+            hadValue = true;
+        }
+        setenv(name, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (hadValue)
+            setenv(name, previous.toRawUTF8(), 1);
+        else
+            unsetenv(name);
+    }
+
+    const char* name;
+    juce::String previous;
+    bool hadValue = false;
+};
+
+juce::StringArray namesOf(const juce::KnownPluginList& list)
+{
+    juce::StringArray names;
+    for (const auto& d : list.getTypes())
+        names.add(d.name);
+    names.sort(false);
+    return names;
+}
+
+// A helper program that answers the version like the probe and then runs body for the plug-in
+// probe, with the probe's arguments as $1 to $4.
+juce::File fakeHelper(const ScratchFolder& scratch, const juce::String& name, const juce::String& body)
+{
+    return scratch.script(name,
+                          "if [ \"$1\" = Tonverra ]; then echo 'TNVERSION 1.0.064'; exit 0; fi\n" + body);
+}
+
+class PluginValidation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useTonverraProduct();
+        ASSERT_TRUE(childProcessIds().empty());
+    }
+    void TearDown() override { EXPECT_TRUE(childProcessIds().empty()) << "a child process was left behind"; }
+
+    ScratchFolder scratch;
+};
+} // namespace
+
+TEST_F(PluginValidation, VersionProbeAcceptsOnlyThisVersionAndWordSize)
+{
+    const struct
+    {
+        juce::String executable;
+        bool valid;
+    } cases[] = {
+        {probeProgram(), true},
+        {"", false},
+        {scratch.folder.getFullPathName(), false},
+        {scratch.folder.getChildFile("missing").getFullPathName(), false},
+        {scratch.script("other-word-size", "echo 'TNVERSION 1.0.032'").getFullPathName(), false},
+        {scratch.script("other-version", "echo 'TNVERSION 1.0.164'").getFullPathName(), false},
+        {scratch.script("silent", "exit 0").getFullPathName(), false},
+        {scratch.script("noisy", "echo starting; echo 'TNVERSION 1.0.064'; echo done >&2").getFullPathName(),
+         true},
+        {fixturePlugin("fx_effect"), false}, // a file that cannot be started
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.executable.toStdString());
+        EXPECT_EQ(TNCustomScanner::isValidHelperExecutable(c.executable), c.valid);
+    }
+}
+
+TEST_F(PluginValidation, VersionProbeRefusesAProgramThatNeverEnds)
+{
+    const auto pidFile = scratch.folder.getChildFile("pid");
+    const auto hanging = scratch.script("hanging", "echo $$ > '" + pidFile.getFullPathName() +
+                                                       "'; echo 'TNVERSION 1.0.064'; exec sleep 600");
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE(TNCustomScanner::isValidHelperExecutable(hanging.getFullPathName()));
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 20000u);
+    EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
+}
+
+TEST_F(PluginValidation, SingleFilesAreClassified)
+{
+    const struct
+    {
+        juce::String file;
+        const char* message;
+        int added;
+    } cases[] = {
+        {fixturePlugin("fx_effect"), "", 1},
+        {fixturePlugin("fx_synth"), "", 1},
+        {fixturePlugin("fx_shell"), "", 3},
+        {fixturePlugin("fx_printer"), "", 1},
+        {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive", 0},
+        {fixturePlugin("fx_noentry"), "Failed to load plugin", 0},
+        {fixturePlugin("fx_wrongformat"), "Failed to load plugin", 0},
+        // Refused by the format's quick test, so no child is started at all.
+        {scratch.script("readme.txt", "").getFullPathName(), "Plugin crashed or was unresponsive", 0},
+    };
+    TestScanControl control;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.toStdString());
+        juce::KnownPluginList target;
+        EXPECT_EQ(addSinglePluginFile(probeProgram(), &control, c.file, target), c.message);
+        EXPECT_EQ(target.getNumTypes(), c.added);
+        EXPECT_TRUE(target.getBlacklistedFiles().isEmpty());
+    }
+}
+
+TEST_F(PluginValidation, ArgumentsReachTheChildUnchanged)
+{
+    // Blanks, quotes and a shell's special characters in the path are the file name, nothing else.
+    const auto plugin =
+        scratch.copyFixture("fx_effect", "dir with \"quotes\" 'and' $(blanks)/fx effect;x.so");
+    juce::KnownPluginList target;
+    TestScanControl control;
+    EXPECT_EQ(addSinglePluginFile(probeProgram(), &control, plugin.getFullPathName(), target), "");
+    ASSERT_EQ(target.getNumTypes(), 1);
+    EXPECT_EQ(target.getTypes()[0].fileOrIdentifier, plugin.getFullPathName());
+}
+
+TEST_F(PluginValidation, AnInvalidExecutableStartsNothing)
+{
+    juce::KnownPluginList target;
+    TestScanControl control;
+    juce::String status = "before";
+    juce::StringArray failed{"kept"}, crashed{"kept"};
+    for (const auto& executable : {juce::String(), scratch.folder.getFullPathName(),
+                                   scratch.script("old", "echo 'TNVERSION 0.9.064'").getFullPathName()})
+    {
+        EXPECT_EQ(addSinglePluginFile(executable, &control, fixturePlugin("fx_effect"), target),
+                  "Invalid Executable");
+        EXPECT_EQ(scanPluginFolders(status, executable, &control, target, failed, crashed, {}),
+                  "Invalid Executable");
+    }
+    EXPECT_EQ(target.getNumTypes(), 0);
+    EXPECT_EQ(status, "before");
+    EXPECT_EQ(failed, juce::StringArray{"kept"});
+    EXPECT_EQ(crashed, juce::StringArray{"kept"});
+}
+
+TEST_F(PluginValidation, TheLastByteTheChildWritesCounts)
+{
+    struct Case
+    {
+        const char* body;
+        char byte;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"printf 12", '2', "Unsupported plugin format"}, // '2' without a result file
+        {"printf 21", '1', "Failed to load plugin"},
+        {"printf 'not xml' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
+        {"printf '<KNOWNPLUGINS/>' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
+        {"printf x", 'x', "Unsupported plugin format"},
+        {"exit 0", '0', "Plugin crashed or was unresponsive"},
+        {"printf 2; kill -9 $$", '0', "Plugin crashed or was unresponsive"}, // an answer, then a crash
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        const auto helper = fakeHelper(scratch, "helper" + juce::String(n++), c.body);
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat format;
+        TNCustomScanner scanner(helper.getFullPathName(), nullptr, 10000);
+        EXPECT_FALSE(scanner.findPluginTypesFor(format, found, fixturePlugin("fx_effect")));
+        EXPECT_EQ(scanner.getResultByte(), c.byte);
+        EXPECT_TRUE(found.isEmpty());
+
+        juce::KnownPluginList target;
+        TestScanControl control;
+        EXPECT_EQ(addSinglePluginFile(helper.getFullPathName(), &control, fixturePlugin("fx_effect"), target),
+                  c.message);
+    }
+}
+
+TEST_F(PluginValidation, ResultFilesAreReadOnSuccessAndRemoved)
+{
+    // The helper records the result file it was given, then runs the real probe.
+    const auto record = scratch.folder.getChildFile("results.txt");
+    const auto helper =
+        fakeHelper(scratch, "recording",
+                   "echo \"$4\" >> '" + record.getFullPathName() + "'\nexec '" + probeProgram() + "' \"$@\"");
+    for (const char* fixture : {"fx_shell", "fx_noentry", "fx_crash"})
+    {
+        juce::KnownPluginList target;
+        TestScanControl control;
+        addSinglePluginFile(helper.getFullPathName(), &control, fixturePlugin(fixture), target);
+    }
+    juce::StringArray results;
+    results.addLines(record.loadFileAsString().trim());
+    ASSERT_EQ(results.size(), 3);
+    for (const auto& path : results)
+    {
+        EXPECT_TRUE(path.endsWith(".tonverra")) << path;
+        EXPECT_FALSE(juce::File(path).exists()) << path;
+    }
+}
+
+TEST_F(PluginValidation, ACancelledSingleFileEndsItsHangingChild)
+{
+    const auto pidFile = scratch.folder.getChildFile("hang.pid");
+    const ScopedEnvironment pidVariable("TN_FIXTURE_PID_FILE", pidFile.getFullPathName());
+
+    // Cancels once the plug-in hangs in its child.
+    struct CancelOnceHanging : ScanControl
+    {
+        bool shouldCancel() override
+        {
+            ++asked;
+            return pidFile.getSize() > 0;
+        }
+        juce::File pidFile;
+        int asked = 0;
+    } control;
+    control.pidFile = pidFile;
+    juce::KnownPluginList target;
+
+    EXPECT_EQ(addSinglePluginFile(probeProgram(), &control, fixturePlugin("fx_hang"), target), "");
+    EXPECT_EQ(target.getNumTypes(), 0);
+    EXPECT_GT(control.asked, 1); // polled while the child ran
+    const int pid = pidFile.loadFileAsString().getIntValue();
+    EXPECT_GT(pid, 0);
+    EXPECT_FALSE(processExists(pid));
+}
+
+TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
+{
+    // One folder through the default search path, another passed in.
+    ScratchFolder other;
+    const ScopedEnvironment vstPath("VST_PATH", scratch.folder.getFullPathName());
+    const auto pidFile = scratch.folder.getChildFile("hang.pid");
+    const ScopedEnvironment pidVariable("TN_FIXTURE_PID_FILE", pidFile.getFullPathName());
+
+    scratch.copyFixture("fx_effect", "fx_effect.so");
+    scratch.copyFixture("fx_shell", "sub/fx_shell.so");
+    scratch.copyFixture("fx_crash", "fx_crash.so");
+    scratch.copyFixture("fx_hang", "fx_hang.so");
+    scratch.copyFixture("fx_wrongformat", "Fx_WrongFormat.so");
+    scratch.copyFixture("fx_crash", "ausampler.so");        // never scanned
+    scratch.copyFixture("fx_crash", "MyTONVERRAPlugin.so"); // the system's own plug-in
+    other.copyFixture("fx_synth", "fx_synth.so");
+    other.copyFixture("fx_printer", "fx_printer.so");
+    other.copyFixture("fx_noentry", "fx_noentry.so");
+
+    juce::KnownPluginList target;
+    TestScanControl control;
+    juce::String status;
+    juce::StringArray failed, crashed;
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ(scanPluginFolders(status, probeProgram(), &control, target, failed, crashed,
+                                {other.folder.getFullPathName()}),
+              "");
+    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+    EXPECT_EQ(namesOf(target), juce::StringArray({"Shell Alpha", "Shell Beta", "Shell Gamma", "TN Printer",
+                                                  "TN Test Effect", "TN Test Synth"}));
+    const auto path = [](const ScratchFolder& in, const char* name)
+    {
+        return in.folder.getChildFile(name).getFullPathName();
+    };
+    const auto sorted = [](juce::StringArray paths)
+    {
+        paths.sort(true);
+        return paths;
+    };
+    EXPECT_EQ(crashed, sorted({path(scratch, "fx_crash.so"), path(scratch, "fx_hang.so")}));
+    EXPECT_EQ(failed, sorted({path(other, "fx_noentry.so"), path(scratch, "Fx_WrongFormat.so")}));
+    EXPECT_TRUE(status.startsWith("Scanning ")) << status;
+    EXPECT_TRUE(status.contains("%: ")) << status;
+
+    // The hanging plug-in costs its ten seconds and no more, and its child is gone.
+    EXPECT_GE(elapsed, 10000u);
+    EXPECT_LT(elapsed, 10000u + 15000u);
+    EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
+}
+
+TEST_F(PluginValidation, CancellingAFolderScanKeepsNothing)
+{
+    const ScopedEnvironment vstPath("VST_PATH", scratch.folder.getFullPathName());
+    scratch.copyFixture("fx_crash", "a_crash.so");
+    scratch.copyFixture("fx_noentry", "b_noentry.so");
+    scratch.copyFixture("fx_effect", "c_effect.so");
+
+    // Asked once after every file: the second answer cancels.
+    struct CancelOnSecondFile : ScanControl
+    {
+        bool shouldCancel() override { return ++asked > 1; }
+        int asked = 0;
+    } control;
+    juce::KnownPluginList target;
+    juce::String status;
+    juce::StringArray failed, crashed;
+    EXPECT_EQ(scanPluginFolders(status, probeProgram(), &control, target, failed, crashed, {}), "");
+    EXPECT_EQ(control.asked, 2);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(crashed.isEmpty());
+    EXPECT_EQ(target.getNumTypes(), 0);
+}
+
+TEST_F(PluginValidation, DebianDpfPluginsAreFoundAndDescribed)
+{
+    const juce::StringArray dpf{"3BandEQ",    "3BandSplitter", "AmplitudeImposer", "CycleShifter",
+                                "Kars",       "MVerb",         "MaBitcrush",       "MaFreeverb",
+                                "MaGigaverb", "MaPitchshift",  "Nekobi",           "PingPongPan",
+                                "SoulForce",  "glBars"};
+    if (!juce::File(dpfPlugin("Kars")).existsAsFile())
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+
+    // Links to Debian's files, so the scan sees them and nothing else of /usr/lib/vst.
+    const ScopedEnvironment vstPath("VST_PATH", scratch.folder.getFullPathName());
+    for (const auto& name : dpf)
+        juce::File(dpfPlugin(name.toRawUTF8()))
+            .createSymbolicLink(scratch.folder.getChildFile(name + "-vst.so"), false);
+    juce::File("/usr/lib/vst/ProM.vst/ProM.so")
+        .createSymbolicLink(scratch.folder.getChildFile("ProM.so"), false);
+
+    juce::KnownPluginList target;
+    TestScanControl control;
+    juce::String status;
+    juce::StringArray failed, crashed;
+    EXPECT_EQ(scanPluginFolders(status, probeProgram(), &control, target, failed, crashed, {}), "");
+    EXPECT_TRUE(failed.isEmpty()) << failed.joinIntoString(", ");
+    EXPECT_TRUE(crashed.isEmpty()) << crashed.joinIntoString(", ");
+    EXPECT_EQ(target.getNumTypes(), dpf.size() + 1);
+
+    for (const auto& d : target.getTypes())
+    {
+        EXPECT_EQ(d.pluginFormatName, "VST");
+        EXPECT_EQ(d.isInstrument,
+                  d.fileOrIdentifier.contains("Kars") || d.fileOrIdentifier.contains("Nekobi"))
+            << d.name;
+    }
+
+    // A single Debian plug-in through the chosen-file path as well.
+    juce::KnownPluginList single;
+    EXPECT_EQ(addSinglePluginFile(probeProgram(), &control, dpfPlugin("MVerb"), single), "");
+    EXPECT_EQ(single.getNumTypes(), 1);
+}
+
+TEST(PluginValidationRules, BaseNamesAndExcludedFiles)
+{
+    useTonverraProduct();
+    const std::pair<const char*, const char*> baseNames[] = {{"D:\\VST\\Synth.dll", "Synth"},
+                                                             {"D:\\VST.x\\Synth", "Synth"},
+                                                             {"Synth", "Synth"},
+                                                             {"D:\\VST\\.dll", ".dll"},
+                                                             {"Synth.x.so", "Synth.x"},
+                                                             {"/usr/lib/vst/MVerb-vst.so", "MVerb-vst"},
+                                                             {"/usr/lib/vst.d/Synth", "Synth"}};
+    for (const auto& [path, base] : baseNames)
+        EXPECT_EQ(getFileBaseName(path), base) << path;
+
+    for (const char* excluded :
+         {"AUSampler", "ausampler", "HRTFPanner", "DLSMusicDevice", "TonverraPlugin", "my-TONVERRA-copy"})
+        EXPECT_TRUE(isExcludedPluginFile(excluded)) << excluded;
+    for (const char* scanned : {"AUSampler2", "Tonver", "MVerb-vst", ""})
+        EXPECT_FALSE(isExcludedPluginFile(scanned)) << scanned;
+}
+
+TEST(PluginValidationRules, DefaultSearchPathFollowsVstPath)
+{
+    ScratchFolder a, b;
+    const ScopedEnvironment vstPath("VST_PATH",
+                                    a.folder.getFullPathName() + ":" + b.folder.getFullPathName());
+    EXPECT_EQ(getDefaultVstSearchPath(), a.folder.getFullPathName() + ";" + b.folder.getFullPathName());
+}
