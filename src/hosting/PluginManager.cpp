@@ -1,0 +1,264 @@
+#include "hosting/PluginManager.h"
+
+#include "app/TonverraInterface.h"
+#include "engine/TactusEngine.h"
+#include "hosting/VSTHost.h"
+#include "hosting/WordSize.h"
+#include "instruments/DirectEffectPlugin.h"
+#include "instruments/TestPianoPlugin.h"
+#include "instruments/engines/SynthPlugins.h"
+
+namespace
+{
+// A stored state is applied only when its byte count fits the encoded data that follows it, so a
+// damaged or edited project never makes the plug-in read a block of the wrong size.
+bool decodeState(const juce::String& text, juce::MemoryBlock& block)
+{
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0 || !text.substring(0, dot).containsOnly("0123456789"))
+        return false;
+    const auto declared = text.substring(0, dot).getLargeIntValue();
+    const auto encodedBytes = (juce::int64)(text.length() - dot - 1) * 6 / 8;
+    if (declared <= 0 || declared > encodedBytes)
+        return false;
+    return block.fromBase64Encoding(text);
+}
+} // namespace
+
+PluginManager::PluginManager(TonverraInterface& owner, bool instrument)
+    : controller(owner), isInstrument(instrument), kindWord(instrument ? "instrument" : "effect"),
+      keySuffix(getWordSizeDigits())
+{
+    if (isInstrument)
+    {
+        builtins.add(new TestPianoPlugin());
+        builtins.add(new EPianoSynthPlugin());
+        builtins.add(new PianoSynthPlugin());
+        builtins.add(new JX10SynthPlugin());
+        builtins.add(new DX10SynthPlugin());
+    }
+    else
+        builtins.add(new DirectEffectPlugin());
+    startTimer(500);
+}
+
+PluginManager::~PluginManager()
+{
+    stopTimer();
+    saveState();
+    if (auto* host = getHost())
+        host->close();
+    builtins.clear(); // last first
+}
+
+VSTHost* PluginManager::getHost()
+{
+    return controller.getPlayer() != nullptr ? &controller.getPluginHost(isInstrument) : nullptr;
+}
+
+void PluginManager::reloadPlugins()
+{
+    juce::KnownPluginList shown;
+    if (const auto xml = controller.getGlobalSettings().getXmlValue("selectedplugins" + keySuffix))
+    {
+        shown.recreateFromXml(*xml);
+        shown.sort(juce::KnownPluginList::sortAlphabetically, true);
+    }
+    plugins.clear();
+    for (const auto& description : shown.getTypes())
+        if (description.isInstrument == isInstrument)
+            plugins.addType(description);
+    plugins.sort(juce::KnownPluginList::sortAlphabetically, true);
+
+    const auto fallback = isInstrument ? builtins.getFirst()->getIdentifier() : juce::String();
+    const auto identifier = controller.getProjectValue(makeKey("plugin"), fallback);
+    if (identifier.isEmpty())
+    {
+        unload();
+        return;
+    }
+    if (isCurrentIdentifier(identifier))
+        return;
+
+    for (auto* builtin : builtins)
+        if (builtin->getIdentifier() == identifier)
+        {
+            loadBuiltin(*builtin);
+            return;
+        }
+    for (const auto& description : plugins.getTypes())
+        if (getPluginIdentifier(description) == identifier)
+        {
+            loadPlugin(description);
+            return;
+        }
+}
+
+juce::String PluginManager::loadPlugin(const juce::PluginDescription& description)
+{
+    unload();
+    juce::String ignored;
+    auto* engine = controller.getEngine();
+    auto* instance = engine != nullptr ? engine->createPluginInstance(description, ignored) : nullptr;
+    if (instance == nullptr)
+        return "Could not create plugin instance";
+    auto processor = VSTHostProcessor::create(instance, false, true);
+    if (processor == nullptr)
+        return "Could not create plugin processor";
+    return install(processor, getPluginIdentifier(description));
+}
+
+juce::String PluginManager::loadBuiltin(BuiltinPlugin& builtin)
+{
+    unload();
+    auto processor = builtin.createProcessor();
+    if (processor == nullptr)
+        return "Could not create plugin processor";
+    return install(processor, builtin.getIdentifier());
+}
+
+juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce::String& identifier)
+{
+    auto* host = getHost();
+    if (host == nullptr)
+        return "Could not create plugin processor";
+    controller.log("Loaded " + kindWord + ": " + identifier);
+    host->setProcessor(processor, controller.getPitchBendRange());
+    restoreState();
+    storeIdentifier(identifier);
+    return {};
+}
+
+void PluginManager::unload()
+{
+    auto processor = getCurrentProcessor();
+    if (processor == nullptr)
+        return;
+    if (auto* instance = processor->getPluginInstance())
+        saveStateOf(*instance);
+    storeIdentifier({});
+    getHost()->close();
+}
+
+void PluginManager::saveState()
+{
+    if (auto processor = getCurrentProcessor())
+        if (auto* instance = processor->getPluginInstance())
+            saveStateOf(*instance);
+}
+
+void PluginManager::restoreState()
+{
+    if (auto processor = getCurrentProcessor())
+        if (auto* instance = processor->getPluginInstance())
+            restoreStateOf(*instance);
+}
+
+void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation(block);
+    const bool hasState = block.getSize() > 0;
+    controller.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
+    controller.setProjectValue(makeKey("state"), hasState ? block.toBase64Encoding() : juce::String());
+    controller.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
+}
+
+void PluginManager::restoreStateOf(juce::AudioPluginInstance& instance)
+{
+    const auto stateName = controller.getProjectValue(makeKey("statename"), {});
+    if (stateName.isEmpty() || stateName != instance.getName())
+        return;
+    const auto state = controller.getProjectValue(makeKey("state"), {});
+    if (state.isEmpty())
+        return;
+
+    juce::MemoryBlock block;
+    if (decodeState(state, block))
+        instance.setStateInformation(block.getData(), (int)block.getSize());
+    selectProgramByName(controller.getProjectValue(makeKey("programname"), {}));
+}
+
+VSTHostProcessor::Ptr PluginManager::getCurrentProcessor()
+{
+    auto* host = getHost();
+    return host != nullptr ? host->getProcessor() : nullptr;
+}
+
+juce::String PluginManager::getCurrentIdentifier()
+{
+    return controller.getProjectValue(makeKey("plugin"), {});
+}
+
+bool PluginManager::isCurrentIdentifier(const juce::String& identifier)
+{
+    return identifier == getCurrentIdentifier() && getCurrentProcessor() != nullptr;
+}
+
+bool PluginManager::isCurrentPlugin(const juce::PluginDescription& description)
+{
+    return isCurrentIdentifier(getPluginIdentifier(description));
+}
+
+bool PluginManager::isCurrentBuiltin(BuiltinPlugin& builtin)
+{
+    return isCurrentIdentifier(builtin.getIdentifier());
+}
+
+bool PluginManager::isShowable()
+{
+    auto processor = getCurrentProcessor();
+    return processor != nullptr && processor->isShowable();
+}
+
+juce::String PluginManager::getCurrentProgramName()
+{
+    auto processor = getCurrentProcessor();
+    if (processor == nullptr)
+        return {};
+    const int program = processor->getCurrentProgram();
+    return program >= 0 ? processor->getPluginProgramName(program) : juce::String();
+}
+
+void PluginManager::selectProgramByName(const juce::String& name)
+{
+    auto processor = getCurrentProcessor();
+    if (processor == nullptr)
+        return;
+    juce::StringArray names;
+    processor->getProgramNames(names);
+    if (names.isEmpty())
+        return;
+    processor->setCurrentProgram(juce::jmax(0, names.indexOf(name)));
+}
+
+juce::String PluginManager::getPluginIdentifier(const juce::PluginDescription& description)
+{
+    return description.name + " (" + description.pluginFormatName + ")";
+}
+
+void PluginManager::storeIdentifier(const juce::String& identifier)
+{
+    controller.setProjectValue(makeKey("plugin"), identifier);
+}
+
+void PluginManager::timerCallback()
+{
+    auto processor = getCurrentProcessor();
+    auto* instance = processor != nullptr ? processor->getPluginInstance() : nullptr;
+    if (instance == nullptr)
+        return;
+    const int program = instance->getCurrentProgram();
+    if (program < 0)
+        return;
+    const auto name = instance->getProgramName(program);
+    if (name == lastProgramName)
+        return;
+
+    // An observer may remove itself while it is told.
+    const auto toTell = observers;
+    for (auto* observer : toTell)
+        if (observers.count(observer) != 0)
+            observer->programChanged();
+    lastProgramName = name;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "hosting/VSTHostProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <set>
+
+class BuiltinPlugin;
+class TonverraInterface;
+class VSTHost;
+
+// Told when the hosted plug-in's current program changes (also when the plug-in changes it itself).
+class PluginManagerObserver
+{
+public:
+    virtual ~PluginManagerObserver() = default;
+    virtual void programChanged() = 0;
+};
+
+// What can play in one slot of the player (the instrument or the effect): the built-ins of the kind
+// and the hosted plug-ins of the kind that the user chose to show. Loads the choice into the player's
+// host of the kind, remembers it in the project by an identifier, keeps the hosted plug-in's state and
+// program in the project, and watches the program twice a second for its observers.
+//
+// Threading: message thread only (construction, reload, load and unload, the state operations and the
+// timer). The host swaps processors under the player's lock; creating an instance, logging and the
+// state save and restore happen outside it.
+class PluginManager : private juce::Timer
+{
+public:
+    PluginManager(TonverraInterface& controller, bool isInstrument);
+    ~PluginManager() override;
+
+    /** Rebuilds the list of shown plug-ins of this kind and loads the project's choice. */
+    void reloadPlugins();
+    /** The empty text on success, else the error. */
+    juce::String loadPlugin(const juce::PluginDescription& description);
+    juce::String loadBuiltin(BuiltinPlugin& builtin);
+    void unload();
+    void saveState();
+    void restoreState();
+
+    VSTHostProcessor::Ptr getCurrentProcessor();
+    juce::String getCurrentIdentifier();
+    bool isCurrentIdentifier(const juce::String& identifier);
+    bool isCurrentPlugin(const juce::PluginDescription& description);
+    bool isCurrentBuiltin(BuiltinPlugin& builtin);
+    bool isShowable();
+    juce::String getCurrentProgramName();
+    void selectProgramByName(const juce::String& name);
+
+    /** A hosted plug-in's identifier: its name and its format name in brackets. */
+    static juce::String getPluginIdentifier(const juce::PluginDescription& description);
+
+    const juce::OwnedArray<BuiltinPlugin>& getBuiltins() const { return builtins; }
+    const juce::KnownPluginList& getPluginList() const { return plugins; }
+    bool isInstrumentManager() const { return isInstrument; }
+
+    void addObserver(PluginManagerObserver* observer) { observers.insert(observer); }
+    void removeObserver(PluginManagerObserver* observer) { observers.erase(observer); }
+
+    /** The project key of this kind for word: kind word + word + word size. */
+    juce::String makeKey(const juce::String& word) const { return kindWord + word + keySuffix; }
+    void storeIdentifier(const juce::String& identifier);
+
+    /** Announces a changed program name to the observers (the timer's work, every 500 ms). */
+    void timerCallback() override;
+
+private:
+    VSTHost* getHost();
+    juce::String install(VSTHostProcessor::Ptr processor, const juce::String& identifier);
+    void saveStateOf(juce::AudioPluginInstance& instance);
+    void restoreStateOf(juce::AudioPluginInstance& instance);
+
+    TonverraInterface& controller;
+    const bool isInstrument;
+    const juce::String kindWord, keySuffix;
+    std::set<PluginManagerObserver*> observers;
+    juce::String lastProgramName;
+    juce::KnownPluginList plugins;
+    juce::OwnedArray<BuiltinPlugin> builtins;
+
+    JUCE_DECLARE_NON_COPYABLE(PluginManager)
+};
