@@ -264,7 +264,7 @@ TEST(OutputRouteManager, aListingThatFinishesAfterTheManagerIsGoneIsDropped)
         f.manager.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
-    SUCCEED();
+    // Reaching here is the check: a late listing that touched its deleted manager would crash the run.
 }
 TEST(OutputRouteManager, theStandaloneServiceStartMakesOneAndShutdownDeletesIt)
 {
