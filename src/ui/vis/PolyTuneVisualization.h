@@ -1,0 +1,47 @@
+#pragma once
+
+#include "recognition/NoteState.h"
+#include "ui/toolkit/TNComponent.h"
+
+#include <vector>
+
+class TonverraInterface;
+
+// A polyphonic tuner: one large dial for a lone note, one small dial per sounding string when several
+// notes sound. Each dial turns its scale by the note's deviation under a fixed pointer. It takes the
+// controller's analysed frames only while it is visible and repaints only while notes were present in
+// the previous tick, so silence costs nothing.
+//
+// Threading: message thread only (the frame ring is filled and drained there).
+class PolyTuneVisualization : public TNComponent, public juce::ComponentListener, public juce::Timer
+{
+public:
+    explicit PolyTuneVisualization(TonverraInterface& controller);
+    ~PolyTuneVisualization() override;
+
+    void paint(juce::Graphics& g) override;
+    void componentVisibilityChanged(juce::Component& component) override;
+    void timerCallback() override;
+
+    /** Follows a note within its pitch class: b is moved by octaves to the side of a it lies nearer to,
+        then 10 % of the way from a towards it is taken. */
+    static float smoothPitch(float a, float b);
+
+    const std::vector<int>& getCurrentNotes() const { return currentNotes; }
+    float getDisplayPitch() const { return displayPitch; }
+    float getSmoothedPitch(int note) const { return smoothedPitch[note]; }
+
+    /** Owner-written; while false no frames are taken. */
+    bool active = true;
+
+private:
+    void takeFrames();
+    void paintDial(juce::Graphics& g, int cx, int cy, int r, float pitch, bool dimmed);
+
+    TonverraInterface& controller;
+    float rawPitch[128] = {};
+    float smoothedPitch[128] = {};
+    float displayPitch = 0.0f;
+    std::vector<int> currentNotes, previousNotes;
+    NoteState lastFrame;
+};
