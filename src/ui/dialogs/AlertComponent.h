@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The content of an alert: a block of centred, word-wrapped text. A new text only ever makes the
+// component larger, so a progress text that shortens does not make its box jump.
+//
+// Threading: message thread only.
+class AlertComponent : public juce::Component
+{
+public:
+    explicit AlertComponent(const juce::String& message);
+
+    void setMessage(const juce::String& text);
+    const juce::String& getMessage() const { return message; }
+
+    void paint(juce::Graphics& g) override;
+
+    static constexpr float maximumTextWidth = 470.0f;
+
+private:
+    juce::String message;
+    juce::TextLayout layout;
+};

@@ -1,0 +1,163 @@
+#include "ui/dialogs/DialogOverlayComponent.h"
+
+#include "ui/toolkit/TNHeaderComponent.h"
+
+namespace
+{
+constexpr int headerHeight = 30, contentTop = 40, buttonWidth = 80, buttonHeight = 25, buttonPitch = 90;
+}
+
+DialogOverlayComponent::DialogOverlayComponent(DialogListener* l, int id, std::unique_ptr<juce::Component> c,
+                                               ResourceArchive* resources, const juce::String& title,
+                                               const juce::String& button1Text,
+                                               const juce::String& button2Text,
+                                               const juce::String& button3Text)
+    : listener(l), dialogId(id), content(std::move(c))
+{
+    jassert(content != nullptr);
+    content->addComponentListener(this);
+
+    background = std::make_unique<DialogBackground>();
+    background->addAndMakeVisible(content.get());
+
+    header = std::make_unique<TNHeaderComponent>(resources, title, nullptr);
+    background->addAndMakeVisible(header.get());
+    header->setBounds(0, 0, content->getWidth(), headerHeight);
+
+    auto makeButton = [this](std::unique_ptr<juce::TextButton>& button, const juce::String& text)
+    {
+        if (text.isEmpty())
+            return;
+        button = std::make_unique<juce::TextButton>(juce::String());
+        background->addAndMakeVisible(button.get());
+        button->setButtonText(text);
+        button->addListener(this);
+    };
+    makeButton(button1, button1Text);
+    makeButton(button2, button2Text);
+    makeButton(button3, button3Text);
+
+    layoutBox();
+    addAndMakeVisible(background.get());
+    setOpaque(false);
+}
+
+DialogOverlayComponent::~DialogOverlayComponent()
+{
+    if (content != nullptr)
+        content->removeComponentListener(this);
+    if (listener != nullptr)
+    {
+        bool close = true;
+        listener->dialogButtonClicked(dialogId, -1, close);
+    }
+    button3.reset();
+    button2.reset();
+    button1.reset();
+    background.reset();
+    header.reset();
+    content.reset();
+}
+
+juce::TextButton* DialogOverlayComponent::getButton(int index) const
+{
+    switch (index)
+    {
+    case 0:
+        return button1.get();
+    case 1:
+        return button2.get();
+    case 2:
+        return button3.get();
+    default:
+        return nullptr;
+    }
+}
+
+void DialogOverlayComponent::layoutBox()
+{
+    if (content == nullptr)
+        return;
+    juce::Array<juce::TextButton*> buttons;
+    for (auto* button : {button1.get(), button2.get(), button3.get()})
+        if (button != nullptr)
+            buttons.add(button);
+
+    // The box is also wide enough for its row of buttons with 10 pixels each side: a narrow text with
+    // several buttons would otherwise cut the outer buttons off, and they could not be pressed.
+    const int buttonRowWidth = buttons.isEmpty() ? 0 : buttonPitch * buttons.size() + 10;
+    const int boxWidth = juce::jmax(content->getWidth(), header->getPreferredWidth(), buttonRowWidth);
+    header->setBounds(0, 0, boxWidth, headerHeight);
+    content->setTopLeftPosition(0, contentTop);
+
+    const int contentHeight = content->getHeight();
+    background->setSize(boxWidth, contentHeight + (buttons.isEmpty() ? contentTop : contentTop + 45));
+
+    int x = (boxWidth - buttonPitch * buttons.size() + 10) / 2;
+    for (auto* button : buttons)
+    {
+        button->setBounds(x, contentHeight + 50, buttonWidth, buttonHeight);
+        x += buttonPitch;
+    }
+    centreBox();
+}
+
+void DialogOverlayComponent::centreBox()
+{
+    if (auto* parent = getParentComponent())
+        background->setTopLeftPosition((parent->getWidth() - background->getWidth()) / 2,
+                                       (parent->getHeight() - background->getHeight()) / 2);
+}
+
+void DialogOverlayComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff555555).withAlpha(0.8f));
+}
+
+void DialogOverlayComponent::parentHierarchyChanged()
+{
+    if (auto* parent = getParentComponent())
+    {
+        setSize(parent->getWidth(), parent->getHeight());
+        centreBox();
+    }
+}
+
+void DialogOverlayComponent::buttonClicked(juce::Button* button)
+{
+    if (listener != nullptr)
+    {
+        bool close = true;
+        const int index = button == button1.get() ? 0 : button == button2.get() ? 1 : 2;
+        if (!listener->dialogButtonClicked(dialogId, index, close))
+            listener = nullptr;
+        if (close)
+            closeAndDelete();
+        return;
+    }
+    closeAndDelete();
+}
+
+void DialogOverlayComponent::componentMovedOrResized(juce::Component& component, bool, bool)
+{
+    if (&component == content.get())
+        layoutBox();
+}
+
+void DialogOverlayComponent::componentBeingDeleted(juce::Component& component)
+{
+    if (&component != content.get())
+        return;
+    content->removeComponentListener(this);
+    // The content is on its way out: it is somebody else's now, and nobody is told.
+    content.release();
+    listener = nullptr;
+    closeAndDelete();
+}
+
+void DialogOverlayComponent::closeAndDelete()
+{
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent(this);
+    delete this;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/toolkit/TNListeners.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class ResourceArchive;
+class TNHeaderComponent;
+
+// An overlay dialog drawn inside the main window: it darkens its parent and shows a light box with a
+// title bar, a content component and up to three buttons, and reports the pressed button to a
+// DialogListener by dialog id and button index.
+//
+// A dialog closes itself after a click (unless the listener keeps it open) and when its content is
+// deleted elsewhere; it then removes itself from its parent and deletes itself. When it is destroyed
+// while a listener is still attached, the listener hears the button index -1 once.
+//
+// Threading: message thread only.
+class DialogOverlayComponent : public juce::Component,
+                               public juce::Button::Listener,
+                               public juce::ComponentListener
+{
+public:
+    // The box itself: a plain light panel that holds the header, the content and the buttons.
+    class DialogBackground : public juce::Component
+    {
+    public:
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xffececec)); }
+    };
+
+    // Buttons are made only for texts that are not empty.
+    DialogOverlayComponent(DialogListener* listener, int dialogId, std::unique_ptr<juce::Component> content,
+                           ResourceArchive* resources, const juce::String& title,
+                           const juce::String& button1Text, const juce::String& button2Text = {},
+                           const juce::String& button3Text = {});
+    ~DialogOverlayComponent() override;
+
+    int getDialogId() const { return dialogId; }
+    juce::Component* getContent() const { return content.get(); }
+    juce::Component* getBox() const { return background.get(); }
+    TNHeaderComponent* getHeader() const { return header.get(); }
+    // Button 0, 1 or 2; null when that button has no text.
+    juce::TextButton* getButton(int index) const;
+
+    void paint(juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
+    void buttonClicked(juce::Button* button) override;
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted(juce::Component& component) override;
+
+private:
+    void layoutBox();
+    void centreBox();
+    void closeAndDelete();
+
+    DialogListener* listener;
+    const int dialogId;
+    std::unique_ptr<juce::Component> content;
+    std::unique_ptr<DialogBackground> background;
+    std::unique_ptr<TNHeaderComponent> header;
+    std::unique_ptr<juce::TextButton> button1, button2, button3;
+
+    JUCE_DECLARE_NON_COPYABLE(DialogOverlayComponent)
+};

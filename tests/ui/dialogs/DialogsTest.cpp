@@ -1,0 +1,208 @@
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/WindowFixture.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+
+namespace
+{
+using Call = RecordingDialogListener::Call;
+
+// A dialog that may have deleted itself.
+using DialogPointer = juce::Component::SafePointer<DialogOverlayComponent>;
+
+void click(DialogOverlayComponent* dialog, int index)
+{
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->getButton(index), nullptr);
+    // The framework's own click path: the button reports the click from the message loop.
+    dialog->getButton(index)->triggerClick();
+    GuiTest::pumpFor(30);
+}
+
+std::unique_ptr<juce::Component> blankContent(int width, int height)
+{
+    auto content = std::make_unique<juce::Component>();
+    content->setSize(width, height);
+    return content;
+}
+} // namespace
+
+class DialogsTest : public WindowTest
+{
+};
+
+TEST_F(DialogsTest, MessageDialogHasOneCentredOkButtonAndDeletesItselfWhenClicked)
+{
+    auto& owner = addPanel({10, 10, 200, 100});
+    DialogPointer dialog = showMessageDialog("Error", "Could not open the file", &owner);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getParentComponent(), content.get()) << "shown over the main content";
+    EXPECT_EQ(dialog->getBounds(), content->getLocalBounds());
+
+    auto* ok = dialog->getButton(0);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->getButtonText(), "Ok");
+    EXPECT_EQ(dialog->getButton(1), nullptr);
+    const int boxWidth = dialog->getBox()->getWidth();
+    EXPECT_EQ(ok->getBounds(),
+              juce::Rectangle<int>((boxWidth - 80) / 2, dialog->getContent()->getHeight() + 50, 80, 25));
+    EXPECT_EQ(dialog->getBox()->getHeight(), dialog->getContent()->getHeight() + 85);
+    EXPECT_EQ(dialog->getBox()->getX(), (960 - boxWidth) / 2) << "the box is centred in the content";
+
+    click(dialog.getComponent(), 0);
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_EQ(content->getNumChildComponents(), 1) << "only the panel is left";
+}
+
+// How a listener's answer and close flag decide what it hears and whether the dialog stays.
+TEST_F(DialogsTest, ListenerAnswerAndCloseFlagDecideWhatItHearsAndWhetherTheDialogStays)
+{
+    struct Case
+    {
+        const char* name;
+        bool answer, keepOpen;
+        std::vector<Call> afterFirstClick;
+        bool openAfterFirstClick;
+        std::vector<Call> afterSecondClick; // second click on "Ok" when still open
+    };
+    const Case cases[] = {
+        {"stays attached", true, false, {{3, 1}, {3, -1}}, false, {}},
+        {"detaches", false, false, {{3, 1}}, false, {}},
+        {"keeps open and attached", true, true, {{3, 1}}, true, {{3, 1}, {3, 0}}},
+        {"keeps open and detaches", false, true, {{3, 1}}, true, {{3, 1}}},
+    };
+    auto& owner = addPanel({0, 0, 100, 100});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingDialogListener listener;
+        listener.answer = c.answer;
+        listener.keepOpen = c.keepOpen;
+        DialogPointer dialog = showOkCancelDialog(&listener, 3, "Delete", "Delete the project?", &owner);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->getButton(0)->getButtonText(), "Ok");
+        EXPECT_EQ(dialog->getButton(1)->getButtonText(), "Cancel");
+
+        click(dialog.getComponent(), 1);
+        EXPECT_EQ(listener.calls, c.afterFirstClick);
+        EXPECT_EQ(dialog != nullptr, c.openAfterFirstClick);
+        if (dialog == nullptr)
+            continue;
+        listener.keepOpen = false;
+        click(dialog.getComponent(), 0);
+        if (c.answer)
+        {
+            auto expected = c.afterSecondClick;
+            expected.push_back({3, -1});
+            EXPECT_EQ(listener.calls, expected);
+        }
+        else
+            EXPECT_EQ(listener.calls, c.afterSecondClick) << "a detached listener hears nothing more";
+        EXPECT_EQ(dialog, nullptr) << "the next click closes the dialog";
+    }
+}
+
+TEST_F(DialogsTest, ThreeButtonsStandInACentredRow)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    auto* dialog = showDialog(nullptr, -1, "Save", blankContent(300, 60), &owner, "Yes", "No", "Cancel");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_LT(dialog->getHeader()->getPreferredWidth(), 300);
+    EXPECT_EQ(dialog->getBox()->getWidth(), 300);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog->getButton(i)->getBounds(), juce::Rectangle<int>(20 + 90 * i, 110, 80, 25));
+    EXPECT_EQ(dialog->getHeader()->getBounds(), juce::Rectangle<int>(0, 0, 300, 30));
+    EXPECT_EQ(dialog->getContent()->getPosition(), juce::Point<int>(0, 40));
+    delete dialog;
+}
+
+TEST_F(DialogsTest, DialogWithoutButtonsIsFortyPixelsTallerThanItsContent)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    std::unique_ptr<DialogOverlayComponent> dialog(
+        showDialog(nullptr, -1, "Scanning", blankContent(300, 60), &owner, {}));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getBox()->getHeight(), 100);
+}
+
+TEST_F(DialogsTest, ShortAlertIsAsWideAsItsHeaderNeeds)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    std::unique_ptr<DialogOverlayComponent> dialog(
+        showMessageDialog("A considerably long dialog title for a short text", "Done", &owner));
+    ASSERT_NE(dialog, nullptr);
+    const int preferred = dialog->getHeader()->getPreferredWidth();
+    ASSERT_GT(preferred, dialog->getContent()->getWidth());
+    EXPECT_EQ(dialog->getBox()->getWidth(), preferred);
+    EXPECT_EQ(dialog->getHeader()->getWidth(), preferred);
+}
+
+TEST_F(DialogsTest, AlertWindowGrowsWithItsTextStaysCentredAndNeverShrinks)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    RecordingDialogListener listener;
+    auto window = createAlertWindow(&listener, 7, "Scanning", "Scanning", &owner, "Cancel");
+    auto* dialog = dynamic_cast<DialogOverlayComponent*>(window->getComponent());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getParentComponent(), content.get());
+    auto* box = dialog->getBox();
+    const auto before = box->getBounds();
+
+    window->setMessage("Scanning /usr/lib/vst/a-plug-in-with-a-rather-long-file-name.so\nand checking "
+                       "it in a child process, which may take a while");
+    const auto grown = box->getBounds();
+    EXPECT_GT(grown.getWidth(), before.getWidth());
+    EXPECT_GT(grown.getHeight(), before.getHeight());
+    EXPECT_EQ(grown.getPosition(),
+              juce::Point<int>((960 - grown.getWidth()) / 2, (690 - grown.getHeight()) / 2))
+        << "the box stays centred";
+
+    window->setMessage("Done");
+    EXPECT_EQ(box->getBounds(), grown) << "a shorter text leaves the box as large as before";
+
+    window.reset();
+    EXPECT_EQ(listener.calls, (std::vector<Call>{{7, -1}})) << "the owner deleted it";
+}
+
+TEST_F(DialogsTest, ContentDeletedElsewhereClosesTheDialogWithoutTellingTheListener)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    RecordingDialogListener listener;
+    DialogPointer dialog = showDialog(&listener, 4, "Edit", blankContent(200, 50), &owner, "Ok");
+    ASSERT_NE(dialog, nullptr);
+    delete dialog->getContent();
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_TRUE(listener.calls.empty());
+}
+
+TEST_F(DialogsTest, DialogDeletedByItsOwnerTellsTheListenerOnce)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    RecordingDialogListener listener;
+    auto* dialog = showDialog(&listener, 5, "Edit", blankContent(200, 50), &owner, "Ok");
+    delete dialog;
+    EXPECT_EQ(listener.calls, (std::vector<Call>{{5, -1}}));
+}
+
+TEST_F(DialogsTest, OwnerWithoutAWindowContentGetsNoDialog)
+{
+    juce::Component lonely;
+    EXPECT_EQ(showDialog(nullptr, -1, "Edit", blankContent(200, 50), &lonely, "Ok"), nullptr);
+    EXPECT_EQ(getContentComponent(&lonely), nullptr);
+}
+
+TEST_F(DialogsTest, AlertButtonsTakeTheirColours)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    std::unique_ptr<DialogOverlayComponent> dialog(showAlertDialog(nullptr, -1, "Start", "Start the scan?",
+                                                                   &owner, "Start", "Later", "Never",
+                                                                   juce::Colour(0xff008000)));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getButton(0)->findColour(juce::TextButton::buttonColourId), juce::Colour(0xff008000));
+    EXPECT_EQ(dialog->getButton(1)->findColour(juce::TextButton::buttonColourId), accentColour);
+    EXPECT_EQ(dialog->getButton(2)->findColour(juce::TextButton::buttonColourId), accentColour);
+    // The short text would make a narrow box: it widens to hold the whole row of buttons.
+    EXPECT_EQ(dialog->getBox()->getWidth(), 280);
+    EXPECT_EQ(dialog->getButton(0)->getX(), 10);
+    EXPECT_EQ(dialog->getButton(2)->getRight(), 270);
+    writeSnapshot(snapshot(*window));
+}
