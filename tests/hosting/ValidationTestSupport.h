@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-// The program that answers the probe command lines in the validation tests.
+// The program that answers the probe command lines in the validation tests: the standalone program.
 inline juce::String probeProgram()
 {
     return TN_PROBE_EXECUTABLE;

@@ -1,0 +1,89 @@
+#include "standalone/MainAppWindow.h"
+
+#include "app/ProductInfo.h"
+#include "app/TonverraInterface.h"
+#include "ui/toolkit/CurrentLayout.h"
+#include "ui/toolkit/TNComponent.h"
+
+namespace
+{
+// The part of a window that must stay reachable on some display: a strip along its top edge, at
+// least this wide and as high as the strip, so that the window can still be grabbed and moved.
+constexpr int reachableStripHeight = 30;
+constexpr int reachableStripWidth = 100;
+} // namespace
+
+MainAppWindow::MainAppWindow(TonverraInterface& owner)
+    : MultiResolutionWindow(getProductName()), controller(owner),
+      resources(themeColoursOfKind(getProductKind()).primary, themeColoursOfKind(getProductKind()).secondary),
+      lookAndFeel(&resources)
+{
+    juce::Desktop::getInstance().setDefaultLookAndFeel(&lookAndFeel);
+
+    addLayout(pluginLayout, "Plugin", 960, 562);
+    addLayout(iPhoneLayout, "iPhone", 480, 320);
+    addLayout(iPhone5Layout, "iPhone5", 568, 320);
+    addLayout(iPadLayout, "iPad", 1024, 768);
+    addLayout(desktopLayout, "Desktop", 960, 690);
+    setLayout(desktopLayout);
+    currentLayoutId = getCurrentLayoutId();
+
+    controller.initialise("Standalone", nullptr);
+
+    mainComponent = std::make_unique<TNComponent>(&resources);
+
+    const auto& layout = getCurrentLayout();
+    setSize(layout.width, layout.height);
+    mainComponent->setSize(layout.width, layout.height);
+    setContentNonOwned(mainComponent.get(), true);
+
+    restorePosition();
+    setVisible(true);
+}
+
+MainAppWindow::~MainAppWindow()
+{
+    auto& settings = controller.getGlobalSettings();
+    settings.setValue("windowx", getX());
+    settings.setValue("windowy", getY());
+
+    clearContentComponent();
+    mainComponent.reset();
+    controller.shutdown();
+
+    juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+}
+
+void MainAppWindow::resized()
+{
+    currentLayoutId = getCurrentLayoutId();
+}
+
+void MainAppWindow::restorePosition()
+{
+    auto& settings = controller.getGlobalSettings();
+    const juce::Point<int> centred(getX(), getY());
+    const juce::Point<int> stored(settings.getIntValue("windowx", centred.x),
+                                  settings.getIntValue("windowy", centred.y));
+
+    juce::Array<juce::Rectangle<int>> usableAreas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        usableAreas.add(display.userArea);
+
+    setTopLeftPosition(chooseOnScreenPosition(stored, getWidth(), centred, usableAreas));
+}
+
+juce::Point<int> MainAppWindow::chooseOnScreenPosition(juce::Point<int> storedPosition, int width,
+                                                       juce::Point<int> fallback,
+                                                       const juce::Array<juce::Rectangle<int>>& usableAreas)
+{
+    const juce::Rectangle<int> topStrip(storedPosition.x, storedPosition.y, width, reachableStripHeight);
+    for (const auto& area : usableAreas)
+    {
+        const auto reachable = area.getIntersection(topStrip);
+        if (reachable.getWidth() >= juce::jmin(width, reachableStripWidth) &&
+            reachable.getHeight() >= reachableStripHeight)
+            return storedPosition;
+    }
+    return fallback;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/resources/ResourceArchive.h"
+#include "standalone/MultiResolutionWindow.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+#include <memory>
+
+class TonverraInterface;
+
+// The standalone program's one top-level window. It owns the program's look and feel, runs the
+// controller's initialise before it builds the main component and the controller's shutdown after
+// it has deleted it, always shows the "Desktop" layout and remembers its position between runs in
+// the global settings "windowx" and "windowy".
+//
+// Threading: message thread only.
+class MainAppWindow : public MultiResolutionWindow
+{
+public:
+    enum LayoutId
+    {
+        desktopLayout = 1,
+        pluginLayout = 2,
+        iPhoneLayout = 3,
+        iPhone5Layout = 4,
+        iPadLayout = 5
+    };
+
+    explicit MainAppWindow(TonverraInterface& controller);
+    ~MainAppWindow() override;
+
+    /** Publishes the layout in use; the content keeps the bounds the layout gave it. */
+    void resized() override;
+
+    juce::Component* getMainComponent() const { return mainComponent.get(); }
+
+    /** Where a window of the given size opens when it was stored at storedPosition: there, unless
+        its top strip would lie on no display's usable area, in which case at the fallback. */
+    static juce::Point<int> chooseOnScreenPosition(juce::Point<int> storedPosition, int width,
+                                                   juce::Point<int> fallback,
+                                                   const juce::Array<juce::Rectangle<int>>& usableAreas);
+
+private:
+    void restorePosition();
+
+    TonverraInterface& controller;
+    ResourceArchive resources;
+    TNLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::Component> mainComponent;
+
+    JUCE_DECLARE_NON_COPYABLE(MainAppWindow)
+};

@@ -1,0 +1,84 @@
+#include "standalone/SKApplication.h"
+
+#include "app/ProductInfo.h"
+#include "app/TonverraInterface.h"
+#include "hosting/PluginProbe.h"
+#include "platform/XErrorHandler.h"
+#include "standalone/MainAppWindow.h"
+
+#include <cstdio>
+
+SKApplication::SKApplication(const juce::String& versionText) : version(versionText)
+{
+    setProductInfo(editionKind, version, "Standalone");
+}
+
+SKApplication::~SKApplication()
+{
+    mainWindow.reset();
+    controller.reset();
+}
+
+const juce::String SKApplication::getApplicationName()
+{
+    return getProductName();
+}
+
+const juce::String SKApplication::getApplicationVersion()
+{
+    return getVersionText();
+}
+
+void SKApplication::initialise(const juce::String&)
+{
+    if (handleVersionCommand(getCommandLineParameterArray()) ||
+        handleOpenPluginCommand(getCommandLineParameterArray()))
+    {
+        quit();
+        return;
+    }
+
+    // Without a display there is no window to run in: say so and end with an error instead of
+    // running on unseen, with no way to quit. An unset DISPLAY counts as none (the framework would
+    // otherwise try display :0 of whoever runs one there).
+    if (!openDisplay())
+    {
+        std::fputs((getNoDisplayMessage() + "\n").toRawUTF8(), stderr);
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
+    installXErrorHandler();
+    controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
+    mainWindow = std::make_unique<MainAppWindow>(*controller);
+}
+
+void SKApplication::shutdown()
+{
+    mainWindow.reset();
+}
+
+void SKApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+juce::String SKApplication::getNoDisplayMessage()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    return getProductName() + " needs a graphical display, but none could be opened (" +
+           (display.isEmpty() ? juce::String("DISPLAY is not set") : "DISPLAY is \"" + display + "\"") +
+           "). Start it from a desktop session.";
+}
+
+bool SKApplication::openDisplay()
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        return false;
+    // The desktop is made only here, on a normal start: making it asks the desktop settings for a
+    // theme, which writes into the user's cache folder, and the command modes leave that alone.
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.setOrientationsEnabled(juce::Desktop::allOrientations);
+    return !desktop.getDisplays().displays.isEmpty();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainAppWindow;
+class TonverraInterface;
+
+// The standalone program's application object. One executable answers three command lines: the
+// version answer and the plug-in probe (the child side of plug-in validation), which print their
+// answer and end without a window, controller or settings file, and any other command line, which
+// starts the program with its controller and main window.
+//
+// Threading: the framework calls everything here on the message thread.
+class SKApplication : public juce::JUCEApplication
+{
+public:
+    explicit SKApplication(const juce::String& version);
+    ~SKApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String&) override {}
+    void systemRequestedQuit() override;
+
+    TonverraInterface* getController() const { return controller.get(); }
+    MainAppWindow* getMainWindow() const { return mainWindow.get(); }
+
+    /** The message printed when the program is started where no display can be opened. */
+    static juce::String getNoDisplayMessage();
+
+private:
+    bool openDisplay();
+
+    const int editionKind = 10;
+    const juce::String version;
+    std::unique_ptr<TonverraInterface> controller;
+    std::unique_ptr<MainAppWindow> mainWindow;
+};

@@ -1,0 +1,182 @@
+// The program's two command-line modes, run as a real process without a display and with a
+// temporary HOME: the version answer and the plug-in probe never need a window and never touch the
+// user's folder; every other command line is a normal start, which without a display says so.
+#include "ProgramProcess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String fixturePlugin(const char* name)
+{
+    return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
+}
+
+// A temporary HOME, removed with the object; empty until the program writes something.
+struct TemporaryHome
+{
+    TemporaryHome()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tonverra-home-", "", false))
+    {
+        folder.createDirectory();
+    }
+    ~TemporaryHome() { folder.deleteRecursively(); }
+
+    juce::StringArray contents() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true))
+            names.add(f.getRelativePathFrom(folder));
+        return names;
+    }
+
+    ProgramProcess::Environment headless() const
+    {
+        return ProgramProcess::environmentWithHome(folder, false);
+    }
+
+    juce::File folder;
+};
+
+juce::Array<juce::PluginDescription> readKnownPlugins(const juce::File& file)
+{
+    juce::KnownPluginList list;
+    if (const auto xml = juce::XmlDocument::parse(file))
+    {
+        EXPECT_TRUE(xml->hasTagName("KNOWNPLUGINS"));
+        list.recreateFromXml(*xml);
+    }
+    return list.getTypes();
+}
+} // namespace
+
+TEST(CommandLineModes, VersionAnswerIsOneExactLineAndTouchesNothing)
+{
+    TemporaryHome home;
+    const auto run = runProgram({"Tonverra", "Standalone"}, home.headless());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("TNVERSION 1.0.064\n"));
+    EXPECT_EQ(run.err, std::string());
+    EXPECT_TRUE(home.contents().isEmpty()) << home.contents().joinIntoString(", ");
+}
+
+TEST(CommandLineModes, NearMissesStartTheProgramWhichNeedsADisplay)
+{
+    const juce::StringArray nearMisses[] = {
+        {},
+        {"tonverra", "Standalone"},
+        {"Tonverra", "standalone"},
+        {"Tonverra", "Standalone", "extra"},
+        {"openplugin", "VST", "x"},
+        {"openplugin", "VST", "x", "y", "z"},
+        {"openPlugin", "VST", "x", "y"},
+    };
+    for (const auto& arguments : nearMisses)
+    {
+        SCOPED_TRACE(arguments.joinIntoString(" ").toStdString());
+        TemporaryHome home;
+        const auto run = runProgram(arguments, home.headless());
+        ASSERT_TRUE(run.ended);
+        EXPECT_FALSE(run.signalled);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::string());
+        EXPECT_NE(run.err.find("Tonverra needs a graphical display"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("DISPLAY is not set"), std::string::npos) << run.err;
+        EXPECT_TRUE(home.contents().isEmpty()) << home.contents().joinIntoString(", ");
+    }
+}
+
+TEST(CommandLineModes, ADisplayThatCannotBeOpenedIsNamed)
+{
+    TemporaryHome home;
+    auto environment = home.headless();
+    environment["DISPLAY"] = ":4711";
+    const auto run = runProgram({}, environment);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(
+        run.err.find("Tonverra needs a graphical display, but none could be opened (DISPLAY is \":4711\")"),
+        std::string::npos)
+        << run.err;
+    // Nothing of the program's own: no settings, no log, no project.
+    EXPECT_FALSE(home.folder.getChildFile(".config").exists());
+}
+
+TEST(CommandLineModes, ProbeAnswersOneCharacterAndWritesWhatTheFileHolds)
+{
+    struct Case
+    {
+        juce::String format, file;
+        const char* answer;
+        juce::StringArray names; // in the result file; none: no result file at all
+    };
+    const Case cases[] = {
+        {"VST", fixturePlugin("fx_effect"), "2", {"TN Test Effect"}},
+        {"VST", fixturePlugin("fx_shell"), "2", {"Shell Alpha", "Shell Beta", "Shell Gamma"}},
+        {"VST", fixturePlugin("fx_printer"), "2", {"TN Printer"}}, // its own prints stay out
+        {"VST", fixturePlugin("fx_noentry"), "1", {}},
+        {"VST", "/nonexistent/plugin.so", "1", {}},
+        {"AU", fixturePlugin("fx_effect"), "1", {}},
+        {"VST", fixturePlugin("fx_crash"), "", {}}, // ends on its signal, without a word
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((c.format + " " + c.file).toStdString());
+        TemporaryHome home;
+        const auto scratch = juce::File::createTempFile(".scratch");
+        scratch.createDirectory();
+        const auto result = scratch.getChildFile("result file.tonverra");
+
+        const auto run =
+            runProgram({"openplugin", c.format, c.file, result.getFullPathName()}, home.headless());
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.out, std::string(c.answer));
+        if (run.out.empty())
+            EXPECT_TRUE(run.signalled || run.exitCode != 0);
+        else
+            EXPECT_EQ(run.exitCode, 0);
+        if (c.names.isEmpty())
+            EXPECT_FALSE(result.exists());
+        else
+        {
+            juce::StringArray names;
+            for (const auto& d : readKnownPlugins(result))
+            {
+                names.add(d.name);
+                EXPECT_EQ(d.pluginFormatName, "VST");
+                EXPECT_EQ(d.fileOrIdentifier, c.file);
+            }
+            names.sort(false);
+            EXPECT_EQ(names, c.names);
+        }
+        EXPECT_TRUE(home.contents().isEmpty()) << home.contents().joinIntoString(", ");
+        scratch.deleteRecursively();
+    }
+}
+
+TEST(CommandLineModes, ProbeDescribesADebianPlugin)
+{
+    const juce::File kars("/usr/lib/vst/Kars-vst.so");
+    if (!kars.existsAsFile())
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+
+    TemporaryHome home;
+    const auto result = home.folder.getSiblingFile(home.folder.getFileName() + ".tonverra");
+    const auto run =
+        runProgram({"openplugin", "VST", kars.getFullPathName(), result.getFullPathName()}, home.headless());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("2"));
+    const auto found = readKnownPlugins(result);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].name, "Kars");
+    EXPECT_TRUE(found[0].isInstrument);
+    EXPECT_EQ(found[0].fileOrIdentifier, kars.getFullPathName());
+    EXPECT_TRUE(home.contents().isEmpty()) << home.contents().joinIntoString(", ");
+    result.deleteFile();
+}
