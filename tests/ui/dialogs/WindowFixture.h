@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/TNListeners.h"
 #include "ui/toolkit/ToolkitFixture.h"
 
 // A stand-in for a program window without a display: a top-level component whose first child is the
