@@ -1,0 +1,69 @@
+#include "ui/editors/NotewrightMode.h"
+
+#include "app/TonverraInterface.h"
+#include "ui/editors/NotewrightExamples.h"
+
+NotewrightMode::NotewrightMode(MainComponent* main, TonverraInterface& controllerToUse)
+    : LuaEditorAbstractMode(main, controllerToUse, "Notewright", true)
+{
+    panicButton.reset(addTextButton(this, "Panic", "Send note off events for all notes"));
+    extraButtons.push_back(panicButton.get());
+    setName("Notewright");
+
+    // An example the user edited is kept; a deleted one comes back.
+    NotewrightExamples::writeMissingExamples(folder);
+    refreshFileList();
+    getFileList().updateContent();
+
+    auto file = findScript(juce::String(NotewrightExamples::starterName) + ".lua");
+    if (file == juce::File())
+        file = createNewScript();
+    scriptSelectionChanged(file, {});
+}
+
+NotewrightMode::~NotewrightMode()
+{
+    panicButton.reset();
+}
+
+void NotewrightMode::showHelp()
+{
+    getScriptButton().setToggleState(true, juce::sendNotificationSync);
+}
+
+bool NotewrightMode::popConsoleLine(juce::String& line)
+{
+    return machine != nullptr && machine->popMessage(line);
+}
+
+void NotewrightMode::applyScript(const juce::File& file, const juce::String& name, const juce::String&,
+                                 const juce::String&)
+{
+    juce::String error;
+    machine = LuaMidiProcessor::create(file, folder, error);
+    // A script that did not load would only pass the notes through: the slot is emptied instead.
+    if (error.isNotEmpty())
+        machine = nullptr;
+    processor = machine.get();
+    controller.setMidiProcessor(machine.get(), 1);
+    if (machine != nullptr)
+        LuaEditorAbstractMode::applyScript(file, name, machine->getDescription(), machine->getLink());
+    showConsoleText(error);
+}
+
+juce::File NotewrightMode::createNewScript()
+{
+    return createStarterScript(*this);
+}
+
+juce::File NotewrightMode::createStarterScript(LuaEditorAbstractMode& mode)
+{
+    return mode.createScript(NotewrightExamples::starterName, NotewrightExamples::getStarterTemplate(), true);
+}
+
+void NotewrightMode::buttonClicked(juce::Button* button)
+{
+    LuaEditorAbstractMode::buttonClicked(button);
+    if (button == panicButton.get())
+        controller.allNotesOff();
+}
