@@ -2,6 +2,8 @@
 
 #include "ui/toolkit/TNFonts.h"
 
+#include <algorithm>
+
 ScriptListModel::ScriptListModel(const juce::File& scriptFolder) : folder(scriptFolder)
 {
     folder.createDirectory();
@@ -51,6 +53,10 @@ juce::String ScriptListModel::displayName(const juce::File& file) const
 void ScriptListModel::refreshFileList()
 {
     files = folder.findChildFiles(juce::File::findFiles, true, "*.lua");
+    // The directory order of this file system is arbitrary: the list shows the names alphabetically.
+    std::sort(files.begin(), files.end(),
+              [this](const juce::File& a, const juce::File& b)
+              { return displayName(a).compareNatural(displayName(b)) < 0; });
 }
 
 bool ScriptListModel::deleteSelectedScript()

@@ -1,0 +1,80 @@
+#include "ui/editors/EditorTestSupport.h"
+
+#include "hosting/VSTHost.h"
+#include "instruments/SamplerSynth.h"
+#include "ui/editors/LucoderEditorMode.h"
+#include "ui/editors/NotewrightMode.h"
+#include "ui/editors/ResynthEditorMode.h"
+
+#include <cmath>
+
+namespace
+{
+// The page area of the desktop window, where the main component shows an editor mode.
+constexpr int pageWidth = 952, pageHeight = 594;
+
+class ScriptEditorScreensTest : public EditorTest
+{
+protected:
+    void show(LuaEditorAbstractMode& mode)
+    {
+        mode.setSize(pageWidth, pageHeight);
+        mode.timerCallback();
+        pumpFor(150);
+        const auto image = snapshot(mode);
+        writeSnapshot(image);
+        // The script list and the code editor are drawn on white, the page on its grey.
+        EXPECT_TRUE(closeColours(probe(image, pageWidth - 130, 200), juce::Colours::white));
+        EXPECT_TRUE(closeColours(probe(image, 250, 30), juce::Colour(0xffc8c8c8)));
+    }
+};
+
+TEST_F(ScriptEditorScreensTest, Notewright)
+{
+    NotewrightMode mode(nullptr, controller());
+    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Arpeggiator.lua")));
+    show(mode);
+}
+
+TEST_F(ScriptEditorScreensTest, Resynth)
+{
+    write(userFolder("Resynth/Organ.lua"), "-- Every harmonic as recognised, a little brighter.\n"
+                                           "Print('Organ ready')\n"
+                                           "function OnFrame(notes)\n"
+                                           "end\n");
+    ResynthEditorMode mode(nullptr, controller(), nullptr);
+    // A plucked A (110 Hz) fading over the frames, drawn the way the recogniser reports it.
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        NoteState state;
+        state.addNote(1, 45, 100);
+        for (int h = 1; h <= 11; ++h)
+        {
+            NoteHarmonic harmonic;
+            harmonic.number = h;
+            harmonic.frequency = 110.0 * h;
+            harmonic.amplitude = 0.04f * std::exp(-frame / 200.0f) / (float)h;
+            state.notes.back().harmonics.push_back(harmonic);
+        }
+        controller().getFrameRing().push(state);
+        mode.timerCallback();
+    }
+    show(mode);
+}
+
+TEST_F(ScriptEditorScreensTest, Lucoder)
+{
+    controller().getPluginHost(true).setProcessor(SamplerSynth::createHostProcessor(new SamplerSynth("Pads")),
+                                                  0);
+    write(userFolder("Lucoder/Warm Pad.lua"),
+          "-- A soft pad: the first eight partials, each spread a little.\n"
+          "function OnGenerateSound(f)\n"
+          "  math.randomseed(7)\n"
+          "  for k = 1, 8 do\n"
+          "    Harmonic(k * f, 1 / k, 8 * k)\n"
+          "  end\n"
+          "end\n");
+    LucoderEditorMode mode(nullptr, controller(), controller().getHostedProcessor(true));
+    show(mode);
+}
+} // namespace
