@@ -8,6 +8,8 @@
 #include "audio/InternalAudioSystem.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/PluginManager.h"
+#include "hosting/VSTHost.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "scripting/LuaMidiProcessor.h"
 
@@ -45,7 +47,8 @@ void writeAll(int descriptor, const char* text, size_t length)
 TonverraInterface::TonverraInterface(int productKind, const juce::String& version,
                                      const juce::String& buildWord, Shell shellToServe,
                                      const juce::String& hostName)
-    : shell(shellToServe), settingsFile(SettingsFile::defaultFileFor(productNameOfKind(productKind)))
+    : resources(themeColoursOfKind(productKind).primary, themeColoursOfKind(productKind).secondary),
+      shell(shellToServe), settingsFile(SettingsFile::defaultFileFor(productNameOfKind(productKind)))
 {
     selfReference = this;
     CrashHandler::install(&TonverraInterface::logCrash);
@@ -67,14 +70,13 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
 
 TonverraInterface::~TonverraInterface()
 {
+    // Deleted without a shutdown, the engine would go on running the player on its audio thread and
+    // the settings of the run would be lost: shut down first.
+    shutdown();
     clearCurrentController(this);
-    // Without a shutdown the engine still runs and still knows us as an observer.
-    if (engine != nullptr)
-    {
-        engine->removeObserver(this);
-        engine.reset();
-    }
     presetManager.reset(); // saves the presets through the project settings, which must still exist
+    instrumentManager.reset();
+    effectManager.reset();
     pluginMidiMode.reset();
     routeManager.reset();
     logger.reset();
@@ -141,6 +143,7 @@ void TonverraInterface::initialise(const juce::String& name, AudioSystem* audioS
     brightnessRing = std::make_unique<LevelRing>(levelRingSize);
 
     createEngine(audioSystem);
+    loadMetronomeSounds();
 
     initialised = true;
     log("Load Settings");
@@ -181,6 +184,14 @@ void TonverraInterface::createEngine(AudioSystem* audioSystem)
         running != nullptr && running->getInternalAudioSystem() != nullptr ? running : nullptr;
 }
 
+void TonverraInterface::loadMetronomeSounds()
+{
+    auto first = resources.openEntry("metronome1.wav");
+    auto second = resources.openEntry("metronome2.wav");
+    if (auto* player = getPlayer())
+        player->loadMetronomeSounds(first.get(), second.get());
+}
+
 void TonverraInterface::startServices()
 {
     if (presetManager == nullptr)
@@ -192,6 +203,8 @@ void TonverraInterface::startServices()
 
     enableRecognition();
     startMidiOutput();
+    startPluginManager(instrumentManager, true);
+    startPluginManager(effectManager, false);
 
     const auto preset = presetManager->getCurrentPreset();
     log("Recogition Setup: " + preset.name);
@@ -223,6 +236,16 @@ void TonverraInterface::startMidiOutput()
         }
         routeManager->restoreRoute();
     }
+}
+
+void TonverraInterface::startPluginManager(std::unique_ptr<PluginManager>& manager, bool instrument)
+{
+    if (manager == nullptr)
+    {
+        log(instrument ? "Starting Instrument Manager" : "Starting Effect Manager");
+        manager = std::make_unique<PluginManager>(*this, instrument);
+    }
+    manager->reloadPlugins();
 }
 
 void TonverraInterface::applyProjectSettings()
@@ -339,6 +362,10 @@ void TonverraInterface::shutdown()
         log("Destroying Output Route Manager");
         routeManager.reset();
     }
+    log("Destroying Instrument Manager");
+    instrumentManager.reset();
+    log("Destroying Effect Manager");
+    effectManager.reset();
 
     log("Destroying Tactus Engine");
     engine->removeObserver(this);

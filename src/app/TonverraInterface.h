@@ -4,6 +4,7 @@
 #include "app/ObserverSet.h"
 #include "app/SettingsFile.h"
 #include "app/TonverraInterfaceObserver.h"
+#include "app/resources/ResourceArchive.h"
 #include "core/FrameRing.h"
 #include "engine/TactusEngineObserver.h"
 #include "hosting/VSTHostProcessor.h"
@@ -19,6 +20,7 @@
 class AudioSystem;
 class MidiOutputDevice;
 class OutputRouteManager;
+class PluginManager;
 class PluginMidiMode;
 class RecognitionPresetManager;
 class TactusEngine;
@@ -26,8 +28,14 @@ class TactusPlayer;
 class VSTHost;
 
 // The application controller: the one object the user interface and both shells talk to. Owns the
-// engine (with its player and recogniser), the global and project settings, the log, the
-// recognition presets and the setting codes with their observers and MIDI-learn bindings.
+// resource archive, the engine (with its player and recogniser), the global and project settings,
+// the log, the recognition presets, the MIDI output manager of its shell, the instrument and effect
+// plug-in managers and the setting codes with their observers and MIDI-learn bindings.
+//
+// Life: construction reads the settings (and, in the standalone, loads a project); initialise opens
+// the log, starts the engine and starts the services, which wait for the agreement of the running
+// version; shutdown saves and deletes everything the services and initialise made. A controller
+// deleted while still initialised shuts down first, so its engine stops and its settings are kept.
 //
 // Threading: construction, initialise, startServices, update, shutdown and destruction run on the
 // message thread. The settings stores carry their own locks, so getProjectValue, setProjectValue and
@@ -100,6 +108,11 @@ public:
         first service start and in the other flavour. */
     OutputRouteManager* getOutputRouteManager() const { return routeManager.get(); }
     PluginMidiMode* getPluginMidiMode() const { return pluginMidiMode.get(); }
+    /** The plug-in managers of the instrument and the effect slot; null before the first service
+        start. */
+    PluginManager* getInstrumentManager() const { return instrumentManager.get(); }
+    PluginManager* getEffectManager() const { return effectManager.get(); }
+    const ResourceArchive& getResourceArchive() const { return resources; }
 
     // Settings
     void setProjectValue(const juce::String& key, const juce::var& value) override;
@@ -194,8 +207,10 @@ public:
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
     bool deleteProject(const juce::String& name);
     bool renameProject(const juce::String& oldName, const juce::String& newName);
-    /** Writes the Notewright slots' states into the project settings. */
+    /** Writes the hosted plug-ins' and the Notewright slots' states into the project settings. */
     void storeMidiProcessorStates();
+    /** Closes the hosted instrument and effect before another project's settings come in. */
+    void closeHostedPlugins();
     static bool isValidProjectName(const juce::String& name);
 
     void sendMidiMessage(const juce::MidiMessage& message);
@@ -205,6 +220,8 @@ public:
 private:
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
     void startMidiOutput();
+    void startPluginManager(std::unique_ptr<PluginManager>& manager, bool instrument);
+    void loadMetronomeSounds();
     void applyProjectSettings();
     void restoreMidiProcessors();
     void openLog(const juce::String& name);
@@ -213,6 +230,7 @@ private:
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
 
+    ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;
     std::unique_ptr<TactusEngine> engine;
     bool audioUnit = false;
@@ -236,6 +254,7 @@ private:
     std::unique_ptr<RecognitionPresetManager> presetManager;
     std::unique_ptr<OutputRouteManager> routeManager;
     std::unique_ptr<PluginMidiMode> pluginMidiMode;
+    std::unique_ptr<PluginManager> instrumentManager, effectManager;
     bool initialised = false;
     bool programChangeEnabled = false;
     std::map<int, int> learnMap; // controller number -> setting code

@@ -5,6 +5,8 @@
 
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/PluginManager.h"
+#include "hosting/VSTHost.h"
 
 juce::File TonverraInterface::getProjectFolder()
 {
@@ -72,6 +74,7 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
         return false; // nothing saved, closed or replaced
 
     saveProject();
+    closeHostedPlugins();
     ProjectFile::readInto(*document, projectSettings);
     currentProjectName = name;
     globalSettings.setValue("project", name);
@@ -105,6 +108,10 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
 
 void TonverraInterface::storeMidiProcessorStates()
 {
+    if (instrumentManager != nullptr)
+        instrumentManager->saveState();
+    if (effectManager != nullptr)
+        effectManager->saveState();
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
@@ -115,4 +122,14 @@ void TonverraInterface::storeMidiProcessorStates()
         setProjectValue("midiprocessor" + juce::String(slot),
                         state.isEmpty() ? juce::String() : state.toBase64Encoding());
     }
+}
+
+void TonverraInterface::closeHostedPlugins()
+{
+    if (getPlayer() == nullptr)
+        return;
+    if (instrumentManager != nullptr)
+        getPluginHost(true).close();
+    if (effectManager != nullptr)
+        getPluginHost(false).close();
 }

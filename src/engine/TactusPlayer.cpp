@@ -263,7 +263,15 @@ void TactusPlayer::loadMetronomeSounds(juce::InputStream* accent, juce::InputStr
         if (stream == nullptr)
             return nullptr;
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream, false));
+        // A reader deletes its stream; the stream stays the caller's, so the reader lets go of it first.
+        auto release = [](juce::AudioFormatReader* r)
+        {
+            if (r != nullptr)
+                r->input = nullptr;
+            delete r;
+        };
+        std::unique_ptr<juce::AudioFormatReader, decltype(release)> reader(wav.createReaderFor(stream, false),
+                                                                           release);
         if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0 ||
             reader->lengthInSamples > (1 << 24))
             return nullptr;

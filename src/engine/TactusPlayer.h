@@ -106,7 +106,7 @@ public:
     void addOutputNoteOffs(juce::MidiBuffer& out) const;
     juce::CriticalSection& getLock() { return lock; }
 
-    // Metronome; a missing or unreadable stream leaves that click silent.
+    // Metronome; a missing or unreadable stream leaves that click silent. The streams stay the caller's.
     void loadMetronomeSounds(juce::InputStream* accent, juce::InputStream* normal);
     void releaseMetronomeSounds();
     void mixMetronome(float* const* out, int numChannels, int numSamples);

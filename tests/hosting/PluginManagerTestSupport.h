@@ -7,10 +7,12 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "instruments/Synth.h"
 
-// A started controller in a temporary home with one instrument and one effect manager on it.
+// An initialised controller in a temporary home with one instrument and one effect manager of the
+// test's own on it. The agreement stays unaccepted, so the services (and with them the controller's
+// own managers) do not start and the test's managers are the only ones on the player's hosts.
 struct ManagerFixture
 {
-    ManagerFixture() { fixture.start(); }
+    ManagerFixture() { fixture.start(false); }
     ~ManagerFixture()
     {
         instruments.reset();

@@ -110,3 +110,24 @@ TEST(PlayerSetup, MissingOrUnreadableMetronomeSoundsGiveNoClick)
     for (const auto& channel : f.outputs)
         EXPECT_EQ(juce::FloatVectorOperations::findMaximum(channel.data(), (int)channel.size()), 0.0f);
 }
+
+TEST(PlayerSetup, MetronomeSoundsLeaveTheCallersStreamsWithTheCaller)
+{
+    juce::MemoryBlock wavBytes;
+    {
+        juce::AudioBuffer<float> click(1, 64);
+        click.clear();
+        click.setSample(0, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::MemoryOutputStream(wavBytes, false), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(click, 0, click.getNumSamples());
+    }
+    EngineFixture f;
+    // On the stack: a player that deleted them would crash here.
+    juce::MemoryInputStream accent(wavBytes, false), normal(wavBytes, false);
+    f.player->loadMetronomeSounds(&accent, &normal);
+    EXPECT_GT(accent.getPosition(), 0);
+    EXPECT_GT(normal.getPosition(), 0);
+}
