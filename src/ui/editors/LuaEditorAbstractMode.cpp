@@ -4,18 +4,13 @@
 #include "core/FileReplacement.h"
 #include "engine/TactusEngine.h"
 #include "scripting/LuaTokenizer.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/params/VSTEditorViewport.h"
 #include "ui/toolkit/TNFonts.h"
-#include "ui/toolkit/TNLookAndFeel.h"
+#include "ui/vis/KeyboardVisualization.h"
 
 namespace
 {
-// The panels of the program are built while its look and feel is the framework's default.
-ResourceArchive* defaultResources()
-{
-    auto* lookAndFeel = dynamic_cast<TNLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel());
-    return lookAndFeel != nullptr ? lookAndFeel->getResources() : nullptr;
-}
-
 juce::Label* makeTextLabel(TNComponent& owner)
 {
     auto* label = owner.addLabel({});
@@ -26,7 +21,7 @@ juce::Label* makeTextLabel(TNComponent& owner)
 
 LuaEditorAbstractMode::LuaEditorAbstractMode(MainComponent* main, TonverraInterface& controllerToUse,
                                              const juce::String& folderName, bool showKeyboard)
-    : TNComponent(defaultResources()), ScriptListModel(controllerToUse.getUserFolder(folderName)),
+    : TNComponent(getDefaultResourceArchive()), ScriptListModel(controllerToUse.getUserFolder(folderName)),
       mainComponent(main), controller(controllerToUse)
 {
     tokenizer = std::make_unique<LuaTokenizer>();
@@ -56,6 +51,7 @@ LuaEditorAbstractMode::LuaEditorAbstractMode(MainComponent* main, TonverraInterf
     deleteButton.reset(addTextButton(this, "Delete", "Delete selected Notewright"));
 
     nameLabel.reset(addLabel({}));
+    nameLabel->setMinimumHorizontalScale(0.6f);
     descriptionLabel.reset(makeTextLabel(*this));
     moreInfoLabel.reset(makeTextLabel(*this));
     infoLink.reset(addHyperlink(this, {}, "Get more information about this Notewright"));
@@ -72,7 +68,7 @@ LuaEditorAbstractMode::LuaEditorAbstractMode(MainComponent* main, TonverraInterf
 
     if (showKeyboard)
     {
-        keyboardPanel = std::make_unique<juce::Component>();
+        keyboardPanel = std::make_unique<KeyboardVisualization>(controller);
         addAndMakeVisible(*keyboardPanel);
     }
 
@@ -105,7 +101,7 @@ void LuaEditorAbstractMode::applyScript(const juce::File&, const juce::String& n
         return;
     if (interfaceView != nullptr)
         removeChildComponent(interfaceView.get());
-    interfaceView = std::make_unique<juce::Component>();
+    interfaceView = std::make_unique<VSTEditorViewport>(resources, processor.get(), 600);
     addChildComponent(*interfaceView);
 
     nameLabel->setText(name, juce::dontSendNotification);

@@ -11,9 +11,11 @@
 #include <memory>
 #include <vector>
 
+class KeyboardVisualization;
 class LuaTokenizer;
 class MainComponent;
 class TonverraInterface;
+class VSTEditorViewport;
 
 // The full-page Lua editor that the script editor modes share: the scripts of one folder under the
 // user folder in a list, the selected one in a code editor with Lua colouring, a console with the
@@ -75,8 +77,8 @@ public:
     juce::Label& getDescriptionLabel() { return *descriptionLabel; }
     juce::Label& getMoreInfoLabel() { return *moreInfoLabel; }
     juce::HyperlinkButton& getInfoLink() { return *infoLink; }
-    juce::Component* getInterfaceView() const { return interfaceView.get(); }
-    juce::Component* getKeyboardPanel() const { return keyboardPanel.get(); }
+    VSTEditorViewport* getInterfaceView() const { return interfaceView.get(); }
+    KeyboardVisualization* getKeyboardPanel() const { return keyboardPanel.get(); }
     juce::Button& getScriptButton() { return *scriptButton; }
     juce::Button& getInterfaceButton() { return *interfaceButton; }
     juce::Button& getApplyButton() { return *applyButton; }
@@ -115,8 +117,8 @@ private:
     std::unique_ptr<juce::HyperlinkButton> infoLink;
     std::unique_ptr<juce::TextEditor> renameEditor;
     std::unique_ptr<juce::TextButton> renameOkButton, renameCancelButton;
-    std::unique_ptr<juce::Component> keyboardPanel;
-    std::unique_ptr<juce::Component> interfaceView;
+    std::unique_ptr<KeyboardVisualization> keyboardPanel;
+    std::unique_ptr<VSTEditorViewport> interfaceView;
     juce::String link;
 
     std::array<juce::String, consoleSize> consoleLines;

@@ -5,6 +5,7 @@
 #include "instruments/SamplerSynth.h"
 #include "scripting/LuaAPI.h"
 #include "ui/editors/SpectrumComponent.h"
+#include "ui/vis/KeyboardVisualization.h"
 
 LucoderEditorMode::LucoderEditorMode(MainComponent* main, TonverraInterface& controllerToUse,
                                      VSTHostProcessor::Ptr hosted)
@@ -18,6 +19,7 @@ LucoderEditorMode::LucoderEditorMode(MainComponent* main, TonverraInterface& con
 
 LucoderEditorMode::~LucoderEditorMode()
 {
+    build.reset();
     script.reset();
     spectrumView.reset();
 }
@@ -42,13 +44,44 @@ void LucoderEditorMode::applyScript(const juce::File& file, const juce::String&,
     // Without a script there is nothing to make: the pad sounds playing stay.
     if (file == juce::File())
         return;
+    if (build != nullptr)
+        waitingScript = file;
+    else
+        startBuild(file);
+}
+
+void LucoderEditorMode::timerCallback()
+{
+    LuaEditorAbstractMode::timerCallback();
+    if (build != nullptr && build->isFinished())
+        finishBuild();
+}
+
+void LucoderEditorMode::startBuild(const juce::File& file)
+{
     juce::String error;
     script = std::make_unique<LuaAPI>(file, juce::File(), error);
-    auto* sampler = findSampler();
-    if (sampler == nullptr)
+    if (findSampler() == nullptr)
         return;
+    build = std::make_unique<ScriptBuildJob>(this, "Making the pad sounds of " + displayName(file) + " ...",
+                                             [this] { built = PadSampleBank::createFromScript(*script); });
+    build->start();
+}
 
-    auto bank = PadSampleBank::createFromScript(*script);
+void LucoderEditorMode::finishBuild()
+{
+    build.reset();
+    auto bank = std::move(built);
+    if (waitingScript != juce::File())
+    {
+        const auto next = waitingScript;
+        waitingScript = juce::File();
+        startBuild(next);
+        return;
+    }
+    auto* sampler = findSampler();
+    if (bank == nullptr || sampler == nullptr)
+        return;
     sampler->setSampleBank(bank.get());
 
     if (spectrumView != nullptr)

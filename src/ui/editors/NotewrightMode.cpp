@@ -2,6 +2,10 @@
 
 #include "app/TonverraInterface.h"
 #include "ui/editors/NotewrightExamples.h"
+#include "ui/help/HelpOverlay.h"
+#include "ui/help/HelpPageTable.h"
+#include "ui/help/HelpTargets.h"
+#include "ui/vis/KeyboardVisualization.h"
 
 NotewrightMode::NotewrightMode(MainComponent* main, TonverraInterface& controllerToUse)
     : LuaEditorAbstractMode(main, controllerToUse, "Notewright", true)
@@ -19,6 +23,18 @@ NotewrightMode::NotewrightMode(MainComponent* main, TonverraInterface& controlle
     if (file == juce::File())
         file = createNewScript();
     scriptSelectionChanged(file, {});
+
+    registerHelpTarget(50, &getInterfaceButton());
+    registerHelpTarget(51, &getScriptButton());
+    registerHelpTarget(52, &getApplyButton());
+    registerHelpTarget(53, panicButton.get());
+    registerHelpTarget(54, &getNewButton());
+    registerHelpTarget(55, &getRenameButton());
+    registerHelpTarget(56, &getDeleteButton());
+    registerHelpTarget(58, &getFileList());
+    registerHelpTarget(57, &getCodeEditor());
+    registerHelpTarget(59, &getConsole());
+    registerHelpTarget(60, getKeyboardPanel());
 }
 
 NotewrightMode::~NotewrightMode()
@@ -29,6 +45,8 @@ NotewrightMode::~NotewrightMode()
 void NotewrightMode::showHelp()
 {
     getScriptButton().setToggleState(true, juce::sendNotificationSync);
+    ::showHelp(this, "Notewright, Interactive Help Pages", 50, 51, 52, 53, 54, 55, 56, 58, 57, 59, 60,
+               helpPageListEnd);
 }
 
 bool NotewrightMode::popConsoleLine(juce::String& line)

@@ -17,7 +17,10 @@ ResynthEditorMode::ResynthEditorMode(MainComponent* main, TonverraInterface& con
         scriptSelectionChanged(files.getFirst(), {});
 }
 
-ResynthEditorMode::~ResynthEditorMode() = default;
+ResynthEditorMode::~ResynthEditorMode()
+{
+    build.reset();
+}
 
 void ResynthEditorMode::resized()
 {
@@ -29,6 +32,8 @@ void ResynthEditorMode::resized()
 void ResynthEditorMode::timerCallback()
 {
     LuaEditorAbstractMode::timerCallback();
+    if (build != nullptr && build->isFinished())
+        finishBuild();
     bool drawn = false;
     while (controller.getFrameRing().pop(lastFrame))
     {
@@ -61,10 +66,35 @@ void ResynthEditorMode::applyScript(const juce::File& file, const juce::String& 
     // Without a script there is nothing to build: the instrument playing stays.
     if (file != juce::File() && controller.getPlayer() != nullptr)
     {
-        auto processor = VSTHostProcessor::create(new Resynth(file), true, true);
-        controller.getPluginHost(true).setProcessor(processor, 0);
+        if (build != nullptr)
+            waitingScript = file;
+        else
+            startBuild(file);
     }
     LuaEditorAbstractMode::applyScript(file, name, description, link);
+}
+
+void ResynthEditorMode::startBuild(const juce::File& file)
+{
+    build = std::make_unique<ScriptBuildJob>(this,
+                                             "Building the resynthesiser from " + displayName(file) + " ...",
+                                             [this, file] { built = std::make_unique<Resynth>(file); });
+    build->start();
+}
+
+void ResynthEditorMode::finishBuild()
+{
+    build.reset();
+    if (waitingScript != juce::File())
+    {
+        built.reset();
+        const auto next = waitingScript;
+        waitingScript = juce::File();
+        startBuild(next);
+        return;
+    }
+    if (built != nullptr && controller.getPlayer() != nullptr)
+        controller.getPluginHost(true).setProcessor(VSTHostProcessor::create(built.release(), true, true), 0);
 }
 
 juce::File ResynthEditorMode::createNewScript()

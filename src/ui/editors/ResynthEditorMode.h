@@ -4,6 +4,7 @@
 #include "recognition/NoteState.h"
 #include "ui/editors/HarmonicGrid.h"
 #include "ui/editors/LuaEditorAbstractMode.h"
+#include "ui/editors/ScriptBuildJob.h"
 #include "ui/toolkit/TNListeners.h"
 
 class Resynth;
@@ -12,8 +13,10 @@ class Resynth;
 // resynthesiser from it and installs it as the player's instrument. Under the editor a grid draws the
 // harmonics of the tracked notes, one column per analysed frame.
 //
-// Threading: message thread only; the frame ring it drains is filled by the controller on the
-// message thread.
+// Threading: message thread, but for the building of the resynthesiser, which makes its pad sounds on
+// a worker under an alert; the finished one is installed by the timer. An apply while one is being
+// built waits for it, and only the newest waiting script is built next. The frame ring it drains is
+// filled by the controller on the message thread.
 class ResynthEditorMode : public LuaEditorAbstractMode, public TNListListener, public juce::Slider::Listener
 {
 public:
@@ -35,9 +38,16 @@ public:
     HarmonicGrid& getGrid() { return grid; }
     // The resynthesiser installed in the player's instrument host, or null.
     Resynth* getInstalledResynth() const;
+    bool isBuilding() const { return build != nullptr; }
 
 private:
+    void startBuild(const juce::File& file);
+    void finishBuild();
+
     NoteState lastFrame;
     HarmonicGrid grid;
     int frameCounter = 0;
+    std::unique_ptr<Resynth> built; // written by the job until it has finished
+    std::unique_ptr<ScriptBuildJob> build;
+    juce::File waitingScript;
 };

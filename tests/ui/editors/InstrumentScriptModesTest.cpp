@@ -20,6 +20,12 @@ end)";
 class InstrumentScriptModesTest : public EditorTest
 {
 protected:
+    // Instruments are built on a worker; the mode's timer installs them.
+    template <typename Mode> static void waitForBuild(Mode& mode)
+    {
+        EXPECT_TRUE(pumpUntil([&mode] { return !mode.isBuilding(); }, 30000));
+    }
+
     VSTHostProcessor::Ptr hostSampler()
     {
         auto processor = SamplerSynth::createHostProcessor(new SamplerSynth("Pads"));
@@ -36,6 +42,7 @@ TEST_F(InstrumentScriptModesTest, ResynthApplyInstallsANewResynthesiserAsTheInst
 {
     write(userFolder("Resynth/Sines.lua"), "function OnStart(info) Print('ready') end");
     ResynthEditorMode mode(nullptr, controller(), controller().getHostedProcessor(true));
+    waitForBuild(mode);
     EXPECT_EQ(mode.getName(), "Resynth");
     EXPECT_EQ(mode.getKeyboardPanel(), nullptr);
 
@@ -49,6 +56,8 @@ TEST_F(InstrumentScriptModesTest, ResynthApplyInstallsANewResynthesiserAsTheInst
     // A broken script still makes an instrument (it plays sines); its error reaches the console.
     mode.getDocument().replaceAllContent("function OnStart(info)\n  Print(\nend\n");
     mode.buttonClicked(&mode.getApplyButton());
+    EXPECT_EQ(mode.getInstalledResynth(), first); // until the new one is built
+    waitForBuild(mode);
     ASSERT_NE(mode.getInstalledResynth(), nullptr);
     EXPECT_NE(mode.getInstalledResynth(), first);
     mode.timerCallback();
@@ -63,6 +72,7 @@ TEST_F(InstrumentScriptModesTest, ResynthNewMakesTheStarterInItsOwnFolder)
     ResynthEditorMode mode(nullptr, controller(), nullptr);
     EXPECT_EQ(mode.getInstalledResynth(), nullptr); // no script yet: nothing was built
     mode.buttonClicked(&mode.getNewButton());
+    waitForBuild(mode);
     EXPECT_TRUE(userFolder("Resynth/My Notewright.lua").existsAsFile());
     EXPECT_NE(mode.getInstalledResynth(), nullptr);
 }
@@ -109,6 +119,7 @@ TEST_F(InstrumentScriptModesTest, LucoderApplyGivesTheSamplerOnePadPerNote)
     auto sampler = hostSampler();
     write(userFolder("Lucoder/Two Partials.lua"), twoPartialPad);
     LucoderEditorMode mode(nullptr, controller(), controller().getHostedProcessor(true));
+    waitForBuild(mode);
     EXPECT_EQ(mode.getName(), "Lucoder");
     ASSERT_NE(mode.getKeyboardPanel(), nullptr);
 
@@ -124,6 +135,7 @@ TEST_F(InstrumentScriptModesTest, LucoderApplyGivesTheSamplerOnePadPerNote)
     // A script that adds no partial gives silent pads; "New" keeps what plays.
     mode.getDocument().replaceAllContent("function OnGenerateSound(f) end");
     mode.buttonClicked(&mode.getApplyButton());
+    waitForBuild(mode);
     auto* silent = dynamic_cast<PadSampleBank*>(hostedSampler()->getSampleBank());
     ASSERT_NE(silent, bank);
     ASSERT_EQ(silent->sounds.size(), 48);
@@ -139,6 +151,7 @@ TEST_F(InstrumentScriptModesTest, LucoderWithoutASamplerInstallsNothing)
     write(userFolder("Lucoder/Two Partials.lua"), twoPartialPad);
     controller().getPluginHost(true).close();
     LucoderEditorMode mode(nullptr, controller(), nullptr);
+    EXPECT_FALSE(mode.isBuilding());
     EXPECT_EQ(mode.getSpectrum(), nullptr);
     EXPECT_EQ(mode.getSelectedFile(), userFolder("Lucoder/Two Partials.lua"));
 }

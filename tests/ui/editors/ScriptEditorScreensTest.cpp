@@ -5,6 +5,7 @@
 #include "ui/editors/LucoderEditorMode.h"
 #include "ui/editors/NotewrightMode.h"
 #include "ui/editors/ResynthEditorMode.h"
+#include "ui/params/VSTEditorViewport.h"
 
 #include <cmath>
 
@@ -36,6 +37,17 @@ TEST_F(ScriptEditorScreensTest, Notewright)
     show(mode);
 }
 
+TEST_F(ScriptEditorScreensTest, NotewrightInterface)
+{
+    NotewrightMode mode(nullptr, controller());
+    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Palm Mute Dynamics.lua")));
+    mode.getInterfaceButton().setToggleState(true, juce::sendNotificationSync);
+    mode.setSize(pageWidth, pageHeight);
+    pumpFor(150);
+    writeSnapshot(snapshot(mode));
+    EXPECT_TRUE(mode.getInterfaceView()->isVisible());
+}
+
 TEST_F(ScriptEditorScreensTest, Resynth)
 {
     write(userFolder("Resynth/Organ.lua"), "-- Every harmonic as recognised, a little brighter.\n"
@@ -43,6 +55,7 @@ TEST_F(ScriptEditorScreensTest, Resynth)
                                            "function OnFrame(notes)\n"
                                            "end\n");
     ResynthEditorMode mode(nullptr, controller(), nullptr);
+    pumpUntil([&mode] { return !mode.isBuilding(); }, 30000);
     // A plucked A (110 Hz) fading over the frames, drawn the way the recogniser reports it.
     for (int frame = 0; frame < 300; ++frame)
     {
@@ -75,6 +88,7 @@ TEST_F(ScriptEditorScreensTest, Lucoder)
           "  end\n"
           "end\n");
     LucoderEditorMode mode(nullptr, controller(), controller().getHostedProcessor(true));
+    pumpUntil([&mode] { return !mode.isBuilding(); }, 30000);
     show(mode);
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "scripting/LuaTokenizer.h"
 #include "ui/editors/NotewrightExamples.h"
 #include "ui/editors/NotewrightMode.h"
+#include "ui/params/VSTEditorViewport.h"
 
 using ::testing::ElementsAre;
 
@@ -219,6 +220,9 @@ TEST_F(ScriptEditorTest, ScriptAndInterfaceViewsSwapTheEditorForTheParameters)
     EXPECT_TRUE(mode->getApplyButton().isVisible());
     ASSERT_NE(mode->getInterfaceView(), nullptr);
     EXPECT_FALSE(mode->getInterfaceView()->isVisible());
+    // The starter's knob and list, in its groups 0 and 1.
+    EXPECT_EQ(mode->getInterfaceView()->getSections().size(), 2u);
+    EXPECT_EQ(mode->getInterfaceView()->getParentComponent(), mode.get());
 
     choose(mode->getInterfaceButton());
     EXPECT_FALSE(mode->getScriptButton().getToggleState());
