@@ -1,0 +1,359 @@
+// The audio device settings over the framework's real device manager with fake device types: which
+// controls exist for which type and device, what the choosers offer, the warnings, the channel rules,
+// the layout in a section and the help pages.
+#include "FakeAudioDevices.h"
+#include "standalone/QVAudioDeviceSelectorComponent.h"
+
+#include "app/ProductInfo.h"
+#include "app/resources/ResourceArchive.h"
+#include "support/GuiJuceEnvironment.h"
+#include "support/GuiTestSupport.h"
+#include "ui/dialogs/DialogOverlayComponent.h"
+#include "ui/dialogs/SectionLayout.h"
+#include "ui/help/HelpTargets.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+namespace
+{
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment);
+
+juce::StringArray itemTexts(const juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add(box.getItemText(i) + "=" + juce::String(box.getItemId(i)));
+    return texts;
+}
+
+// A window-like holder: its first child plays the main content, which the selector sits in.
+struct Holder
+{
+    juce::Component top, content;
+    Holder()
+    {
+        top.setSize(960, 690);
+        content.setBounds(top.getLocalBounds());
+        top.addAndMakeVisible(content);
+    }
+};
+
+class DeviceSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setProductInfo(10, "1.0.0", "Standalone");
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    }
+    void TearDown() override
+    {
+        selector.reset();
+        manager.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+
+    // A manager offering the types, opened on the first device of the first type.
+    void openManager(std::vector<std::unique_ptr<FakeAudioDeviceType>> types, const juce::String& rate = {},
+                     int bufferSize = 0)
+    {
+        manager = std::make_unique<juce::AudioDeviceManager>();
+        for (auto& t : types)
+            manager->addAudioDeviceType(std::move(t));
+        // As the audio system opens its devices: two inputs and two outputs wanted.
+        ASSERT_EQ(manager->initialise(2, 2, nullptr, true), juce::String());
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = setup.inputDeviceName =
+            manager->getAvailableDeviceTypes()[0]->getDeviceNames(false)[0];
+        setup.sampleRate = rate.getDoubleValue();
+        setup.bufferSize = bufferSize;
+        ASSERT_EQ(manager->setAudioDeviceSetup(setup, true), juce::String());
+    }
+
+    void makeSelector(bool midi = true)
+    {
+        selector = std::make_unique<QVAudioDeviceSelectorComponent>(&resources, *manager, midi);
+        holder.content.addAndMakeVisible(*selector);
+        selector->setBounds(0, 0, 480, 400);
+    }
+
+    ResourceArchive resources{juce::Colour(0xff682941), juce::Colour(0xffa64165)};
+    TNLookAndFeel lookAndFeel{&resources};
+    Holder holder;
+    std::unique_ptr<juce::AudioDeviceManager> manager;
+    std::unique_ptr<QVAudioDeviceSelectorComponent> selector;
+};
+
+std::vector<std::unique_ptr<FakeAudioDeviceType>> types(std::initializer_list<FakeAudioDeviceType*> list)
+{
+    std::vector<std::unique_ptr<FakeAudioDeviceType>> owned;
+    for (auto* t : list)
+        owned.emplace_back(t);
+    return owned;
+}
+} // namespace
+
+TEST(DeviceSettingsRules, BufferSizesListedAndWritten)
+{
+    const juce::Array<int> powers{64, 128, 256, 512, 1024};
+    EXPECT_EQ(AudioDeviceSettingsPanel::listedBufferSizes(powers, 44100.0),
+              juce::Array<int>({128, 256, 512}));
+    EXPECT_EQ(AudioDeviceSettingsPanel::listedBufferSizes(powers, 96000.0),
+              juce::Array<int>({256, 512, 1024}));
+    // Rate 0 counts as 48000: 125 samples are 2.6 ms there, 576 are 12 ms; both ends belong.
+    EXPECT_EQ(AudioDeviceSettingsPanel::listedBufferSizes({124, 125, 576, 577}, 0.0),
+              juce::Array<int>({125, 576}));
+    // Nothing in range: every size is offered.
+    EXPECT_EQ(AudioDeviceSettingsPanel::listedBufferSizes({16, 32, 2048}, 44100.0),
+              juce::Array<int>({16, 32, 2048}));
+
+    EXPECT_EQ(AudioDeviceSettingsPanel::bufferSizeText(256, 44100.0), "256 samples (5.8 ms)");
+    EXPECT_EQ(AudioDeviceSettingsPanel::bufferSizeText(512, 48000.0), "512 samples (10.7 ms)");
+    EXPECT_EQ(AudioDeviceSettingsPanel::bufferSizeText(480, 0.0), "480 samples (10.0 ms)");
+}
+
+TEST(DeviceSettingsRules, ChannelSwitchingKeepsWithinTheLimits)
+{
+    auto bits = [](std::initializer_list<int> on)
+    {
+        juce::BigInteger b;
+        for (int i : on)
+            b.setBit(i);
+        return b;
+    };
+    const struct
+    {
+        juce::BigInteger active;
+        int index, minimum, maximum;
+        juce::BigInteger expected;
+    } cases[] = {
+        {bits({0, 1}), 2, 1, 2, bits({1, 2})}, // full: the lowest goes when the new one lies above it
+        {bits({2, 3}), 0, 1, 2, bits({0, 2})}, // full: else the highest goes
+        {bits({0}), 1, 1, 2, bits({0, 1})},    // room left: simply on
+        {bits({0}), 0, 1, 2, bits({0})},       // the last input stays on
+        {bits({0, 1}), 0, 1, 2, bits({1})},    {bits({0}), 0, 0, 2, bits({})}, // outputs may all be off
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.active.toString(2) + " flip " + juce::String(c.index));
+        EXPECT_EQ(ChannelSelectorListBox::flippedChannels(c.active, c.index, c.minimum, c.maximum),
+                  c.expected);
+    }
+}
+
+TEST(DeviceSettingsRules, MidiInputsNamedLikeTheProductAreLeftOut)
+{
+    juce::Array<juce::MidiDeviceInfo> available;
+    for (const char* name : {"Midi Through Port-0", "TONVERRA", "tonverra", "Tonverra In"})
+        available.add(juce::MidiDeviceInfo(name, juce::String(name) + " id"));
+    juce::StringArray names;
+    for (const auto& info : MidiInputSelectorComponentListBox::listedInputs(available, "Tonverra"))
+        names.add(info.name);
+    EXPECT_EQ(names, juce::StringArray({"Midi Through Port-0", "Tonverra In"}));
+}
+
+TEST_F(DeviceSettings, SeparateInputsAndOutputsOfferBothDevicesRatesAndSizes)
+{
+    FakeDeviceSpec card{"Card", 4, 2, {44100.0, 48000.0, 96000.0}, {64, 128, 256, 512, 1024}};
+    FakeDeviceSpec other{"Other", 1, 2, {48000.0}, {256}};
+    openManager(types({new FakeAudioDeviceType("ALSA", true, {card, other}),
+                       new FakeAudioDeviceType("JACK", true, {other})}),
+                "44100", 256);
+    makeSelector();
+
+    ASSERT_NE(selector->getDeviceTypeChooser(), nullptr);
+    EXPECT_EQ(itemTexts(*selector->getDeviceTypeChooser()), juce::StringArray({"ALSA=1", "JACK=2"}));
+    EXPECT_EQ(selector->getDeviceTypeChooser()->getText(), "ALSA");
+    EXPECT_EQ(selector->getDeviceTypeTooltip(), juce::String()); // the ASIO advice is for Windows alone
+
+    auto* panel = selector->getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getOutputDeviceLabel()->getText(), "Output Device");
+    EXPECT_EQ(panel->getInputDeviceLabel()->getText(), "Input Device");
+    EXPECT_EQ(itemTexts(*panel->getOutputDeviceChooser()),
+              juce::StringArray({"Card=1", "Other=2", "<< none >>=-1"}));
+    EXPECT_EQ(panel->getOutputDeviceChooser()->getSelectedId(), 1);
+    EXPECT_EQ(panel->getInputDeviceChooser()->getSelectedId(), 1);
+    EXPECT_EQ(itemTexts(*panel->getSampleRateChooser()),
+              juce::StringArray({"44100 Hz=44100", "48000 Hz=48000", "96000 Hz=96000"}));
+    EXPECT_EQ(panel->getSampleRateChooser()->getSelectedId(), 44100);
+    EXPECT_EQ(itemTexts(*panel->getBufferSizeChooser()),
+              juce::StringArray(
+                  {"128 samples (2.9 ms)=128", "256 samples (5.8 ms)=256", "512 samples (11.6 ms)=512"}));
+    EXPECT_EQ(panel->getBufferSizeChooser()->getSelectedId(), 256);
+    EXPECT_EQ(panel->getConfigButton(), nullptr); // no device here has a panel of its own
+
+    // Four inputs and two outputs get both channel lists; a device with one input has no input list.
+    ASSERT_NE(panel->getInputChannelList(), nullptr);
+    EXPECT_EQ(panel->getInputChannelList()->getItems(), juce::StringArray({"In 1", "In 2", "In 3", "In 4"}));
+    ASSERT_NE(panel->getOutputChannelList(), nullptr);
+    panel->getOutputDeviceChooser()->setSelectedId(2, juce::sendNotificationSync);
+    panel->getInputDeviceChooser()->setSelectedId(2, juce::sendNotificationSync);
+    ASSERT_NE(manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(manager->getCurrentAudioDevice()->getName(), "Other");
+    GuiTest::pumpFor(50);
+    EXPECT_EQ(panel->getInputChannelList(), nullptr);
+    EXPECT_EQ(panel->getInputChannelLabel(), nullptr);
+    EXPECT_EQ(itemTexts(*panel->getSampleRateChooser()), juce::StringArray({"48000 Hz=48000"}));
+}
+
+TEST_F(DeviceSettings, WarningsFollowTypeRateAndBlockLength)
+{
+    const struct
+    {
+        const char* type;
+        const char* rate;
+        int size;
+        bool typeWarning, rateWarning, sizeWarning;
+    } cases[] = {
+        {"DirectSound", "44100", 256, true, false, false},
+        {"Windows Audio", "48000", 128, true, false, false},
+        {"ASIO", "96000", 256, false, true, false},
+        {"ALSA", "44100", 512, false, false, true}, // 11.6 ms
+        {"JACK", "48000", 256, false, false, false},
+        {"JACK", "96000", 1024, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.type) + " " + c.rate + " " + juce::String(c.size));
+        FakeDeviceSpec card{"Card"};
+        openManager(types({new FakeAudioDeviceType(c.type, true, {card}),
+                           new FakeAudioDeviceType("Spare", true, {})}),
+                    c.rate, c.size);
+        makeSelector();
+        EXPECT_EQ(selector->getDeviceTypeWarning()->isVisible(), c.typeWarning);
+        EXPECT_EQ(selector->getSampleRateWarning()->isVisible(), c.rateWarning);
+        EXPECT_EQ(selector->getBufferSizeWarning()->isVisible(), c.sizeWarning);
+        selector.reset();
+    }
+}
+
+TEST_F(DeviceSettings, OneTypeWithoutSeparateInputsHasADeviceChooserAndItsConfigButton)
+{
+    FakeDeviceSpec driver{"Driver", 2, 2};
+    driver.controlPanel = true;
+    openManager(types({new FakeAudioDeviceType("ASIO", false, {driver})}), "48000", 256);
+    makeSelector(false);
+
+    EXPECT_EQ(selector->getDeviceTypeChooser(), nullptr);
+    EXPECT_EQ(selector->getDeviceTypeLabel(), nullptr);
+    EXPECT_EQ(selector->getDeviceTypeWarning(), nullptr);
+    EXPECT_EQ(selector->getMidiInputList(), nullptr);
+    auto* panel = selector->getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getOutputDeviceLabel()->getText(), "Device");
+    EXPECT_EQ(panel->getInputDeviceChooser(), nullptr);
+    ASSERT_NE(panel->getConfigButton(), nullptr);
+    EXPECT_EQ(panel->getConfigButton()->getButtonText(), "Config");
+    EXPECT_EQ(panel->getConfigButton()->getTooltip(), "Opens the device's own control panel");
+
+    // Help page 6 starts from the first device row when there is no type row.
+    std::vector<int> pages;
+    selector->collectHelpPages(pages);
+    EXPECT_EQ(pages, std::vector<int>({6, 7, 8, 9}));
+    juce::Component *a = nullptr, *b = nullptr, *c = nullptr;
+    ASSERT_TRUE(findHelpTarget(6, selector.get(), a, b, c));
+    EXPECT_EQ(a, panel->getOutputDeviceChooser());
+    ASSERT_TRUE(findHelpTarget(8, selector.get(), a, b, c));
+    EXPECT_EQ(a, panel->getSampleRateLabel());
+    EXPECT_EQ(b, panel->getSampleRateChooser());
+}
+
+TEST_F(DeviceSettings, ChoosingNoDeviceRemovesRateAndSizeAndAFailingDeviceIsReported)
+{
+    FakeDeviceSpec card{"Card"};
+    FakeDeviceSpec broken{"Broken"};
+    broken.openError = "The device is busy";
+    openManager(types({new FakeAudioDeviceType("ASIO", false, {card, broken})}), "44100", 256);
+    makeSelector();
+    auto* panel = selector->getSettingsPanel();
+
+    panel->getOutputDeviceChooser()->setSelectedId(-1, juce::sendNotificationSync);
+    GuiTest::pumpFor(50);
+    EXPECT_EQ(manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(panel->getSampleRateChooser(), nullptr);
+    EXPECT_EQ(panel->getSampleRateLabel(), nullptr);
+    EXPECT_EQ(panel->getBufferSizeChooser(), nullptr);
+    EXPECT_EQ(panel->getOutputDeviceChooser()->getSelectedId(), -1);
+    EXPECT_FALSE(selector->getSampleRateWarning()->isVisible());
+    std::vector<int> pages;
+    selector->collectHelpPages(pages);
+    EXPECT_EQ(pages, std::vector<int>({6, 7, 10}));
+    // The channel lists remain, showing nothing of the closed device.
+    ASSERT_NE(panel->getInputChannelList(), nullptr);
+    EXPECT_TRUE(panel->getInputChannelList()->getItems().isEmpty());
+
+    panel->getOutputDeviceChooser()->setSelectedId(2, juce::sendNotificationSync);
+    GuiTest::pumpFor(50);
+    DialogOverlayComponent* dialog = nullptr;
+    for (auto* child : holder.content.getChildren())
+        if (auto* d = dynamic_cast<DialogOverlayComponent*>(child))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr) << "the failed open is shown";
+    EXPECT_EQ(manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(panel->getOutputDeviceChooser()->getSelectedId(), -1);
+    delete dialog;
+}
+
+TEST_F(DeviceSettings, ChannelListsSwitchChannelsInTheManager)
+{
+    FakeDeviceSpec card{"Card", 4, 2};
+    openManager(types({new FakeAudioDeviceType("ALSA", true, {card})}), "44100", 256);
+    makeSelector();
+    auto* inputs = selector->getSettingsPanel()->getInputChannelList();
+    ASSERT_NE(inputs, nullptr);
+    auto active = [this]
+    {
+        return manager->getAudioDeviceSetup().inputChannels;
+    };
+    EXPECT_EQ(active().toString(2), "11");
+
+    inputs->flipEnablement(2);
+    EXPECT_EQ(active().toString(2), "110");
+    EXPECT_TRUE(inputs->isChannelActive(2));
+    EXPECT_FALSE(inputs->isChannelActive(0));
+    inputs->flipEnablement(1);
+    inputs->flipEnablement(2); // the last active input stays on
+    EXPECT_EQ(active().toString(2), "100");
+}
+
+TEST_F(DeviceSettings, ControlsTakeTheSectionRows)
+{
+    FakeDeviceSpec card{"Card", 2, 2};
+    openManager(
+        types({new FakeAudioDeviceType("ALSA", true, {card}), new FakeAudioDeviceType("JACK", true, {})}),
+        "44100", 256);
+    makeSelector();
+
+    SectionLayout layout(480, 30);
+    selector->layoutInSection(layout, 20, juce::Colour(0xff555555), juce::Colour(0xff555555));
+    auto* panel = selector->getSettingsPanel();
+    const int label = layout.labelWidth;
+    const int valueX = layout.valueColumn.x;
+    struct Row
+    {
+        juce::Component *labelComponent, *control;
+        int y, height;
+    };
+    const Row rows[] = {
+        {selector->getDeviceTypeLabel(), selector->getDeviceTypeChooser(), 30, 22},
+        {panel->getInputDeviceLabel(), panel->getInputDeviceChooser(), 57, 22},
+        {panel->getOutputDeviceLabel(), panel->getOutputDeviceChooser(), 84, 22},
+        {panel->getInputChannelLabel(), panel->getInputChannelList(), 111, 49},
+        {panel->getOutputChannelLabel(), panel->getOutputChannelList(), 165, 49},
+        {panel->getSampleRateLabel(), panel->getSampleRateChooser(), 219, 22},
+        {panel->getBufferSizeLabel(), panel->getBufferSizeChooser(), 246, 22},
+        {selector->getMidiInputLabel(), selector->getMidiInputList(), 273, 49},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.y);
+        ASSERT_NE(r.labelComponent, nullptr);
+        ASSERT_NE(r.control, nullptr);
+        EXPECT_EQ(r.labelComponent->getBounds(), juce::Rectangle<int>(4, r.y, label, 22));
+        EXPECT_EQ(r.control->getBounds(),
+                  juce::Rectangle<int>(valueX, r.y, layout.valueColumn.width, r.height));
+    }
+    EXPECT_EQ(selector->getSampleRateWarning()->getBounds(), juce::Rectangle<int>(label - 20, 219, 20, 20));
+    EXPECT_EQ(selector->getBufferSizeWarning()->getBounds(), juce::Rectangle<int>(label - 20, 246, 20, 20));
+    EXPECT_EQ(layout.labelColumn.y, 327);
+}

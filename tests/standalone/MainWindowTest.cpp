@@ -1,0 +1,169 @@
+// The main window: its named layouts, the keys it keeps from the framework, and its position, stored
+// at the end of a run and restored at the next, brought back when it would open off every screen.
+#include "standalone/MainAppWindow.h"
+
+#include "app/TonverraInterface.h"
+#include "support/GuiTestSupport.h"
+#include "ui/toolkit/CurrentLayout.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Counts the layouts it receives.
+struct CountingContent : juce::Component
+{
+    void resized() override { ++resizes; }
+    int resizes = 0;
+};
+
+// HOME in a temporary folder for the life of the object; JACK clients never start a server.
+struct TemporaryUserFolder
+{
+    TemporaryUserFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tonverra-window-", "", false)),
+          previousHome(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+    ~TemporaryUserFolder()
+    {
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+    juce::String previousHome;
+};
+
+juce::Point<int> centredOnMainDisplay(int width, int height)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    return area.getCentre() - juce::Point<int>(width / 2, height / 2);
+}
+} // namespace
+
+TEST(MainWindowPosition, StoredPositionsOffEveryScreenFallBack)
+{
+    const juce::Array<juce::Rectangle<int>> screens{juce::Rectangle<int>(0, 0, 1280, 1024),
+                                                    juce::Rectangle<int>(1280, 0, 1920, 1080)};
+    const juce::Point<int> centre(160, 167);
+    const struct
+    {
+        juce::Point<int> stored;
+        juce::Point<int> expected;
+    } cases[] = {
+        {{300, 200}, {300, 200}},   // on the first screen
+        {{2000, 500}, {2000, 500}}, // on the second screen
+        {{1200, 100}, {1200, 100}}, // across both: its top strip is still reachable
+        {{-850, 100}, {-850, 100}}, // mostly off to the left, yet 110 pixels of its top remain
+        {{-5000, -5000}, centre},   // far away
+        {{3300, 100}, centre},      // right of the last screen
+        {{300, -20}, centre},       // its top above every screen
+        {{300, 1010}, centre},      // only a sliver at the bottom
+        {{-920, 100}, centre},      // only 40 pixels left: too little to grab
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored.toString());
+        EXPECT_EQ(MainAppWindow::chooseOnScreenPosition(c.stored, 960, centre, screens), c.expected);
+    }
+}
+
+class MainWindowDisplay : public GuiTest
+{
+};
+
+TEST_F(MainWindowDisplay, LayoutsAreReplacedSelectedAndAlwaysLaidOut)
+{
+    MultiResolutionWindow window("Layouts");
+    CountingContent content;
+    content.setSize(300, 200);
+    window.setContentNonOwned(&content, true);
+
+    window.addLayout(7, "First", 400, 300);
+    window.addLayout(7, "Second", 480, 320);
+    ASSERT_EQ(window.getLayouts().size(), 1u);
+    EXPECT_EQ(window.getLayouts().at(7).name, "Second");
+
+    window.setLayout(99);
+    EXPECT_EQ(window.getCurrentLayoutId(), -1);
+    EXPECT_EQ(window.getCurrentLayout().name, "Default");
+    EXPECT_EQ(content.getBounds().getWidth(), 300);
+
+    window.setLayout(7);
+    EXPECT_EQ(window.getCurrentLayoutId(), 7);
+    EXPECT_EQ(content.getWidth(), 480);
+    EXPECT_EQ(content.getHeight(), 320);
+    EXPECT_EQ(window.getPosition(), centredOnMainDisplay(480, 320));
+
+    // The content already has the layout's size: it is laid out again all the same.
+    const int before = content.resizes;
+    window.setLayout(7);
+    EXPECT_GT(content.resizes, before);
+    EXPECT_EQ(content.getWidth(), 480);
+    window.clearContentComponent();
+}
+
+TEST_F(MainWindowDisplay, KeysNoControlTakesEndAtTheWindow)
+{
+    MultiResolutionWindow window("Keys");
+    juce::Component content;
+    content.setSize(200, 100);
+    window.setContentNonOwned(&content, true);
+    window.setVisible(true);
+    ASSERT_NE(window.getPeer(), nullptr);
+    for (const auto& key : {juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0),
+                            juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress('x')})
+        EXPECT_TRUE(window.getPeer()->handleKeyPress(key)) << key.getTextDescription();
+    window.clearContentComponent();
+}
+
+TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
+{
+    TemporaryUserFolder home;
+    const auto centred = centredOnMainDisplay(960, 690);
+    const juce::Point<int> moved(40, 60);
+
+    {
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        currentLayoutId = 0;
+        MainAppWindow window(controller);
+        EXPECT_EQ(currentLayoutId, 1);
+        EXPECT_EQ(window.getCurrentLayout().name, "Desktop");
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.getContentComponent(), window.getMainComponent());
+        EXPECT_EQ(window.getMainComponent()->getWidth(), 960);
+        EXPECT_EQ(window.getMainComponent()->getHeight(), 690);
+        EXPECT_EQ(window.getPosition(), centred);
+        EXPECT_TRUE(controller.isInitialised());
+        EXPECT_NE(dynamic_cast<TNLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+        window.setTopLeftPosition(moved);
+    }
+    // The window's end ran the controller's shutdown, which wrote the settings file with the position.
+    const auto settings = juce::XmlDocument::parse(SettingsFile::defaultFileFor("Tonverra"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getChildByAttribute("name", "windowx")->getStringAttribute("val"), "40");
+    EXPECT_EQ(settings->getChildByAttribute("name", "windowy")->getStringAttribute("val"), "60");
+
+    {
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        MainAppWindow window(controller);
+        EXPECT_EQ(window.getPosition(), moved);
+    }
+    // A position from a screen that is gone.
+    const auto file = SettingsFile::defaultFileFor("Tonverra");
+    auto edited = juce::XmlDocument::parse(file);
+    ASSERT_NE(edited, nullptr);
+    edited->getChildByAttribute("name", "windowx")->setAttribute("val", "-5000");
+    ASSERT_TRUE(edited->writeTo(file));
+    {
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        MainAppWindow window(controller);
+        EXPECT_EQ(window.getPosition(), centred);
+    }
+}
