@@ -76,6 +76,12 @@ TEST(MainWindowPosition, StoredPositionsOffEveryScreenFallBack)
 
 class MainWindowDisplay : public GuiTest
 {
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "needs an X display";
+    }
 };
 
 TEST_F(MainWindowDisplay, LayoutsAreReplacedSelectedAndAlwaysLaidOut)
