@@ -11,12 +11,16 @@ namespace
 // least this wide and as high as the strip, so that the window can still be grabbed and moved.
 constexpr int reachableStripHeight = 30;
 constexpr int reachableStripWidth = 100;
+
+// The panels take the archive by pointer; nothing of the archive changes through it.
+ResourceArchive* archiveOf(TonverraInterface& controller)
+{
+    return const_cast<ResourceArchive*>(&controller.getResourceArchive());
+}
 } // namespace
 
 MainAppWindow::MainAppWindow(TonverraInterface& owner)
-    : MultiResolutionWindow(getProductName()), controller(owner),
-      resources(themeColoursOfKind(getProductKind()).primary, themeColoursOfKind(getProductKind()).secondary),
-      lookAndFeel(&resources)
+    : MultiResolutionWindow(getProductName()), controller(owner), lookAndFeel(archiveOf(owner))
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel(&lookAndFeel);
 
@@ -30,7 +34,7 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner)
 
     controller.initialise("Standalone", nullptr);
 
-    mainComponent = std::make_unique<TNComponent>(&resources);
+    mainComponent = std::make_unique<TNComponent>(archiveOf(controller));
 
     const auto& layout = getCurrentLayout();
     setSize(layout.width, layout.height);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/resources/ResourceArchive.h"
 #include "standalone/MultiResolutionWindow.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
@@ -44,7 +43,6 @@ private:
     void restorePosition();
 
     TonverraInterface& controller;
-    ResourceArchive resources;
     TNLookAndFeel lookAndFeel;
     std::unique_ptr<juce::Component> mainComponent;
 
