@@ -193,8 +193,12 @@ void LuaEditorAbstractMode::buttonClicked(juce::Button* button)
         selectScript(createNewScript());
     else if (button == deleteButton.get())
     {
+        // A script that stays on disk stays in the editor, with whatever was typed into it.
         if (selectedFile != juce::File() && !deleteSelectedScript())
-            showInConsole("Could not delete the script");
+        {
+            showInConsole("Could not delete the script " + displayName(selectedFile));
+            return;
+        }
         selectScript({});
         if (!files.isEmpty())
             scriptSelectionChanged(files.getFirst(), {});
@@ -242,6 +246,7 @@ void LuaEditorAbstractMode::renameSelectedScript()
     }
     if (!deleteSelectedScript())
         showInConsole("Could not delete the script " + displayName(old));
+    selectedFile = juce::File(); // the text is in target already: nothing to save into the old file
     selectScript(target);
 }
 

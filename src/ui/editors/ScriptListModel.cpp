@@ -61,8 +61,9 @@ void ScriptListModel::refreshFileList()
 
 bool ScriptListModel::deleteSelectedScript()
 {
-    const bool deleted = selectedFile != juce::File() && selectedFile.deleteFile();
+    if (selectedFile == juce::File() || !selectedFile.deleteFile())
+        return false;
     selectedFile = juce::File();
     refreshFileList();
-    return deleted;
+    return true;
 }

@@ -30,7 +30,8 @@ public:
     juce::String displayName(const juce::File& file) const;
 
     void refreshFileList();
-    // Deletes the selected script from disk and selects nothing; false when it could not be deleted.
+    // Deletes the selected script from disk and selects nothing; false, with the selection kept, when
+    // nothing was selected or the file could not be deleted.
     bool deleteSelectedScript();
 
 protected:

@@ -136,6 +136,24 @@ TEST_F(ScriptEditorTest, RenamingMovesTheTextAndRefusesTakenOrEscapingNames)
     EXPECT_EQ(mode->getDocument().getAllContent(), "-- edited starter");
 }
 
+TEST_F(ScriptEditorTest, RenameThatCannotBeWrittenKeepsTheScriptAndItsText)
+{
+    auto mode = open();
+    const auto starter = mode->getSelectedFile();
+    write(notewright().getChildFile("Blocked"), "a file where a folder would have to be");
+    mode->getDocument().replaceAllContent("-- typed, not yet saved");
+
+    clickSync(*mode, mode->getRenameButton());
+    mode->getRenameEditor().setText("Blocked/Mine");
+    clickSync(*mode, mode->getRenameOkButton());
+    mode->timerCallback();
+
+    EXPECT_EQ(mode->getSelectedFile(), starter);
+    EXPECT_EQ(starter.loadFileAsString(), NotewrightExamples::getStarterTemplate());
+    EXPECT_EQ(mode->getDocument().getAllContent(), "-- typed, not yet saved");
+    EXPECT_THAT(mode->getConsole().getText().toStdString(), ::testing::HasSubstr("Could not rename"));
+}
+
 TEST_F(ScriptEditorTest, RenameCancelChangesNothing)
 {
     auto mode = open();
