@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Starts a virtual display for the tests that
-# need one and stops it again by its process id.
+# Sets up, builds and runs every test. Starts a virtual display and a JACK server with the dummy
+# driver for the tests that need them and stops both again by their process ids.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TN_BUILD_DIR:-$root/build}
@@ -11,7 +11,12 @@ bash "$root/tools/fuzz-songfile.sh" "${TN_FUZZ_SECONDS:-30}"
 bash "$root/tools/fuzz-sfzplayer.sh" "${TN_FUZZ_SECONDS:-30}" # SFZ files come from outside as well
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+jack_pid=""
+cleanup() {
+  for pid in $jack_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   fifo=$(mktemp -u); mkfifo "$fifo"
@@ -19,6 +24,16 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   xvfb_pid=$!
   read -r display <"$fifo"; rm -f "$fifo"
   export DISPLAY=":$display"
+fi
+
+# JACK: a dummy-driver server under a name of this run's own (48000 Hz, 256 frames), which the JACK
+# tests find through TN_JACK_TEST_SERVER; no JACK client of the tests may start a server of its own.
+export JACK_NO_START_SERVER=1
+if command -v jackd >/dev/null; then
+  export TN_JACK_TEST_SERVER="tonverra-tests-$$"
+  jackd --no-realtime -n "$TN_JACK_TEST_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2 \
+    >"$build/jackd-tests.log" 2>&1 &
+  jack_pid=$!
 fi
 
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 600

@@ -1,17 +1,13 @@
 #include "audio/JuceAudioSystem.h"
 
 #include "processing/Processor2.h"
+#include "support/JackTestServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -19,110 +15,9 @@ namespace
 constexpr int serverRate = 48000;
 constexpr int serverPeriod = 512;
 
-juce::File findOnPath(const juce::String& program)
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/usr/sbin:/bin");
-    for (const auto& folder : juce::StringArray::fromTokens(path, ":", ""))
-    {
-        const auto candidate = juce::File(folder).getChildFile(program);
-        if (folder.isNotEmpty() && candidate.existsAsFile() &&
-            access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// A JACK server with the dummy driver, known by its process id and stopped by it.
-class DummyJackServer
-{
-public:
-    DummyJackServer(const juce::File& jackd, const juce::String& name, const juce::File& log)
-    {
-        const juce::StringArray args{jackd.getFullPathName(),
-                                     "--no-realtime",
-                                     "-n",
-                                     name,
-                                     "-d",
-                                     "dummy",
-                                     "-r",
-                                     juce::String(serverRate),
-                                     "-p",
-                                     juce::String(serverPeriod),
-                                     "-C",
-                                     "2",
-                                     "-P",
-                                     "2"};
-        std::vector<std::string> storage;
-        for (const auto& a : args)
-            storage.push_back(a.toStdString());
-        std::vector<char*> argv;
-        for (auto& s : storage)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        const auto logPath = log.getFullPathName().toStdString();
-
-        pid = fork();
-        if (pid == 0)
-        {
-            // The server must not outlive the test process, whatever happens to it.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0)
-            {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-
-    ~DummyJackServer() { stop(); }
-
-    bool isRunning()
-    {
-        if (pid <= 0)
-            return false;
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            pid = -1;
-        return pid > 0;
-    }
-
-    void stop()
-    {
-        if (!isRunning())
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && isRunning(); ++i)
-            juce::Thread::sleep(50);
-        if (isRunning())
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-};
-
-// Points the JACK clients of this process at the test's server, and never at a server they
-// would start themselves.
-class ScopedJackClientSettings
-{
-public:
-    explicit ScopedJackClientSettings(const juce::String& serverName)
-    {
-        setenv("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-    }
-    ~ScopedJackClientSettings()
-    {
-        unsetenv("JACK_DEFAULT_SERVER");
-        unsetenv("JACK_NO_START_SERVER");
-    }
-};
+using jack_test::DummyJackServer;
+using jack_test::findOnPath;
+using jack_test::ScopedJackClientSettings;
 
 class CountingClient : public Processor2
 {
@@ -165,7 +60,7 @@ TEST(JackDummyServer, audioSystemOpensJackAtTheServerRateAndBlockAndRunsItsClien
     const juce::String serverName = "tonverra-test-" + juce::String((int)getpid());
     const ScopedJackClientSettings clientSettings(serverName);
     const auto log = juce::File::createTempFile(".jackd.log");
-    DummyJackServer server(jackd, serverName, log);
+    DummyJackServer server(jackd, serverName, log, serverRate, serverPeriod);
 
     // Wait until the server accepts clients (a readiness wait, not a measured duration).
     auto jackType =

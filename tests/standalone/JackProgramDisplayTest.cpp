@@ -1,0 +1,254 @@
+// The program's controller on a JACK dummy server, as the standalone runs it: the audio device settings
+// list JACK with the server's rate and block size, and plucked-guitar audio that another JACK client
+// plays into the program's inputs reaches the player and leaves as MIDI notes.
+#include "standalone/QVAudioDeviceSelectorComponent.h"
+
+#include "app/SettingsFile.h"
+#include "app/TonverraInterface.h"
+#include "app/midiout/OutputRouteManager.h"
+#include "audio/InternalAudioSystem.h"
+#include "engine/TactusEngine.h"
+#include "recognition/GuitarAudioFixture.h"
+#include "support/FakeMidiOutputDevice.h"
+#include "support/GuiTestSupport.h"
+#include "support/JackTestServer.h"
+#include "ui/dialogs/SectionLayout.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+// A JACK client of the test that plays prepared audio into the ports it is connected to, once.
+class GuitarPlayer
+{
+public:
+    explicit GuitarPlayer(std::vector<float> audioToPlay) : audio(std::move(audioToPlay))
+    {
+        client = jack_client_open("tonverra-test-guitar", JackNoStartServer, nullptr);
+        if (client == nullptr)
+            return;
+        port = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client, &GuitarPlayer::process, this);
+        jack_activate(client);
+    }
+    ~GuitarPlayer()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+    }
+
+    bool isOpen() const { return client != nullptr && port != nullptr; }
+    bool connectTo(const juce::String& destination)
+    {
+        return jack_connect(client, jack_port_name(port), destination.toRawUTF8()) == 0;
+    }
+    void start() { playing = true; }
+    bool hasFinished() const { return position.load() >= audio.size(); }
+
+    // The input ports of every client but this one, by full name.
+    juce::StringArray inputPorts() const
+    {
+        juce::StringArray names;
+        if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
+        {
+            for (int i = 0; ports[i] != nullptr; ++i)
+                names.add(ports[i]);
+            jack_free(ports);
+        }
+        return names;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto& self = *static_cast<GuitarPlayer*>(arg);
+        auto* out = static_cast<float*>(jack_port_get_buffer(self.port, frames));
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            const size_t at = self.position.load(std::memory_order_relaxed);
+            const bool sounding = self.playing.load(std::memory_order_relaxed) && at < self.audio.size();
+            out[i] = sounding ? self.audio[at] : 0.0f;
+            if (sounding)
+                self.position.store(at + 1, std::memory_order_relaxed);
+        }
+        return 0;
+    }
+
+    std::vector<float> audio;
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::atomic<bool> playing{false};
+    std::atomic<size_t> position{0};
+};
+
+struct TemporaryUserFolder
+{
+    TemporaryUserFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tonverra-jack-", "", false)),
+          previousHome(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    ~TemporaryUserFolder()
+    {
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+    juce::String previousHome;
+};
+
+juce::StringArray itemTexts(const juce::ComboBox* box)
+{
+    juce::StringArray texts;
+    for (int i = 0; box != nullptr && i < box->getNumItems(); ++i)
+        texts.add(box->getItemText(i));
+    return texts;
+}
+
+// The advanced page's look of the selector: a light section, rows from the top.
+struct SelectorSection : juce::Component
+{
+    SelectorSection(ResourceArchive* resources, juce::AudioDeviceManager& manager)
+        : selector(resources, manager, true)
+    {
+        addAndMakeVisible(selector);
+        setSize(460, 380);
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xffc8c8c8)); }
+    void resized() override
+    {
+        SectionLayout layout(getWidth(), 8);
+        selector.layoutInSection(layout, layout.rowHeight - 2, juce::Colour(0xff555555),
+                                 juce::Colour(0xff555555));
+        selector.setBounds(getLocalBounds());
+        if (auto* panel = selector.getSettingsPanel())
+            panel->setBounds(getLocalBounds());
+    }
+    QVAudioDeviceSelectorComponent selector;
+};
+
+class JackProgramDisplay : public GuiTest
+{
+};
+} // namespace
+
+TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server;
+    if (!server.exists())
+        GTEST_SKIP() << "jackd is not installed";
+
+    // Wait until the server takes clients (a readiness wait, not a measured duration).
+    std::unique_ptr<juce::AudioIODeviceType> jackType(
+        juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    ASSERT_NE(jackType, nullptr);
+    for (int attempt = 0;
+         attempt < 200 && jackType->getDeviceNames(true).isEmpty() && server.isOwnServerRunning(); ++attempt)
+    {
+        jackType->scanForDevices();
+        if (jackType->getDeviceNames(true).isEmpty())
+            juce::Thread::sleep(100);
+    }
+    ASSERT_FALSE(jackType->getDeviceNames(true).isEmpty()) << server.getLog();
+
+    // A user who chose JACK and accepted the agreement before.
+    TemporaryUserFolder home;
+    {
+        juce::PropertySet settings;
+        juce::XmlElement devices("DEVICESETUP");
+        devices.setAttribute("deviceType", "JACK");
+        devices.setAttribute("audioOutputDeviceName", jackType->getDeviceNames(false)[0]);
+        devices.setAttribute("audioInputDeviceName", jackType->getDeviceNames(true)[0]);
+        settings.setValue("audiosystem", &devices);
+        settings.setValue("eula-standalone", "1.0.0");
+        ASSERT_TRUE(SettingsFile(SettingsFile::defaultFileFor("Tonverra")).write(settings));
+    }
+
+    // The guitar's client is there first, so the program's input ports are the ones that appear next.
+    const double rate = jack_test::serverRate;
+    std::vector<float> audio((size_t)(rate * 4.0), 0.0f);
+    guitar_audio::addPluck(audio, rate, 0.3, 52, 0.4, 1.0);
+    guitar_audio::addPluck(audio, rate, 1.3, 57, 0.4, 2.0);
+    guitar_audio::addPluck(audio, rate, 2.3, 64, 0.4, 3.0);
+    GuitarPlayer guitar(audio);
+    ASSERT_TRUE(guitar.isOpen());
+    const auto portsBefore = guitar.inputPorts();
+
+    TonverraInterface controller(10, "1.0.0", "Standalone");
+    controller.initialise("Standalone", nullptr);
+    auto* system = controller.getEngine()->getAudioSystem();
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->getInternalAudioSystem(), nullptr);
+    auto& manager = *system->getInternalAudioSystem()->getDeviceManager();
+    ASSERT_EQ(manager.getCurrentAudioDeviceType(), "JACK");
+    ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
+
+    {
+        TNLookAndFeel lookAndFeel(const_cast<ResourceArchive*>(&controller.getResourceArchive()));
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        {
+            SelectorSection section(const_cast<ResourceArchive*>(&controller.getResourceArchive()), manager);
+            section.resized();
+            auto& selector = section.selector;
+            EXPECT_TRUE(itemTexts(selector.getDeviceTypeChooser()).contains("JACK"));
+            EXPECT_EQ(selector.getDeviceTypeChooser()->getText(), "JACK");
+            auto* panel = selector.getSettingsPanel();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(itemTexts(panel->getSampleRateChooser()), juce::StringArray({"48000 Hz"}));
+            EXPECT_EQ(panel->getSampleRateChooser()->getText(), "48000 Hz");
+            EXPECT_EQ(itemTexts(panel->getBufferSizeChooser()), juce::StringArray({"256 samples (5.3 ms)"}));
+            EXPECT_EQ(panel->getBufferSizeChooser()->getText(), "256 samples (5.3 ms)");
+            EXPECT_FALSE(selector.getSampleRateWarning()->isVisible());
+            EXPECT_FALSE(selector.getBufferSizeWarning()->isVisible());
+            writeSnapshot(snapshot(section));
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+
+    // The MIDI output stands in for the route's device, once the route manager has chosen its route.
+    ASSERT_NE(controller.getOutputRouteManager(), nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return !controller.getOutputRouteManager()->isAwaitingFirstListing(); }, 10000));
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+    controller.setMidiOutputDevice(output.get());
+
+    juce::StringArray programInputs;
+    for (const auto& port : guitar.inputPorts())
+        if (!portsBefore.contains(port))
+            programInputs.add(port);
+    ASSERT_EQ(programInputs.size(), 2) << programInputs.joinIntoString(", ");
+    for (const auto& port : programInputs)
+        ASSERT_TRUE(guitar.connectTo(port)) << port;
+    guitar.start();
+
+    std::multiset<int> played;
+    pumpUntil(
+        [&]
+        {
+            controller.update();
+            for (const auto& m : output->takeSent())
+                if (m.isNoteOn())
+                    played.insert(m.getNoteNumber());
+            return guitar.hasFinished() && played.size() >= 3;
+        },
+        30000);
+    EXPECT_EQ(played, std::multiset<int>({52, 57, 64}));
+
+    controller.setMidiOutputDevice(nullptr);
+    controller.shutdown();
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// A JACK server with the dummy driver for the tests: the one the test script started (named by
+// TN_JACK_TEST_SERVER, 48000 Hz, 256 frames) when there is one, else one of this process's own with
+// the same settings, started here and stopped by its process id. Either way the server has a name of
+// its own, so no test ever reaches, or starts, a server of the user's.
+namespace jack_test
+{
+inline juce::File findOnPath(const juce::String& program)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/usr/sbin:/bin");
+    for (const auto& folder : juce::StringArray::fromTokens(path, ":", ""))
+    {
+        const auto candidate = juce::File(folder).getChildFile(program);
+        if (folder.isNotEmpty() && candidate.existsAsFile() &&
+            access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// A dummy-driver server known by its process id and stopped by it.
+class DummyJackServer
+{
+public:
+    DummyJackServer(const juce::File& jackd, const juce::String& name, const juce::File& log, int rate,
+                    int period)
+    {
+        const juce::StringArray args{jackd.getFullPathName(),
+                                     "--no-realtime",
+                                     "-n",
+                                     name,
+                                     "-d",
+                                     "dummy",
+                                     "-r",
+                                     juce::String(rate),
+                                     "-p",
+                                     juce::String(period),
+                                     "-C",
+                                     "2",
+                                     "-P",
+                                     "2"};
+        std::vector<std::string> storage;
+        for (const auto& a : args)
+            storage.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (auto& s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const auto logPath = log.getFullPathName().toStdString();
+
+        pid = fork();
+        if (pid == 0)
+        {
+            // The server must not outlive the test process, whatever happens to it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+            {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    ~DummyJackServer() { stop(); }
+
+    bool isRunning()
+    {
+        if (pid <= 0)
+            return false;
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            pid = -1;
+        return pid > 0;
+    }
+
+    void stop()
+    {
+        if (!isRunning())
+            return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && isRunning(); ++i)
+            juce::Thread::sleep(50);
+        if (isRunning())
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+// Points the JACK clients of this process at the named server, and never at a server they would
+// start themselves.
+class ScopedJackClientSettings
+{
+public:
+    explicit ScopedJackClientSettings(const juce::String& serverName)
+    {
+        setenv("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+    ~ScopedJackClientSettings()
+    {
+        unsetenv("JACK_DEFAULT_SERVER");
+        unsetenv("JACK_NO_START_SERVER");
+    }
+};
+
+constexpr int serverRate = 48000;
+constexpr int serverPeriod = 256;
+
+// The test script's server, or a server of this process's own; clients of this process use it while
+// the object lives.
+class TestServer
+{
+public:
+    TestServer()
+    {
+        name = juce::SystemStats::getEnvironmentVariable("TN_JACK_TEST_SERVER", {});
+        if (name.isEmpty())
+        {
+            const auto jackd = findOnPath("jackd");
+            if (jackd == juce::File())
+                return;
+            name = "tonverra-test-" + juce::String((int)getpid());
+            log = juce::File::createTempFile(".jackd.log");
+            own = std::make_unique<DummyJackServer>(jackd, name, log, serverRate, serverPeriod);
+        }
+        settings = std::make_unique<ScopedJackClientSettings>(name);
+    }
+    ~TestServer()
+    {
+        settings.reset();
+        own.reset();
+        log.deleteFile();
+    }
+
+    /** False when jackd is not installed and the script started no server. */
+    bool exists() const { return settings != nullptr; }
+    const juce::String& getName() const { return name; }
+    juce::String getLog() const { return log.existsAsFile() ? log.loadFileAsString() : juce::String(); }
+    bool isOwnServerRunning() { return own == nullptr || own->isRunning(); }
+
+private:
+    juce::String name;
+    juce::File log;
+    std::unique_ptr<DummyJackServer> own;
+    std::unique_ptr<ScopedJackClientSettings> settings;
+};
+} // namespace jack_test
