@@ -300,7 +300,8 @@ void TonverraInterface::restoreMidiProcessors()
         }
         juce::String error;
         auto processor = LuaMidiProcessor::restoreFromState(state, getUserFolder("Notewright"), error);
-        setMidiProcessor(processor.get(), slot);
+        // A script that did not load comes back with an error text: the slot stays empty.
+        setMidiProcessor(error.isEmpty() ? processor.get() : nullptr, slot);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/TonverraInterface.h"
 #include "engine/player/PlayerTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -111,3 +112,21 @@ struct RecordingControlObserver : TonverraInterface::ControlObserver
 
     std::vector<Call> calls;
 };
+
+// Fails with the first expected line that does not follow the previous one in the log; other lines
+// (engine messages, plug-in loads) may come in between.
+inline void expectLinesInOrder(const juce::StringArray& lines, const juce::StringArray& expected)
+{
+    int at = 0;
+    for (const auto& line : expected)
+    {
+        const int found = lines.indexOf(line, false, at);
+        if (found < 0)
+        {
+            ADD_FAILURE() << "missing after line " << at << ": \"" << line << "\"\n"
+                          << lines.joinIntoString("\n");
+            return;
+        }
+        at = found + 1;
+    }
+}
