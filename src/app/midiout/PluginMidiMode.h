@@ -22,6 +22,7 @@ public:
     void restoreMode();
     void setMode(int newMode);
     int getMode() const { return mode; }
+    bool isVirtualMidiAvailable() const { return virtualMidiAvailable; }
 
 private:
     const bool virtualMidiAvailable;

@@ -117,8 +117,9 @@ void TNLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, 
 {
     g.setFont(getTextButtonFont(button, button.getHeight()));
     g.setColour(juce::Colour(0xffffffff));
-    g.drawText(button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(),
-               juce::Justification::centred, false);
+    // A caption longer than its button is narrowed a little rather than cut off.
+    g.drawFittedText(button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(),
+                     juce::Justification::centred, 1, 0.75f);
 }
 
 void TNLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component&, float x, float y, float w, float h,

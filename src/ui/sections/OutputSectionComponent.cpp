@@ -1,0 +1,187 @@
+#include "ui/sections/OutputSectionComponent.h"
+
+#include "hosting/VSTHost.h"
+#include "ui/main/PanelServices.h"
+#include "ui/sections/PluginListManager.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNMeterSlider.h"
+
+OutputSectionComponent::OutputSectionComponent(MainComponent* m, TonverraInterface* c, bool isInstrument,
+                                               const Texts& t)
+    : SectionComponent(c), main(m), instrument(isInstrument), texts(t)
+{
+    header.reset(addHeader(texts.title, this));
+    gainLabel.reset(addLabel("Gain"));
+    gainSlider = std::make_unique<TNMeterSlider>(resources, this);
+    gainSlider->innerSlider.setTooltip(texts.gainTip);
+    addAndMakeVisible(gainSlider.get());
+    setGainFromSettings();
+    kindLabel.reset(addLabel(texts.kindLabel));
+    pluginList.reset(addList(nullptr, texts.listTip));
+    programLabel.reset(addLabel("Program"));
+    programList.reset(addList(nullptr, texts.programTip));
+    showButton.reset(addTextButton(this, "Show", texts.showTip));
+    listManager = std::make_unique<PluginListManager>(controller, instrument, showButton.get(),
+                                                      pluginList.get(), programList.get());
+    if (main != nullptr)
+        main->addObserver(this);
+    controller->addControlObserver(this);
+    startTimer(30);
+}
+
+OutputSectionComponent::~OutputSectionComponent()
+{
+    stopTimer();
+    if (main != nullptr)
+        main->removeObserver(this);
+    controller->removeControlObserver(this);
+    listManager.reset();
+}
+
+float OutputSectionComponent::storedGain()
+{
+    return controller->getProjectValue(texts.gainKey, "0.5").getFloatValue();
+}
+
+void OutputSectionComponent::setGainFromSettings()
+{
+    gainSlider->innerSlider.setValue(storedGain() * 100.0, juce::sendNotificationAsync);
+}
+
+void OutputSectionComponent::reloadPlugins()
+{
+    if (auto* manager = listManager->getManager())
+        manager->reloadPlugins();
+    listManager->refreshPluginList(true);
+}
+
+void OutputSectionComponent::sliderValueChanged(juce::Slider* slider)
+{
+    if (slider != &gainSlider->innerSlider)
+        return;
+    const float x = (float)juce::jlimit(0.0, 1.0, slider->getValue() / 100.0);
+    if (instrument)
+        controller->setInstrumentGain(x);
+    else
+        controller->setEffectGain(x);
+}
+
+void OutputSectionComponent::updateMeter()
+{
+    auto processor = controller->getHostedProcessor(instrument);
+    if (processor == nullptr)
+        return;
+    const float m = storedGain() * processor->getOutputLevel();
+    if (std::abs(m - gainSlider->level) > 0.02f)
+    {
+        gainSlider->level = m;
+        gainSlider->repaint();
+    }
+}
+
+void OutputSectionComponent::editorModeClosed(TNComponent* closing)
+{
+    if (closing != nullptr && closing->getName() == "PluginBrowser")
+        reloadPlugins();
+}
+
+void OutputSectionComponent::controlChangedByMidi(int code, float value)
+{
+    if (code == texts.gainCode)
+        gainSlider->innerSlider.setValue(value * 100.0, juce::sendNotificationAsync);
+}
+
+void OutputSectionComponent::helpButtonClicked()
+{
+    PanelServices::openHelp(*this, texts.helpTitle, {texts.gainHelpPage, texts.listHelpPage});
+}
+
+void OutputSectionComponent::resized()
+{
+    const Grid grid(getWidth());
+    header->setBounds(0, 0, getWidth(), Grid::rowHeight);
+    gainLabel->setBounds(grid.label(Grid::row(0)));
+    gainSlider->setBounds(grid.control(Grid::row(0)));
+    kindLabel->setBounds(grid.label(Grid::row(1)));
+    const int g = juce::roundToInt(0.6 * grid.halfWidth);
+    showButton->setBounds(grid.labelWidth - g, Grid::row(1), g, Grid::rowHeight);
+    pluginList->setBounds(grid.control(Grid::row(1)));
+    programLabel->setBounds(grid.label(Grid::row(2)));
+    programList->setBounds(grid.control(Grid::row(2)));
+    fitHeight(108);
+    PanelServices::registerTarget(texts.gainHelpPage, gainLabel.get(), gainSlider.get());
+    PanelServices::registerTarget(texts.listHelpPage, kindLabel.get(), programList.get());
+}
+
+namespace
+{
+const OutputSectionComponent::Texts instrumentTexts{
+    "Instrument Output",
+    "Instrument",
+    "Set output volume for the instrument mixer channel.",
+    "Select an instrument to use. Use the plugin manager to add additional instruments.",
+    "Select an instrument program to use",
+    "Show configuration window.",
+    "instrumentgain",
+    "Instrument Output Help",
+    8,
+    37,
+    38};
+
+const OutputSectionComponent::Texts effectTexts{
+    "Amp / Effect Output",
+    "Amp / Effect",
+    "Set output volume for the amp/effect mixer channel.",
+    "Select an effect to use. ",
+    "Select an effect program to use",
+    "Show configuration window. Use the plugin manager to add additional effects.",
+    "effectgain",
+    "Effect Output Help",
+    9,
+    39,
+    40};
+} // namespace
+
+InstrumentOutputComponent::InstrumentOutputComponent(MainComponent* m, TonverraInterface* c)
+    : OutputSectionComponent(m, c, true, instrumentTexts)
+{
+}
+
+void InstrumentOutputComponent::refreshFromSettings()
+{
+    reloadPlugins();
+    setGainFromSettings();
+}
+
+void InstrumentOutputComponent::buttonClicked(juce::Button* button)
+{
+    if (button != showButton.get())
+        return;
+    auto processor =
+        controller->getPlayer() != nullptr ? controller->getPluginHost(true).getProcessor() : nullptr;
+    if (processor != nullptr && processor->isBuiltIn() && processor->isShowable() && main != nullptr)
+    {
+        // Built-in instruments open as editor modes of the main component once those modes exist.
+        listManager->showEditor();
+        return;
+    }
+    listManager->showEditor();
+}
+
+EffectOutputComponent::EffectOutputComponent(MainComponent* m, TonverraInterface* c)
+    : OutputSectionComponent(m, c, false, effectTexts)
+{
+}
+
+void EffectOutputComponent::refreshFromSettings()
+{
+    setGainFromSettings();
+    reloadPlugins();
+}
+
+void EffectOutputComponent::buttonClicked(juce::Button* button)
+{
+    if (button == showButton.get())
+        listManager->showEditor();
+}

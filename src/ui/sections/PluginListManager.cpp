@@ -1,0 +1,105 @@
+#include "ui/sections/PluginListManager.h"
+
+#include "app/TonverraInterface.h"
+#include "hosting/VSTHost.h"
+#include "ui/main/PanelServices.h"
+#include "ui/toolkit/TNList.h"
+
+PluginListManager::PluginListManager(TonverraInterface* c, bool isInstrument, juce::Button* button,
+                                     TNList* plugins, TNList* programs)
+    : controller(c), instrument(isInstrument), manager(PanelServices::pluginManagerOf(c, isInstrument)),
+      showButton(button), pluginList(plugins), programList(programs)
+{
+    pluginList->addListener(this);
+    programList->addListener(this);
+    showButton->setVisible(false);
+    if (manager != nullptr)
+    {
+        model = std::make_unique<PluginChoiceModel>(*manager);
+        manager->addObserver(this);
+        manager->reloadPlugins();
+    }
+    refreshPluginList(true);
+}
+
+PluginListManager::~PluginListManager()
+{
+    if (manager != nullptr)
+        manager->removeObserver(this);
+}
+
+void PluginListManager::refreshPluginList(bool notify)
+{
+    pluginList->comboBox->clear(juce::dontSendNotification);
+    pluginList->selectionList->clear();
+    PluginChoiceModel::PluginItems items;
+    if (model != nullptr)
+        items = model->getPluginItems();
+    else
+        items.items.push_back({"None", PluginChoiceModel::noneId});
+    for (size_t i = 0; i < items.items.size(); ++i)
+    {
+        if ((int)i == items.separatorAfter && i > 0)
+            pluginList->comboBox->addSeparator();
+        pluginList->comboBox->addItem(items.items[i].text, items.items[i].id);
+        pluginList->selectionList->addItem(items.items[i].text, items.items[i].id);
+    }
+    pluginList->setSelectedId(items.selectedId, notify);
+    if (!notify)
+        refreshProgramList();
+}
+
+void PluginListManager::refreshProgramList()
+{
+    programList->comboBox->clear(juce::dontSendNotification);
+    programList->selectionList->clear();
+    if (model == nullptr)
+        return;
+    const auto programs = model->getProgramItems();
+    for (const auto& item : programs.items)
+    {
+        programList->comboBox->addItem(item.text, item.id);
+        programList->selectionList->addItem(item.text, item.id);
+    }
+    if (programs.selectedId != 0)
+        programList->setSelectedId(programs.selectedId, false);
+}
+
+void PluginListManager::showEditor()
+{
+    if (controller->getHostedProcessor(instrument) == nullptr)
+        return;
+    controller->getPluginHost(instrument).showEditorWindow(nullptr);
+}
+
+void PluginListManager::listChanged(TNList* list)
+{
+    if (model == nullptr)
+        return;
+    if (list == programList)
+    {
+        model->chooseProgram(programList->getText());
+        return;
+    }
+    if (list != pluginList)
+        return;
+    const auto outcome = model->choosePlugin(pluginList->comboBox->getSelectedId());
+    if (outcome.error.isNotEmpty())
+        PanelServices::showMessage("Error", outcome.error, pluginList);
+    if (outcome.selectNone)
+    {
+        pluginList->setSelectedId(PluginChoiceModel::noneId, true);
+        return;
+    }
+    if (outcome.refillPluginList)
+        refreshPluginList(false);
+    if (outcome.refillProgramList)
+        refreshProgramList();
+    if (outcome.button != PluginChoiceModel::Button::keep)
+        showButton->setVisible(outcome.button == PluginChoiceModel::Button::show);
+}
+
+void PluginListManager::programChanged()
+{
+    refreshProgramList();
+}

@@ -1,0 +1,82 @@
+#include "ui/sections/PluginStatusComponent.h"
+
+#include "app/ProductInfo.h"
+#include "app/TonverraInterface.h"
+#include "app/resources/ResourceArchive.h"
+#include "ui/main/PanelServices.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+
+PluginStatusComponent::PluginStatusComponent(TonverraInterface* c) : SectionComponent(c)
+{
+    header.reset(addHeader("Plugin Status", this));
+    instanceLabel.reset(addLabel("Instance"));
+    instanceValue.reset(addLabel(controller->getInstanceName()));
+    hostLabel.reset(addLabel("Host"));
+    hostValue.reset(addLabel(controller->isPlugin() ? getHostName() : getUndefinedText()));
+    inputsLabel.reset(addLabel("Input Channels"));
+    inputsValue.reset(addLabel("<Not defined>"));
+    audioLabel.reset(addLabel("Audio System"));
+    audioValue.reset(addLabel("<Not defined>"));
+    const auto warning = resources != nullptr ? resources->loadImage("Warning") : juce::Image();
+    rateWarning.reset(
+        addImage(warning, "You are running at a high samplerate. This will cause CPU overheads and has "
+                          "no impact on quality as far as " +
+                              getProductName() + " is concerned."));
+    bufferWarning.reset(addImage(warning, "This buffer size is too high and will cause latency."));
+    rateWarning->setVisible(false);
+    bufferWarning->setVisible(false);
+    if (controller->isPlugin())
+        startTimer(33);
+}
+
+PluginStatusComponent::~PluginStatusComponent()
+{
+    stopTimer();
+}
+
+void PluginStatusComponent::update()
+{
+    const int inputs = controller->getHostInputChannels(), blockSize = controller->getHostBlockSize();
+    const double rate = controller->getHostSampleRate();
+    if (inputs != shownInputs)
+    {
+        inputsValue->setText(juce::String(inputs), juce::dontSendNotification);
+        shownInputs = inputs;
+    }
+    if (blockSize != shownBlockSize)
+    {
+        audioValue->setText(juce::String(blockSize) + " samples @ " + juce::String((juce::int64)rate) + " Hz",
+                            juce::dontSendNotification);
+        shownBlockSize = blockSize;
+        shownRate = rate;
+    }
+    const bool bufferTooLong = shownRate > 0.0 && shownBlockSize / shownRate > 0.006;
+    bufferWarning->setVisible(bufferTooLong);
+    rateWarning->setVisible(!bufferTooLong && (shownRate < 44000.0 || shownRate > 48100.0));
+}
+
+void PluginStatusComponent::helpButtonClicked()
+{
+    PanelServices::openHelp(*this, "Plugin Status Help", {11, 12, 13, 14});
+}
+
+void PluginStatusComponent::resized()
+{
+    const Grid grid(getWidth());
+    header->setBounds(0, 0, getWidth(), Grid::rowHeight);
+    const std::pair<juce::Label*, juce::Label*> rows[] = {{instanceLabel.get(), instanceValue.get()},
+                                                          {hostLabel.get(), hostValue.get()},
+                                                          {inputsLabel.get(), inputsValue.get()},
+                                                          {audioLabel.get(), audioValue.get()}};
+    for (int i = 0; i < 4; ++i)
+    {
+        rows[i].first->setBounds(grid.label(Grid::row(i)));
+        rows[i].second->setBounds(grid.control(Grid::row(i)));
+    }
+    const int icon = Grid::rowHeight - 4;
+    rateWarning->setBounds(grid.labelWidth - icon, Grid::row(3), icon, icon);
+    bufferWarning->setBounds(grid.labelWidth - icon, Grid::row(3), icon, icon);
+    fitHeight(135);
+    for (int i = 0; i < 4; ++i)
+        PanelServices::registerTarget(11 + i, rows[i].first, rows[i].second);
+}

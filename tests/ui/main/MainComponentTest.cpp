@@ -1,0 +1,167 @@
+// The main component's start-up sequence, heartbeat, page switches, editor modes and update check.
+
+#include "app/update/LoopbackHttpServer.h"
+#include "ui/dialogs/TNUpdateChecker.h"
+#include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/MainUiFixture.h"
+#include "ui/main/SimpleControlComponent.h"
+
+class MainComponentTest : public MainUiTest
+{
+};
+
+TEST_F(MainComponentTest, WithoutAcceptedAgreementNoPageNoTabsAndNoHeartbeat)
+{
+    start(TonverraInterface::Shell::standalone, false);
+    auto main = makeMain();
+    EXPECT_EQ(main->getPageMode(), MainComponent::startupMode);
+    EXPECT_FALSE(main->isHeartbeatRunning());
+    EXPECT_EQ(dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()), nullptr);
+    for (int i = 0; i < main->getNumPageTabs(); ++i)
+        EXPECT_FALSE(main->getPageTab(i)->isVisible());
+    EXPECT_FALSE(main->getHelpButton()->isVisible());
+    EXPECT_FALSE(main->getUpdateToggle()->isVisible());
+    EXPECT_TRUE(fixture->logLines().contains("Show EULA"));
+
+    // Accepting (what the agreement page does) starts the first page and the heartbeat.
+    controller().acceptLicenceAgreement();
+    main->continueStartup();
+    EXPECT_TRUE(main->isHeartbeatRunning());
+    EXPECT_NE(dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()), nullptr);
+    EXPECT_TRUE(main->getPageTab(0)->isVisible());
+}
+
+TEST_F(MainComponentTest, AcceptedAgreementShowsTheEssentialPageAndTheHeartbeatDrivesTheController)
+{
+    for (auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        SCOPED_TRACE(shell == TonverraInterface::Shell::plugin ? "plug-in" : "standalone");
+        start(shell);
+        auto main = makeMain();
+        EXPECT_EQ(main->getPageMode(), MainComponent::essentialMode);
+        EXPECT_NE(dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()), nullptr);
+        EXPECT_TRUE(main->getPageTab(0)->getToggleState());
+        EXPECT_TRUE(main->isHeartbeatRunning());
+        EXPECT_EQ(controller().getGlobalSettings().getIntValue("startmode"), 2);
+        EXPECT_EQ(controller().getPolyphony(), 5) << "the essential page runs 5 voices";
+
+        // The tabs sit 106 apart from x 4, the editor-mode tab after them.
+        EXPECT_EQ(main->getPageTab(0)->getX(), 4);
+        EXPECT_EQ(main->getPageTab(1)->getX(), 110);
+        EXPECT_EQ(main->getPageTab(2)->getX(), 216);
+        EXPECT_EQ(main->getEditorModeTab()->getX(), 322);
+        EXPECT_EQ(main->getCurrentPage()->getBounds(), juce::Rectangle<int>(4, 68, 944, 594));
+
+        main.reset();
+        fixture.reset();
+    }
+}
+
+TEST_F(MainComponentTest, TheHeartbeatRunsTheControllersDeferredWork)
+{
+    start();
+    ASSERT_TRUE(controller().createProject("Bass Line", false));
+    auto main = makeMain();
+    main->showPageMode(3); // program changes select projects while the advanced page is up
+    controller().handleProgramChange(0);
+    EXPECT_EQ(controller().getCurrentProjectName(), "Default") << "the load waits for the heartbeat";
+    EXPECT_TRUE(pumpUntil([&] { return controller().getCurrentProjectName() == "Bass Line"; }, 3000));
+}
+
+TEST_F(MainComponentTest, TabsSwitchPagesAndTheLastPageIsRemembered)
+{
+    start();
+    auto main = makeMain();
+    main->getPageTab(1)->setToggleState(true, juce::sendNotificationSync);
+    EXPECT_EQ(main->getPageMode(), MainComponent::advancedMode);
+    EXPECT_NE(dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()), nullptr);
+    EXPECT_EQ(controller().getGlobalSettings().getIntValue("startmode"), 3);
+    EXPECT_TRUE(fixture->logLines().contains("Show Advanced Mode"));
+
+    // The same id again changes nothing.
+    auto* page = main->getCurrentPage();
+    main->showPageMode(3);
+    EXPECT_EQ(main->getCurrentPage(), page);
+
+    main.reset();
+    auto again = makeMain();
+    EXPECT_EQ(again->getPageMode(), MainComponent::advancedMode) << "the stored start mode";
+    again->showPageMode(2);
+    EXPECT_EQ(again->getPreviousPageMode(), MainComponent::advancedMode);
+    EXPECT_TRUE(fixture->logLines().contains("Close Advanced Control"));
+}
+
+TEST_F(MainComponentTest, AnEditorModeParksThePageUntilTheNextEditorMode)
+{
+    start();
+    auto main = makeMain();
+    juce::Component::SafePointer<TNComponent> firstPage(main->getCurrentPage());
+
+    struct Closing : MainComponentObserver
+    {
+        void editorModeClosed(TNComponent* closing) override { closed.push_back(closing); }
+        std::vector<TNComponent*> closed;
+    } observer;
+    main->addObserver(&observer);
+
+    auto* mode = new TNComponent(nullptr);
+    mode->setName("Sensitivity");
+    main->showEditorMode(mode);
+    EXPECT_EQ(main->getPageMode(), MainComponent::editorMode);
+    EXPECT_EQ(main->getEditorModeTab()->getButtonText(), "Sensitivity");
+    EXPECT_TRUE(main->getEditorModeTab()->isVisible());
+    EXPECT_EQ(main->getParkedPage(), firstPage.getComponent());
+    EXPECT_FALSE(firstPage->isShowing());
+
+    main->closeEditorMode();
+    ASSERT_EQ(observer.closed.size(), 1u);
+    EXPECT_EQ(observer.closed[0], mode);
+    EXPECT_EQ(main->getPageMode(), MainComponent::essentialMode);
+    EXPECT_NE(firstPage.getComponent(), nullptr) << "the parked page lives on";
+    EXPECT_NE(main->getCurrentPage(), firstPage.getComponent()) << "a new page of the previous mode";
+
+    main->showEditorMode(new TNComponent(nullptr));
+    EXPECT_EQ(firstPage.getComponent(), nullptr) << "the next editor mode deletes the parked page";
+    main->removeObserver(&observer);
+}
+
+TEST_F(MainComponentTest, TheFirstPageStartsOneAutomaticUpdateCheck)
+{
+    LoopbackHttpServer server;
+    server.respond(200, "1.0.0;a;b");
+    start(TonverraInterface::Shell::standalone, true, true);
+    controller().setProjectValue("updateurl", server.url());
+    auto main = makeMain();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return server.getRequestCount() == 1 && !main->getUpdateChecker().isCheckPending(); }, 5000));
+
+    main->showPageMode(3);
+    pumpFor(200);
+    EXPECT_EQ(server.getRequestCount(), 1) << "one automatic check per main component";
+
+    // The toggle starts a check of the user's.
+    main->getUpdateToggle()->setToggleState(false, juce::sendNotificationSync);
+    EXPECT_FALSE(controller().getGlobalSettings().getBoolValue("updatecheck", true));
+    main->getUpdateToggle()->setToggleState(true, juce::sendNotificationSync);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return server.getRequestCount() == 2 && !main->getUpdateChecker().isCheckPending(); }, 5000));
+}
+
+TEST_F(MainComponentTest, WithTheToggleOffNoCheckStarts)
+{
+    LoopbackHttpServer server;
+    server.respond(200, "1.0.1;a;b");
+    start();
+    controller().setProjectValue("updateurl", server.url());
+    auto main = makeMain();
+    pumpFor(300);
+    EXPECT_EQ(server.getRequestCount(), 0);
+    EXPECT_TRUE(fixture->logLines().contains("Update URL: " + server.url()));
+}
+
+TEST_F(MainComponentTest, TheMakerLogoOpensTheProductPage)
+{
+    start();
+    openProductWebPage();
+    EXPECT_EQ(openedPages, juce::StringArray("https://quorvane.example/tonverra"));
+}

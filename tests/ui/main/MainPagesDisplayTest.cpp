@@ -1,0 +1,153 @@
+// The main component in a real window, both flavours: the start-up gate, the pages and their sections,
+// with snapshots in build/artefacts/screens/.
+
+#include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/MainUiFixture.h"
+#include "ui/main/SimpleControlComponent.h"
+#include "ui/main/SimpleSection.h"
+#include "ui/sections/MIDIBasicsComponent.h"
+#include "ui/sections/MIDIOutputComponent.h"
+#include "ui/sections/MIDIPitchComponent.h"
+#include "ui/sections/OutputSectionComponent.h"
+#include "ui/sections/OutputVisualisationComponent.h"
+#include "ui/sections/PluginStatusComponent.h"
+#include "ui/sections/ProjectManagerComponent.h"
+#include "ui/sections/RecognitionComponent.h"
+#include "ui/sections/SensitivitySlider.h"
+#include "ui/toolkit/TNList.h"
+#include "ui/vis/PolyTuneVisualization.h"
+#include "ui/vis/TNNotesComponent.h"
+#include "ui/vis/WaveformVisualization.h"
+
+// Last: the X11 headers define names that clash with the framework's.
+#include "support/GuiJuceEnvironment.h"
+
+namespace
+{
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment);
+}
+
+class MainPagesDisplay : public MainUiTest
+{
+protected:
+    void SetUp() override
+    {
+        MainUiTest::SetUp();
+        if (!hasDisplay())
+            GTEST_SKIP() << "needs an X display";
+    }
+
+    // The main component as the content of a desktop window of the layout's size.
+    std::unique_ptr<MainComponent> showMain(int width, int height)
+    {
+        auto main = makeMain(width, height);
+        main->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        main->setVisible(true);
+        pumpFor(100);
+        return main;
+    }
+
+    void snap(juce::Component& component, const juce::String& name)
+    {
+        pumpFor(150); // asynchronous first values and the widgets' first timer ticks
+        writeSnapshot(snapshot(component), "." + name);
+    }
+};
+
+TEST_F(MainPagesDisplay, StandaloneStartsBehindTheAgreementThenShowsAndSwitchesPages)
+{
+    start(TonverraInterface::Shell::standalone, false);
+    auto main = showMain(960, 690);
+    EXPECT_EQ(main->getPageMode(), MainComponent::startupMode);
+    EXPECT_FALSE(main->isHeartbeatRunning());
+    snap(*main, "agreement");
+
+    controller().acceptLicenceAgreement();
+    main->continueStartup();
+    ASSERT_NE(dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()), nullptr);
+    EXPECT_TRUE(main->getCurrentPage()->isShowing());
+    snap(*main, "essential");
+
+    main->getPageTab(1)->setToggleState(true, juce::sendNotificationSync);
+    auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_TRUE(advanced->isShowing());
+    snap(*main, "advanced");
+
+    // Each section of the advanced page on its own.
+    const std::pair<juce::Component*, const char*> sections[] = {
+        {advanced->recognitionSection.get(), "recognition"},
+        {advanced->visualisationSection.get(), "visualisation"},
+        {advanced->basicsSection.get(), "midibasics"},
+        {advanced->pitchSection.get(), "midipitch"},
+        {advanced->outputSection.get(), "midioutput"},
+        {advanced->instrumentSection.get(), "instrument"},
+        {advanced->effectSection.get(), "effect"},
+        {advanced->projectSection.get(), "project"}};
+    for (const auto& [section, name] : sections)
+    {
+        EXPECT_TRUE(section->isShowing()) << name;
+        snap(*section, name);
+    }
+
+    // The worked example of a 952-pixel page: columns at 0, 319 and 638, each 315 wide; the project band
+    // spans all three, and the rows of one band end together.
+    EXPECT_EQ(advanced->getHolder(1).getBounds().getX(), 319);
+    EXPECT_EQ(advanced->getHolder(2).getBounds().getX(), 638);
+    EXPECT_EQ(advanced->getHolder(2).getWidth(), 315);
+    EXPECT_EQ(advanced->projectSection->getWidth(), 953);
+    EXPECT_EQ(advanced->getHolder(3).getY(), advanced->projectSection->getBottom() + 4);
+    for (int row = 0; row < 3; ++row)
+        for (int i = 1; i < 3; ++i)
+            EXPECT_EQ(advanced->getHolder(row * 3 + i).getHeight(), advanced->getHolder(row * 3).getHeight());
+}
+
+TEST_F(MainPagesDisplay, EssentialPageFollowsTheWorkedLayout)
+{
+    start();
+    auto main = showMain(960, 690);
+    auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->getWidth(), 952);
+    EXPECT_EQ(page->instrumentSection->getBounds(), juce::Rectangle<int>(481, 0, 471, 179));
+    EXPECT_EQ(page->sensitivitySlider->getBounds(), juce::Rectangle<int>(213, 50, 246, 26));
+    EXPECT_EQ(page->bendToggle->getX(), 167);
+    EXPECT_EQ(page->visualisationSection->getBounds(), juce::Rectangle<int>(481, 179, 471, 207));
+    EXPECT_EQ(page->waveform->getBounds(), juce::Rectangle<int>(10, 50, 449, 116));
+    EXPECT_EQ(page->tunerButton->getBounds(), juce::Rectangle<int>(161, 171, 145, 26));
+    EXPECT_EQ(page->instrumentShow->getX(), 147);
+
+    // The sensitivity warning shows above 99 only.
+    page->sensitivitySlider->getSlider().setValue(99.0, juce::sendNotificationSync);
+    page->timerCallback();
+    EXPECT_FALSE(page->sensitivityWarning->isVisible());
+    page->sensitivitySlider->getSlider().setValue(100.0, juce::sendNotificationSync);
+    page->timerCallback();
+    EXPECT_TRUE(page->sensitivityWarning->isVisible());
+    page->sensitivitySlider->getSlider().setValue(25.0, juce::sendNotificationSync);
+}
+
+TEST_F(MainPagesDisplay, PluginFlavourShowsItsStatusAndModeButtons)
+{
+    currentLayoutId = 2;
+    start(TonverraInterface::Shell::plugin);
+    controller().setHostAudioInfo(48000.0, 2, 128);
+    auto main = showMain(960, 562);
+    auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->timerCallback();
+    EXPECT_EQ(page->audioValue->getText(), "128 samples @ 48000 hz, 2 inputs");
+    EXPECT_FALSE(page->bufferWarning->isVisible());
+    EXPECT_FALSE(page->rateWarning->isVisible());
+    EXPECT_EQ(page->routeList, nullptr);
+    EXPECT_TRUE(page->enableButton->getToggleState());
+    snap(*main, "plugin-essential");
+
+    main->showPageMode(3);
+    auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->projectSection, nullptr);
+    EXPECT_TRUE(advanced->statusSection->isShowing());
+    snap(*main, "plugin-advanced");
+    snap(*advanced->statusSection, "plugin-status");
+}

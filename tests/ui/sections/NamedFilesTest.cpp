@@ -1,0 +1,160 @@
+// The recognition set-ups and the projects that the sections create and rename become files: names are
+// chosen so that nothing existing is overwritten, and names that would leave their folder are refused
+// with an error.
+
+#include "recognition/RecognitionPresetManager.h"
+#include "ui/main/MainUiFixture.h"
+#include "ui/sections/ProjectManagerComponent.h"
+#include "ui/sections/RecognitionComponent.h"
+#include "ui/toolkit/TNList.h"
+
+class NamedFilesTest : public MainUiTest
+{
+protected:
+    juce::StringArray userPresets()
+    {
+        juce::StringArray builtIns, users;
+        controller().getRecognitionPresetManager()->getPresetNames(builtIns, users);
+        return users;
+    }
+
+    void rename(RecognitionComponent& section, const juce::String& name)
+    {
+        section.renameButton->setVisible(true);
+        section.buttonClicked(section.renameButton.get());
+        ASSERT_TRUE(section.isRenaming());
+        section.nameEditor->setText(name);
+        section.textEditorReturnKeyPressed(*section.nameEditor);
+    }
+
+    juce::File presetFolder() { return fixture->home.quorvane().getChildFile("TNRecognitionPresets"); }
+};
+
+TEST_F(NamedFilesTest, NewSetupsTakeTheSmallestFreeNumberAndARenameKeepsTheSetup)
+{
+    start();
+    RecognitionComponent section(nullptr, &controller());
+    section.setSize(315, 300);
+    for (int i = 0; i < 3; ++i)
+        section.buttonClicked(section.newButton.get());
+    EXPECT_EQ(userPresets(), juce::StringArray({"My Setup 1", "My Setup 2", "My Setup 3"}));
+    EXPECT_TRUE(section.renameButton->isVisible()) << "a user set-up can be renamed";
+
+    ASSERT_TRUE(controller().getRecognitionPresetManager()->deletePreset("My Setup 2"));
+    section.buttonClicked(section.newButton.get());
+    EXPECT_EQ(controller().getRecognitionPresetManager()->getCurrentName(), "My Setup 2");
+
+    // Blanks around a new name are dropped; the old name's file goes.
+    rename(section, "  Lead Tone  ");
+    EXPECT_FALSE(section.isRenaming());
+    EXPECT_TRUE(userPresets().contains("Lead Tone"));
+    EXPECT_FALSE(userPresets().contains("My Setup 2"));
+    EXPECT_TRUE(presetFolder().getChildFile("Lead Tone.tnsetup").existsAsFile());
+    EXPECT_FALSE(presetFolder().getChildFile("My Setup 2.tnsetup").existsAsFile());
+}
+
+TEST_F(NamedFilesTest, ARenameOntoATakenOrUnsafeNameIsRefusedAndKeepsEverySetup)
+{
+    start();
+    RecognitionComponent section(nullptr, &controller());
+    section.setSize(315, 300);
+    section.buttonClicked(section.newButton.get());
+    section.buttonClicked(section.newButton.get()); // "My Setup 2" is current
+    const auto before = userPresets();
+
+    for (const juce::String name : {" My Setup 1 ", "../escaped", "sub/dir", "..", "   "})
+    {
+        SCOPED_TRACE(name);
+        PanelServices::shownMessages().clear();
+        rename(section, name);
+        if (name.trim().isEmpty())
+        {
+            // An empty name abandons nothing: the editor stays for another try.
+            EXPECT_TRUE(section.isRenaming());
+        }
+        else
+        {
+            EXPECT_TRUE(section.isRenaming()) << "the editor stays open for another name";
+            ASSERT_EQ(PanelServices::shownMessages().size(), 1);
+            EXPECT_TRUE(PanelServices::shownMessages()[0].startsWith("Error: "));
+        }
+        section.buttonClicked(section.cancelButton.get());
+        EXPECT_EQ(userPresets(), before);
+    }
+    EXPECT_FALSE(fixture->home.quorvane().getChildFile("escaped.tnsetup").exists());
+    EXPECT_FALSE(presetFolder().getChildFile("sub").exists());
+}
+
+TEST_F(NamedFilesTest, ANewSetupNeverReplacesAnExistingOne)
+{
+    start();
+    auto& presets = *controller().getRecognitionPresetManager();
+    RecognitionPreset taken = presets.getCurrentPreset();
+    taken.builtIn = false;
+    taken.sensitivity = 0.77f;
+    for (int n = 1; n <= 1000; ++n)
+    {
+        taken.name = "My Setup " + juce::String(n);
+        ASSERT_TRUE(presets.storePreset(taken, false));
+    }
+    RecognitionComponent section(nullptr, &controller());
+    section.buttonClicked(section.newButton.get());
+    RecognitionPreset last;
+    ASSERT_TRUE(presets.findPreset("My Setup 1000", last));
+    EXPECT_FLOAT_EQ(last.sensitivity, 0.77f) << "all names taken: nothing is created";
+    EXPECT_EQ(userPresets().size(), 1000);
+}
+
+TEST_F(NamedFilesTest, ProjectsAreListedWithoutCaseAndNewOnesTakeAFreeName)
+{
+    start();
+    auto& c = controller();
+    for (const char* name : {"b", "A", "c", "My Project 1", "My Project 2"})
+        ASSERT_TRUE(c.createProject(name, false));
+    ProjectManagerComponent section(nullptr, &c);
+    juce::StringArray shown;
+    for (int i = 0; i < section.projectList->comboBox->getNumItems(); ++i)
+        shown.add(section.projectList->comboBox->getItemText(i));
+    EXPECT_EQ(shown, juce::StringArray({"A", "b", "c", "Default", "My Project 1", "My Project 2"}));
+    EXPECT_FALSE(section.renameButton->isVisible()) << "\"Default\" is neither renamed nor deleted";
+
+    section.buttonClicked(section.newButton.get());
+    EXPECT_EQ(c.getCurrentProjectName(), "My Project 3");
+    EXPECT_EQ(section.projectList->getText(), "My Project 3");
+    EXPECT_TRUE(section.renameButton->isVisible());
+}
+
+TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
+{
+    start();
+    auto& c = controller();
+    ASSERT_TRUE(c.createProject("Live", false));
+    ASSERT_TRUE(c.loadProject("Live", true));
+    ProjectManagerComponent section(nullptr, &c);
+    const auto folder = fixture->home.quorvane().getChildFile("TNProjects");
+
+    struct Case
+    {
+        const char* name;
+        const char* messageStart;
+    };
+    for (const Case tc : {Case{"../outside", "Error: A project cannot be named"},
+                          Case{"a/b", "Error: A project cannot be named"},
+                          Case{"Default", "Error: There is already a project named Default"}})
+    {
+        SCOPED_TRACE(tc.name);
+        PanelServices::shownMessages().clear();
+        section.buttonClicked(section.renameButton.get());
+        ASSERT_TRUE(section.isRenaming());
+        section.nameEditor->setText(tc.name);
+        section.textEditorReturnKeyPressed(*section.nameEditor);
+        EXPECT_TRUE(section.isRenaming());
+        ASSERT_EQ(PanelServices::shownMessages().size(), 1);
+        EXPECT_TRUE(PanelServices::shownMessages()[0].startsWith(tc.messageStart))
+            << PanelServices::shownMessages()[0];
+        section.buttonClicked(section.cancelButton.get());
+        EXPECT_EQ(c.getCurrentProjectName(), "Live");
+    }
+    EXPECT_FALSE(folder.getSiblingFile("outside.tnproject").exists());
+    EXPECT_TRUE(folder.getChildFile("Live.tnproject").existsAsFile());
+}
