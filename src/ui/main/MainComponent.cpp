@@ -5,6 +5,7 @@
 #include "engine/TactusEngine.h"
 #include "ui/dialogs/EULAComponent.h"
 #include "ui/dialogs/TNUpdateChecker.h"
+#include "ui/help/HelpTargets.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/PanelServices.h"
 #include "ui/main/SimpleControlComponent.h"
@@ -85,6 +86,8 @@ MainComponent::MainComponent(TonverraInterface* c, const PageList& pages)
 MainComponent::~MainComponent()
 {
     stopTimer();
+    highlightHelpTargets(nullptr, nullptr, nullptr, 0, {}, this);
+    PanelServices::closeHelp(this);
     // The current page goes first; a parked page next, so neither outlives what it registered with.
     if (currentPage != parkedPage)
         delete currentPage;
@@ -150,7 +153,7 @@ void MainComponent::startFirstPage()
 
 void MainComponent::setPage(TNComponent* page)
 {
-    PanelServices::closeHelp();
+    PanelServices::closeHelp(this);
     if (currentPage != page)
     {
         auto* previous = currentPage;
@@ -192,7 +195,7 @@ void MainComponent::showPageMode(int id)
     previousPageMode = pageMode;
     pageMode = id;
     versionLabel->setText(getVersionText(), juce::dontSendNotification);
-    PanelServices::closeHelp();
+    PanelServices::closeHelp(this);
     auto* previous = currentPage;
     currentPage = nullptr;
     if (previous != parkedPage)

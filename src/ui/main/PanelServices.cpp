@@ -2,26 +2,39 @@
 
 #include "app/TonverraInterface.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/help/HelpOverlay.h"
+#include "ui/help/HelpTargets.h"
 #include "ui/toolkit/TNComponent.h"
 #include "ui/toolkit/TNListeners.h"
 
 namespace PanelServices
 {
-ResourceArchive* archiveOf(TonverraInterface*)
+ResourceArchive* archiveOf(TonverraInterface* controller)
 {
-    return getDefaultResourceArchive();
+    // The panels only read from it.
+    return controller != nullptr ? const_cast<ResourceArchive*>(&controller->getResourceArchive())
+                                 : getDefaultResourceArchive();
 }
 
-PluginManager* pluginManagerOf(TonverraInterface*, bool)
+PluginManager* pluginManagerOf(TonverraInterface* controller, bool instrument)
 {
-    return nullptr;
+    return instrument ? controller->getInstrumentManager() : controller->getEffectManager();
 }
 
-void openHelp(TNComponent&, const juce::String&, const std::vector<int>&) {}
+void openHelp(TNComponent& owner, const juce::String& title, const std::vector<int>& pages)
+{
+    showHelpPages(&owner, title, pages);
+}
 
-void registerTarget(int, juce::Component*, juce::Component*, juce::Component*) {}
+void registerTarget(int pageId, juce::Component* a, juce::Component* b, juce::Component* c)
+{
+    registerHelpTarget(pageId, a, b, c);
+}
 
-void closeHelp() {}
+void closeHelp(juce::Component* anyInWindow)
+{
+    closeHelpOverlay(anyInWindow);
+}
 
 TNComponent* createPluginBrowser(MainComponent*, TonverraInterface*)
 {

@@ -37,8 +37,8 @@ void showMessage(const juce::String& title, const juce::String& message, juce::C
 void askOkCancel(DialogListener* listener, int dialogId, const juce::String& title,
                  const juce::String& message, juce::Component* owner);
 
-// Closes the help overlay, when one is open.
-void closeHelp();
+// Closes the help overlay of the window that holds the component, when one is open.
+void closeHelp(juce::Component* anyInWindow);
 
 // The plug-in manager page; null where there is none.
 TNComponent* createPluginBrowser(MainComponent* main, TonverraInterface* controller);

@@ -1,6 +1,8 @@
 #include "ui/sections/OutputSectionComponent.h"
 
 #include "hosting/VSTHost.h"
+#include "ui/editors/LucoderEditorMode.h"
+#include "ui/editors/ResynthEditorMode.h"
 #include "ui/main/PanelServices.h"
 #include "ui/sections/PluginListManager.h"
 #include "ui/toolkit/TNHeaderComponent.h"
@@ -162,9 +164,18 @@ void InstrumentOutputComponent::buttonClicked(juce::Button* button)
         controller->getPlayer() != nullptr ? controller->getPluginHost(true).getProcessor() : nullptr;
     if (processor != nullptr && processor->isBuiltIn() && processor->isShowable() && main != nullptr)
     {
-        // Built-in instruments open as editor modes of the main component once those modes exist.
-        listManager->showEditor();
-        return;
+        const auto name = processor->getName();
+        auto hosted = controller->getHostedProcessor(true);
+        if (name.equalsIgnoreCase("resynth"))
+        {
+            main->showEditorMode(new ResynthEditorMode(main, *controller, hosted));
+            return;
+        }
+        if (name.equalsIgnoreCase("lucoder"))
+        {
+            main->showEditorMode(new LucoderEditorMode(main, *controller, hosted));
+            return;
+        }
     }
     listManager->showEditor();
 }
