@@ -1,6 +1,7 @@
 // The main component in a real window, both flavours: the start-up gate, the pages and their sections,
 // with snapshots in build/artefacts/screens/.
 
+#include "ui/dialogs/EULAComponent.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/main/SimpleControlComponent.h"
@@ -37,15 +38,26 @@ protected:
             GTEST_SKIP() << "needs an X display";
     }
 
-    // The main component as the content of a desktop window of the layout's size.
+    // The main component as the content of a desktop window of the layout's size, as the shells hold it.
     std::unique_ptr<MainComponent> showMain(int width, int height)
     {
+        window = std::make_unique<juce::Component>();
+        window->setSize(width, height);
         auto main = makeMain(width, height);
-        main->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
-        main->setVisible(true);
+        window->addAndMakeVisible(main.get());
+        window->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        window->setVisible(true);
         pumpFor(100);
         return main;
     }
+
+    void TearDown() override
+    {
+        window.reset();
+        MainUiTest::TearDown();
+    }
+
+    std::unique_ptr<juce::Component> window;
 
     void snap(juce::Component& component, const juce::String& name)
     {
@@ -62,8 +74,13 @@ TEST_F(MainPagesDisplay, StandaloneStartsBehindTheAgreementThenShowsAndSwitchesP
     EXPECT_FALSE(main->isHeartbeatRunning());
     snap(*main, "agreement");
 
-    controller().acceptLicenceAgreement();
-    main->continueStartup();
+    auto* agreement = dynamic_cast<EULAComponent*>(main->getCurrentPage());
+    ASSERT_NE(agreement, nullptr);
+    EXPECT_TRUE(agreement->isShowing());
+    agreement->getAcceptButton()->triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return main->getPageMode() == MainComponent::essentialMode; }, 3000));
+    EXPECT_TRUE(controller().isLicenceAgreementAccepted());
+    EXPECT_TRUE(main->isHeartbeatRunning());
     ASSERT_NE(dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()), nullptr);
     EXPECT_TRUE(main->getCurrentPage()->isShowing());
     snap(*main, "essential");
@@ -89,6 +106,15 @@ TEST_F(MainPagesDisplay, StandaloneStartsBehindTheAgreementThenShowsAndSwitchesP
         EXPECT_TRUE(section->isShowing()) << name;
         snap(*section, name);
     }
+
+    // A refused set-up name is reported in a dialog over the page.
+    auto& recognition = *advanced->recognitionSection;
+    recognition.buttonClicked(recognition.newButton.get());
+    recognition.buttonClicked(recognition.renameButton.get());
+    recognition.nameEditor->setText("../elsewhere");
+    recognition.textEditorReturnKeyPressed(*recognition.nameEditor);
+    snap(*main, "refused-name");
+    recognition.buttonClicked(recognition.cancelButton.get());
 
     // The worked example of a 952-pixel page: columns at 0, 319 and 638, each 315 wide; the project band
     // spans all three, and the rows of one band end together.
