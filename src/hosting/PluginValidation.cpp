@@ -78,10 +78,10 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
     return {};
 }
 
-juce::String scanPluginFolders(juce::String& status, const juce::String& helperExecutable,
-                               ScanControl* control, juce::KnownPluginList& target,
-                               juce::StringArray& failedFiles, juce::StringArray& crashedFiles,
-                               const juce::StringArray& folders)
+juce::String scanPluginFolders(const std::function<void(const juce::String&)>& status,
+                               const juce::String& helperExecutable, ScanControl* control,
+                               juce::KnownPluginList& target, juce::StringArray& failedFiles,
+                               juce::StringArray& crashedFiles, const juce::StringArray& folders)
 {
     if (!TNCustomScanner::isValidHelperExecutable(helperExecutable))
         return "Invalid Executable";
@@ -108,7 +108,8 @@ juce::String scanPluginFolders(juce::String& status, const juce::String& helperE
             {
                 const float share = 100.0f / (float)numFormats;
                 const int percent = (int)((float)i * share + files.getProgress() * share);
-                status = "Scanning " + juce::String(percent) + "%: " + base;
+                if (status)
+                    status("Scanning " + juce::String(percent) + "%: " + base);
 
                 const int examinedBefore = local.scanner->getFilesExamined();
                 juce::String scannedName;

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // The two plug-in scans of the browser's dialogs, each validating files out of process through
 // TNCustomScanner with helperExecutable (the standalone program), and the rules they share.
 //
@@ -16,12 +18,14 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
                                  const juce::String& file, juce::KnownPluginList& target);
 
 /** Validates every plug-in file below the default VST folders and folders, 10 seconds per file, and
-    adds what it finds to target; writes its progress into status and the files that could not be
-    loaded, or crashed, into the two lists. The empty text, or "Invalid Executable". */
-juce::String scanPluginFolders(juce::String& status, const juce::String& helperExecutable,
-                               ScanControl* control, juce::KnownPluginList& target,
-                               juce::StringArray& failedFiles, juce::StringArray& crashedFiles,
-                               const juce::StringArray& folders);
+    adds what it finds to target; reports its progress text to status (on the calling thread; the
+    receiver hands it on under its own lock) and writes the files that could not be loaded, or crashed,
+    into the two lists. The empty text, or "Invalid Executable". A cancel ends the child of the file
+    being validated at once. */
+juce::String scanPluginFolders(const std::function<void(const juce::String&)>& status,
+                               const juce::String& helperExecutable, ScanControl* control,
+                               juce::KnownPluginList& target, juce::StringArray& failedFiles,
+                               juce::StringArray& crashedFiles, const juce::StringArray& folders);
 
 /** The default VST folders as a ";"-separated search path. */
 juce::String getDefaultVstSearchPath();

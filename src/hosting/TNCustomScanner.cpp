@@ -94,14 +94,13 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
 
 void TNCustomScanner::waitForChild()
 {
-    if (timeoutMs >= 0)
-    {
-        waitForThreadToExit(timeoutMs);
-        return;
-    }
+    // A cancel ends the wait at once, also within a time limit: the caller then ends the child.
+    const auto started = juce::Time::getMillisecondCounter();
     while (isThreadRunning())
     {
         if (control != nullptr && control->shouldCancel())
+            return;
+        if (timeoutMs >= 0 && juce::Time::getMillisecondCounter() - started >= (juce::uint32)timeoutMs)
             return;
         juce::Thread::sleep(2);
     }

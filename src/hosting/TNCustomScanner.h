@@ -20,7 +20,7 @@ public:
     /** The version probe: true when executable is a standalone program of this version and word size. */
     static bool isValidHelperExecutable(const juce::String& executable);
 
-    /** A negative timeoutMs waits without a limit, until the child ends or control cancels. */
+    /** A negative timeoutMs waits without a limit; either way a cancel of control ends the child. */
     TNCustomScanner(const juce::String& helperExecutable, ScanControl* control, int timeoutMs);
     ~TNCustomScanner() override;
 

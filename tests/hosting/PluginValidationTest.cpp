@@ -151,7 +151,8 @@ TEST_F(PluginValidation, AnInvalidExecutableStartsNothing)
     {
         EXPECT_EQ(addSinglePluginFile(executable, &control, fixturePlugin("fx_effect"), target),
                   "Invalid Executable");
-        EXPECT_EQ(scanPluginFolders(status, executable, &control, target, failed, crashed, {}),
+        EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, executable, &control,
+                                    target, failed, crashed, {}),
                   "Invalid Executable");
     }
     EXPECT_EQ(target.getNumTypes(), 0);
@@ -271,8 +272,8 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     juce::String status;
     juce::StringArray failed, crashed;
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_EQ(scanPluginFolders(status, probeProgram(), &control, target, failed, crashed,
-                                {other.folder.getFullPathName()}),
+    EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, probeProgram(), &control,
+                                target, failed, crashed, {other.folder.getFullPathName()}),
               "");
     const auto elapsed = juce::Time::getMillisecondCounter() - started;
 
@@ -305,7 +306,7 @@ TEST_F(PluginValidation, CancellingAFolderScanKeepsNothing)
     scratch.copyFixture("fx_noentry", "b_noentry.so");
     scratch.copyFixture("fx_effect", "c_effect.so");
 
-    // Asked once after every file: the second answer cancels.
+    // The second answer cancels (the control is asked while a child runs and after every file).
     struct CancelOnSecondFile : ScanControl
     {
         bool shouldCancel() override { return ++asked > 1; }
@@ -314,8 +315,10 @@ TEST_F(PluginValidation, CancellingAFolderScanKeepsNothing)
     juce::KnownPluginList target;
     juce::String status;
     juce::StringArray failed, crashed;
-    EXPECT_EQ(scanPluginFolders(status, probeProgram(), &control, target, failed, crashed, {}), "");
-    EXPECT_EQ(control.asked, 2);
+    EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, probeProgram(), &control,
+                                target, failed, crashed, {}),
+              "");
+    EXPECT_GE(control.asked, 2);
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_TRUE(crashed.isEmpty());
     EXPECT_EQ(target.getNumTypes(), 0);
@@ -342,7 +345,9 @@ TEST_F(PluginValidation, DebianDpfPluginsAreFoundAndDescribed)
     TestScanControl control;
     juce::String status;
     juce::StringArray failed, crashed;
-    EXPECT_EQ(scanPluginFolders(status, probeProgram(), &control, target, failed, crashed, {}), "");
+    EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, probeProgram(), &control,
+                                target, failed, crashed, {}),
+              "");
     EXPECT_TRUE(failed.isEmpty()) << failed.joinIntoString(", ");
     EXPECT_TRUE(crashed.isEmpty()) << crashed.joinIntoString(", ");
     EXPECT_EQ(target.getNumTypes(), dpf.size() + 1);
@@ -387,4 +392,18 @@ TEST(PluginValidationRules, DefaultSearchPathFollowsVstPath)
     const ScopedEnvironment vstPath("VST_PATH",
                                     a.folder.getFullPathName() + ":" + b.folder.getFullPathName());
     EXPECT_EQ(getDefaultVstSearchPath(), a.folder.getFullPathName() + ";" + b.folder.getFullPathName());
+}
+
+TEST_F(PluginValidation, CancelDuringAHangingPluginEndsItsChildAtOnce)
+{
+    const ScopedEnvironment vstPath("VST_PATH", scratch.folder.getFullPathName());
+    scratch.copyFixture("fx_hang", "fx_hang.so");
+    TestScanControl control(1000);
+    juce::KnownPluginList target;
+    juce::StringArray failed, crashed;
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ(scanPluginFolders({}, probeProgram(), &control, target, failed, crashed, {}), "");
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 8000u)
+        << "not the ten seconds of the time limit";
+    EXPECT_EQ(target.getNumTypes(), 0);
 }

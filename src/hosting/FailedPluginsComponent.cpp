@@ -1,0 +1,72 @@
+#include "hosting/FailedPluginsComponent.h"
+
+#include "app/ProductInfo.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+FailedPluginsComponent::FailedPluginsListModel::FailedPluginsListModel(const juce::StringArray& failedFiles,
+                                                                       const juce::StringArray& crashedFiles,
+                                                                       juce::Label* label)
+    : failed(failedFiles), crashed(crashedFiles), explanation(label)
+{
+}
+
+juce::String FailedPluginsComponent::FailedPluginsListModel::explain(int row) const
+{
+    const bool isFailed = row < failed.size();
+    const auto entry = isFailed ? failed[row] : crashed[row - failed.size()];
+    // An absolute path is named by its file; anything else is shown whole.
+    const auto name = juce::File::isAbsolutePath(entry) ? juce::File(entry).getFileName() : entry;
+    return isFailed ? name + ": Failed to load or Unsupported plugin format or not " + getWordSizeText()
+                    : name + ": Crashed when opening";
+}
+
+void FailedPluginsComponent::FailedPluginsListModel::paintListBoxItem(int row, juce::Graphics& g, int, int,
+                                                                      bool selected)
+{
+    if (row < 0 || row >= getNumRows())
+        return;
+    g.fillAll(selected ? accentColour : juce::Colour(0x00ffffff));
+    g.setFont(juce::Font("sergoe", "Regular", 18.0f));
+    g.setColour(selected ? juce::Colours::white : juce::Colour(0xff555555));
+    g.drawSingleLineText(row < failed.size() ? failed[row] : crashed[row - failed.size()], 0, 14);
+    if (selected && explanation != nullptr)
+        explanation->setText(explain(row), juce::dontSendNotification);
+}
+
+FailedPluginsComponent::FailedPluginsComponent(ResourceArchive* archive, const juce::StringArray& failed,
+                                               const juce::StringArray& crashed)
+    : TNComponent(archive)
+{
+    explanation.reset(addLabel({}));
+    explanation->setColour(juce::Label::textColourId, accentColour);
+    model = std::make_unique<FailedPluginsListModel>(failed, crashed, explanation.get());
+    list = std::make_unique<juce::ListBox>("failed", model.get());
+    list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    addAndMakeVisible(list.get());
+    list->updateContent();
+    list->selectRow(0);
+    // The first row is selected: say at once what became of it.
+    if (model->getNumRows() > 0)
+        explanation->setText(model->explain(0), juce::dontSendNotification);
+    closeButton.reset(addTextButton(this, "Close", "Close"));
+    setSize(600, 400);
+}
+
+FailedPluginsComponent::~FailedPluginsComponent()
+{
+    list->setModel(nullptr);
+}
+
+void FailedPluginsComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    list->setBounds(5, 0, w - 10, h - 64);
+    explanation->setBounds(5, h - 54, w - 10, 22);
+    closeButton->setBounds((w - 100) / 2, h - 27, 100, 22);
+}
+
+void FailedPluginsComponent::buttonClicked(juce::Button* button)
+{
+    if (button == closeButton.get())
+        delete this;
+}

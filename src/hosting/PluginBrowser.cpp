@@ -1,0 +1,421 @@
+#include "hosting/PluginBrowser.h"
+
+#include "app/ProductInfo.h"
+#include "app/TonverraInterface.h"
+#include "hosting/FailedPluginsComponent.h"
+#include "hosting/PluginFolderManager.h"
+#include "hosting/PluginScanDialog.h"
+#include "hosting/WordSize.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/help/HelpOverlay.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+
+namespace
+{
+// Removes blank entries and repeats (the first stays).
+juce::StringArray cleaned(juce::StringArray entries)
+{
+    juce::StringArray result;
+    for (const auto& entry : entries)
+        if (entry.trim().isNotEmpty())
+            result.addIfNotAlreadyThere(entry);
+    return result;
+}
+
+void logList(TonverraInterface& controller, const juce::String& heading, const juce::StringArray& entries)
+{
+    if (entries.isEmpty())
+        return;
+    controller.log(heading);
+    controller.log(" - " + entries.joinIntoString("\r\n - "));
+}
+} // namespace
+
+void splitPluginList(const juce::KnownPluginList& all, juce::KnownPluginList& vstInstruments,
+                     juce::KnownPluginList& vstEffects, juce::KnownPluginList& auInstruments,
+                     juce::KnownPluginList& auEffects)
+{
+    for (auto* list : {&vstInstruments, &vstEffects, &auInstruments, &auEffects})
+        list->clear();
+    // The framework's list puts every new description first: adding from the last keeps all's order.
+    const auto types = all.getTypes();
+    for (int i = types.size(); --i >= 0;)
+    {
+        const auto& description = types.getReference(i);
+        if (description.pluginFormatName == "VST")
+            (description.isInstrument ? vstInstruments : vstEffects).addType(description);
+        else if (description.pluginFormatName == "AudioUnit")
+            (description.isInstrument ? auInstruments : auEffects).addType(description);
+    }
+}
+
+juce::StringArray cleanScanFolders(const juce::StringArray& folders)
+{
+    return cleaned(folders);
+}
+
+juce::String PluginBrowser::pluginsKey()
+{
+    return "plugins" + getWordSizeDigits();
+}
+
+juce::String PluginBrowser::selectedPluginsKey()
+{
+    return "selectedplugins" + getWordSizeDigits();
+}
+
+juce::String PluginBrowser::foldersKey()
+{
+    return "pluginFolders" + getWordSizeDigits();
+}
+
+PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonverra,
+                             std::function<void()> close)
+    : TNComponent(archive), controller(tonverra), onClose(std::move(close))
+{
+    setName("PluginBrowser");
+    controller.disableRecognition();
+
+    const std::vector<std::vector<juce::KnownPluginList*>> modelLists = {
+        {&vstInstruments, &auInstruments, &vstEffects, &auEffects},
+        {&vstInstruments, &auInstruments},
+        {&vstEffects, &auEffects},
+        {&vstInstruments},
+        {&vstEffects}};
+    for (const auto& lists : modelLists)
+    {
+        auto model = std::make_unique<PluginListModel>(hiddenPlugins);
+        for (auto* list : lists)
+            model->addKnownList(*list);
+        models.push_back(std::move(model));
+    }
+
+    header.reset(addHeader(titleWord + " Manager", this));
+
+    table = std::make_unique<juce::TableListBox>("plugins", models[allModel].get());
+    auto& columns = table->getHeader();
+    columns.addColumn("Show", PluginListModel::showColumn, 50);
+    columns.addColumn("Name", PluginListModel::nameColumn, 200);
+    columns.addColumn("Format", PluginListModel::formatColumn, 200);
+    table->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    addAndMakeVisible(table.get());
+
+    closeButton.reset(addTextButton(this, "Close", "Close"));
+    scanButton.reset(addTextButton(this, "Scan", "Scan"));
+    foldersButton.reset(addTextButton(this, "Manage Folders", "Manage scan folders"));
+    addButton.reset(addTextButton(this, "Add File", "Add a single plugin by selecting a file"));
+    clearButton.reset(addTextButton(this, "Clear", "Clear all plugins"));
+
+    rootItem =
+        std::make_unique<PluginCategoryItem>("Root", true, table.get(), nullptr, &currentCategoryLabel);
+    auto* all = new PluginCategoryItem("All " + titleWord + "s", true, table.get(), models[allModel].get(),
+                                       &currentCategoryLabel);
+    rootItem->addSubItem(all);
+    const std::pair<const char*, ModelIndex> categories[] = {
+        {"Instruments", instrumentsModel}, {"Effects", effectsModel}, {"VSTi", vstiModel}, {"VST", vstModel}};
+    for (const auto& [name, index] : categories)
+        all->addSubItem(new PluginCategoryItem(name, false, table.get(), models[(size_t)index].get(),
+                                               &currentCategoryLabel));
+    tree = std::make_unique<juce::TreeView>("categories");
+    tree->setColour(juce::TreeView::backgroundColourId, juce::Colours::white);
+    tree->setRootItem(rootItem.get());
+    tree->setRootItemVisible(false);
+    all->setOpen(true);
+    addAndMakeVisible(tree.get());
+
+    registerHelpTarget(47, tree.get());
+    registerHelpTarget(48, table.get());
+    registerHelpTarget(49, clearButton.get(), addButton.get());
+
+    choosePluginFile = []
+    {
+        juce::FileChooser chooser("Add Plugin", juce::File(), "*");
+        return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    };
+    loadLists();
+}
+
+PluginBrowser::~PluginBrowser()
+{
+    cancelRequested = true;
+    tree->setRootItem(nullptr);
+    tree.reset();
+    rootItem.reset();
+    table.reset();
+    controller.enableRecognition();
+    // The workers see the cancel and end their children; their windows close without a result.
+    addDialog.reset();
+    scanDialog.reset();
+    // An open folder editor works on this page's folders: it closes with the page.
+    if (folderManager != nullptr)
+    {
+        folderManager->removeComponentListener(this);
+        delete folderManager;
+    }
+}
+
+void PluginBrowser::loadLists()
+{
+    auto& settings = controller.getGlobalSettings();
+    scanFolders = cleaned(juce::StringArray::fromTokens(settings.getValue(foldersKey()), ";", ""));
+
+    if (const auto xml = settings.getXmlValue(pluginsKey()))
+        knownPlugins.recreateFromXml(*xml);
+
+    if (const auto xml = settings.getXmlValue(selectedPluginsKey()))
+    {
+        juce::KnownPluginList selected;
+        selected.recreateFromXml(*xml);
+        for (const auto& known : knownPlugins.getTypes())
+        {
+            bool shown = false;
+            for (const auto& candidate : selected.getTypes())
+                if (candidate.fileOrIdentifier == known.fileOrIdentifier &&
+                    candidate.uniqueId == known.uniqueId)
+                    shown = true;
+            if (!shown)
+                hiddenPlugins.insert(known.fileOrIdentifier);
+        }
+    }
+    refreshLists();
+    table->setModel(models[allModel].get());
+    table->updateContent();
+}
+
+void PluginBrowser::saveLists()
+{
+    auto& settings = controller.getGlobalSettings();
+    settings.setValue(foldersKey(), scanFolders.joinIntoString(";"));
+    if (const auto xml = knownPlugins.createXml())
+        settings.setValue(pluginsKey(), xml.get());
+
+    juce::KnownPluginList selected;
+    const auto types = knownPlugins.getTypes();
+    for (int i = types.size(); --i >= 0;) // kept in the order of the known list (see splitPluginList)
+        if (hiddenPlugins.count(types.getReference(i).fileOrIdentifier) == 0)
+            selected.addType(types.getReference(i));
+    if (const auto xml = selected.createXml())
+        settings.setValue(selectedPluginsKey(), xml.get());
+}
+
+void PluginBrowser::refreshLists()
+{
+    knownPlugins.sort(juce::KnownPluginList::sortAlphabetically, true);
+    splitPluginList(knownPlugins, vstInstruments, vstEffects, auInstruments, auEffects);
+    if (table != nullptr)
+    {
+        table->updateContent();
+        table->repaint();
+    }
+}
+
+juce::String PluginBrowser::resolveHelper(const juce::String& helperExecutable) const
+{
+    if (helperExecutable.isNotEmpty())
+        return helperExecutable;
+    if (defaultHelperExecutable.isNotEmpty())
+        return defaultHelperExecutable;
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+}
+
+void PluginBrowser::startScan(juce::String helperExecutable)
+{
+    helperExecutable = resolveHelper(helperExecutable);
+    if (helperExecutable.isEmpty())
+    {
+        showMessageDialog("Error",
+                          "Could not open " + getProductName() + " " + getVersionText() + " Standalone " +
+                              getWordSizeText(),
+                          this);
+        return;
+    }
+    failedFiles.clear();
+    crashedFiles.clear();
+    scanDialog.reset();
+    scanDialog = std::make_unique<PluginScanDialog>(this, helperExecutable, this, cleaned(scanFolders));
+    scanDialog->runThread(this, scanDialogId);
+}
+
+void PluginBrowser::addPluginFile(juce::String helperExecutable)
+{
+    helperExecutable = resolveHelper(helperExecutable);
+    if (helperExecutable.isEmpty())
+    {
+        showMessageDialog(
+            "Error", "Could not open " + getProductName() + " " + getVersionText() + " Standalone", this);
+        return;
+    }
+    const auto file = choosePluginFile ? choosePluginFile() : juce::File();
+    if (file == juce::File())
+        return;
+    addDialog.reset();
+    addDialog = std::make_unique<AddPluginDialog>(this, helperExecutable, this, file.getFullPathName());
+    addDialog->runThread(this, addDialogId);
+}
+
+void PluginBrowser::takeResults(const juce::KnownPluginList& found)
+{
+    for (const auto& description : found.getTypes())
+        knownPlugins.addType(description);
+}
+
+void PluginBrowser::endScan()
+{
+    // Also heard while a new scan replaces this one: that one's end is not a result.
+    if (scanDialog == nullptr || scanDialog->isThreadRunning())
+        return;
+    if (scanDialog->errorText.isNotEmpty())
+        showMessageDialog("Error", scanDialog->errorText, this);
+    takeResults(scanDialog->found);
+    failedFiles = cleaned(scanDialog->failedFiles);
+    crashedFiles = cleaned(scanDialog->crashedFiles);
+    logList(controller, "Failed plugins:", failedFiles);
+    logList(controller, "Crashed plugins:", crashedFiles);
+    if (!failedFiles.isEmpty() || !crashedFiles.isEmpty())
+        showDialog(nullptr, -1, "Failed to load the following plugins",
+                   std::make_unique<FailedPluginsComponent>(resources, failedFiles, crashedFiles), this, {});
+    saveLists();
+    refreshLists();
+}
+
+void PluginBrowser::endAdd()
+{
+    if (addDialog == nullptr || addDialog->isThreadRunning())
+        return;
+    if (addDialog->errorText.isNotEmpty())
+        showMessageDialog("Error", addDialog->errorText, this);
+    takeResults(addDialog->found);
+    saveLists();
+    refreshLists();
+}
+
+bool PluginBrowser::dialogButtonClicked(int dialogId, int buttonIndex, bool&)
+{
+    switch (dialogId)
+    {
+    case scanDialogId:
+    case addDialogId:
+        if (buttonIndex == 0)
+        {
+            cancelRequested = true;
+            saveLists();
+            refreshLists();
+        }
+        else if (buttonIndex == -1 && !cancelRequested)
+        {
+            if (dialogId == scanDialogId)
+                endScan();
+            else
+                endAdd();
+        }
+        break;
+    case locateForScanDialogId:
+        if (buttonIndex == 0)
+            startScan({});
+        break;
+    case locateForAddDialogId:
+        if (buttonIndex == 0)
+            addPluginFile({});
+        break;
+    case clearDialogId:
+        if (buttonIndex == 0)
+        {
+            knownPlugins.clear();
+            refreshLists();
+            saveLists();
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void PluginBrowser::buttonClicked(juce::Button* button)
+{
+    if (button == closeButton.get())
+    {
+        saveLists();
+        if (onClose)
+            onClose(); // deletes this page
+    }
+    else if (button == clearButton.get())
+        showOkCancelDialog(this, clearDialogId, "Clear", "Are you sure you want to clear the plugins?", this);
+    else if (button == foldersButton.get())
+    {
+        if (folderManager != nullptr)
+            return;
+        folderManager = new PluginFolderManager(resources, scanFolders);
+        folderManager->addComponentListener(this);
+        showDialog(nullptr, -1, "Manage Folders", std::unique_ptr<juce::Component>(folderManager), this, {});
+    }
+    else if (button == scanButton.get())
+    {
+        cancelRequested = false;
+        startScan({});
+    }
+    else if (button == addButton.get())
+    {
+        cancelRequested = false;
+        addPluginFile({});
+    }
+}
+
+void PluginBrowser::componentBeingDeleted(juce::Component& component)
+{
+    if (&component != folderManager)
+        return;
+    folderManager = nullptr;
+    scanFolders = cleaned(scanFolders);
+    if (scanFolders.joinIntoString(";") == controller.getGlobalSettings().getValue(foldersKey()))
+        return;
+    saveLists();
+    cancelRequested = false;
+    // The editor is still on its way out: start the scan once it has gone.
+    juce::Component::SafePointer<PluginBrowser> self(this);
+    juce::MessageManager::callAsync(
+        [self]
+        {
+            if (self != nullptr)
+                self->startScan({});
+        });
+}
+
+void PluginBrowser::helpButtonClicked()
+{
+    showHelp();
+}
+
+void PluginBrowser::showHelp()
+{
+    ::showHelp(this, "Plugin Manager, Interactive Help Pages", 49, 48, 47, helpPageListEnd);
+}
+
+juce::TextButton* PluginBrowser::getButton(const juce::String& text) const
+{
+    for (auto* button :
+         {closeButton.get(), scanButton.get(), foldersButton.get(), addButton.get(), clearButton.get()})
+        if (button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+void PluginBrowser::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xffc8c8c8));
+}
+
+void PluginBrowser::resized()
+{
+    const int w = getWidth(), h = getHeight(), gap = 5, row = 22;
+    header->setBounds(0, 0, w, row);
+    tree->setBounds(gap, row + gap, w / 4, h - 59);
+    table->setBounds(w / 4 + 2 * gap, row + gap, w - w / 4 - 3 * gap, h - 59);
+    int x = gap;
+    for (auto* button : {clearButton.get(), scanButton.get(), foldersButton.get(), addButton.get()})
+    {
+        button->setBounds(x, h - row - gap, 100, row);
+        x += 100 + gap;
+    }
+    closeButton->setBounds(w - 105, h - row - gap, 100, row);
+}

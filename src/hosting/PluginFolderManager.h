@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/toolkit/TNComponent.h"
+
+#include <functional>
+#include <memory>
+
+// The editor of the plug-in browser's extra scan folders, shown in a dialog: it edits a working copy
+// and hands it to the browser on Save. Closing it, either way, deletes it.
+//
+// Threading: message thread only.
+class PluginFolderManager : public TNComponent, public juce::Button::Listener
+{
+public:
+    class PluginFolderListModel : public juce::ListBoxModel
+    {
+    public:
+        /** Appends the folder unless an equal path is there already. */
+        void addFolder(const juce::String& folder);
+        int getNumRows() override { return folders.size(); }
+        void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
+
+        juce::StringArray folders;
+    };
+
+    /** folders is the browser's list, which Save replaces. */
+    PluginFolderManager(ResourceArchive* resources, juce::StringArray& folders);
+    ~PluginFolderManager() override;
+
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+
+    /** Asks the user for a folder; an invalid file when the user cancels. A native chooser by default. */
+    std::function<juce::File()> chooseFolder;
+
+    const juce::StringArray& getWorkingCopy() const { return model.folders; }
+    juce::ListBox& getList() { return *list; }
+    juce::TextButton* getAddButton() const { return addButton.get(); }
+    juce::TextButton* getRemoveButton() const { return removeButton.get(); }
+    juce::TextButton* getSaveButton() const { return saveButton.get(); }
+    juce::TextButton* getCancelButton() const { return cancelButton.get(); }
+
+private:
+    juce::StringArray& browserFolders;
+    PluginFolderListModel model;
+    std::unique_ptr<juce::ListBox> list;
+    std::unique_ptr<juce::TextButton> addButton, removeButton, saveButton, cancelButton;
+};

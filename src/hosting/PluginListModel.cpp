@@ -1,0 +1,133 @@
+#include "hosting/PluginListModel.h"
+
+// A toggle that leaves the model's maps when the table deletes it.
+class PluginListModel::ShowToggle : public juce::ToggleButton
+{
+public:
+    explicit ShowToggle(PluginListModel& m) : model(m) {}
+    ~ShowToggle() override { model.forget(this); }
+    bool belongsTo(const PluginListModel* owner) const { return &model == owner; }
+
+private:
+    PluginListModel& model;
+};
+
+PluginListModel::PluginListModel(std::set<juce::String>& hiddenPlugins) : hidden(hiddenPlugins) {}
+
+PluginListModel::~PluginListModel()
+{
+    // Toggles that outlive the model (the table deletes them) must not call back into it.
+    jassert(descriptionOfToggle.empty());
+}
+
+void PluginListModel::addKnownList(juce::KnownPluginList& list)
+{
+    lists.push_back(&list);
+}
+
+bool PluginListModel::getDescription(int row, juce::PluginDescription& description) const
+{
+    if (row < 0)
+        return false;
+    for (auto* list : lists)
+    {
+        const int size = list->getNumTypes();
+        if (row < size)
+        {
+            description = list->getTypes()[row];
+            return true;
+        }
+        row -= size;
+    }
+    return false;
+}
+
+juce::ToggleButton* PluginListModel::getToggle(const juce::PluginDescription& description) const
+{
+    const auto it = toggleOfDescription.find(description.createIdentifierString());
+    return it != toggleOfDescription.end() ? it->second : nullptr;
+}
+
+int PluginListModel::getNumRows()
+{
+    int rows = 0;
+    for (auto* list : lists)
+        rows += list->getNumTypes();
+    return rows;
+}
+
+void PluginListModel::paintRowBackground(juce::Graphics& g, int, int, int, bool selected)
+{
+    g.fillAll(selected ? juce::Colour(0xff808080) : juce::Colour(0x00ffffff));
+}
+
+void PluginListModel::paintCell(juce::Graphics& g, int row, int column, int, int, bool selected)
+{
+    juce::PluginDescription description;
+    if (column == showColumn || !getDescription(row, description))
+        return;
+    g.setFont(juce::Font("sergoe", "Regular", 18.0f));
+    g.setColour(selected ? juce::Colours::white : juce::Colour(0xff555555));
+    g.drawSingleLineText(column == nameColumn ? description.name : description.pluginFormatName, 0, 14);
+}
+
+juce::Component* PluginListModel::refreshComponentForCell(int row, int column, bool,
+                                                          juce::Component* existing)
+{
+    juce::PluginDescription description;
+    if (column != showColumn || !getDescription(row, description))
+    {
+        delete existing;
+        return nullptr;
+    }
+    // A toggle of another model (the table was given this one) is not reused: it reports to that one.
+    auto* toggle = dynamic_cast<ShowToggle*>(existing);
+    if (toggle == nullptr || !toggle->belongsTo(this))
+    {
+        delete existing;
+        toggle = new ShowToggle(*this);
+        toggle->addListener(this);
+    }
+    forget(toggle);
+    descriptionOfToggle[toggle] = description;
+    toggleOfDescription[description.createIdentifierString()] = toggle;
+    toggle->setToggleState(hidden.count(description.fileOrIdentifier) == 0, juce::dontSendNotification);
+    return toggle;
+}
+
+void PluginListModel::cellDoubleClicked(int row, int, const juce::MouseEvent&)
+{
+    juce::PluginDescription description;
+    if (!getDescription(row, description))
+        return;
+    const bool show = hidden.count(description.fileOrIdentifier) != 0;
+    if (show)
+        hidden.erase(description.fileOrIdentifier);
+    else
+        hidden.insert(description.fileOrIdentifier);
+    if (auto* toggle = getToggle(description))
+        toggle->setToggleState(show, juce::dontSendNotification);
+}
+
+void PluginListModel::buttonClicked(juce::Button* button)
+{
+    const auto it = descriptionOfToggle.find(button);
+    if (it == descriptionOfToggle.end())
+        return;
+    if (button->getToggleState())
+        hidden.erase(it->second.fileOrIdentifier);
+    else
+        hidden.insert(it->second.fileOrIdentifier);
+}
+
+void PluginListModel::forget(ShowToggle* toggle)
+{
+    const auto it = descriptionOfToggle.find(toggle);
+    if (it == descriptionOfToggle.end())
+        return;
+    const auto key = it->second.createIdentifierString();
+    if (const auto other = toggleOfDescription.find(key);
+        other != toggleOfDescription.end() && other->second == toggle)
+        toggleOfDescription.erase(other);
+    descriptionOfToggle.erase(it);
+}

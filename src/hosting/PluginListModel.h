@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+// The plug-in browser's table over some of its lists: a "Show" toggle, the name and the format of
+// every plug-in. The set of hidden plug-ins is keyed by plug-in file (the description's
+// fileOrIdentifier), so all plug-ins of one file are shown or hidden together.
+//
+// Threading: message thread only.
+class PluginListModel : public juce::TableListBoxModel, public juce::Button::Listener
+{
+public:
+    enum Column
+    {
+        showColumn = 1,
+        nameColumn = 2,
+        formatColumn = 3
+    };
+
+    explicit PluginListModel(std::set<juce::String>& hiddenPlugins);
+    ~PluginListModel() override;
+
+    void addKnownList(juce::KnownPluginList& list);
+
+    /** The description of a row; false past the last row. */
+    bool getDescription(int row, juce::PluginDescription& description) const;
+    /** The "Show" toggle of the plug-in, or null when the table shows none for it now. */
+    juce::ToggleButton* getToggle(const juce::PluginDescription& description) const;
+
+    int getNumRows() override;
+    void paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected) override;
+    void paintCell(juce::Graphics& g, int row, int column, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForCell(int row, int column, bool selected,
+                                             juce::Component* existing) override;
+    void cellDoubleClicked(int row, int column, const juce::MouseEvent& event) override;
+    void buttonClicked(juce::Button* button) override;
+
+private:
+    class ShowToggle;
+    void forget(ShowToggle* toggle);
+
+    std::vector<juce::KnownPluginList*> lists;
+    std::set<juce::String>& hidden;
+    std::map<juce::Button*, juce::PluginDescription> descriptionOfToggle;
+    std::map<juce::String, ShowToggle*> toggleOfDescription;
+};

@@ -1,0 +1,52 @@
+#include "hosting/PluginScanDialog.h"
+
+#include "hosting/PluginValidation.h"
+
+PluginScanDialog::PluginScanDialog(juce::Component* owner, const juce::String& executable, ScanControl* c,
+                                   const juce::StringArray& scanFolders)
+    : TNThreadWithAlertWindow(owner, "Searching...", "Searching for plugins..", "Cancel"),
+      helperExecutable(executable), control(c), folders(scanFolders)
+{
+}
+
+PluginScanDialog::~PluginScanDialog()
+{
+    stopWorker();
+}
+
+bool PluginScanDialog::shouldCancel()
+{
+    return threadShouldExit() || (control != nullptr && control->shouldCancel());
+}
+
+void PluginScanDialog::run()
+{
+    juce::Thread::sleep(250);
+    if (shouldCancel())
+        return;
+    // The progress text goes to the alert under its status lock.
+    errorText = scanPluginFolders([this](const juce::String& text) { setStatusMessage(text); },
+                                  helperExecutable, this, found, failedFiles, crashedFiles, folders);
+}
+
+AddPluginDialog::AddPluginDialog(juce::Component* owner, const juce::String& executable, ScanControl* c,
+                                 const juce::String& pluginFile)
+    : TNThreadWithAlertWindow(owner, "Adding plugin", "Verifying plugin..", "Cancel"), file(pluginFile),
+      helperExecutable(executable), control(c)
+{
+}
+
+AddPluginDialog::~AddPluginDialog()
+{
+    stopWorker();
+}
+
+bool AddPluginDialog::shouldCancel()
+{
+    return threadShouldExit() || (control != nullptr && control->shouldCancel());
+}
+
+void AddPluginDialog::run()
+{
+    errorText = addSinglePluginFile(helperExecutable, this, file, found);
+}

@@ -1,0 +1,505 @@
+#include "hosting/PluginBrowser.h"
+#include "hosting/FailedPluginsComponent.h"
+#include "hosting/PluginFolderManager.h"
+#include "hosting/PluginScanDialog.h"
+
+#include "ValidationTestSupport.h"
+#include "app/ControllerTestSupport.h"
+#include "engine/TactusPlayer.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/help/HelpOverlay.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/ToolkitFixture.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Sets an environment variable for the life of the object.
+struct ScopedVariable
+{
+    ScopedVariable(const char* variable, const juce::String& value) : name(variable)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old, hadValue = true;
+        setenv(name, value.toRawUTF8(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (hadValue)
+            setenv(name, previous.toRawUTF8(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    juce::String previous;
+    bool hadValue = false;
+};
+
+juce::PluginDescription describe(const juce::String& name, const juce::String& file, int uid, bool instrument,
+                                 const juce::String& format = "VST")
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.fileOrIdentifier = file;
+    d.uniqueId = uid;
+    d.isInstrument = instrument;
+    d.pluginFormatName = format;
+    return d;
+}
+
+juce::String xmlOf(std::initializer_list<juce::PluginDescription> descriptions)
+{
+    juce::KnownPluginList list;
+    for (const auto& d : descriptions)
+        list.addType(d);
+    return list.createXml()->toString();
+}
+
+juce::StringArray namesOf(const juce::KnownPluginList& list)
+{
+    juce::StringArray names;
+    for (const auto& d : list.getTypes())
+        names.add(d.name);
+    return names;
+}
+
+// The plug-in names in a stored list, in their stored order.
+juce::StringArray namesInSetting(juce::PropertySet& settings, const juce::String& key)
+{
+    juce::StringArray names;
+    if (const auto xml = settings.getXmlValue(key))
+        for (auto* plugin : xml->getChildIterator())
+            names.add(plugin->getStringAttribute("name"));
+    return names;
+}
+
+// The dialogs on the content, oldest first.
+std::vector<DialogOverlayComponent*> dialogsOn(juce::Component& content)
+{
+    std::vector<DialogOverlayComponent*> dialogs;
+    for (auto* child : content.getChildren())
+        if (auto* dialog = dynamic_cast<DialogOverlayComponent*>(child))
+            dialogs.push_back(dialog);
+    return dialogs;
+}
+
+juce::String titleOf(DialogOverlayComponent& dialog)
+{
+    return dialog.getHeader()->getTitleLabel()->getText();
+}
+
+juce::String alertTextOf(DialogOverlayComponent& dialog)
+{
+    auto* alert = dynamic_cast<AlertComponent*>(dialog.getContent());
+    return alert != nullptr ? alert->getMessage() : juce::String();
+}
+} // namespace
+
+// Run under a virtual display like the program, with a temporary home, fixture plug-ins and Debian's
+// dpf plug-ins; the program itself validates the plug-ins as the probe child.
+class PluginBrowserDisplay : public ToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        useTonverraProduct();
+        window = std::make_unique<juce::Component>();
+        content = std::make_unique<juce::Component>();
+        window->setSize(960, 690);
+        content->setBounds(0, 0, 960, 690);
+        window->addAndMakeVisible(content.get());
+        fixture = std::make_unique<ControllerFixture>();
+        fixture->start();
+        // Children the framework or the system libraries may have started are not the browser's.
+        baseline = childProcessIds();
+    }
+
+    void TearDown() override
+    {
+        closeBrowser();
+        EXPECT_TRUE(pumpUntil([this] { return !hasValidationChild(); }, 15000)) << "a child was left behind";
+        content.reset();
+        window.reset();
+        fixture.reset();
+        ToolkitTest::TearDown();
+    }
+
+    bool hasValidationChild() const
+    {
+        for (int pid : childProcessIds())
+            if (std::find(baseline.begin(), baseline.end(), pid) == baseline.end())
+                return true;
+        return false;
+    }
+
+    PluginBrowser& openBrowser()
+    {
+        browser = std::make_unique<PluginBrowser>(&archive, *fixture->controller, [this] { closed = true; });
+        browser->setDefaultHelperExecutable(probeProgram());
+        browser->setBounds(content->getLocalBounds());
+        content->addAndMakeVisible(browser.get());
+        return *browser;
+    }
+
+    void closeBrowser() { browser.reset(); }
+
+    juce::PropertySet& settings() { return fixture->controller->getGlobalSettings(); }
+
+    void click(juce::Button* button)
+    {
+        ASSERT_NE(button, nullptr);
+        button->triggerClick();
+        pumpFor(30);
+    }
+
+    // Waits until the progress window of the running scan or add has closed.
+    bool waitForDialog(TNThreadWithAlertWindow* dialog, int timeoutMs = 60000)
+    {
+        return dialog != nullptr && pumpUntil([&] { return dialog->getAlertWindow() == nullptr; }, timeoutMs);
+    }
+
+    std::unique_ptr<juce::Component> window, content;
+    std::unique_ptr<ControllerFixture> fixture;
+    std::unique_ptr<PluginBrowser> browser;
+    bool closed = false;
+    ScratchFolder scratch, extra;
+    std::vector<int> baseline;
+};
+
+TEST_F(PluginBrowserDisplay, FirstStartShowsAnEmptyTableAndSavesEmptyLists)
+{
+    auto& page = openBrowser();
+    EXPECT_EQ(page.getName(), "PluginBrowser");
+    EXPECT_TRUE(fixture->controller->getPlayer()->isRecognitionSuspended()) << "while the page exists";
+    EXPECT_EQ(page.getTable().getModel()->getNumRows(), 0);
+    auto* root = page.getTree().getRootItem();
+    ASSERT_EQ(root->getNumSubItems(), 1);
+    EXPECT_TRUE(root->getSubItem(0)->isOpen());
+    EXPECT_EQ(root->getSubItem(0)->getUniqueName(), "All Plugins");
+    EXPECT_EQ(root->getSubItem(0)->getNumSubItems(), 4);
+
+    click(page.getButton("Close"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(settings().getValue("pluginFolders64", "absent"), "");
+    EXPECT_TRUE(namesInSetting(settings(), "plugins64").isEmpty());
+    ASSERT_NE(settings().getXmlValue("plugins64"), nullptr);
+    ASSERT_NE(settings().getXmlValue("selectedplugins64"), nullptr);
+
+    closeBrowser();
+    EXPECT_FALSE(fixture->controller->getPlayer()->isRecognitionSuspended());
+}
+
+TEST_F(PluginBrowserDisplay, ShowTogglesHideByFileAndCategoriesFilterByFormatAndKind)
+{
+    const auto shell = describe("Shell A", "/plugins/shell.so", 1, false);
+    const auto shellB = describe("Shell B", "/plugins/shell.so", 2, false);
+    const auto synth = describe("Synth", "/plugins/synth.so", 3, true);
+    const auto unit = describe("Unit Synth", "AudioUnit:Synths/aumu,abcd,Quor", 4, true, "AudioUnit");
+    const auto bass = describe("Bass Synth", "/plugins/bass.so", 5, true);
+    settings().setValue("plugins64", xmlOf({shell, shellB, synth, unit, bass}));
+    settings().setValue("selectedplugins64", xmlOf({shell, shellB, unit, bass}));
+    settings().setValue("pluginFolders64", ";/opt/vst;;/opt/vst; ;/home/me/vst");
+
+    auto& page = openBrowser();
+    EXPECT_EQ(page.getScanFolders(), juce::StringArray({"/opt/vst", "/home/me/vst"}))
+        << "blank and repeated folders are dropped";
+    EXPECT_EQ(page.getHiddenPlugins(), std::set<juce::String>{"/plugins/synth.so"});
+
+    struct Case
+    {
+        PluginBrowser::ModelIndex model;
+        int rows;
+    };
+    for (const auto& c : {Case{PluginBrowser::allModel, 5}, Case{PluginBrowser::instrumentsModel, 3},
+                          Case{PluginBrowser::effectsModel, 2}, Case{PluginBrowser::vstiModel, 2},
+                          Case{PluginBrowser::vstModel, 2}})
+        EXPECT_EQ(page.getModel(c.model).getNumRows(), c.rows) << "model " << (int)c.model;
+    juce::StringArray rows;
+    for (int row = 0; row < page.getModel(PluginBrowser::allModel).getNumRows(); ++row)
+    {
+        juce::PluginDescription d;
+        page.getModel(PluginBrowser::allModel).getDescription(row, d);
+        rows.add(d.name);
+    }
+    EXPECT_EQ(rows.joinIntoString("|"), "Bass Synth|Synth|Unit Synth|Shell A|Shell B")
+        << "VST instruments, other instruments, then effects, each in alphabetical order";
+
+    // Switching one toggle of a file off hides every plug-in of that file.
+    page.getTable().updateContent();
+    auto& all = page.getModel(PluginBrowser::allModel);
+    auto* toggle = all.getToggle(shell);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->getToggleState());
+    click(toggle);
+    EXPECT_EQ(page.getHiddenPlugins().count("/plugins/shell.so"), 1u);
+    page.getTable().updateContent();
+    EXPECT_FALSE(all.getToggle(shellB)->getToggleState()) << "after a redraw";
+
+    // A double-click on a row turns its file's toggle back on.
+    for (int row = 0; row < all.getNumRows(); ++row)
+    {
+        juce::PluginDescription d;
+        all.getDescription(row, d);
+        if (d.name == "Shell B")
+            all.cellDoubleClicked(row, PluginListModel::nameColumn,
+                                  juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &page, &page, {}, {}, {}, 2,
+                                                   false));
+    }
+    EXPECT_EQ(page.getHiddenPlugins().count("/plugins/shell.so"), 0u);
+
+    // The category labels switch the table's model.
+    pumpFor(50); // the tree makes its item components when it lays itself out
+    auto* vstiItem = page.getTree().getRootItem()->getSubItem(0)->getSubItem(2);
+    auto* row = page.getTree().getItemComponent(vstiItem); // holds the item's own component
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->getNumChildComponents(), 1);
+    auto* vstiLabel = dynamic_cast<ItemLabel*>(row->getChildComponent(0));
+    ASSERT_NE(vstiLabel, nullptr);
+    vstiLabel->select();
+    EXPECT_EQ(page.getTable().getModel(), &page.getModel(PluginBrowser::vstiModel));
+    EXPECT_EQ(vstiLabel->findColour(juce::Label::backgroundColourId), accentColour);
+
+    click(page.getButton("Close"));
+    EXPECT_EQ(namesInSetting(settings(), "selectedplugins64").joinIntoString("|"),
+              "Bass Synth|Shell A|Shell B|Unit Synth")
+        << "in the order of the known list";
+    EXPECT_EQ(settings().getValue("pluginFolders64"), "/opt/vst;/home/me/vst");
+}
+
+TEST_F(PluginBrowserDisplay, EmptySelectionHidesEverythingAndClearEmptiesTheLists)
+{
+    settings().setValue("plugins64", xmlOf({describe("Echo", "/p/echo.so", 1, false)}));
+    settings().setValue("selectedplugins64", xmlOf({}));
+    auto& page = openBrowser();
+    EXPECT_EQ(page.getHiddenPlugins().count("/p/echo.so"), 1u);
+
+    click(page.getButton("Clear"));
+    auto dialogs = dialogsOn(*content);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Are you sure you want to clear the plugins?");
+    click(dialogs[0]->getButton(0));
+    EXPECT_EQ(page.getTable().getModel()->getNumRows(), 0);
+    EXPECT_TRUE(namesInSetting(settings(), "plugins64").isEmpty()) << "written at once";
+    EXPECT_EQ(page.getHiddenPlugins().size(), 1u) << "the hidden set is kept";
+}
+
+TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStartsAScan)
+{
+    const ScopedVariable vstPath("VST_PATH", scratch.folder.getFullPathName());
+    auto& page = openBrowser();
+
+    click(page.getButton("Manage Folders"));
+    auto* editor = page.getFolderManager();
+    ASSERT_NE(editor, nullptr);
+    writeSnapshot(snapshot(*window), "-editor");
+    click(editor->getCancelButton());
+    EXPECT_EQ(page.getFolderManager(), nullptr);
+    pumpFor(50);
+    EXPECT_EQ(page.getScanDialog(), nullptr) << "nothing changed, nothing scanned";
+
+    click(page.getButton("Manage Folders"));
+    editor = page.getFolderManager();
+    editor->chooseFolder = [&]
+    {
+        return extra.folder;
+    };
+    click(editor->getAddButton());
+    click(editor->getAddButton());
+    EXPECT_EQ(editor->getWorkingCopy(), juce::StringArray({extra.folder.getFullPathName()}));
+    EXPECT_TRUE(page.getScanFolders().isEmpty()) << "a working copy until Save";
+    click(editor->getSaveButton());
+    EXPECT_EQ(page.getScanFolders(), juce::StringArray({extra.folder.getFullPathName()}));
+    EXPECT_EQ(settings().getValue("pluginFolders64"), extra.folder.getFullPathName());
+    ASSERT_TRUE(pumpUntil([&] { return page.getScanDialog() != nullptr; }, 2000))
+        << "a changed list is scanned";
+    ASSERT_TRUE(waitForDialog(page.getScanDialog()));
+
+    click(page.getButton("Manage Folders"));
+    editor = page.getFolderManager();
+    editor->getList().selectRow(0);
+    click(editor->getRemoveButton());
+    EXPECT_TRUE(editor->getWorkingCopy().isEmpty());
+    click(editor->getSaveButton());
+    EXPECT_EQ(settings().getValue("pluginFolders64"), "");
+}
+
+// The scan of the default folder (VST_PATH) and an extra folder, with good, failing, crashing and hanging
+// plug-ins and two of Debian's dpf plug-ins.
+TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
+{
+    const ScopedVariable vstPath("VST_PATH", scratch.folder.getFullPathName());
+    scratch.copyFixture("fx_effect", "fx_effect.so");
+    scratch.copyFixture("fx_crash", "fx_crash.so");
+    scratch.copyFixture("fx_hang", "fx_hang.so");
+    extra.copyFixture("fx_synth", "fx_synth.so");
+    extra.copyFixture("fx_noentry", "fx_noentry.so");
+    const bool withDpf = juce::File(dpfPlugin("Kars")).existsAsFile();
+    if (withDpf)
+        for (const char* name : {"Kars", "MVerb"})
+            juce::File(dpfPlugin(name))
+                .createSymbolicLink(extra.folder.getChildFile(juce::String(name) + "-vst.so"), false);
+    settings().setValue("pluginFolders64", extra.folder.getFullPathName());
+
+    auto& page = openBrowser();
+    click(page.getButton("Scan"));
+    auto* scan = page.getScanDialog();
+    ASSERT_NE(scan, nullptr);
+    auto* alert = dynamic_cast<TNAlertWindowImplementation*>(scan->getAlertWindow());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(titleOf(*alert), "Searching...");
+    // The hanging plug-in holds the scan for its ten seconds: time to see the progress.
+    ASSERT_TRUE(pumpUntil([&] { return alert->getAlert()->getMessage().startsWith("Scanning "); }, 20000));
+    writeSnapshot(snapshot(*window), "-scanning");
+    ASSERT_TRUE(waitForDialog(scan));
+
+    juce::StringArray expected{"TN Test Effect", "TN Test Synth"};
+    if (withDpf)
+        expected.addArray({"Kars", "MVerb"});
+    auto found = namesOf(page.getKnownPlugins());
+    found.sort(true);
+    expected.sort(true);
+    EXPECT_EQ(found, expected);
+    const auto path = [](const ScratchFolder& in, const char* name)
+    {
+        return in.folder.getChildFile(name).getFullPathName();
+    };
+    EXPECT_EQ(page.getFailedFiles().joinIntoString("|"), path(extra, "fx_noentry.so"));
+    EXPECT_EQ(page.getCrashedFiles().joinIntoString("|"),
+              path(scratch, "fx_crash.so") + "|" + path(scratch, "fx_hang.so"));
+
+    const auto log = fixture->logLines();
+    ASSERT_TRUE(log.contains("Failed plugins:"));
+    EXPECT_EQ(log[log.indexOf("Failed plugins:") + 1],
+              " - " + extra.folder.getChildFile("fx_noentry.so").getFullPathName());
+    EXPECT_TRUE(log.contains("Crashed plugins:"));
+
+    const auto dialogs = dialogsOn(*content);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(titleOf(*dialogs[0]), "Failed to load the following plugins");
+    auto* failedList = dynamic_cast<FailedPluginsComponent*>(dialogs[0]->getContent());
+    ASSERT_NE(failedList, nullptr);
+    EXPECT_EQ(failedList->getList().getModel()->getNumRows(), 3) << "the failed file, then the crashed ones";
+    EXPECT_EQ(failedList->getList().getSelectedRow(), 0);
+    auto image = snapshot(*window);
+    writeSnapshot(image, "-failed");
+    EXPECT_EQ(failedList->getExplanation().getText(),
+              "fx_noentry.so: Failed to load or Unsupported plugin format or not 64-bit");
+
+    auto persisted = namesInSetting(settings(), "plugins64");
+    persisted.sort(true);
+    EXPECT_EQ(persisted, expected) << "the lists are saved at the end of the scan";
+    click(&failedList->getCloseButton());
+    EXPECT_TRUE(dialogsOn(*content).empty());
+    page.getTable().updateContent();
+    writeSnapshot(snapshot(*window), "-browser");
+}
+
+TEST_F(PluginBrowserDisplay, CancelMidScanEndsTheChildAndKeepsTheLists)
+{
+    const ScopedVariable vstPath("VST_PATH", scratch.folder.getFullPathName());
+    scratch.copyFixture("fx_hang", "a_hang.so");
+    scratch.copyFixture("fx_effect", "b_effect.so");
+    settings().setValue("plugins64", xmlOf({describe("Echo", "/p/echo.so", 1, false)}));
+
+    auto& page = openBrowser();
+    click(page.getButton("Scan"));
+    auto* scan = page.getScanDialog();
+    ASSERT_TRUE(pumpUntil([this] { return hasValidationChild(); }, 20000));
+    pumpFor(300);
+    auto* alert = dynamic_cast<DialogOverlayComponent*>(scan->getAlertWindow()->getComponent());
+    ASSERT_NE(alert, nullptr);
+    settings().removeValue("plugins64");
+    click(alert->getButton(0)); // Cancel
+    EXPECT_EQ(scan->getAlertWindow(), nullptr);
+    EXPECT_TRUE(page.shouldCancel());
+    EXPECT_EQ(namesInSetting(settings(), "plugins64"), juce::StringArray({"Echo"})) << "saved at once";
+
+    const auto cancelled = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(pumpUntil([this] { return !hasValidationChild(); }, 5000))
+        << "the child is ended, not waited out";
+    EXPECT_LT(juce::Time::getMillisecondCounter() - cancelled, 5000u);
+    ASSERT_TRUE(pumpUntil([&] { return !scan->isThreadRunning(); }, 5000));
+    pumpFor(200);
+    EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"Echo"}))
+        << "nothing of the cancelled scan";
+    EXPECT_TRUE(dialogsOn(*content).empty()) << "a cancel shows nothing";
+}
+
+TEST_F(PluginBrowserDisplay, AddingASingleFile)
+{
+    auto& page = openBrowser();
+    bool asked = false;
+    page.choosePluginFile = [&]
+    {
+        asked = true;
+        return juce::File();
+    };
+    click(page.getButton("Add File"));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(page.getAddDialog(), nullptr) << "the chooser was cancelled: nothing happens";
+
+    page.choosePluginFile = []
+    {
+        return juce::File(fixturePlugin("fx_effect"));
+    };
+    click(page.getButton("Add File"));
+    auto* add = page.getAddDialog();
+    ASSERT_NE(add, nullptr);
+    auto* alert = dynamic_cast<TNAlertWindowImplementation*>(add->getAlertWindow());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(titleOf(*alert), "Adding plugin");
+    EXPECT_EQ(alert->getAlert()->getMessage(), "Verifying plugin..");
+    writeSnapshot(snapshot(*window), "-adding");
+    ASSERT_TRUE(waitForDialog(add));
+    EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+    EXPECT_EQ(page.getTable().getModel()->getNumRows(), 1);
+    EXPECT_TRUE(dialogsOn(*content).empty()) << "no message for a good plug-in";
+    EXPECT_EQ(namesInSetting(settings(), "selectedplugins64"), juce::StringArray({"TN Test Effect"}));
+
+    page.choosePluginFile = []
+    {
+        return juce::File(fixturePlugin("fx_crash"));
+    };
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+    const auto dialogs = dialogsOn(*content);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(titleOf(*dialogs[0]), "Error");
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin crashed or was unresponsive");
+    EXPECT_EQ(page.getKnownPlugins().getNumTypes(), 1);
+}
+
+TEST_F(PluginBrowserDisplay, InvalidHelperIsReportedAfterTheScan)
+{
+    auto& page = openBrowser();
+    page.setDefaultHelperExecutable("/bin/true");
+    click(page.getButton("Scan"));
+    ASSERT_TRUE(waitForDialog(page.getScanDialog()));
+    const auto dialogs = dialogsOn(*content);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Invalid Executable");
+}
+
+TEST_F(PluginBrowserDisplay, HelpShowsThePluginManagerPages)
+{
+    auto& page = openBrowser();
+    page.showHelp();
+    auto* help = currentHelpOverlay(content.get());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->getPages(), (std::vector<int>{49, 48, 47}));
+    EXPECT_EQ(help->getShownPage().title, "Options");
+    ASSERT_NE(help->getTextBox(), nullptr) << "page 49 points at the buttons";
+    juce::Component *a = nullptr, *b = nullptr, *c = nullptr;
+    ASSERT_TRUE(findHelpTarget(49, content.get(), a, b, c));
+    EXPECT_EQ(a, page.getButton("Clear"));
+    EXPECT_EQ(b, page.getButton("Add File"));
+    ASSERT_TRUE(findHelpTarget(47, content.get(), a, b, c));
+    EXPECT_EQ(a, &page.getTree());
+    ASSERT_TRUE(findHelpTarget(48, content.get(), a, b, c));
+    EXPECT_EQ(a, &page.getTable());
+    writeSnapshot(snapshot(*window), "-help");
+    closeHelpOverlay(content.get());
+}
