@@ -1,9 +1,11 @@
 #include "ui/main/PanelServices.h"
 
 #include "app/TonverraInterface.h"
+#include "hosting/PluginBrowser.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpTargets.h"
+#include "ui/main/MainComponent.h"
 #include "ui/toolkit/TNComponent.h"
 #include "ui/toolkit/TNListeners.h"
 
@@ -36,9 +38,11 @@ void closeHelp(juce::Component* anyInWindow)
     closeHelpOverlay(anyInWindow);
 }
 
-TNComponent* createPluginBrowser(MainComponent*, TonverraInterface*)
+TNComponent* createPluginBrowser(MainComponent* main, TonverraInterface* controller)
 {
-    return nullptr;
+    if (controller == nullptr)
+        return nullptr;
+    return new PluginBrowser(archiveOf(controller), *controller, [main] { main->closeEditorMode(); });
 }
 
 std::function<void(const juce::String&)>& webPageOpener()

@@ -40,7 +40,7 @@ void askOkCancel(DialogListener* listener, int dialogId, const juce::String& tit
 // Closes the help overlay of the window that holds the component, when one is open.
 void closeHelp(juce::Component* anyInWindow);
 
-// The plug-in manager page; null where there is none.
+// The plug-in manager page; null without a controller.
 TNComponent* createPluginBrowser(MainComponent* main, TonverraInterface* controller);
 
 // Opens an address in the default browser; replaceable so that tests never launch one.
