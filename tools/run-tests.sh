@@ -6,9 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TN_BUILD_DIR:-$root/build}
 
 bash "$root/tools/build.sh"
-# The song-file reader takes untrusted bytes: fuzz it for a bounded time first.
-bash "$root/tools/fuzz-songfile.sh" "${TN_FUZZ_SECONDS:-30}"
-bash "$root/tools/fuzz-sfzplayer.sh" "${TN_FUZZ_SECONDS:-30}" # SFZ files come from outside as well
+# Every parser of outside bytes is fuzzed for a short time first (tools/fuzz.sh runs them longer).
+bash "$root/tools/fuzz.sh" "${TN_FUZZ_SECONDS:-20}"
 
 xvfb_pid=""
 jack_pid=""

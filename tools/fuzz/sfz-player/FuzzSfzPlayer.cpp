@@ -1,17 +1,13 @@
 // The SFZ player under fuzzing: the input is the text of an SFZ file that sits in a folder beside two small
 // samples (a looped mono and a stereo WAV file); it is read, its samples are loaded and a few notes are
-// played through it. Built with libFuzzer (see CMakeLists.txt here and tools/fuzz-sfzplayer.sh) this is the
-// fuzzer's entry; built by the main build it replays files instead:
-//     fuzz-sfzplayer <file or folder>...
-// reads every file given, and every file below every folder given, through the same entry.
+// played through it.
 
+#include "../FuzzTarget.h"
 #include "core/Archive.h"
 #include "instruments/sfz/SFZPlayer.h"
 #include "instruments/sfz/SFZSound.h"
 #include "instruments/sfz/SFZVoice.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -100,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const juce::MemoryBlock looped = wavFile(1, 48, true), stereo = wavFile(2, 100, false);
 
     MemoryArchive root;
-    root.add("inst.sfz", juce::MemoryBlock(data, size));
+    root.add("inst.sfz", fuzzBlock(data, size));
     root.add("s.wav", looped);
     root.add("samples/t.wav", stereo);
 
@@ -112,34 +108,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     play(sound.get());
     return 0;
 }
-
-#ifndef TN_LIBFUZZER
-int main(int argc, char** argv)
-{
-    int replayed = 0;
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile(argv[i]);
-        juce::Array<juce::File> files;
-        if (path.isDirectory())
-            files = path.findChildFiles(juce::File::findFiles, true);
-        else
-            files.add(path);
-
-        for (const auto& file : files)
-        {
-            juce::MemoryBlock bytes;
-            if (!file.loadFileAsData(bytes))
-            {
-                std::fprintf(stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
-                return 1;
-            }
-            LLVMFuzzerTestOneInput(static_cast<const uint8_t*>(bytes.getData()), bytes.getSize());
-            ++replayed;
-        }
-    }
-
-    std::printf("%d inputs read\n", replayed);
-    return 0;
-}
-#endif
