@@ -8,15 +8,19 @@ namespace
 // Enough note records for a full keyboard, so that the tracker does not grow on the audio thread.
 constexpr size_t trackedNotesReserve = 128;
 
-// The next zero-terminated string of a saved state; false at the end of the data, or when the data
-// ends inside the string (a cut text is never used).
+// The next zero-terminated string of a saved state; false at the end of the data, when the data ends
+// inside the string (a cut text is never used) or when the string is not UTF-8 (the framework's text
+// operations, such as the file paths made from it, are not safe on broken UTF-8).
 bool readSavedString(juce::MemoryInputStream& in, juce::String& text)
 {
     if (in.isExhausted())
         return false;
+    const auto start = in.getPosition();
+    const auto* bytes = static_cast<const char*>(in.getData());
     text = in.readString();
     const auto end = in.getPosition();
-    return end > 0 && static_cast<const char*>(in.getData())[end - 1] == 0;
+    return end > start && bytes[end - 1] == 0 &&
+           juce::CharPointer_UTF8::isValidString(bytes + start, (int)(end - 1 - start));
 }
 } // namespace
 

@@ -428,6 +428,10 @@ TEST_F(LuaMidiProcessorTest, RestoringFromForeignOrDamagedDataIsSafe)
               nullptr);
     EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"filename", "/etc/passwd"}), folder.get(), error),
               nullptr);
+    // A path that is no UTF-8, with doubled separators that the framework would try to fold without end.
+    EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"filename", "/tmp/t\xech////a//b.lua"}), folder.get(),
+                                                 error),
+              nullptr);
 
     // Values that are not numbers are skipped, values outside a knob's range are held at its edge.
     const unsigned char nan[8] = {0, 0, 0, 0, 0, 0, 0xf8, 0x7f};
