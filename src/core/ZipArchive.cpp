@@ -1,7 +1,24 @@
 #include "core/ZipArchive.h"
 
+#include <cstring>
+
 namespace
 {
+// The framework takes an entry's name for UTF-8 unchecked, and its text operations read past the end of a
+// broken sequence. A name that is no UTF-8 (older zip tools write their code page) is read as Latin-1.
+juce::String entryName(const juce::String& stored)
+{
+    const char* bytes = stored.toRawUTF8();
+    const size_t length = std::strlen(bytes);
+    if (juce::CharPointer_UTF8::isValidString(bytes, (int)length))
+        return stored;
+    juce::String name;
+    name.preallocateBytes(2 * length);
+    for (size_t i = 0; i < length; ++i)
+        name += juce::String::charToString((juce::juce_wchar)(unsigned char)bytes[i]);
+    return name;
+}
+
 // An entry stream that keeps the zip file it reads through alive.
 class SharedZipEntryStream : public juce::InputStream
 {
@@ -39,7 +56,7 @@ ZipArchive* ZipArchive::createFromZipFile(juce::ZipFile* zip)
     if (zip != nullptr)
         for (int i = 0; i < zip->getNumEntries(); ++i)
             if (const auto* entry = zip->getEntry(i))
-                root->addPath(entry->filename, i);
+                root->addPath(entryName(entry->filename), i);
 
     return root;
 }

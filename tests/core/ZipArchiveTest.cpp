@@ -208,6 +208,26 @@ TEST(ZipArchive, NullZipGivesALoneRoot)
     EXPECT_EQ(root->createInputStream("a"), nullptr);
 }
 
+TEST(ZipArchive, NamesThatAreNoUtf8AreReadAsLatin1)
+{
+    // The placeholder "~" in both copies of the name (local header and directory) becomes a lone UTF-8
+    // lead byte at the end of the name.
+    auto zip = buildZip({{"Dir/Abc~", "content"}});
+    auto* bytes = static_cast<char*>(zip.getData());
+    int replaced = 0;
+    for (size_t i = 0; i < zip.getSize(); ++i)
+        if (bytes[i] == '~')
+        {
+            bytes[i] = '\xe2';
+            ++replaced;
+        }
+    ASSERT_EQ(replaced, 2);
+
+    const auto root = openTree(zip);
+    EXPECT_EQ(describe(*root), juce::String::fromUTF8("dir(-1)[abc\xc3\xa2(0)]"));
+    EXPECT_EQ(readAll(root->createInputStream(juce::String::fromUTF8("DIR/ABC\xc3\xa2"))), "content");
+}
+
 // Damaged archives: never a crash; what can be listed is listed and every stream reads to its end.
 struct DamageCase
 {
