@@ -164,6 +164,8 @@ void VSTPluginInstance::processChunk(juce::AudioBuffer<float>& buffer, int start
 void VSTPluginInstance::sendEvents(const juce::MidiBuffer& midi, int start, int length, bool lastChunk)
 {
     auto* list = reinterpret_cast<VstEvents*>(eventList.get());
+    // The list's two declared slots run on into the room allocated behind them: written through a pointer.
+    VstEvent** slots = list->events;
     int count = 0, numMidi = 0, numSysex = 0;
 
     for (const auto metadata : midi)
@@ -190,7 +192,7 @@ void VSTPluginInstance::sendEvents(const juce::MidiBuffer& midi, int start, int 
             event.deltaFrames = delta;
             event.dumpBytes = size;
             event.sysexDump = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-            list->events[count++] = reinterpret_cast<VstEvent*>(&event);
+            slots[count++] = reinterpret_cast<VstEvent*>(&event);
         }
         else if (size <= 3)
         {
@@ -203,7 +205,7 @@ void VSTPluginInstance::sendEvents(const juce::MidiBuffer& midi, int start, int 
             event.deltaFrames = delta;
             event.flags = kVstMidiEventIsRealtime;
             std::memcpy(event.midiData, bytes, (size_t)size);
-            list->events[count++] = reinterpret_cast<VstEvent*>(&event);
+            slots[count++] = reinterpret_cast<VstEvent*>(&event);
         }
     }
 
@@ -219,9 +221,11 @@ void VSTPluginInstance::receiveEvents(const VstEvents* events)
     if (events == nullptr || processingThread.load() != juce::Thread::getCurrentThreadId())
         return;
 
+    // A list longer than its two declared slots is read through a pointer to them.
+    VstEvent* const* slots = events->events;
     for (int i = 0; i < events->numEvents; ++i)
     {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = slots[i];
         if (event == nullptr)
             continue;
         const int position =
