@@ -1,16 +1,19 @@
 #include "core/ZipArchive.h"
 
+#include "core/Utf8.h"
+
 #include <cstring>
 
 namespace
 {
 // The framework takes an entry's name for UTF-8 unchecked, and its text operations read past the end of a
-// broken sequence. A name that is no UTF-8 (older zip tools write their code page) is read as Latin-1.
+// broken or overlong sequence. A name that is no UTF-8 (older zip tools write their code page) is read as
+// Latin-1.
 juce::String entryName(const juce::String& stored)
 {
     const char* bytes = stored.toRawUTF8();
     const size_t length = std::strlen(bytes);
-    if (juce::CharPointer_UTF8::isValidString(bytes, (int)length))
+    if (isWellFormedUtf8(bytes, length))
         return stored;
     juce::String name;
     name.preallocateBytes(2 * length);

@@ -1,5 +1,7 @@
 #include "scripting/LuaMidiProcessor.h"
 
+#include "core/Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,8 +11,8 @@ namespace
 constexpr size_t trackedNotesReserve = 128;
 
 // The next zero-terminated string of a saved state; false at the end of the data, when the data ends
-// inside the string (a cut text is never used) or when the string is not UTF-8 (the framework's text
-// operations, such as the file paths made from it, are not safe on broken UTF-8).
+// inside the string (a cut text is never used) or when the string is not well-formed UTF-8 (the
+// framework's text operations, such as the file paths made from it, are not safe on broken UTF-8).
 bool readSavedString(juce::MemoryInputStream& in, juce::String& text)
 {
     if (in.isExhausted())
@@ -19,8 +21,7 @@ bool readSavedString(juce::MemoryInputStream& in, juce::String& text)
     const auto* bytes = static_cast<const char*>(in.getData());
     text = in.readString();
     const auto end = in.getPosition();
-    return end > start && bytes[end - 1] == 0 &&
-           juce::CharPointer_UTF8::isValidString(bytes + start, (int)(end - 1 - start));
+    return end > start && bytes[end - 1] == 0 && isWellFormedUtf8(bytes + start, (size_t)(end - 1 - start));
 }
 } // namespace
 

@@ -432,6 +432,10 @@ TEST_F(LuaMidiProcessorTest, RestoringFromForeignOrDamagedDataIsSafe)
     EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"filename", "/tmp/t\xech////a//b.lua"}), folder.get(),
                                                  error),
               nullptr);
+    EXPECT_EQ(LuaMidiProcessor::restoreFromState(block({"filename", "//tmp/\xf0\x84\x99\x95.lua"}),
+                                                 folder.get(), error),
+              nullptr)
+        << "an overlong form counts as no UTF-8";
 
     // Values that are not numbers are skipped, values outside a knob's range are held at its edge.
     const unsigned char nan[8] = {0, 0, 0, 0, 0, 0, 0xf8, 0x7f};
