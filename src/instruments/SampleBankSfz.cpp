@@ -180,15 +180,25 @@ void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, juce::Strin
         return;
 
     std::unique_ptr<juce::AudioFormat> format;
-    if (path.endsWithIgnoreCase(".ogg"))
+    const bool ogg = path.endsWithIgnoreCase(".ogg");
+    if (ogg)
         format = std::make_unique<juce::OggVorbisAudioFormat>();
     else
         format = std::make_unique<juce::WavAudioFormat>();
+    const juce::int64 fileBytes = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > maxSampleLength ||
         reader->numChannels == 0 || reader->numChannels > 64)
         return;
-    sound.readFrom(*reader, 0, (int)reader->lengthInSamples);
+
+    // A WAV header may claim more frames than its file holds: the framework would make up silence for
+    // the rest, at the cost of a buffer and a read of that size.
+    juce::int64 length = reader->lengthInSamples;
+    const juce::int64 frameBytes = (juce::int64)reader->numChannels * (reader->bitsPerSample / 8);
+    if (!ogg && frameBytes > 0 && fileBytes >= 0)
+        length = juce::jmin(length, fileBytes / frameBytes);
+    if (length > 0)
+        sound.readFrom(*reader, 0, (int)length);
 }
 
 SampleBank::Ptr SampleBankSfz::extractUsedSounds(const Track& track) const

@@ -131,10 +131,13 @@ TEST(SampleBankSfz, SamplesLoadWhereFoundAndBadOnesStaySilent)
     const auto audio = tone(2, 20000, 440.0);
     const auto ogg = encodeOgg(audio);
     juce::MemoryBlock truncated(ogg.getData(), 200);
+    const auto wav = encodeWav(audio);
+    juce::MemoryBlock cutWav(wav.getData(), 1000); // its header still claims 20000 frames
     std::map<juce::String, juce::MemoryBlock> samples = {
         {"a.ogg", ogg},
         {"dir/b.wav", encodeWav(audio)},
         {"cut.ogg", truncated},
+        {"cut.wav", cutWav},
         {"noise.wav", text("RIFF garbage that is no wave file")},
     };
     struct Case
@@ -149,8 +152,9 @@ TEST(SampleBankSfz, SamplesLoadWhereFoundAndBadOnesStaySilent)
         {"sample=dir\\b.wav", 0},
         {"sample=a.ogg // main layer", 0},
         {"sample=missing.ogg", 0},
-        {"sample=cut.ogg", -1}, // whatever decodes, never more than the file
-                                // holds
+        {"sample=cut.ogg", -1},  // whatever decodes, never more than the file
+                                 // holds
+        {"sample=cut.wav", 250}, // at most the frames 1000 bytes of 16-bit stereo can hold
         {"sample=noise.wav", 0},
         {"sample=../a.ogg", 0},
     };
