@@ -90,7 +90,8 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
         if (sound.rootKey == 0)
             sound.rootKey = 60;
         if (region.loopEnd > sound.loopStart)
-            sound.loopLength = region.loopEnd - sound.loopStart + 1;
+            sound.loopLength =
+                (int)juce::jmin<juce::int64>(INT_MAX, (juce::int64)region.loopEnd - sound.loopStart + 1);
         region = {};
     };
 

@@ -115,6 +115,7 @@ TEST(SampleBankSfz, LoopsAndTune)
         {"<region>\nloop_start=1000\nloop_end=1000", 1000, 0, 0},
         {"<region>\nloop_end=10", 0, 11, 0},
         {"<region>\nloop_start=50\nloop_end=abc\ntune=+7", 50, 0, 7},
+        {"<region>\nloop_start=-5\nloop_end=2147483647", -5, 2147483647, 0}, // a length beyond int's range
     };
     for (const auto& c : cases)
     {
