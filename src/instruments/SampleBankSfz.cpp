@@ -28,6 +28,9 @@ bool isSfzName(const juce::String& name)
 // Longest sample a region accepts: a damaged file must not ask for an absurd buffer.
 constexpr juce::int64 maxSampleLength = 1 << 26;
 
+// Largest part of a sample map that is read; real maps are a fraction of this.
+constexpr juce::int64 maxSfzBytes = 16 << 20;
+
 // A region being read: its sound and the loop end that becomes a loop length when it closes.
 struct OpenRegion
 {
@@ -70,8 +73,11 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
     std::unique_ptr<juce::InputStream> stream(sfzNode.createEntryStream());
     if (stream == nullptr)
         return;
+    // Only the start of a map of absurd size is read: a damaged archive may claim gigabytes for it.
+    juce::MemoryOutputStream text;
+    text.writeFromInputStream(*stream, maxSfzBytes);
     juce::StringArray lines;
-    lines.addLines(stream->readEntireStreamAsString());
+    lines.addLines(text.toString());
 
     OpenRegion region;
     int groupHighVelocity = 127, groupLowVelocity = 1;
