@@ -73,6 +73,8 @@ void Sampler::Voice::pitchWheelMoved(int bendRange, int pitchWheel)
     if (currentSound == nullptr || currentNote < 0)
         return;
     pitchRatio = computeRatio(currentNote, bendRange, pitchWheel == 0 ? 8192 : pitchWheel);
+    if (!std::isfinite(pitchRatio))
+        clear();
 }
 
 void Sampler::Voice::clear()
@@ -113,9 +115,12 @@ void Sampler::Voice::renderNextBlock(juce::AudioBuffer<float>& out, int startSam
 
     for (int n = 0; n < numSamples; ++n)
     {
-        if (loopLength > 0)
-            while (position >= loopEnd - 1)
-                position -= loopLength;
+        if (loopLength > 0 && position >= loopEnd - 1)
+        {
+            // Back by whole loops in one step: a far-off tuning moves many loops per sample.
+            const double loops = std::floor((position - (loopEnd - 1)) / loopLength) + 1.0;
+            position -= loops * loopLength;
+        }
 
         const int i = (int)position;
         const float f = (float)(position - i);
@@ -343,6 +348,8 @@ void Sampler::startVoice(Voice* voice, Sound* sound, int channel, int note, floa
     voice->currentSound = sound;
     voice->keyDown = true;
     voice->sostenutoHeld = false;
+    if (!std::isfinite(voice->pitchRatio))
+        voice->clear(); // a tuning beyond any pitch plays nothing
 }
 
 Sampler::Voice* Sampler::findFreeVoice(Sound* sound, bool steal) const

@@ -306,6 +306,23 @@ TEST(SamplePlayer, LoopsStayInsideTheSound)
     }
 }
 
+TEST(SamplePlayer, FarOffTuningsOfALoopedSoundEndInTime)
+{
+    // A tune of millions of cents moves the position by many loops per sample, or beyond any number.
+    for (const int tune : {300000, 2000000000, -2000000000})
+    {
+        Player p;
+        auto sound = makeSound(tone(2, 5000, 441.0));
+        sound->loopStart = 100;
+        sound->loopLength = 1000;
+        sound->tune = tune;
+        p.sampler.addSound(sound.get());
+        auto out = p.render({{on(60), 0}}, 2000);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_LE(std::abs(out.getSample(0, i)), 1.0f) << tune;
+    }
+}
+
 TEST(SamplePlayer, RenderingWithMidiAllocatesNothing)
 {
     if (!AllocationCounter::isAvailable())
