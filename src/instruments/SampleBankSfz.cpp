@@ -25,7 +25,8 @@ bool isSfzName(const juce::String& name)
     return name.endsWithIgnoreCase(".sfz");
 }
 
-// Longest sample a region accepts: a damaged file must not ask for an absurd buffer.
+// Longest sample a region accepts, and (twice this) most samples over all its channels: a damaged file
+// must not ask for an absurd buffer.
 constexpr juce::int64 maxSampleLength = 1 << 26;
 
 // Largest part of a sample map that is read; real maps are a fraction of this.
@@ -195,7 +196,8 @@ void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, juce::Strin
     const juce::int64 fileBytes = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > maxSampleLength ||
-        reader->numChannels == 0 || reader->numChannels > 64)
+        reader->numChannels == 0 || reader->numChannels > 64 ||
+        reader->lengthInSamples * reader->numChannels > 2 * maxSampleLength)
         return;
 
     // A WAV header may claim more frames than its file holds: the framework would make up silence for
