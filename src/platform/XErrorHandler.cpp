@@ -10,7 +10,7 @@ int logXError(Display* display, XErrorEvent* event)
 {
     char text[256] = {};
     XGetErrorText(display, event->error_code, text, (int)sizeof(text) - 1);
-    juce::Logger::writeToLog(juce::String("X error ignored: ") + text + " (request " +
+    juce::Logger::writeToLog(juce::String("X error ignored: ") + juce::String(text) + " (request " +
                              juce::String((int)event->request_code) + "." +
                              juce::String((int)event->minor_code) + ", resource 0x" +
                              juce::String::toHexString((juce::int64)event->resourceid) + ")");
