@@ -2,6 +2,7 @@
 
 #include "app/SettingsFile.h"
 #include "core/FileReplacement.h"
+#include "core/OutsideXml.h"
 
 bool ProjectFile::isValidName(const juce::String& name)
 {
@@ -10,7 +11,7 @@ bool ProjectFile::isValidName(const juce::String& name)
 
 std::unique_ptr<juce::XmlElement> ProjectFile::parse(const juce::String& text)
 {
-    return juce::parseXML(text);
+    return parseOutsideXml(text);
 }
 
 void ProjectFile::readInto(const juce::XmlElement& document, juce::PropertySet& values)

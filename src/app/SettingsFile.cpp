@@ -1,6 +1,7 @@
 #include "app/SettingsFile.h"
 
 #include "core/FileReplacement.h"
+#include "core/OutsideXml.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ void SettingsFile::writeValues(juce::PropertySet& values, juce::XmlElement& into
         e->setAttribute(nameAttribute, all.getAllKeys()[i]);
         const auto& value = all.getAllValues()[i];
         // A value that is an XML document (device state, plug-in lists) is kept as an element.
-        if (auto nested = nestXmlValues ? juce::parseXML(value) : nullptr)
+        if (auto nested = nestXmlValues ? parseOutsideXml(value) : nullptr)
             e->addChildElement(nested.release());
         else
             e->setAttribute(valueAttribute, value);
@@ -68,7 +69,7 @@ bool SettingsFile::read(juce::PropertySet& values, juce::File& keptAside) const
     if (!file.exists())
         return true;
 
-    const auto document = juce::parseXMLIfTagMatches(file, rootTag);
+    const auto document = parseOutsideXmlIfTagMatches(file.loadFileAsString(), rootTag);
     if (document != nullptr)
     {
         readValues(*document, values, true);

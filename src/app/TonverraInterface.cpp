@@ -6,6 +6,7 @@
 #include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
+#include "core/OutsideXml.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
@@ -160,7 +161,7 @@ void TonverraInterface::createEngine(AudioSystem* audioSystem)
     log("Create Audio System");
     if (audioSystem == nullptr)
     {
-        const auto saved = globalSettings.getXmlValue("audiosystem");
+        const auto saved = parseOutsideXml(globalSettings.getValue("audiosystem"));
         juce::String error;
         auto created = engine->getPlatform().createAudioSystem(256, saved.get(), error);
         if (created == nullptr)

@@ -1,6 +1,7 @@
 #include "hosting/PluginManager.h"
 
 #include "app/TonverraInterface.h"
+#include "core/OutsideXml.h"
 #include "engine/TactusEngine.h"
 #include "hosting/VSTHost.h"
 #include "hosting/WordSize.h"
@@ -59,7 +60,8 @@ VSTHost* PluginManager::getHost()
 void PluginManager::reloadPlugins()
 {
     juce::KnownPluginList shown;
-    if (const auto xml = controller.getGlobalSettings().getXmlValue("selectedplugins" + keySuffix))
+    if (const auto xml =
+            parseOutsideXml(controller.getGlobalSettings().getValue("selectedplugins" + keySuffix)))
     {
         shown.recreateFromXml(*xml);
         shown.sort(juce::KnownPluginList::sortAlphabetically, true);

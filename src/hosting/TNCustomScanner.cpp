@@ -1,6 +1,7 @@
 #include "hosting/TNCustomScanner.h"
 
 #include "app/ProductInfo.h"
+#include "core/OutsideXml.h"
 #include "hosting/WordSize.h"
 
 namespace
@@ -109,7 +110,7 @@ void TNCustomScanner::waitForChild()
 bool TNCustomScanner::readResultFile(const juce::File& resultFile,
                                      juce::OwnedArray<juce::PluginDescription>& result)
 {
-    const auto xml = juce::XmlDocument::parse(resultFile);
+    const auto xml = parseOutsideXml(resultFile.loadFileAsString());
     if (xml == nullptr)
         return false;
 

@@ -90,8 +90,11 @@ TEST_F(Projects, AFileThatIsNotXmlChangesNothing)
     f.start();
     f.controller->setPitchShift(2);
     fileOf("Broken").replaceWithText("this is <not xml");
+    // The framework's parser would never return from this one.
+    fileOf("Instruction").replaceWithText("<PROJECT><VALUE name=\"polyphony\" val=\"1\"/><?x?>t</PROJECT>");
     const auto before = snapshot();
     EXPECT_FALSE(f.controller->loadProject("Broken", true));
+    EXPECT_FALSE(f.controller->loadProject("Instruction", true));
     EXPECT_FALSE(f.controller->loadProject("Missing", true));
     EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
     EXPECT_EQ(f.controller->getPitchShift(), 2);

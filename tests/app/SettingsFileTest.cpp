@@ -1,0 +1,41 @@
+#include "app/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SettingsFileTest : ::testing::Test
+{
+    juce::TemporaryFile temporary{".settings"};
+    SettingsFile settings{temporary.getFile()};
+};
+
+// A processing instruction followed by text inside an element stops the framework's parser for good;
+// these documents must never reach it, neither as the file nor as a value stored in it.
+TEST_F(SettingsFileTest, AFileWithAProcessingInstructionIsKeptAsideUnparsed)
+{
+    const juce::String text = "<PROPERTIES><VALUE name=\"a\"><X><?p?>text</X></VALUE></PROPERTIES>";
+    ASSERT_TRUE(temporary.getFile().replaceWithText(text));
+    juce::PropertySet values(false);
+    juce::File aside;
+    EXPECT_FALSE(settings.read(values, aside));
+    EXPECT_EQ(values.getAllProperties().size(), 0);
+    EXPECT_EQ(aside.loadFileAsString(), text);
+    aside.deleteFile();
+}
+
+TEST_F(SettingsFileTest, AValueHoldingAProcessingInstructionIsWrittenAndReadBackAsText)
+{
+    const juce::String value = "<DEVICESETUP><?p?>text</DEVICESETUP>";
+    juce::PropertySet values(false);
+    values.setValue("audiosystem", value);
+    values.setValue("plugins", "<KNOWNPLUGINS><PLUGIN name=\"K\"/></KNOWNPLUGINS>");
+    ASSERT_TRUE(settings.write(values));
+
+    juce::PropertySet reread(false);
+    juce::File aside;
+    ASSERT_TRUE(settings.read(reread, aside));
+    EXPECT_EQ(reread.getValue("audiosystem"), value);
+    EXPECT_NE(reread.getXmlValue("plugins"), nullptr); // an XML value is still kept as an element
+}
+} // namespace

@@ -1,0 +1,34 @@
+#include "core/OutsideXml.h"
+
+#include <gtest/gtest.h>
+
+// The framework's parser never returns from the instruction cases: a regression here hangs the test.
+TEST(OutsideXml, ProcessingInstructionsPastTheDeclarationAreRefusedAndEverythingElseParses)
+{
+    const struct
+    {
+        const char* text;
+        bool parses;
+    } cases[] = {
+        {"<A/>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<A b=\"1\"><C/>text</A>", true},
+        {"  \n<?xml version=\"1.0\"?><A/>", true},
+        {"<A b=\"&lt;?x?&gt;\">&lt;?y?&gt; text ?&gt;</A>", true}, // escaped, it is only text
+        {"<A><!-- <?x?> -->t</A>", false},                         // refused even inside a comment
+        {"<A><?x?>text</A>", false},
+        {"<?xml version=\"1.0\"?><A><B><?x y?>text</B></A>", false},
+        {"<?xml version=\"1.0\"?><?other?><A/>", false},
+        {"<!DOCTYPE A [ <!ENTITY e \"<B><?x?>t</B>\"> ]><A>&e;</A>", false},
+        {"not xml", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseOutsideXml(c.text) != nullptr, c.parses) << c.text;
+}
+
+TEST(OutsideXml, TagMatchIsRequiredWhenAsked)
+{
+    EXPECT_NE(parseOutsideXmlIfTagMatches("<PROPERTIES/>", "PROPERTIES"), nullptr);
+    EXPECT_EQ(parseOutsideXmlIfTagMatches("<PROJECT/>", "PROPERTIES"), nullptr);
+    EXPECT_EQ(parseOutsideXmlIfTagMatches("<PROPERTIES><?x?>t</PROPERTIES>", "PROPERTIES"), nullptr);
+}
