@@ -1,6 +1,7 @@
 #include "instruments/SampleBankSfz.h"
 
 #include "core/Archive.h"
+#include "core/WavPrecheck.h"
 #include "engine/score/Track.h"
 #include "instruments/SampleZone.h"
 
@@ -189,6 +190,8 @@ void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, juce::Strin
 
     std::unique_ptr<juce::AudioFormat> format;
     const bool ogg = path.endsWithIgnoreCase(".ogg");
+    if (!ogg && !wavHeaderIsSafe(*stream))
+        return;
     if (ogg)
         format = std::make_unique<juce::OggVorbisAudioFormat>();
     else

@@ -1,6 +1,7 @@
 #include "instruments/sfz/SFZSound.h"
 
 #include "core/Archive.h"
+#include "core/WavPrecheck.h"
 #include "instruments/sfz/SFZTextReader.h"
 
 namespace
@@ -72,7 +73,7 @@ void SFZSound::loadSamples(juce::AudioFormatManager& formats, std::atomic<double
 bool SFZSound::loadSample(juce::AudioFormatManager& formats, SFZSampleFile& sample)
 {
     std::unique_ptr<juce::InputStream> stream(sample.node->createEntryStream());
-    if (stream == nullptr)
+    if (stream == nullptr || !wavHeaderIsSafe(*stream))
         return false;
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(std::move(stream)));
     if (reader == nullptr || reader->lengthInSamples < 0 || reader->lengthInSamples > maxSampleLength ||
