@@ -1,7 +1,5 @@
 #include "core/OutsideXml.h"
 
-namespace
-{
 bool holdsProcessingInstruction(const juce::String& text)
 {
     auto rest = text.trimStart();
@@ -14,7 +12,6 @@ bool holdsProcessingInstruction(const juce::String& text)
     }
     return rest.contains("<?");
 }
-} // namespace
 
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text)
 {

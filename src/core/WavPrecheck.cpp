@@ -1,5 +1,7 @@
 #include "core/WavPrecheck.h"
 
+#include "core/OutsideXml.h"
+
 namespace
 {
 int chunkName(const char (&name)[5])
@@ -10,7 +12,7 @@ int chunkName(const char (&name)[5])
 constexpr unsigned maxExtensibleChannels = 128;
 
 // The walk of the framework's reader: "RIFF" with its length or "RF64" with a "ds64" chunk, then "WAVE",
-// then chunks until the end that header gives. Every format chunk on the way is looked at.
+// then chunks until the end that header gives. Every format chunk and XML chunk on the way is looked at.
 bool chunksAreSafe(juce::InputStream& in)
 {
     juce::uint64 end = 0;
@@ -55,6 +57,13 @@ bool chunksAreSafe(juce::InputStream& in)
         }
         else if (type == chunkName("data") && rf64 && rf64DataLength > 0)
             chunkEnd = in.getPosition() + rf64DataLength + (rf64DataLength & 1);
+        else if (type == chunkName("axml") || type == chunkName("iXML"))
+        {
+            juce::MemoryBlock text;
+            in.readIntoMemoryBlock(text, (ssize_t)length);
+            if (holdsProcessingInstruction(text.toString()))
+                return false;
+        }
         in.setPosition(chunkEnd);
     }
     return true;

@@ -73,7 +73,7 @@ juce::MemoryBlock writtenByTheFramework(int channels)
 }
 } // namespace
 
-TEST(WavPrecheck, RefusesOnlyChannelCountsBeyondTheChannelSet)
+TEST(WavPrecheck, RefusesOnlyChannelCountsBeyondTheChannelSetAndXmlChunksThatNeverParse)
 {
     const struct
     {
@@ -89,6 +89,10 @@ TEST(WavPrecheck, RefusesOnlyChannelCountsBeyondTheChannelSet)
         {"extensible, 129 channels", wav(0xfffe, 129, 0x3ffff), false},
         {"extensible, 200 channels", wav(0xfffe, 200, 3), false},
         {"extensible, negative count", wav(0xfffe, 0x8001, 0), false},
+        {"iXML", wav(1, 1, 0, {{"iXML", text("<BWFXML><A>1</A></BWFXML>")}}), true},
+        {"iXML with an instruction", wav(1, 1, 0, {{"iXML", text("<r><?p?>text</r>")}}), false},
+        {"axml with an instruction", wav(1, 1, 0, {{"LIST", text("INFO")}, {"axml", text("<r><?p?>t</r>")}}),
+         false},
         {"no WAV", text("OggS and so on"), true},
         {"empty", juce::MemoryBlock(), true},
     };
