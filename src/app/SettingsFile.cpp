@@ -18,6 +18,29 @@ const juce::String* findAttribute(const juce::XmlElement& e, const char* name)
             return &e.getAttributeValue(i);
     return nullptr;
 }
+
+// The framework's single-line writer hands its null line end on to an element that follows text, and
+// crashes writing it; such mixed content keeps the multi-line form.
+bool hasElementAfterText(const juce::XmlElement& e)
+{
+    bool afterText = false;
+    for (auto* child : e.getChildIterator())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText(*child))
+            return true;
+    }
+    return false;
+}
+
+juce::String valueText(const juce::XmlElement& nested)
+{
+    auto format = juce::XmlElement::TextFormat().withoutHeader();
+    if (!hasElementAfterText(nested))
+        format = format.singleLine();
+    return nested.toString(format);
+}
 } // namespace
 
 SettingsFile::SettingsFile(const juce::File& fileToUse) : file(fileToUse) {}
@@ -56,8 +79,7 @@ void SettingsFile::readValues(const juce::XmlElement& from, juce::PropertySet& i
         if (name == nullptr || name->isEmpty())
             continue;
         if (auto* nested = withNestedXml ? e->getFirstChildElement() : nullptr)
-            into.setValue(*name,
-                          nested->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            into.setValue(*name, valueText(*nested));
         else if (const auto* value = findAttribute(*e, valueAttribute))
             into.setValue(*name, *value);
     }

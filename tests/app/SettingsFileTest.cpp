@@ -38,4 +38,27 @@ TEST_F(SettingsFileTest, AValueHoldingAProcessingInstructionIsWrittenAndReadBack
     EXPECT_EQ(reread.getValue("audiosystem"), value);
     EXPECT_NE(reread.getXmlValue("plugins"), nullptr); // an XML value is still kept as an element
 }
+// The framework's single-line writer crashes on an element that follows text once its attributes are
+// long enough to wrap, or once it has children of its own.
+TEST_F(SettingsFileTest, NestedValuesWithTextBeforeAnElementAreKept)
+{
+    const juce::String longValue = juce::String::repeatedString("x", 80);
+    ASSERT_TRUE(
+        temporary.getFile().replaceWithText("<PROPERTIES><VALUE name=\"a\"><X>text<Y b=\"" + longValue +
+                                            "\" c=\"1\"/></X></VALUE><VALUE name=\"b\"><X>t<Y><Z/></Y></X>"
+                                            "</VALUE></PROPERTIES>"));
+    juce::PropertySet values(false);
+    juce::File aside;
+    ASSERT_TRUE(settings.read(values, aside));
+
+    const auto a = values.getXmlValue("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getAllSubText().trim(), "text");
+    ASSERT_NE(a->getChildByName("Y"), nullptr);
+    EXPECT_EQ(a->getChildByName("Y")->getStringAttribute("b"), longValue);
+    const auto b = values.getXmlValue("b");
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->getChildByName("Y"), nullptr);
+    EXPECT_NE(b->getChildByName("Y")->getChildByName("Z"), nullptr);
+}
 } // namespace
