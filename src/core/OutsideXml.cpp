@@ -1,5 +1,7 @@
 #include "core/OutsideXml.h"
 
+namespace
+{
 bool holdsProcessingInstruction(const juce::String& text)
 {
     auto rest = text.trimStart();
@@ -13,9 +15,30 @@ bool holdsProcessingInstruction(const juce::String& text)
     return rest.contains("<?");
 }
 
+bool holdsOpenHexReference(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        if (*p != '&' || p[1] != '#' || (p[2] != 'x' && p[2] != 'X'))
+            continue;
+        auto digit = p + 3;
+        while (juce::CharacterFunctions::getHexDigitValue(*digit) >= 0)
+            ++digit;
+        if (*digit != ';')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool isSafeToParseAsXml(const juce::String& text)
+{
+    return !holdsProcessingInstruction(text) && !holdsOpenHexReference(text);
+}
+
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text)
 {
-    if (holdsProcessingInstruction(text))
+    if (!isSafeToParseAsXml(text))
         return nullptr;
     return juce::parseXML(text);
 }

@@ -5,15 +5,19 @@
 #include <memory>
 
 // Every parse of XML that comes from outside the program (files the user or another program can edit,
-// values stored in them, answers of helper processes) goes through here. The framework's parser never
-// returns from a processing instruction ("<?...?>") inside an element when text follows it; we write none
-// past the leading XML declaration, so a document holding one is refused before the parser sees it.
+// values stored in them, answers of helper processes) goes through here. Two kinds of text take the
+// framework's parser astray, and we write neither, so a document holding one is refused before the parser
+// sees it:
+// - a processing instruction ("<?...?>") inside an element with text after it: the parser never returns
+//   (we write none past the leading XML declaration);
+// - a hexadecimal character reference ("&#x...") not closed by ";": the parser reads on past the end of
+//   the text when the text ends inside one.
 
-/** Whether the guard below refuses the text: it holds "<?" past a leading XML declaration. */
-bool holdsProcessingInstruction(const juce::String& text);
+/** Whether the guard below lets the text through to the framework's parser. */
+bool isSafeToParseAsXml(const juce::String& text);
 
-/** The document's root element; null when the text is no XML or holds a processing instruction past its
-    leading declaration. Threading: any thread but the audio thread (allocates). */
+/** The document's root element; null when the text is no XML or holds one of the texts above.
+    Threading: any thread but the audio thread (allocates). */
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text);
 
 /** The same, null as well unless the root element is named tag. */

@@ -61,7 +61,7 @@ bool chunksAreSafe(juce::InputStream& in)
         {
             juce::MemoryBlock text;
             in.readIntoMemoryBlock(text, (ssize_t)length);
-            if (holdsProcessingInstruction(text.toString()))
+            if (!isSafeToParseAsXml(text.toString()))
                 return false;
         }
         in.setPosition(chunkEnd);

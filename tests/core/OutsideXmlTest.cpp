@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// The framework's parser never returns from the instruction cases: a regression here hangs the test.
-TEST(OutsideXml, ProcessingInstructionsPastTheDeclarationAreRefusedAndEverythingElseParses)
+// The framework's parser never returns from the instruction cases (a regression here hangs the test) and
+// reads past the text's end in some of the open references.
+TEST(OutsideXml, ProcessingInstructionsAndOpenHexReferencesAreRefusedAndEverythingElseParses)
 {
     const struct
     {
@@ -19,6 +20,12 @@ TEST(OutsideXml, ProcessingInstructionsPastTheDeclarationAreRefusedAndEverything
         {"<?xml version=\"1.0\"?><A><B><?x y?>text</B></A>", false},
         {"<?xml version=\"1.0\"?><?other?><A/>", false},
         {"<!DOCTYPE A [ <!ENTITY e \"<B><?x?>t</B>\"> ]><A>&e;</A>", false},
+        {"<A b=\"&#x41;&#X42;&#x;\">&#x43;&#67;</A>", true},
+        {"<A>&#x", false}, // the parser reads past the end of these
+        {"<A>&#x4", false},
+        {"<!DOCTYPE A [ <!ENTITY e \"<B>&#x\"> ]><A>&e;</A>", false},
+        {"<A b=\"&#x4\"/>", false},
+        {"<A>&#x4g;</A>", false},
         {"not xml", false},
         {"", false},
     };

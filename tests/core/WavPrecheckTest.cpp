@@ -93,6 +93,7 @@ TEST(WavPrecheck, RefusesOnlyChannelCountsBeyondTheChannelSetAndXmlChunksThatNev
         {"iXML with an instruction", wav(1, 1, 0, {{"iXML", text("<r><?p?>text</r>")}}), false},
         {"axml with an instruction", wav(1, 1, 0, {{"LIST", text("INFO")}, {"axml", text("<r><?p?>t</r>")}}),
          false},
+        {"iXML ending in an open reference", wav(1, 1, 0, {{"iXML", text("<r>&#x")}}), false},
         {"no WAV", text("OggS and so on"), true},
         {"empty", juce::MemoryBlock(), true},
     };
