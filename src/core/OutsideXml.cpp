@@ -1,5 +1,9 @@
 #include "core/OutsideXml.h"
 
+#include "core/Utf8.h"
+
+#include <cstring>
+
 namespace
 {
 bool holdsProcessingInstruction(const juce::String& text)
@@ -33,7 +37,11 @@ bool holdsOpenHexReference(const juce::String& text)
 
 bool isSafeToParseAsXml(const juce::String& text)
 {
-    return !holdsProcessingInstruction(text) && !holdsOpenHexReference(text);
+    // Checked on the bytes first: every text operation, the framework's parser included, walks broken
+    // sequences past the end.
+    const char* bytes = text.toRawUTF8();
+    return isWellFormedUtf8(bytes, std::strlen(bytes)) && !holdsProcessingInstruction(text) &&
+           !holdsOpenHexReference(text);
 }
 
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text)

@@ -5,9 +5,10 @@
 #include <memory>
 
 // Every parse of XML that comes from outside the program (files the user or another program can edit,
-// values stored in them, answers of helper processes) goes through here. Two kinds of text take the
-// framework's parser astray, and we write neither, so a document holding one is refused before the parser
-// sees it:
+// values stored in them, answers of helper processes) goes through here. Some texts take the framework's
+// parser astray, and we write none of them, so a document holding one is refused before the parser sees it:
+// - bytes that are no well-formed UTF-8 (a text made from outside bytes without a check): the parser
+//   reads past the end of a broken sequence;
 // - a processing instruction ("<?...?>") inside an element with text after it: the parser never returns
 //   (we write none past the leading XML declaration);
 // - a hexadecimal character reference ("&#x...") not closed by ";": the parser reads on past the end of

@@ -26,11 +26,13 @@ TEST(OutsideXml, ProcessingInstructionsAndOpenHexReferencesAreRefusedAndEverythi
         {"<!DOCTYPE A [ <!ENTITY e \"<B>&#x\"> ]><A>&e;</A>", false},
         {"<A b=\"&#x4\"/>", false},
         {"<A>&#x4g;</A>", false},
+        {"<A b=\"\xc3\xa9\">\xf0\x9f\x8e\xb8</A>", true},
+        {"<A>\xff\xff\xff\xff</A>", false}, // and past the end of a broken sequence
         {"not xml", false},
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseOutsideXml(c.text) != nullptr, c.parses) << c.text;
+        EXPECT_EQ(parseOutsideXml(juce::String::fromUTF8(c.text)) != nullptr, c.parses) << c.text;
 }
 
 TEST(OutsideXml, TagMatchIsRequiredWhenAsked)

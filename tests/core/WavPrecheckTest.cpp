@@ -94,6 +94,7 @@ TEST(WavPrecheck, RefusesOnlyChannelCountsBeyondTheChannelSetAndXmlChunksThatNev
         {"axml with an instruction", wav(1, 1, 0, {{"LIST", text("INFO")}, {"axml", text("<r><?p?>t</r>")}}),
          false},
         {"iXML ending in an open reference", wav(1, 1, 0, {{"iXML", text("<r>&#x")}}), false},
+        {"iXML that is no UTF-8", wav(1, 1, 0, {{"iXML", text("<r>\xff\xff\xff\xff\xff</r>")}}), false},
         {"no WAV", text("OggS and so on"), true},
         {"empty", juce::MemoryBlock(), true},
     };
