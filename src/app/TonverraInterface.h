@@ -113,6 +113,7 @@ public:
     PluginManager* getInstrumentManager() const { return instrumentManager.get(); }
     PluginManager* getEffectManager() const { return effectManager.get(); }
     const ResourceArchive& getResourceArchive() const { return resources; }
+    ResourceArchive& getResourceArchive() { return resources; }
 
     // Settings
     void setProjectValue(const juce::String& key, const juce::var& value) override;
@@ -212,6 +213,15 @@ public:
     /** Closes the hosted instrument and effect before another project's settings come in. */
     void closeHostedPlugins();
     static bool isValidProjectName(const juce::String& name);
+
+    // The plug-in's host parameters (codes 0 to 9) and its state (message thread).
+    float getParameterDefaultNormalised(int code);
+    juce::String getParameterValueText(int code);
+    /** The project settings, with the hosted plug-ins' and the Notewright slots' states stored first,
+        as one element named after the product. */
+    std::unique_ptr<juce::XmlElement> createHostState();
+    /** Replaces the project settings with a saved state's values and starts the services on them. */
+    void restoreHostState(const juce::XmlElement& state);
 
     void sendMidiMessage(const juce::MidiMessage& message);
     void playNote(juce::uint8 note, juce::uint8 velocity);

@@ -1,0 +1,82 @@
+// The controller's operations that only the plug-in uses: the host parameters' defaults and texts,
+// and the state the host keeps in its project.
+#include "app/ProductInfo.h"
+#include "app/SettingInfo.h"
+#include "app/TonverraInterface.h"
+
+#include "hosting/PluginManager.h"
+#include "recognition/RecognitionPresetManager.h"
+
+float TonverraInterface::getParameterDefaultNormalised(int code)
+{
+    switch (code)
+    {
+    case SettingInfo::sensitivity:
+    case SettingInfo::pitchPrediction:
+        return getNormalisedValue(code); // the current preset's own value
+    case SettingInfo::recognitionType:
+        return 1.0f;
+    case SettingInfo::pitchBendRange:
+        return 1.0f / 11.0f;
+    case SettingInfo::pitchShift:
+    case SettingInfo::midiVelocity:
+    case SettingInfo::instrumentGain:
+    case SettingInfo::effectGain:
+        return 0.5f;
+    default:
+        return 0.0f;
+    }
+}
+
+juce::String TonverraInterface::getParameterValueText(int code)
+{
+    const auto percentOf = [this](const char* key)
+    {
+        return juce::String(nearestInteger((float)projectSettings.getDoubleValue(key, 0.5) * 100.0f));
+    };
+
+    switch (code)
+    {
+    case SettingInfo::sensitivity:
+        return juce::String(nearestInteger(getNormalisedValue(code) * 100.0f));
+    case SettingInfo::pitchPrediction:
+        return juce::String(nearestInteger(getNormalisedValue(code) * 12.0f));
+    case SettingInfo::recognitionType:
+        return getPolyphony() > 1 ? "Polyphonic" : "Monophonic";
+    case SettingInfo::pitchBends:
+        return juce::String((int)(juce::int8)getPitchBendType());
+    case SettingInfo::pitchBendRange:
+        return juce::String((int)(juce::int8)getPitchBendRange());
+    case SettingInfo::pitchShift:
+        return juce::String((int)(juce::int8)getPitchShift());
+    case SettingInfo::sustain:
+        return sustainTypeNames[getSustainType()];
+    case SettingInfo::midiVelocity:
+        return percentOf("velocitygain");
+    case SettingInfo::instrumentGain:
+        return percentOf("instrumentgain");
+    case SettingInfo::effectGain:
+        return percentOf("effectgain");
+    default:
+        return getUndefinedText();
+    }
+}
+
+std::unique_ptr<juce::XmlElement> TonverraInterface::createHostState()
+{
+    storeMidiProcessorStates();
+    return projectSettings.createXml(getProductName().replaceCharacter(' ', '-'));
+}
+
+void TonverraInterface::restoreHostState(const juce::XmlElement& state)
+{
+    // The hosted plug-ins go first: a manager reloads only what is not hosted, so the same plug-in
+    // named again would otherwise keep the state it has instead of the saved one.
+    closeHostedPlugins();
+    projectSettings.restoreFromXml(state);
+    if (instrumentManager != nullptr)
+        instrumentManager->reloadPlugins();
+    if (effectManager != nullptr)
+        effectManager->reloadPlugins();
+    startServices();
+}

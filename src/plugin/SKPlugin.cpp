@@ -1,0 +1,236 @@
+#include "plugin/SKPlugin.h"
+
+#include "app/ProductInfo.h"
+#include "app/SettingInfo.h"
+#include "plugin/ExternalAudioSystem.h"
+#include "plugin/TonverraPluginAudioProcessorEditor.h"
+#include "plugin/VSTWrapper.h"
+#include "plugin/vst2/VSTPluginMain.h"
+
+#include <cmath>
+
+namespace
+{
+// Instances are numbered in the order the host process makes them; numbers are never reused.
+std::atomic<int> instanceCounter{0};
+
+bool onMessageThread()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->isThisTheMessageThread();
+}
+} // namespace
+
+// One setting code as a host parameter; everything goes through the controller.
+class SKPlugin::Parameter : public juce::AudioProcessorParameter
+{
+public:
+    Parameter(SKPlugin& owner, int settingCode) : plugin(owner), code(settingCode) {}
+
+    float getValue() const override { return plugin.controller->getNormalisedValue(code); }
+    void setValue(float value) override
+    {
+        // The plug-in's own announcement comes back here first: the host is being told, not asking.
+        if (!plugin.notifying.load())
+            plugin.controller->applyNormalisedValue(code, value, -1);
+    }
+    float getDefaultValue() const override { return plugin.controller->getParameterDefaultNormalised(code); }
+    juce::String getName(int maximumLength) const override
+    {
+        const auto* entry = SettingInfo::find(code);
+        return juce::String(entry != nullptr ? entry->name : "Undefined").substring(0, maximumLength);
+    }
+    juce::String getLabel() const override { return {}; }
+    juce::String getText(float, int maximumLength) const override
+    {
+        return plugin.controller->getParameterValueText(code).substring(0, maximumLength);
+    }
+    float getValueForText(const juce::String& text) const override { return text.getFloatValue(); }
+
+private:
+    SKPlugin& plugin;
+    const int code;
+};
+
+juce::String SKPlugin::getWrapperTypeName()
+{
+    switch (juce::PluginHostType::getPluginLoadedAs())
+    {
+    case wrapperType_VST:
+        return "VST";
+    case wrapperType_AudioUnit:
+        return "AudioUnit";
+    case wrapperType_AAX:
+        return "AAX";
+    default:
+        return "Undefined";
+    }
+}
+
+juce::String SKPlugin::getHostDisplayName()
+{
+    const juce::PluginHostType host;
+    if (host.isAbletonLive())
+        return "Ableton Live";
+    if (host.isSonar())
+        return "Sonar";
+    if (host.isTracktion())
+        return "Tracktion";
+    if (host.isCubase() || host.isCubaseBridged())
+        return "Cubase ";
+    if (host.isWavelab())
+        return "WaveLabe";
+    if (host.isPremiere())
+        return "Premiere";
+    if (host.isLogic())
+        return "Logic";
+    if (host.isReaper())
+        return "Reaper";
+    if (host.isNuendo())
+        return "Nuendo";
+    if (host.isReceptor())
+        return "Receptor";
+    if (host.isSamplitude())
+        return "Samplitude";
+    if (host.isFruityLoops())
+        return "FL Studio";
+    if (host.isWaveBurner())
+        return "WaveBurner";
+    if (host.isDigitalPerformer())
+        return "Digital Performer";
+    if (host.isStudioOne())
+        return "Studio One";
+    return juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFileNameWithoutExtension();
+}
+
+SKPlugin::SKPlugin()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    for (int code = 0; code < numParameters; ++code)
+        addParameter(new Parameter(*this, code));
+
+    auto external = std::make_unique<ExternalAudioSystem>();
+    audioSystem = external.get();
+    const auto wrapperName = getWrapperTypeName();
+    controller = std::make_unique<TonverraInterface>(10, "1.0.0", wrapperName,
+                                                     TonverraInterface::Shell::plugin, getHostDisplayName());
+    const int index = instanceCounter++;
+    controller->setInstanceIndex(index);
+    controller->setAudioUnit(juce::PluginHostType::getPluginLoadedAs() == wrapperType_AudioUnit);
+    controller->initialise(wrapperName + " (" + juce::String(index + 1) + ")", external.release());
+    controller->addControlObserver(this);
+}
+
+SKPlugin::~SKPlugin()
+{
+    if (auto* editor = dynamic_cast<TonverraPluginAudioProcessorEditor*>(getActiveEditor()))
+        editor->pluginGone();
+    controller->removeControlObserver(this);
+    controller->shutdown(); // stops the engine, which deletes the audio system
+    audioSystem = nullptr;
+    controller.reset();
+}
+
+const juce::String SKPlugin::getName() const
+{
+    return getProductName();
+}
+
+void SKPlugin::prepareToPlay(double sampleRate, int blockSize)
+{
+    controller->setHostAudioInfo(std::trunc(sampleRate), controller->getHostInputChannels(), blockSize);
+    if (audioSystem != nullptr)
+        audioSystem->prepare((int)std::floor(sampleRate + 0.5), blockSize);
+}
+
+void SKPlugin::releaseResources()
+{
+    if (audioSystem != nullptr)
+        audioSystem->release();
+}
+
+void SKPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    controller->setHostAudioInfo(controller->getHostSampleRate(), buffer.getNumChannels(),
+                                 buffer.getNumSamples());
+    if (audioSystem != nullptr)
+        audioSystem->processBlock(buffer, midi);
+}
+
+juce::AudioProcessorEditor* SKPlugin::createEditor()
+{
+    return new TonverraPluginAudioProcessorEditor(*this);
+}
+
+const juce::String SKPlugin::getProgramName(int index)
+{
+    return index == 0 ? getProductName() : juce::String();
+}
+
+void SKPlugin::controlChanged(int code, float normalisedValue)
+{
+    auto* parameter = juce::isPositiveAndBelow(code, numParameters) ? getParameters()[code] : nullptr;
+    if (parameter == nullptr)
+        return;
+    notifying = true;
+    parameter->setValueNotifyingHost(normalisedValue);
+    notifying = false;
+}
+
+void SKPlugin::getStateInformation(juce::MemoryBlock& destination)
+{
+    auto state = controller->createHostState();
+    if (state == nullptr)
+    {
+        controller->log("Error: Could not load user settings");
+        return;
+    }
+    copyXmlToBinary(*state, destination);
+    controller->log("Get State: " + juce::String((juce::int64)destination.getSize()) + " bytes");
+}
+
+void SKPlugin::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    auto state = getXmlFromBinary(data, sizeInBytes);
+    if (state == nullptr)
+    {
+        controller->log("Error: Could not save user settings");
+        return;
+    }
+    if (onMessageThread())
+    {
+        restoreState(std::move(state), sizeInBytes);
+        return;
+    }
+    // The managers and the services live on the message thread; a host restoring from elsewhere
+    // gets the state applied there.
+    std::shared_ptr<juce::XmlElement> shared(state.release());
+    juce::MessageManager::callAsync(
+        [self = juce::WeakReference<SKPlugin>(this), shared, sizeInBytes]
+        {
+            if (auto* plugin = self.get())
+                plugin->restoreState(std::make_unique<juce::XmlElement>(*shared), sizeInBytes);
+        });
+}
+
+void SKPlugin::restoreState(std::unique_ptr<juce::XmlElement> state, int sizeInBytes)
+{
+    controller->log("Set State: " + juce::String(sizeInBytes) + " bytes");
+    controller->restoreHostState(*state);
+}
+
+juce::AudioProcessor* createPluginFilter()
+{
+    return new SKPlugin();
+}
+
+AudioEffect* createEffectInstance(audioMasterCallback host)
+{
+    static const VSTWrapper::Characteristics characteristics{
+        "Quorvane", 100, ('Q' << 24) | ('v' << 16) | ('T' << 8) | 'n', false, 2, 2};
+    return new VSTWrapper(host, createPluginFilter, characteristics);
+}

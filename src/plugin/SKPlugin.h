@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/TonverraInterface.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+class ExternalAudioSystem;
+
+// The plug-in's processor: one controller per instance, fed by the host through its host-fed audio
+// system. The ten setting codes are its host parameters; its state is the controller's project
+// settings; its editor shows the program's main content.
+//
+// Threading: construction, destruction and the editor on the host's user-interface thread, which is
+// the framework's message thread. processBlock on the host's processing thread: no lock, no
+// allocation after the first block. Parameter calls may come on any thread (off the message thread
+// the change is posted there); the state calls run their work on the message thread.
+class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver
+{
+public:
+    static constexpr int numParameters = 10;
+
+    SKPlugin();
+    ~SKPlugin() override;
+
+    TonverraInterface& getController() { return *controller; }
+    /** The wrapper type's name: always "VST" here. */
+    static juce::String getWrapperTypeName();
+    /** The host's name as the status section shows it. */
+    static juce::String getHostDisplayName();
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // TonverraInterface::ControlObserver
+    void controlChanged(int code, float normalisedValue) override;
+
+    /** Whether a host change is being ignored because the plug-in itself is telling the host. */
+    bool isNotifyingHost() const { return notifying.load(); }
+
+private:
+    class Parameter;
+
+    void restoreState(std::unique_ptr<juce::XmlElement> state, int sizeInBytes);
+
+    ExternalAudioSystem* audioSystem = nullptr; // the controller's engine owns it
+    std::unique_ptr<TonverraInterface> controller;
+    std::atomic<bool> notifying{false};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(SKPlugin)
+    JUCE_DECLARE_NON_COPYABLE(SKPlugin)
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/toolkit/TNLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class SKPlugin;
+class TonverraInterface;
+
+// The plug-in's editor: the program's look and feel over the controller's resource archive and the
+// program's content at the plug-in layout's size (960 x 562).
+//
+// Threading: message thread only; the host opens and closes it at will, one at a time.
+class TonverraPluginAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int contentWidth = 960;
+    static constexpr int contentHeight = 562;
+
+    explicit TonverraPluginAudioProcessorEditor(SKPlugin& plugin);
+    ~TonverraPluginAudioProcessorEditor() override;
+
+    /** The plug-in is being deleted before its editor. */
+    void pluginGone() { plugin = nullptr; }
+
+    void paint(juce::Graphics& g) override;
+
+private:
+    TonverraInterface& controller;
+    SKPlugin* plugin;
+    TNLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::Component> content;
+};
