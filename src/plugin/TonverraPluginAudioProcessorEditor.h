@@ -10,7 +10,8 @@ class SKPlugin;
 class TonverraInterface;
 
 // The plug-in's editor: the program's look and feel over the controller's resource archive and the
-// program's content at the plug-in layout's size (960 x 562).
+// program's main component at the plug-in layout's size (960 x 562). Every opening builds a new main
+// component, whose heartbeat runs only while the editor exists.
 //
 // Threading: message thread only; the host opens and closes it at will, one at a time.
 class TonverraPluginAudioProcessorEditor : public juce::AudioProcessorEditor
@@ -26,6 +27,7 @@ public:
     void pluginGone() { plugin = nullptr; }
 
     void paint(juce::Graphics& g) override;
+    juce::Component* getContent() const { return content.get(); }
 
 private:
     TonverraInterface& controller;

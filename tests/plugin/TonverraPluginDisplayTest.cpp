@@ -1,0 +1,136 @@
+// The plug-in's editor in a window that the host makes, as a VST host on Linux gives it one.
+
+#include "PluginTestSupport.h"
+#include "app/ControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+// After the test framework, whose own names the X headers' macros would replace.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#ifdef TN_PLUGIN_LIBRARY
+
+namespace
+{
+class TonverraPluginDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "no display";
+        hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
+        XMapWindow(display, hostWindow);
+        XSync(display, False);
+
+        home.quorvane().createDirectory();
+        home.settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                            "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n"
+                                            "  <VALUE name=\"updatecheck\" val=\"0\"/>\n</PROPERTIES>\n");
+    }
+
+    void TearDown() override
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow(display, hostWindow);
+        XCloseDisplay(display);
+    }
+
+    unsigned int countChildWindows()
+    {
+        XSync(display, False);
+        Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, hostWindow, &root, &parent, &list, &count);
+        if (list != nullptr)
+            XFree(list);
+        return count;
+    }
+
+    // The host keeps calling idle while the editor is open; the plug-in runs its messages there.
+    void idleFor(VSTEffect& effect, int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 10)
+        {
+            effect.dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // What the host window shows, as an image of this process's framework.
+    juce::Image capture(int width, int height)
+    {
+        XSync(display, False);
+        XImage* x =
+            XGetImage(display, hostWindow, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+        juce::Image image(juce::Image::RGB, width, height, true);
+        if (x == nullptr)
+            return image;
+        for (int y = 0; y < height; ++y)
+            for (int i = 0; i < width; ++i)
+            {
+                const auto pixel = XGetPixel(x, i, y);
+                image.setPixelAt(i, y,
+                                 juce::Colour((juce::uint8)((pixel >> 16) & 0xff),
+                                              (juce::uint8)((pixel >> 8) & 0xff),
+                                              (juce::uint8)(pixel & 0xff)));
+            }
+        XDestroyImage(x);
+        return image;
+    }
+
+    TemporaryHome home;
+    Display* display = nullptr;
+    Window hostWindow = 0;
+};
+
+TEST_F(TonverraPluginDisplay, EditorShowsTheMainContentInTheHostWindowAndOpensAgain)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(juce::File(TN_PLUGIN_LIBRARY), module);
+    ASSERT_NE(effect, nullptr);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        ERect* rect = nullptr;
+        ASSERT_EQ(effect->dispatch(effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, 960);
+        EXPECT_EQ(rect->bottom - rect->top, 562);
+
+        ASSERT_EQ(effect->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow)), 1);
+        EXPECT_EQ(countChildWindows(), 1u);
+        idleFor(*effect, 1500);
+
+        if (opening == 0)
+        {
+            const auto image = capture(960, 562);
+            std::set<juce::uint32> colours;
+            for (int y = 0; y < 562; y += 7)
+                for (int x = 0; x < 960; x += 7)
+                    colours.insert(image.getPixelAt(x, y).getARGB());
+            EXPECT_GT(colours.size(), 20u); // a drawn page, not an empty window
+
+            const auto folder = juce::File(TN_BINARY_DIR).getChildFile("artefacts/screens");
+            folder.createDirectory();
+            const auto file = folder.getChildFile("TonverraPluginDisplay_EditorInHostWindow.png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(out.openedOk());
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+
+        EXPECT_EQ(effect->dispatch(effEditClose), 0);
+        EXPECT_EQ(countChildWindows(), 0u);
+    }
+}
+} // namespace
+
+#endif
