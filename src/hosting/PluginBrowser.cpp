@@ -5,6 +5,7 @@
 #include "hosting/FailedPluginsComponent.h"
 #include "hosting/PluginFolderManager.h"
 #include "hosting/PluginScanDialog.h"
+#include "hosting/TNCustomScanner.h"
 #include "hosting/WordSize.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
@@ -209,12 +210,18 @@ void PluginBrowser::refreshLists()
     }
 }
 
-juce::String PluginBrowser::resolveHelper(const juce::String& helperExecutable) const
+juce::String PluginBrowser::resolveHelper(const juce::String& helperExecutable)
 {
     if (helperExecutable.isNotEmpty())
         return helperExecutable;
     if (defaultHelperExecutable.isNotEmpty())
         return defaultHelperExecutable;
+    if (controller.isPlugin())
+    {
+        juce::File program;
+        return getStandalonePath(program) || locateStandalone(program) ? program.getFullPathName()
+                                                                       : juce::String();
+    }
     return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
 }
 
@@ -352,12 +359,18 @@ void PluginBrowser::buttonClicked(juce::Button* button)
     else if (button == scanButton.get())
     {
         cancelRequested = false;
-        startScan({});
+        if (controller.isPlugin())
+            scanThroughStandalone();
+        else
+            startScan({});
     }
     else if (button == addButton.get())
     {
         cancelRequested = false;
-        addPluginFile({});
+        if (controller.isPlugin())
+            addFileThroughStandalone();
+        else
+            addPluginFile({});
     }
 }
 
@@ -418,4 +431,71 @@ void PluginBrowser::resized()
         x += 100 + gap;
     }
     closeButton->setBounds(w - 105, h - row - gap, 100, row);
+}
+
+// The plug-in's hand-over of validation to the standalone program.
+
+juce::String PluginBrowser::standalonePathKey()
+{
+    return "standalonepath" + getWordSizeDigits();
+}
+
+bool PluginBrowser::getStandalonePath(juce::File& program)
+{
+    const auto stored = controller.getGlobalSettings().getValue(standalonePathKey());
+    if (stored.isEmpty() || !juce::File::isAbsolutePath(stored) ||
+        !TNCustomScanner::isValidHelperExecutable(stored))
+        return false;
+    program = juce::File(stored);
+    return true;
+}
+
+bool PluginBrowser::locateStandalone(juce::File& program)
+{
+    const auto title = "Find " + getProductName() + " Standalone";
+    juce::File chosen;
+    if (chooseStandalone)
+        chosen = chooseStandalone(title);
+    else
+    {
+        juce::FileChooser chooser(title, {}, {}, true);
+        if (chooser.browseForFileToOpen())
+            chosen = chooser.getResult();
+    }
+    if (chosen == juce::File() || !TNCustomScanner::isValidHelperExecutable(chosen.getFullPathName()))
+        return false;
+    controller.getGlobalSettings().setValue(standalonePathKey(), chosen.getFullPathName());
+    program = chosen;
+    return true;
+}
+
+void PluginBrowser::scanThroughStandalone()
+{
+    cancelRequested = false;
+    juce::File program;
+    if (getStandalonePath(program))
+    {
+        startScan(program.getFullPathName());
+        return;
+    }
+    showOkCancelDialog(
+        this, locateForScanDialogId, "Find " + getProductName() + " Standalone",
+        "Please locate " + getProductName() + " " + getVersionText() + " Standalone " + getWordSizeText() +
+            " to use plugin scanning.\n\nPlugins found when scanning in the standalone are also "
+            "available in the plugin.",
+        this);
+}
+
+void PluginBrowser::addFileThroughStandalone()
+{
+    cancelRequested = false;
+    juce::File program;
+    if (getStandalonePath(program))
+    {
+        addPluginFile(program.getFullPathName());
+        return;
+    }
+    showOkCancelDialog(
+        this, locateForAddDialogId, "Find " + getProductName() + " Standalone",
+        "Please " + getProductName() + " " + getVersionText() + " Standalone to use plugin scanning", this);
 }

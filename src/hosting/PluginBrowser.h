@@ -63,6 +63,21 @@ public:
     /** Asks the user for a plug-in file; an invalid file when cancelled. A native chooser by default. */
     std::function<juce::File()> choosePluginFile;
 
+    // The plug-in never opens candidate plug-ins in its host's process: it hands validation to the
+    // standalone program of its own version and word size, which it finds once and remembers.
+    /** The remembered standalone program, when it is still one that validation accepts. */
+    bool getStandalonePath(juce::File& program);
+    /** Asks the user for the standalone program; remembers and gives it when validation accepts it. */
+    bool locateStandalone(juce::File& program);
+    /** The "Scan" and "Add File" buttons of the plug-in. */
+    void scanThroughStandalone();
+    void addFileThroughStandalone();
+    /** Asks the user for a program file under the title; an invalid file when cancelled. A native
+        chooser by default. */
+    std::function<juce::File(const juce::String& title)> chooseStandalone;
+    /** The global setting that remembers the standalone program. */
+    static juce::String standalonePathKey();
+
     bool shouldCancel() override { return cancelRequested; }
     void buttonClicked(juce::Button* button) override;
     void componentBeingDeleted(juce::Component& component) override;
@@ -104,7 +119,7 @@ private:
     void endScan();
     void endAdd();
     void takeResults(const juce::KnownPluginList& found);
-    juce::String resolveHelper(const juce::String& helperExecutable) const;
+    juce::String resolveHelper(const juce::String& helperExecutable);
 
     TonverraInterface& controller;
     std::function<void()> onClose;

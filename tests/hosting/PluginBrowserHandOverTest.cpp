@@ -1,0 +1,161 @@
+// The plug-in's browser hands validation to the standalone program: it asks for the program once,
+// checks its version answer and remembers it.
+#include "hosting/PluginBrowser.h"
+#include "hosting/PluginScanDialog.h"
+#include "hosting/WordSize.h"
+
+#include "ValidationTestSupport.h"
+#include "app/ControllerTestSupport.h"
+#include "ui/dialogs/AlertComponent.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/ToolkitFixture.h"
+
+#include <cstdlib>
+
+namespace
+{
+class PluginBrowserHandOverDisplay : public ToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        // Scans look only into an empty folder: what matters here is which program runs them.
+        if (const char* old = std::getenv("VST_PATH"))
+            previousVstPath = old;
+        emptyFolder.createDirectory();
+        setenv("VST_PATH", emptyFolder.getFullPathName().toRawUTF8(), 1);
+        fixture = std::make_unique<ControllerFixture>(TonverraInterface::Shell::plugin);
+        fixture->start();
+        setProductInfo(10, "1.0.0", "VST");
+        content = std::make_unique<juce::Component>();
+        content->setBounds(0, 0, 960, 562);
+        browser = std::make_unique<PluginBrowser>(&archive, *fixture->controller);
+        browser->setBounds(content->getLocalBounds());
+        content->addAndMakeVisible(browser.get());
+        browser->chooseStandalone = [this](const juce::String& title)
+        {
+            chooserTitles.add(title);
+            return nextChoice;
+        };
+        browser->choosePluginFile = []
+        {
+            return juce::File();
+        }; // the add dialog's own chooser: cancelled
+    }
+
+    void TearDown() override
+    {
+        if (auto* scan = browser->getScanDialog())
+            pumpUntil([scan] { return scan->getAlertWindow() == nullptr; }, 60000);
+        browser.reset();
+        content.reset();
+        fixture.reset();
+        if (previousVstPath.isNotEmpty())
+            setenv("VST_PATH", previousVstPath.toRawUTF8(), 1);
+        else
+            unsetenv("VST_PATH");
+        emptyFolder.deleteRecursively();
+        ToolkitTest::TearDown();
+    }
+
+    std::vector<DialogOverlayComponent*> dialogs()
+    {
+        std::vector<DialogOverlayComponent*> found;
+        for (auto* child : browser->getChildren())
+            if (auto* dialog = dynamic_cast<DialogOverlayComponent*>(child))
+                found.push_back(dialog);
+        for (auto* child : content->getChildren())
+            if (auto* dialog = dynamic_cast<DialogOverlayComponent*>(child))
+                found.push_back(dialog);
+        return found;
+    }
+
+    static juce::String titleOf(DialogOverlayComponent& d)
+    {
+        return d.getHeader()->getTitleLabel()->getText();
+    }
+    static juce::String textOf(DialogOverlayComponent& d)
+    {
+        auto* alert = dynamic_cast<AlertComponent*>(d.getContent());
+        return alert != nullptr ? alert->getMessage() : juce::String();
+    }
+
+    void press(juce::Button* button)
+    {
+        ASSERT_NE(button, nullptr);
+        button->triggerClick();
+        pumpFor(30);
+    }
+
+    juce::String stored()
+    {
+        return fixture->controller->getGlobalSettings().getValue(PluginBrowser::standalonePathKey());
+    }
+
+    std::unique_ptr<ControllerFixture> fixture;
+    std::unique_ptr<juce::Component> content;
+    std::unique_ptr<PluginBrowser> browser;
+    juce::StringArray chooserTitles;
+    juce::File nextChoice;
+    juce::String previousVstPath;
+    juce::File emptyFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                 .getNonexistentChildFile("tonverra-no-plugins-", "", false);
+};
+
+TEST_F(PluginBrowserHandOverDisplay, FirstScanAsksForTheStandaloneThenRemembersIt)
+{
+    EXPECT_EQ(PluginBrowser::standalonePathKey(), "standalonepath" + getWordSizeDigits());
+    press(browser->getButton("Scan"));
+    auto shown = dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(titleOf(*shown[0]), "Find Tonverra Standalone");
+    EXPECT_EQ(textOf(*shown[0]),
+              "Please locate Tonverra 1.0.0 Standalone " + getWordSizeText() +
+                  " to use plugin scanning.\n\nPlugins found when scanning in the standalone "
+                  "are also available in the plugin.");
+    EXPECT_TRUE(chooserTitles.isEmpty());
+
+    // "Ok": the chooser, then the scan with the chosen program, which is remembered at once.
+    nextChoice = juce::File(probeProgram());
+    press(shown[0]->getButton(0));
+    EXPECT_EQ(chooserTitles, juce::StringArray({"Find Tonverra Standalone"}));
+    EXPECT_EQ(stored(), probeProgram());
+    ASSERT_NE(browser->getScanDialog(), nullptr);
+    pumpUntil([this] { return browser->getScanDialog()->getAlertWindow() == nullptr; }, 60000);
+
+    // The next scan starts at once, without a dialog or a chooser.
+    press(browser->getButton("Scan"));
+    EXPECT_EQ(chooserTitles.size(), 1);
+    EXPECT_NE(browser->getScanDialog(), nullptr);
+}
+
+TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsRefusedAndNotStored)
+{
+    // Any program that is no standalone of this version and word size.
+    nextChoice = juce::File("/bin/echo");
+    press(browser->getButton("Scan"));
+    ASSERT_EQ(dialogs().size(), 1u);
+    press(dialogs()[0]->getButton(0));
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(browser->getScanDialog(), nullptr);
+    auto shown = dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(titleOf(*shown[0]), "Error");
+    EXPECT_EQ(textOf(*shown[0]), "Could not open Tonverra 1.0.0 Standalone " + getWordSizeText());
+
+    // A stored program that stops answering is kept but not used: the dialog comes again.
+    press(shown[0]->getButton(0));
+    chooserTitles.clear();
+    fixture->controller->getGlobalSettings().setValue(PluginBrowser::standalonePathKey(), "/bin/echo");
+    press(browser->getButton("Add File"));
+    shown = dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(textOf(*shown[0]), "Please Tonverra 1.0.0 Standalone to use plugin scanning");
+    press(shown[0]->getButton(1)); // "Cancel" changes nothing
+    EXPECT_EQ(stored(), "/bin/echo");
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_TRUE(chooserTitles.isEmpty());
+}
+} // namespace
