@@ -10,7 +10,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2
   libcurl4-openssl-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   zlib1g-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb locales
   clang
