@@ -1,14 +1,10 @@
 #include "standalone/AudioDeviceSettingsPanel.h"
 
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
 
 namespace
 {
-juce::String makeNoneItemText()
-{
-    return "<< " + TRANS("none") + " >>";
-}
-
 // Only devices whose driver has a control panel of its own show the button; none does on Linux.
 const char* const configTooltip = "Opens the device's own control panel";
 

@@ -2,8 +2,9 @@
 
 #include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "standalone/StandaloneDeviceSections.h"
+#include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"
-#include "ui/toolkit/TNComponent.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ ResourceArchive* archiveOf(TonverraInterface& controller)
 }
 } // namespace
 
-MainAppWindow::MainAppWindow(TonverraInterface& owner)
+MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
     : MultiResolutionWindow(getProductName()), controller(owner), lookAndFeel(archiveOf(owner))
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel(&lookAndFeel);
@@ -34,7 +35,8 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner)
 
     controller.initialise("Standalone", nullptr);
 
-    mainComponent = std::make_unique<TNComponent>(archiveOf(controller));
+    registerStandaloneDeviceSections();
+    mainComponent = std::make_unique<MainComponent>(&controller, pages);
 
     const auto& layout = getCurrentLayout();
     setSize(layout.width, layout.height);

@@ -5,7 +5,9 @@
 
 #include <memory>
 
+class MainComponent;
 class TonverraInterface;
+struct PageList;
 
 // The standalone program's one top-level window. It owns the program's look and feel, runs the
 // controller's initialise before it builds the main component and the controller's shutdown after
@@ -25,13 +27,13 @@ public:
         iPadLayout = 5
     };
 
-    explicit MainAppWindow(TonverraInterface& controller);
+    MainAppWindow(TonverraInterface& controller, const PageList& pages);
     ~MainAppWindow() override;
 
     /** Publishes the layout in use; the content keeps the bounds the layout gave it. */
     void resized() override;
 
-    juce::Component* getMainComponent() const { return mainComponent.get(); }
+    MainComponent* getMainComponent() const { return mainComponent.get(); }
 
     /** Where a window of the given size opens when it was stored at storedPosition: there, unless
         its top strip would lie on no display's usable area, in which case at the fallback. */
@@ -44,7 +46,7 @@ private:
 
     TonverraInterface& controller;
     TNLookAndFeel lookAndFeel;
-    std::unique_ptr<juce::Component> mainComponent;
+    std::unique_ptr<MainComponent> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE(MainAppWindow)
 };

@@ -71,9 +71,14 @@ AudioDeviceSetupDetails QVAudioDeviceSelectorComponent::setupDetails() const
 
 void QVAudioDeviceSelectorComponent::updateAllControls()
 {
-    const auto typeName = deviceManager.getCurrentAudioDeviceType();
+    auto typeName = deviceManager.getCurrentAudioDeviceType();
     if (deviceTypeWarning != nullptr)
         deviceTypeWarning->setVisible(typeName == "Windows Audio" || typeName == "DirectSound");
+    // A manager that could open no device at all has no current type yet; it offers its first type
+    // then, and so does the selector, so that a device can still be chosen.
+    if (typeName.isEmpty())
+        if (auto* fallback = deviceManager.getCurrentDeviceTypeObject())
+            typeName = fallback->getTypeName();
 
     const auto config = deviceManager.getAudioDeviceSetup();
     const bool open = deviceManager.getCurrentAudioDevice() != nullptr;

@@ -5,6 +5,7 @@
 #include "hosting/PluginProbe.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/MainAppWindow.h"
+#include "standalone/QuitRequestSignal.h"
 
 #include <cstdio>
 
@@ -50,12 +51,14 @@ void SKApplication::initialise(const juce::String&)
     }
 
     installXErrorHandler();
+    quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
-    mainWindow = std::make_unique<MainAppWindow>(*controller);
+    mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
 
 void SKApplication::shutdown()
 {
+    quitRequestSignal.reset();
     mainWindow.reset();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/main/MainComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
 class MainAppWindow;
+class QuitRequestSignal;
 class TonverraInterface;
 
 // The standalone program's application object. One executable answers three command lines: the
@@ -30,6 +33,8 @@ public:
     TonverraInterface* getController() const { return controller.get(); }
     MainAppWindow* getMainWindow() const { return mainWindow.get(); }
 
+    PageList& getPageList() { return pageList; }
+
     /** The message printed when the program is started where no display can be opened. */
     static juce::String getNoDisplayMessage();
 
@@ -38,6 +43,8 @@ private:
 
     const int editionKind = 10;
     const juce::String version;
+    PageList pageList;
     std::unique_ptr<TonverraInterface> controller;
     std::unique_ptr<MainAppWindow> mainWindow;
+    std::unique_ptr<QuitRequestSignal> quitRequestSignal;
 };

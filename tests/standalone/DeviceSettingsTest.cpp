@@ -294,6 +294,24 @@ TEST_F(DeviceSettings, ChoosingNoDeviceRemovesRateAndSizeAndAFailingDeviceIsRepo
     delete dialog;
 }
 
+TEST_F(DeviceSettings, WithoutAnyDeviceTheFirstTypeIsOfferedForAChoice)
+{
+    manager = std::make_unique<juce::AudioDeviceManager>();
+    for (auto& t :
+         types({new FakeAudioDeviceType("ALSA", true, {}), new FakeAudioDeviceType("JACK", true, {})}))
+        manager->addAudioDeviceType(std::move(t));
+    manager->initialise(2, 2, nullptr, true);
+    ASSERT_EQ(manager->getCurrentAudioDevice(), nullptr);
+    makeSelector();
+
+    EXPECT_EQ(selector->getDeviceTypeChooser()->getText(), "ALSA");
+    auto* panel = selector->getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(itemTexts(*panel->getOutputDeviceChooser()), juce::StringArray({"<< none >>=-1"}));
+    EXPECT_EQ(panel->getOutputDeviceChooser()->getSelectedId(), -1);
+    EXPECT_EQ(panel->getSampleRateChooser(), nullptr);
+}
+
 TEST_F(DeviceSettings, ChannelListsSwitchChannelsInTheManager)
 {
     FakeDeviceSpec card{"Card", 4, 2};

@@ -9,11 +9,12 @@
 #include "audio/InternalAudioSystem.h"
 #include "engine/TactusEngine.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "standalone/MainAppWindow.h"
 #include "support/FakeMidiOutputDevice.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "ui/dialogs/SectionLayout.h"
-#include "ui/toolkit/TNLookAndFeel.h"
+#include "ui/main/MainComponent.h"
 
 #include <jack/jack.h>
 
@@ -189,8 +190,9 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
     ASSERT_TRUE(guitar.isOpen());
     const auto portsBefore = guitar.inputPorts();
 
+    // The program's controller and main window, as a normal start makes them.
     TonverraInterface controller(10, "1.0.0", "Standalone");
-    controller.initialise("Standalone", nullptr);
+    auto window = std::make_unique<MainAppWindow>(controller, PageList::standard());
     auto* system = controller.getEngine()->getAudioSystem();
     ASSERT_NE(system, nullptr);
     ASSERT_NE(system->getInternalAudioSystem(), nullptr);
@@ -198,26 +200,29 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
     ASSERT_EQ(manager.getCurrentAudioDeviceType(), "JACK");
     ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
 
+    // The Essentials page shows the JACK devices; the advanced page's section as well, with its
+    // MIDI inputs.
+    pumpFor(500);
+    writeSnapshot(snapshot(*window->getMainComponent()), "-main-window");
+    window->getMainComponent()->showPageMode(MainComponent::advancedMode);
+    pumpFor(300);
+    writeSnapshot(snapshot(*window->getMainComponent()), "-advanced");
+    window->getMainComponent()->showPageMode(MainComponent::essentialMode);
     {
-        TNLookAndFeel lookAndFeel(const_cast<ResourceArchive*>(&controller.getResourceArchive()));
-        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-        {
-            SelectorSection section(const_cast<ResourceArchive*>(&controller.getResourceArchive()), manager);
-            section.resized();
-            auto& selector = section.selector;
-            EXPECT_TRUE(itemTexts(selector.getDeviceTypeChooser()).contains("JACK"));
-            EXPECT_EQ(selector.getDeviceTypeChooser()->getText(), "JACK");
-            auto* panel = selector.getSettingsPanel();
-            ASSERT_NE(panel, nullptr);
-            EXPECT_EQ(itemTexts(panel->getSampleRateChooser()), juce::StringArray({"48000 Hz"}));
-            EXPECT_EQ(panel->getSampleRateChooser()->getText(), "48000 Hz");
-            EXPECT_EQ(itemTexts(panel->getBufferSizeChooser()), juce::StringArray({"256 samples (5.3 ms)"}));
-            EXPECT_EQ(panel->getBufferSizeChooser()->getText(), "256 samples (5.3 ms)");
-            EXPECT_FALSE(selector.getSampleRateWarning()->isVisible());
-            EXPECT_FALSE(selector.getBufferSizeWarning()->isVisible());
-            writeSnapshot(snapshot(section));
-        }
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        SelectorSection section(const_cast<ResourceArchive*>(&controller.getResourceArchive()), manager);
+        section.resized();
+        auto& selector = section.selector;
+        EXPECT_TRUE(itemTexts(selector.getDeviceTypeChooser()).contains("JACK"));
+        EXPECT_EQ(selector.getDeviceTypeChooser()->getText(), "JACK");
+        auto* panel = selector.getSettingsPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(itemTexts(panel->getSampleRateChooser()), juce::StringArray({"48000 Hz"}));
+        EXPECT_EQ(panel->getSampleRateChooser()->getText(), "48000 Hz");
+        EXPECT_EQ(itemTexts(panel->getBufferSizeChooser()), juce::StringArray({"256 samples (5.3 ms)"}));
+        EXPECT_EQ(panel->getBufferSizeChooser()->getText(), "256 samples (5.3 ms)");
+        EXPECT_FALSE(selector.getSampleRateWarning()->isVisible());
+        EXPECT_FALSE(selector.getBufferSizeWarning()->isVisible());
+        writeSnapshot(snapshot(section), "-device-settings");
     }
 
     // The MIDI output stands in for the route's device, once the route manager has chosen its route.
@@ -250,5 +255,5 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
     EXPECT_EQ(played, std::multiset<int>({52, 57, 64}));
 
     controller.setMidiOutputDevice(nullptr);
-    controller.shutdown();
+    window.reset();
 }

@@ -4,6 +4,7 @@
 
 #include "app/TonverraInterface.h"
 #include "support/GuiTestSupport.h"
+#include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"
 
 #include <cstdlib>
@@ -138,7 +139,7 @@ TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
     {
         TonverraInterface controller(10, "1.0.0", "Standalone");
         currentLayoutId = 0;
-        MainAppWindow window(controller);
+        MainAppWindow window(controller, PageList::standard());
         EXPECT_EQ(currentLayoutId, 1);
         EXPECT_EQ(window.getCurrentLayout().name, "Desktop");
         EXPECT_TRUE(window.isVisible());
@@ -158,7 +159,7 @@ TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
 
     {
         TonverraInterface controller(10, "1.0.0", "Standalone");
-        MainAppWindow window(controller);
+        MainAppWindow window(controller, PageList::standard());
         EXPECT_EQ(window.getPosition(), moved);
     }
     // A position from a screen that is gone.
@@ -169,7 +170,7 @@ TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
     ASSERT_TRUE(edited->writeTo(file));
     {
         TonverraInterface controller(10, "1.0.0", "Standalone");
-        MainAppWindow window(controller);
+        MainAppWindow window(controller, PageList::standard());
         EXPECT_EQ(window.getPosition(), centred);
     }
 }

@@ -5,6 +5,8 @@
 
 #include "support/GuiTestSupport.h"
 
+#include <csignal>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -175,5 +177,33 @@ TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWit
     EXPECT_TRUE(log.contains("Tonverra 1.0.0 - Standalone 64-bit"));
     EXPECT_TRUE(log.contains("Exit End"));
     EXPECT_TRUE(folder.getChildFile("TNProjects/Default.tnproject").existsAsFile());
+    home.deleteRecursively();
+}
+
+TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonDoes)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    DisplayDriver driver;
+    ASSERT_TRUE(driver.isOpen());
+
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("tonverra-quit-", "", false);
+    home.createDirectory();
+    auto environment = ProgramProcess::environmentWithHome(home, true);
+    environment["JACK_NO_START_SERVER"] = "1";
+
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
+    ASSERT_TRUE(pumpUntil([&] { return driver.findWindow("Tonverra") != 0 || !program.isRunning(); }, 30000));
+    ASSERT_TRUE(program.isRunning()) << program.getStandardError();
+
+    kill(program.getProcessId(), SIGTERM);
+    ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on SIGTERM";
+    EXPECT_FALSE(program.endedBySignal());
+    EXPECT_EQ(program.getExitCode(), 0);
+    const auto settings = juce::XmlDocument::parse(home.getChildFile(".config/Quorvane/Tonverra.settings"));
+    ASSERT_NE(settings, nullptr) << "no settings file was written";
+    EXPECT_NE(settingOf(*settings, "windowx"), "<missing>");
     home.deleteRecursively();
 }

@@ -1,0 +1,40 @@
+#include "standalone/QuitRequestSignal.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace
+{
+std::atomic<bool> quitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+struct sigaction previousAction = {};
+
+void requestQuit(int)
+{
+    quitRequested.store(true);
+}
+} // namespace
+
+QuitRequestSignal::QuitRequestSignal(std::function<void()> onQuitRequested)
+    : onQuit(std::move(onQuitRequested))
+{
+    quitRequested.store(false);
+    struct sigaction action = {};
+    action.sa_handler = requestQuit;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &previousAction);
+    startTimer(100);
+}
+
+QuitRequestSignal::~QuitRequestSignal()
+{
+    stopTimer();
+    sigaction(SIGTERM, &previousAction, nullptr);
+}
+
+void QuitRequestSignal::timerCallback()
+{
+    if (quitRequested.exchange(false) && onQuit)
+        onQuit();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+// The system's request to quit on Linux: SIGTERM, as a session ends or a service manager stops the
+// program. The signal only raises a flag; a message-thread timer sees it and asks the application to
+// quit, so the program ends the way its close button ends it, with its settings saved.
+//
+// Threading: construct, destroy and receive onQuitRequested on the message thread; the signal
+// handler runs on any thread and only stores to a lock-free flag.
+class QuitRequestSignal : private juce::Timer
+{
+public:
+    explicit QuitRequestSignal(std::function<void()> onQuitRequested);
+    ~QuitRequestSignal() override;
+
+private:
+    void timerCallback() override;
+
+    std::function<void()> onQuit;
+};
