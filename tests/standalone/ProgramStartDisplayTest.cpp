@@ -1,11 +1,18 @@
-// A normal start of the real program on a virtual display, driven from outside as a user would: the
-// window opens with the agreement page, a click accepts the agreement, the window's close request ends
-// the program cleanly, and the settings it wrote hold the agreement and the window's place.
+// A normal start of the real program on a virtual display of the test's own, driven from outside as a
+// user would: the window opens with the agreement page, a click accepts the agreement, the window's close
+// request ends the program cleanly, and the settings it wrote hold the agreement and the window's place.
 #include "ProgramProcess.h"
 
 #include "support/GuiTestSupport.h"
+#include "support/JackTestServer.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,11 +21,74 @@
 
 namespace
 {
+// A virtual display of this test alone, so that no other test's window covers the program's window while
+// it is photographed and clicked; started here and stopped by its process id.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        int numberPipe[2];
+        if (pipe(numberPipe) != 0)
+            return;
+        pid = fork();
+        if (pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(numberPipe[0]);
+            const int nothing = open("/dev/null", O_WRONLY);
+            dup2(nothing, STDOUT_FILENO);
+            dup2(nothing, STDERR_FILENO);
+            const auto fd = std::to_string(numberPipe[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        close(numberPipe[1]);
+        char digits[32] = {};
+        size_t length = 0;
+        while (pid > 0 && length < sizeof(digits) - 1)
+        {
+            const auto n = read(numberPipe[0], digits + length, 1);
+            if (n <= 0 || digits[length] == '\n')
+                break;
+            ++length;
+        }
+        close(numberPipe[0]);
+        digits[length] = 0;
+        if (length > 0)
+            name = ":" + juce::String(digits);
+    }
+    ~PrivateDisplay()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    /** ":n", or empty when no virtual display could be started. */
+    const juce::String& getName() const { return name; }
+
+private:
+    pid_t pid = -1;
+    juce::String name;
+};
+
 // A connection of the test to the display, for finding, photographing and driving the program's window.
+// It keeps the window-manager atoms that a bare virtual display lacks, for the program's window.
 class DisplayDriver
 {
 public:
-    DisplayDriver() : display(XOpenDisplay(nullptr)) {}
+    explicit DisplayDriver(const juce::String& name) : display(XOpenDisplay(name.toRawUTF8()))
+    {
+        if (display != nullptr)
+            for (const char* atom :
+                 {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_PID"})
+                XInternAtom(display, atom, False);
+    }
     ~DisplayDriver()
     {
         if (display != nullptr)
@@ -27,27 +97,30 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
-    // The mapped top-level window with this title, or 0.
-    Window findWindow(const juce::String& title)
+    // The mapped top-level window of the process with this title, or 0; a window that is gone before it
+    // could be asked about is passed over.
+    Window findWindow(const juce::String& title, pid_t owner)
     {
+        const IgnoredXErrors ignored(display);
         Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
         unsigned count = 0;
         Window found = 0;
         if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
             return 0;
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
         for (unsigned i = 0; i < count && found == 0; ++i)
         {
             XWindowAttributes attributes;
             XTextProperty name{};
-            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable && XGetWMName(display, children[i], &name) != 0)
-            {
-                // The framework writes its titles as UTF-8 text.
-                if (name.value != nullptr &&
-                    title == juce::String::fromUTF8((const char*)name.value, (int)name.nitems))
-                    found = children[i];
-                XFree(name.value);
-            }
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable || processOf(children[i], pidAtom) != owner ||
+                XGetWMName(display, children[i], &name) == 0)
+                continue;
+            // The framework writes its titles as UTF-8 text.
+            if (name.value != nullptr &&
+                title == juce::String::fromUTF8((const char*)name.value, (int)name.nitems))
+                found = children[i];
+            XFree(name.value);
         }
         if (children != nullptr)
             XFree(children);
@@ -85,14 +158,18 @@ public:
         return image;
     }
 
-    void click(juce::Point<int> screenPosition)
+    // A left click at a position of the window, as the pointer gives it.
+    void click(Window window, juce::Point<int> position)
     {
-        XTestFakeMotionEvent(display, -1, screenPosition.x, screenPosition.y, 0);
+        XRaiseWindow(display, window);
         XSync(display, False);
-        juce::Thread::sleep(50);
+        const auto at = screenBounds(window).getPosition() + position;
+        XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
+        XSync(display, False);
+        juce::Thread::sleep(100);
         XTestFakeButtonEvent(display, 1, True, 0);
         XSync(display, False);
-        juce::Thread::sleep(50);
+        juce::Thread::sleep(100);
         XTestFakeButtonEvent(display, 1, False, 0);
         XSync(display, False);
     }
@@ -112,6 +189,36 @@ public:
     }
 
 private:
+    // Swallows the X errors of its lifetime: they are about windows that other tests just closed.
+    struct IgnoredXErrors
+    {
+        explicit IgnoredXErrors(Display* d) : display(d), previous(XSetErrorHandler(&ignore)) {}
+        ~IgnoredXErrors()
+        {
+            XSync(display, False);
+            XSetErrorHandler(previous);
+        }
+        static int ignore(Display*, XErrorEvent*) { return 0; }
+        Display* display;
+        XErrorHandler previous;
+    };
+
+    pid_t processOf(Window window, Atom pidAtom)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = 0;
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &remaining, &data) == Success &&
+            data != nullptr && items == 1 && format == 32)
+            pid = (pid_t) * (const unsigned long*)data;
+        if (data != nullptr)
+            XFree(data);
+        return pid;
+    }
+
     Display* display;
 };
 
@@ -123,45 +230,99 @@ juce::String settingOf(const juce::XmlElement& settings, const juce::String& key
 
 class ProgramStartDisplay : public GuiTest
 {
+protected:
+    void SetUp() override
+    {
+        if (jack_test::findOnPath("Xvfb") == juce::File())
+            GTEST_SKIP() << "Xvfb is not installed";
+        screen = std::make_unique<PrivateDisplay>();
+        ASSERT_TRUE(screen->getName().isNotEmpty()) << "no virtual display could be started";
+        driver = std::make_unique<DisplayDriver>(screen->getName());
+        ASSERT_TRUE(driver->isOpen());
+    }
+    void TearDown() override
+    {
+        driver.reset();
+        screen.reset();
+    }
+
+    // The program's environment: a temporary HOME, the private display, and no JACK server started.
+    ProgramProcess::Environment environmentFor(const juce::File& home) const
+    {
+        auto environment = ProgramProcess::environmentWithHome(home, false);
+        environment["DISPLAY"] = screen->getName().toStdString();
+        environment["JACK_NO_START_SERVER"] = "1";
+        return environment;
+    }
+
+    std::unique_ptr<PrivateDisplay> screen;
+    std::unique_ptr<DisplayDriver> driver;
 };
 } // namespace
 
 TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWithItsSettingsWritten)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "needs an X display";
-    DisplayDriver driver;
-    ASSERT_TRUE(driver.isOpen());
 
     const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getNonexistentChildFile("tonverra-start-", "", false);
     home.createDirectory();
-    auto environment = ProgramProcess::environmentWithHome(home, true);
-    environment["JACK_NO_START_SERVER"] = "1";
+    const auto environment = environmentFor(home);
 
     ProgramProcess program;
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
 
     Window window = 0;
-    pumpUntil([&] { return (window = driver.findWindow("Tonverra")) != 0 || !program.isRunning(); }, 30000);
+    pumpUntil(
+        [&] {
+            return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0 ||
+                   !program.isRunning();
+        },
+        30000);
     ASSERT_NE(window, 0u) << program.getStandardError();
-    pumpFor(1500); // the first page is painted
-
-    const auto bounds = driver.screenBounds(window);
+    // The window maps first and takes its layout's size a moment later.
+    EXPECT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960; }, 10000));
+    const auto bounds = driver->screenBounds(window);
     EXPECT_EQ(bounds.getWidth(), 960);
     EXPECT_EQ(bounds.getHeight(), 690);
-    writeSnapshot(driver.photograph(window), "-agreement");
 
     // The agreement page fills the main component's page area (4, 68, 952, 594); its button sits
     // centred 20 pixels below the agreement text, which ends 105 pixels above the page's bottom.
     const int pageWidth = 952, pageHeight = 594;
     const int textTop = juce::roundToInt(pageWidth * 0.35 * 0.5);
-    const int buttonCentreY = 68 + textTop + (pageHeight - textTop - 105) + 20 + 12;
-    driver.click(bounds.getPosition() + juce::Point<int>(4 + pageWidth / 2, buttonCentreY));
-    pumpFor(2500); // the Essentials page is built and painted
-    writeSnapshot(driver.photograph(window), "-essentials");
+    const juce::Point<int> button(4 + pageWidth / 2, 68 + textTop + (pageHeight - textTop - 105) + 20 + 12);
 
-    driver.requestClose(window);
+    // Painted once the page's light background shows and two photographs agree (the machine may be busy).
+    juce::Image shown;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            const auto photo = driver->photograph(window);
+            const bool settled =
+                shown.isValid() && photo.isValid() &&
+                photo.getPixelAt(20, 100) == shown.getPixelAt(20, 100) &&
+                photo.getPixelAt(button.x, button.y) == shown.getPixelAt(button.x, button.y) &&
+                photo.getPixelAt(20, 100).getBrightness() > 0.5f;
+            shown = photo;
+            return settled;
+        },
+        30000));
+    writeSnapshot(shown, "-agreement");
+
+    // A click on the button shows the Essentials page, whose background is dark where the agreement
+    // page's is light.
+    auto agreementShown = [&]
+    {
+        return driver->photograph(window).getPixelAt(20, 100).getBrightness() > 0.5f;
+    };
+    for (int attempt = 0; attempt < 5 && agreementShown(); ++attempt)
+    {
+        driver->click(window, button);
+        pumpUntil([&] { return !agreementShown(); }, 3000);
+    }
+    pumpFor(1000); // the page settles
+    writeSnapshot(driver->photograph(window), "-essentials");
+
+    driver->requestClose(window);
     ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
     EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
     EXPECT_FALSE(program.endedBySignal());
@@ -182,20 +343,17 @@ TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWit
 
 TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonDoes)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "needs an X display";
-    DisplayDriver driver;
-    ASSERT_TRUE(driver.isOpen());
 
     const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getNonexistentChildFile("tonverra-quit-", "", false);
     home.createDirectory();
-    auto environment = ProgramProcess::environmentWithHome(home, true);
-    environment["JACK_NO_START_SERVER"] = "1";
+    const auto environment = environmentFor(home);
 
     ProgramProcess program;
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
-    ASSERT_TRUE(pumpUntil([&] { return driver.findWindow("Tonverra") != 0 || !program.isRunning(); }, 30000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return driver->findWindow("Tonverra", program.getProcessId()) != 0 || !program.isRunning(); },
+        30000));
     ASSERT_TRUE(program.isRunning()) << program.getStandardError();
 
     kill(program.getProcessId(), SIGTERM);
