@@ -65,7 +65,6 @@ AudioDeviceSetupDetails QVAudioDeviceSelectorComponent::setupDetails() const
     details.maxNumInputChannels = maxInputChannels;
     details.minNumOutputChannels = minOutputChannels;
     details.maxNumOutputChannels = maxOutputChannels;
-    details.useStereoPairs = false;
     return details;
 }
 

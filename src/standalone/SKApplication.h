@@ -30,13 +30,12 @@ public:
     void anotherInstanceStarted(const juce::String&) override {}
     void systemRequestedQuit() override;
 
-    TonverraInterface* getController() const { return controller.get(); }
-    MainAppWindow* getMainWindow() const { return mainWindow.get(); }
-
-    PageList& getPageList() { return pageList; }
-
     /** The message printed when the program is started where no display can be opened. */
     static juce::String getNoDisplayMessage();
+
+protected:
+    /** The pages of the main component; the edition's application fills it. */
+    PageList& getPageList() { return pageList; }
 
 private:
     bool openDisplay();

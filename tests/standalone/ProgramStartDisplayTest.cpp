@@ -365,3 +365,28 @@ TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonD
     EXPECT_NE(settingOf(*settings, "windowx"), "<missing>");
     home.deleteRecursively();
 }
+
+TEST_F(ProgramStartDisplay, TwoInstancesRunSideBySide)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("tonverra-two-", "", false);
+    home.createDirectory();
+    const auto environment = environmentFor(home);
+
+    ProgramProcess first, second;
+    ASSERT_TRUE(first.start(tonverraExecutable(), {}, environment));
+    ASSERT_TRUE(pumpUntil([&] { return driver->findWindow("Tonverra", first.getProcessId()) != 0; }, 30000));
+    // The second start is a program of its own, not a message to the first.
+    ASSERT_TRUE(second.start(tonverraExecutable(), {}, environment));
+    ASSERT_TRUE(pumpUntil([&] { return driver->findWindow("Tonverra", second.getProcessId()) != 0; }, 30000))
+        << second.getStandardError();
+    EXPECT_TRUE(first.isRunning());
+
+    for (auto* program : {&second, &first})
+    {
+        kill(program->getProcessId(), SIGTERM);
+        ASSERT_TRUE(program->waitForEnd(30000));
+        EXPECT_EQ(program->getExitCode(), 0);
+    }
+    home.deleteRecursively();
+}
