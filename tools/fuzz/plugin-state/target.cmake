@@ -1,0 +1,2 @@
+# The plug-in's processor is not part of the library.
+target_link_libraries(${target} PRIVATE tonverra_plugin)
