@@ -88,7 +88,8 @@ void DialogOverlayComponent::layoutBox()
     const int buttonRowWidth = buttons.isEmpty() ? 0 : buttonPitch * buttons.size() + 10;
     const int boxWidth = juce::jmax(content->getWidth(), header->getPreferredWidth(), buttonRowWidth);
     header->setBounds(0, 0, boxWidth, headerHeight);
-    content->setTopLeftPosition(0, contentTop);
+    // Content narrower than the box (a short alert under a long title) stands in the middle.
+    content->setTopLeftPosition((boxWidth - content->getWidth()) / 2, contentTop);
 
     const int contentHeight = content->getHeight();
     background->setSize(boxWidth, contentHeight + (buttons.isEmpty() ? contentTop : contentTop + 45));

@@ -134,6 +134,8 @@ TEST_F(DialogsTest, ShortAlertIsAsWideAsItsHeaderNeeds)
     ASSERT_GT(preferred, dialog->getContent()->getWidth());
     EXPECT_EQ(dialog->getBox()->getWidth(), preferred);
     EXPECT_EQ(dialog->getHeader()->getWidth(), preferred);
+    EXPECT_EQ(dialog->getContent()->getX(), (preferred - dialog->getContent()->getWidth()) / 2)
+        << "the text stands in the middle of the box";
 }
 
 TEST_F(DialogsTest, AlertWindowGrowsWithItsTextStaysCentredAndNeverShrinks)

@@ -327,10 +327,10 @@ TEST_F(HelpOverlayTest, DeletingTheContentDropsItsHelp)
     registerHelpTarget(37, &target);
     showHelp(owner.get(), "Mixer Help", 37, helpPageListEnd);
     ASSERT_NE(overlay(), nullptr);
-    auto* oldContent = content.get();
+    juce::Component::SafePointer<HelpComponent> help = overlay();
     content.reset();
+    EXPECT_EQ(help, nullptr) << "the overlay went with its window's content";
     EXPECT_EQ(HelpScope::find(window.get()), nullptr);
-    EXPECT_EQ(currentHelpOverlay(oldContent), nullptr);
 }
 
 TEST_F(HelpOverlayTest, SnapshotOfAHelpPageOverASettingsPanel)

@@ -331,6 +331,7 @@ TEST_F(VSTEditorViewportTest, EditorOverANotewrightScript)
                            "    List('scale', 1, 'Major', 'Minor', 'Dorian')\n"
                            "    Knob('mix', 1, 0, 1, 0.25)\n"
                            "    File('sample_file', 2)\n"
+                           "    List('voicing', 3, 'Close')\n"
                            "end\n"
                            "shift_amount = 3\n"
                            "scale = 2\n"
@@ -344,7 +345,7 @@ TEST_F(VSTEditorViewportTest, EditorOverANotewrightScript)
     const int references = processor->getReferenceCount();
     auto editor = std::make_unique<VSTEditorViewport>(&archive, processor.get(), 600);
     const auto& sections = editor->getSections();
-    ASSERT_EQ(sections.size(), 3u);
+    ASSERT_EQ(sections.size(), 4u);
     EXPECT_NE(dynamic_cast<ParameterTextLabel*>(sections[0]->getWidgets()[0].get()), nullptr);
     ASSERT_EQ(sections[1]->getWidgets().size(), 3u);
     auto* shift = dynamic_cast<ParameterSlider*>(sections[1]->getWidgets()[0].get());
@@ -370,6 +371,11 @@ TEST_F(VSTEditorViewportTest, EditorOverANotewrightScript)
     pumpFor(20);
     EXPECT_EQ(processor->getParameterText(4), script.getFullPathName());
     EXPECT_EQ(browser->getList().getText(), "Editor Test.lua");
+
+    // A list of one item is a knob with no travel: it shows its only value.
+    auto* voicing = dynamic_cast<ParameterSlider*>(sections[3]->getWidgets()[0].get());
+    ASSERT_NE(voicing, nullptr);
+    EXPECT_EQ(voicing->getSlider().getValue(), 1.0);
 
     auto image = snapshot(*editor, 1.0f, juce::Colour(0xffc8c8c8));
     writeSnapshot(image);
