@@ -27,10 +27,11 @@ fi
 
 # JACK: a dummy-driver server under a name of this run's own (48000 Hz, 256 frames), which the JACK
 # tests find through TN_JACK_TEST_SERVER; no JACK client of the tests may start a server of its own.
+# Its long client timeout keeps a client that a busy test machine delays from being thrown out.
 export JACK_NO_START_SERVER=1
 if command -v jackd >/dev/null; then
   export TN_JACK_TEST_SERVER="tonverra-tests-$$"
-  jackd --no-realtime -n "$TN_JACK_TEST_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2 \
+  jackd --no-realtime -t 20000 -n "$TN_JACK_TEST_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2 \
     >"$build/jackd-tests.log" 2>&1 &
   jack_pid=$!
 fi

@@ -39,6 +39,8 @@ public:
     {
         const juce::StringArray args{jackd.getFullPathName(),
                                      "--no-realtime",
+                                     "-t",
+                                     "20000",
                                      "-n",
                                      name,
                                      "-d",
