@@ -84,6 +84,14 @@ void Sampler::Voice::clear()
     inAttack = inRelease = false;
 }
 
+double Sampler::Voice::wrapIntoLoop(double position, int loopStart, int loopLength)
+{
+    // A far-off tuning moves many loops per sample. Subtracting a count of loops loses the position to
+    // rounding once it is far larger than the loop; the remainder fmod gives is exact.
+    const double loopEnd = (double)loopStart + loopLength;
+    return loopEnd - 1 - loopLength + std::fmod(position - (loopEnd - 1), (double)loopLength);
+}
+
 void Sampler::Voice::renderNextBlock(juce::AudioBuffer<float>& out, int startSample, int numSamples,
                                      float leftGainArg, float rightGainArg)
 {
@@ -116,11 +124,7 @@ void Sampler::Voice::renderNextBlock(juce::AudioBuffer<float>& out, int startSam
     for (int n = 0; n < numSamples; ++n)
     {
         if (loopLength > 0 && position >= loopEnd - 1)
-        {
-            // Back by whole loops in one step: a far-off tuning moves many loops per sample.
-            const double loops = std::floor((position - (loopEnd - 1)) / loopLength) + 1.0;
-            position -= loops * loopLength;
-        }
+            position = wrapIntoLoop(position, loopStart, loopLength);
 
         const int i = (int)position;
         const float f = (float)(position - i);

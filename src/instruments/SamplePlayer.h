@@ -62,6 +62,10 @@ public:
         double getPitchRatio() const { return pitchRatio; }
         bool isInRelease() const { return inRelease; }
 
+        /** A position at or past the loop's last sample taken back by whole loops, exactly: the result
+            lies in [loopStart - 1, loopStart + loopLength - 1), however far the position had run. */
+        static double wrapIntoLoop(double position, int loopStart, int loopLength);
+
     private:
         friend class Sampler;
         double computeRatio(int note, int bendRange, int pitchWheel) const;

@@ -309,7 +309,7 @@ TEST(SamplePlayer, LoopsStayInsideTheSound)
 TEST(SamplePlayer, FarOffTuningsOfALoopedSoundEndInTime)
 {
     // A tune of millions of cents moves the position by many loops per sample, or beyond any number.
-    for (const int tune : {300000, 2000000000, -2000000000})
+    for (const int tune : {8888, 88888, 300000, 2000000000, -2000000000})
     {
         Player p;
         auto sound = makeSound(tone(2, 5000, 441.0));
@@ -321,6 +321,26 @@ TEST(SamplePlayer, FarOffTuningsOfALoopedSoundEndInTime)
         for (int i = 0; i < out.getNumSamples(); ++i)
             ASSERT_LE(std::abs(out.getSample(0, i)), 1.0f) << tune;
     }
+}
+
+TEST(SamplePlayer, LoopWrapStaysInsideTheLoopFromAnyDistance)
+{
+    const struct
+    {
+        double position;
+        int loopStart, loopLength;
+    } cases[] = {
+        {1099.0, 100, 1000},    {1099.5, 100, 1000}, {5000.25, 100, 1000}, {1.9e22, 100, 1000},
+        {1.9e22 + 12345, 0, 7}, {1e300, 3, 1000000}, {9.999e15, 4999, 10}, {123456.0, 0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        const double wrapped = Sampler::Voice::wrapIntoLoop(c.position, c.loopStart, c.loopLength);
+        EXPECT_GE(wrapped, c.loopStart - 1.0) << c.position;
+        EXPECT_LT(wrapped, c.loopStart + c.loopLength - 1.0) << c.position;
+    }
+    EXPECT_DOUBLE_EQ(Sampler::Voice::wrapIntoLoop(1099.5, 100, 1000), 99.5); // one loop back, as before
+    EXPECT_DOUBLE_EQ(Sampler::Voice::wrapIntoLoop(3100.0, 100, 1000), 100.0);
 }
 
 TEST(SamplePlayer, RenderingWithMidiAllocatesNothing)
