@@ -29,6 +29,26 @@ void GuiTest::pumpFor(int milliseconds)
     pumpUntil([] { return false; }, milliseconds);
 }
 
+int GuiTest::pumpUntilSteady(const std::function<int()>& count, int quietMs, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    int last = count();
+    auto quietSince = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        const auto now = juce::Time::getMillisecondCounter();
+        if (count() != last)
+        {
+            last = count();
+            quietSince = now;
+        }
+        else if (now - quietSince >= (juce::uint32)quietMs)
+            break;
+    }
+    return count();
+}
+
 juce::File GuiTest::artefactsFolder()
 {
     auto folder = juce::File(TN_BINARY_DIR).getChildFile("artefacts");

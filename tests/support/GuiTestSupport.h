@@ -17,6 +17,9 @@ public:
     static bool pumpUntil(const std::function<bool()>& predicate, int timeoutMs);
     // Runs the message loop for this long.
     static void pumpFor(int milliseconds);
+    // Runs the message loop until the count has not moved for quietMs (or timeoutMs passes) and
+    // returns it: late expose events of a busy display settle before a test counts repaints.
+    static int pumpUntilSteady(const std::function<int()>& count, int quietMs = 300, int timeoutMs = 5000);
 
     // build/artefacts (created on demand).
     static juce::File artefactsFolder();

@@ -213,9 +213,8 @@ TEST_F(NoteButtonsDisplay, RepaintsOnlyWhenTheLitButtonsOrTheLowestNoteChange)
     ShownOnScreen shown(notes, 480, 36);
     ASSERT_TRUE(pumpUntil([&] { return notes.paints > 0; }, 3000));
     notes.timerCallback(); // takes in the lowest note
-    pumpFor(100);
 
-    const int settled = notes.paints;
+    const int settled = pumpUntilSteady([&] { return notes.paints; });
     for (int i = 0; i < 5; ++i)
     {
         notes.timerCallback();
@@ -226,7 +225,7 @@ TEST_F(NoteButtonsDisplay, RepaintsOnlyWhenTheLitButtonsOrTheLowestNoteChange)
     recognisedKeys().noteOn(1, 45, 1.0f);
     notes.timerCallback();
     ASSERT_TRUE(pumpUntil([&] { return notes.paints > settled; }, 3000));
-    const int lit = notes.paints;
+    const int lit = pumpUntilSteady([&] { return notes.paints; });
     notes.timerCallback();
     pumpFor(100);
     EXPECT_EQ(notes.paints, lit);

@@ -156,9 +156,7 @@ TEST_F(TunerDisplay, SilenceCausesNoRepaints)
     ShownOnScreen shown(counting, 420, 200);
     counting.stopTimer();
     ASSERT_TRUE(pumpUntil([&] { return counting.paints > 0; }, 3000));
-    pumpFor(100);
-
-    const int idle = counting.paints;
+    const int idle = pumpUntilSteady([&] { return counting.paints; });
     for (int i = 0; i < 5; ++i)
     {
         frame(0.0f, 0.0f);
@@ -175,8 +173,7 @@ TEST_F(TunerDisplay, SilenceCausesNoRepaints)
 
     frame(0.0f, 0.0f); // the note ends: the empty state is drawn once
     counting.timerCallback();
-    pumpFor(100);
-    const int ended = counting.paints;
+    const int ended = pumpUntilSteady([&] { return counting.paints; });
     frame(0.0f, 0.0f);
     counting.timerCallback();
     pumpFor(100);
