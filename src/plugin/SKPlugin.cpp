@@ -2,6 +2,7 @@
 
 #include "app/ProductInfo.h"
 #include "app/SettingInfo.h"
+#include "core/OutsideXml.h"
 #include "plugin/ExternalAudioSystem.h"
 #include "plugin/TonverraPluginAudioProcessorEditor.h"
 #include "plugin/VSTWrapper.h"
@@ -18,6 +19,21 @@ bool onMessageThread()
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     return manager != nullptr && manager->isThisTheMessageThread();
+}
+
+// The chunk as the framework's copyXmlToBinary writes it (a magic number, the text's length, the text),
+// read through the outside-XML guard: it comes back from a host's saved project, and the framework's own
+// reader takes its text for UTF-8 unchecked, on which its parser reads past the end.
+std::unique_ptr<juce::XmlElement> xmlOfChunk(const void* data, int size)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    if (size <= 8 || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
+        return nullptr;
+    const auto length = (int)juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    if (length <= 0)
+        return nullptr;
+    return parseOutsideXml(
+        juce::String::fromUTF8(static_cast<const char*>(data) + 8, juce::jmin(size - 8, length)));
 }
 } // namespace
 
@@ -195,7 +211,7 @@ void SKPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto state = getXmlFromBinary(data, sizeInBytes);
+    auto state = xmlOfChunk(data, sizeInBytes);
     if (state == nullptr)
     {
         controller->log("Error: Could not save user settings");
