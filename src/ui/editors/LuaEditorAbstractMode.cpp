@@ -4,7 +4,6 @@
 #include "core/FileReplacement.h"
 #include "engine/TactusEngine.h"
 #include "scripting/LuaTokenizer.h"
-#include "ui/dialogs/Dialogs.h"
 #include "ui/params/VSTEditorViewport.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/vis/KeyboardVisualization.h"
@@ -21,8 +20,8 @@ juce::Label* makeTextLabel(TNComponent& owner)
 
 LuaEditorAbstractMode::LuaEditorAbstractMode(MainComponent* main, TonverraInterface& controllerToUse,
                                              const juce::String& folderName, bool showKeyboard)
-    : TNComponent(getDefaultResourceArchive()), ScriptListModel(controllerToUse.getUserFolder(folderName)),
-      mainComponent(main), controller(controllerToUse)
+    : SectionComponent(&controllerToUse), ScriptListModel(controllerToUse.getUserFolder(folderName)),
+      mainComponent(main)
 {
     tokenizer = std::make_unique<LuaTokenizer>();
     codeEditor = std::make_unique<juce::CodeEditorComponent>(document, tokenizer.get());
@@ -68,12 +67,12 @@ LuaEditorAbstractMode::LuaEditorAbstractMode(MainComponent* main, TonverraInterf
 
     if (showKeyboard)
     {
-        keyboardPanel = std::make_unique<KeyboardVisualization>(controller);
+        keyboardPanel = std::make_unique<KeyboardVisualization>(*controller);
         addAndMakeVisible(*keyboardPanel);
     }
 
     scriptButton->setToggleState(true, juce::sendNotificationSync);
-    if (auto* engine = controller.getEngine())
+    if (auto* engine = controller->getEngine())
         engine->addObserver(this);
     startTimer(30);
 }
@@ -83,7 +82,7 @@ LuaEditorAbstractMode::~LuaEditorAbstractMode()
     stopTimer();
     if (selectedFile != juce::File())
         saveCurrentScript(selectedFile);
-    if (auto* engine = controller.getEngine())
+    if (auto* engine = controller->getEngine())
         engine->removeObserver(this);
     // The editor goes before the document and the tokenizer it shows (declared after them).
     codeEditor.reset();
@@ -112,11 +111,6 @@ void LuaEditorAbstractMode::applyScript(const juce::File&, const juce::String& n
     moreInfoLabel->setText(newLink.isNotEmpty() ? "More info:" : "", juce::dontSendNotification);
     resized();
     updateViews();
-}
-
-void LuaEditorAbstractMode::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xffc8c8c8));
 }
 
 void LuaEditorAbstractMode::resized()
@@ -219,7 +213,7 @@ void LuaEditorAbstractMode::buttonClicked(juce::Button* button)
         showRenameWidgets(false);
     else if (button == infoLink.get())
     {
-        if (auto* engine = controller.getEngine(); engine != nullptr && link.isNotEmpty())
+        if (auto* engine = controller->getEngine(); engine != nullptr && link.isNotEmpty())
             engine->getPlatform().openWebLink(link);
     }
 }

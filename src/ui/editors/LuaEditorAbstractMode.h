@@ -3,7 +3,7 @@
 #include "engine/TactusEngineObserver.h"
 #include "processing/MidiProcessor.h"
 #include "ui/editors/ScriptListModel.h"
-#include "ui/toolkit/TNComponent.h"
+#include "ui/sections/SectionComponent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -24,7 +24,7 @@ class VSTEditorViewport;
 // is the derived mode's.
 //
 // Threading: message thread only; printed lines reach the console through popConsoleLine.
-class LuaEditorAbstractMode : public TNComponent,
+class LuaEditorAbstractMode : public SectionComponent,
                               public juce::Timer,
                               public juce::Button::Listener,
                               public TactusEngineObserver,
@@ -46,7 +46,6 @@ public:
     // Makes a new script from the mode's template and answers it.
     virtual juce::File createNewScript() = 0;
 
-    void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
     void buttonClicked(juce::Button* button) override;
@@ -95,7 +94,6 @@ protected:
     void showInConsole(const juce::String& line);
 
     MainComponent* const mainComponent;
-    TonverraInterface& controller;
     MidiProcessor::Ptr processor;
     std::vector<juce::Button*> extraButtons;
     // Height kept free above the keyboard panel for a mode's own view.

@@ -32,9 +32,9 @@ SpectrumComponent* LucoderEditorMode::getSpectrum() const
 
 SamplerSynth* LucoderEditorMode::findSampler() const
 {
-    if (controller.getPlayer() == nullptr)
+    if (controller->getPlayer() == nullptr)
         return nullptr;
-    auto hosted = controller.getHostedProcessor(true);
+    auto hosted = controller->getHostedProcessor(true);
     return hosted != nullptr ? dynamic_cast<SamplerSynth*>(hosted->getPluginInstance()) : nullptr;
 }
 

@@ -63,7 +63,7 @@ void NotewrightMode::applyScript(const juce::File& file, const juce::String& nam
     if (error.isNotEmpty())
         machine = nullptr;
     processor = machine.get();
-    controller.setMidiProcessor(machine.get(), 1);
+    controller->setMidiProcessor(machine.get(), 1);
     if (machine != nullptr)
         LuaEditorAbstractMode::applyScript(file, name, machine->getDescription(), machine->getLink());
     showConsoleText(error);
@@ -83,5 +83,5 @@ void NotewrightMode::buttonClicked(juce::Button* button)
 {
     LuaEditorAbstractMode::buttonClicked(button);
     if (button == panicButton.get())
-        controller.allNotesOff();
+        controller->allNotesOff();
 }

@@ -35,7 +35,7 @@ void ResynthEditorMode::timerCallback()
     if (build != nullptr && build->isFinished())
         finishBuild();
     bool drawn = false;
-    while (controller.getFrameRing().pop(lastFrame))
+    while (controller->getFrameRing().pop(lastFrame))
     {
         grid.clearColumn(frameCounter);
         grid.drawFrame(frameCounter, lastFrame);
@@ -48,9 +48,9 @@ void ResynthEditorMode::timerCallback()
 
 Resynth* ResynthEditorMode::getInstalledResynth() const
 {
-    if (controller.getPlayer() == nullptr)
+    if (controller->getPlayer() == nullptr)
         return nullptr;
-    auto hosted = controller.getPluginHost(true).getProcessor();
+    auto hosted = controller->getPluginHost(true).getProcessor();
     return hosted != nullptr ? dynamic_cast<Resynth*>(hosted->getPluginInstance()) : nullptr;
 }
 
@@ -64,7 +64,7 @@ void ResynthEditorMode::applyScript(const juce::File& file, const juce::String& 
                                     const juce::String& description, const juce::String& link)
 {
     // Without a script there is nothing to build: the instrument playing stays.
-    if (file != juce::File() && controller.getPlayer() != nullptr)
+    if (file != juce::File() && controller->getPlayer() != nullptr)
     {
         if (build != nullptr)
             waitingScript = file;
@@ -93,8 +93,9 @@ void ResynthEditorMode::finishBuild()
         startBuild(next);
         return;
     }
-    if (built != nullptr && controller.getPlayer() != nullptr)
-        controller.getPluginHost(true).setProcessor(VSTHostProcessor::create(built.release(), true, true), 0);
+    if (built != nullptr && controller->getPlayer() != nullptr)
+        controller->getPluginHost(true).setProcessor(VSTHostProcessor::create(built.release(), true, true),
+                                                     0);
 }
 
 juce::File ResynthEditorMode::createNewScript()
