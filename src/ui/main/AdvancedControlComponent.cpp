@@ -92,7 +92,10 @@ void AdvancedControlComponent::projectLoaded()
     refreshSections();
 }
 
-void AdvancedControlComponent::projectChangeRequested(const juce::String&) {}
+void AdvancedControlComponent::projectChangeRequested(const juce::String& name)
+{
+    messageOverlay->showMessage(name);
+}
 
 void AdvancedControlComponent::showMidiLearn() {}
 

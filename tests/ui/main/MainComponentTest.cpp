@@ -1,10 +1,14 @@
 // The main component's start-up sequence, heartbeat, page switches, editor modes and update check.
 
 #include "app/update/LoopbackHttpServer.h"
+#include "ui/dialogs/MessageOverlay.h"
 #include "ui/dialogs/TNUpdateChecker.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/main/SimpleControlComponent.h"
+#include "ui/sections/MIDIBasicsComponent.h"
+#include "ui/sections/ProjectManagerComponent.h"
+#include "ui/toolkit/TNList.h"
 
 class MainComponentTest : public MainUiTest
 {
@@ -66,6 +70,28 @@ TEST_F(MainComponentTest, TheHeartbeatRunsTheControllersDeferredWork)
     controller().handleProgramChange(0);
     EXPECT_EQ(controller().getCurrentProjectName(), "Default") << "the load waits for the heartbeat";
     EXPECT_TRUE(pumpUntil([&] { return controller().getCurrentProjectName() == "Bass Line"; }, 3000));
+}
+
+TEST_F(MainComponentTest, AProgramChangeFlashesTheProjectNameAndRefreshesTheAdvancedSections)
+{
+    start();
+    auto& c = controller();
+    ASSERT_TRUE(c.createProject("Bass Line", false));
+    ASSERT_TRUE(c.loadProject("Bass Line", true));
+    c.setPolyphony(1); // the project "Bass Line" plays monophonic
+    ASSERT_TRUE(c.loadProject("Default", true));
+    auto main = makeMain();
+    main->showPageMode(3);
+    auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->basicsSection->polyphonicButton->getToggleState());
+
+    c.handleProgramChange(0);
+    EXPECT_TRUE(page->messageOverlay->isVisible());
+    EXPECT_EQ(page->messageOverlay->getMessageText(), "Bass Line");
+    ASSERT_TRUE(pumpUntil([&] { return c.getCurrentProjectName() == "Bass Line"; }, 3000));
+    EXPECT_TRUE(page->basicsSection->monophonicButton->getToggleState());
+    EXPECT_EQ(page->projectSection->projectList->getText(), "Bass Line");
 }
 
 TEST_F(MainComponentTest, TabsSwitchPagesAndTheLastPageIsRemembered)
