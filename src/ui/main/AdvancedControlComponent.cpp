@@ -7,6 +7,7 @@
 #include "ui/main/DeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"
+#include "ui/midilearn/MIDILearnComponent.h"
 #include "ui/sections/MIDIBasicsComponent.h"
 #include "ui/sections/MIDIOutputComponent.h"
 #include "ui/sections/MIDIPitchComponent.h"
@@ -16,6 +17,8 @@
 #include "ui/sections/ProjectManagerComponent.h"
 #include "ui/sections/RecognitionComponent.h"
 #include "ui/toolkit/CurrentLayout.h"
+
+#include <utility>
 
 AdvancedControlComponent::AdvancedControlComponent(MainComponent* m, TonverraInterface* c)
     : TNComponent(PanelServices::archiveOf(c)), main(m), controller(c)
@@ -65,6 +68,7 @@ AdvancedControlComponent::~AdvancedControlComponent()
     controller->log("Close Advanced Control");
     messageOverlay.reset();
     projectSection.reset();
+    deleteMidiLearnOverlay();
     pitchSection.reset();
     basicsSection.reset();
     visualisationSection.reset();
@@ -97,9 +101,29 @@ void AdvancedControlComponent::projectChangeRequested(const juce::String& name)
     messageOverlay->showMessage(name);
 }
 
-void AdvancedControlComponent::showMidiLearn() {}
+void AdvancedControlComponent::showMidiLearn()
+{
+    auto* overlay = new MIDILearnComponent(this, controller);
+    deleteMidiLearnOverlay();
+    midiLearnOverlay = overlay;
+    addAndMakeVisible(overlay);
+    overlay->addComponentListener(this);
+    overlay->setBounds(0, 0, getWidth(), getHeight());
+}
 
-void AdvancedControlComponent::componentBeingDeleted(juce::Component&) {}
+void AdvancedControlComponent::deleteMidiLearnOverlay()
+{
+    if (midiLearnOverlay == nullptr)
+        return;
+    midiLearnOverlay->removeComponentListener(this);
+    delete std::exchange(midiLearnOverlay, nullptr);
+}
+
+void AdvancedControlComponent::componentBeingDeleted(juce::Component& component)
+{
+    if (&component == midiLearnOverlay)
+        midiLearnOverlay = nullptr;
+}
 
 void AdvancedControlComponent::layoutRow(int first, int y, int t, int c)
 {
@@ -148,6 +172,8 @@ void AdvancedControlComponent::resized()
     }
     layoutRow(3, secondRow, t, c);
     layoutRow(6, holders[3]->getBottom() + 4, t, c);
+    if (midiLearnOverlay != nullptr)
+        midiLearnOverlay->setSize(w, getHeight());
 }
 
 void AdvancedControlComponent::showHelp()

@@ -9,6 +9,7 @@ class EffectOutputComponent;
 class InstrumentOutputComponent;
 class MainComponent;
 class MessageOverlay;
+class MIDILearnComponent;
 class MIDIBasicsComponent;
 class MIDIOutputComponent;
 class MIDIPitchComponent;
@@ -53,9 +54,12 @@ public:
     std::unique_ptr<InstrumentOutputComponent> instrumentSection;
     std::unique_ptr<EffectOutputComponent> effectSection;
     std::unique_ptr<MessageOverlay> messageOverlay;
+    // Deletes itself when its close toggle is clicked; the page then forgets it.
+    MIDILearnComponent* midiLearnOverlay = nullptr;
 
 private:
     void layoutRow(int first, int y, int t, int c);
+    void deleteMidiLearnOverlay();
 
     MainComponent* const main;
     TonverraInterface* const controller;

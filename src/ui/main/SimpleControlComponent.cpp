@@ -6,7 +6,9 @@
 #include "app/resources/ResourceArchive.h"
 #include "hosting/VSTHost.h"
 #include "recognition/RecognitionPresetManager.h"
+#include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/DeviceSections.h"
+#include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"
 #include "ui/main/SimpleSection.h"
 #include "ui/sections/MIDIOutputListManager.h"
@@ -300,7 +302,13 @@ void SimpleControlComponent::buttonClicked(juce::Button* button)
         bendToggle->setButtonText(bendToggle->getToggleState() ? "On" : "Off");
     }
     else if (button == instrumentShow.get())
-        instrumentManager->showEditor();
+    {
+        auto hosted = controller->getHostedProcessor(true);
+        if (hosted != nullptr && hosted->isBuiltIn() && hosted->isShowable() && main != nullptr)
+            main->showEditorMode(new AudioProcessorEditorMode2(main, controller, hosted.get()));
+        else
+            instrumentManager->showEditor();
+    }
     else if (button == effectShow.get())
         effectManager->showEditor();
     else if (button == resetButton.get())

@@ -24,7 +24,7 @@ template <typename Section, typename Member> juce::Component* controlOf(Section*
 MIDILearnComponent::MIDILearnComponent(AdvancedControlComponent* page, TonverraInterface* owner)
     : TNComponent(PanelServices::archiveOf(owner)), controller(owner)
 {
-    PanelServices::closeHelp();
+    PanelServices::closeHelp(page);
 
     closeToggle.reset(addTextButton(this, "MIDI Learn", "Disable MIDI Learn"));
     closeToggle->setClickingTogglesState(true);

@@ -3,6 +3,7 @@
 #include "hosting/VSTHost.h"
 #include "ui/editors/LucoderEditorMode.h"
 #include "ui/editors/ResynthEditorMode.h"
+#include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/PanelServices.h"
 #include "ui/sections/PluginListManager.h"
 #include "ui/toolkit/TNHeaderComponent.h"
@@ -176,6 +177,8 @@ void InstrumentOutputComponent::buttonClicked(juce::Button* button)
             main->showEditorMode(new LucoderEditorMode(main, *controller, hosted));
             return;
         }
+        main->showEditorMode(new AudioProcessorEditorMode2(main, controller, hosted.get()));
+        return;
     }
     listManager->showEditor();
 }

@@ -10,6 +10,7 @@
 #include "ui/toolkit/TNHeaderComponent.h"
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNSlider.h"
+#include "ui/vis/AdvancedRecognitionComponent.h"
 
 namespace
 {
@@ -286,7 +287,11 @@ void RecognitionComponent::buttonClicked(juce::Button* button)
     {
         RecognitionPreset chosen;
         if (presets->findPreset(presetList->getText(), chosen))
+        {
             presets->selectPreset(chosen.name);
+            if (main != nullptr)
+                main->showEditorMode(new AdvancedRecognitionComponent(main, controller, chosen));
+        }
     }
     else if (button == panicButton.get())
         controller->allNotesOff();

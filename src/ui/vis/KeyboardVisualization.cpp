@@ -1,9 +1,9 @@
 #include "ui/vis/KeyboardVisualization.h"
 
-#include "ui/vis/ProgramResources.h"
+#include "ui/main/PanelServices.h"
 
 KeyboardVisualization::KeyboardVisualization(TonverraInterface& controller)
-    : TNComponent(resourcesOf(controller)), keyboard(controller)
+    : TNComponent(PanelServices::archiveOf(&controller)), keyboard(controller)
 {
     addAndMakeVisible(keyboard);
 }

@@ -2,8 +2,8 @@
 
 #include "app/TonverraInterface.h"
 #include "dsp/DspHelpers.h"
+#include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNFonts.h"
-#include "ui/vis/ProgramResources.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ float estimatePitch(const NoteRecord& record)
 } // namespace
 
 PolyTuneVisualization::PolyTuneVisualization(TonverraInterface& owner)
-    : TNComponent(resourcesOf(owner)), controller(owner)
+    : TNComponent(PanelServices::archiveOf(&owner)), controller(owner)
 {
     addComponentListener(this);
 }

@@ -2,9 +2,9 @@
 
 #include "app/TonverraInterface.h"
 #include "engine/TactusPlayer.h"
+#include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
-#include "ui/vis/ProgramResources.h"
 
 namespace
 {
@@ -14,8 +14,8 @@ constexpr juce::uint8 testVelocity = 63;
 
 TNNotesComponent::TNNotesComponent(TonverraInterface& owner, int offset, int count, int buttonCount,
                                    int octaveOption)
-    : TNComponent(resourcesOf(owner)), controller(owner), firstNoteOffset(offset), noteCount(count),
-      columns(buttonCount), option(octaveOption), pressedBy((size_t)buttonCount, -1),
+    : TNComponent(PanelServices::archiveOf(&owner)), controller(owner), firstNoteOffset(offset),
+      noteCount(count), columns(buttonCount), option(octaveOption), pressedBy((size_t)buttonCount, -1),
       playedNote((size_t)buttonCount, -1), buttonBounds((size_t)buttonCount), labelFont(bebasFont(12.0f))
 {
     jassert(columns > 0 && columns <= maxColumns);

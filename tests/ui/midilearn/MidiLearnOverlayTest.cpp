@@ -17,16 +17,30 @@ protected:
         VisTest::SetUp(); // the look and feel first: the page's widgets draw from its archive
         page = std::make_unique<AdvancedControlComponent>(nullptr, f.controller.get());
         page->setSize(1280, 800);
-        overlay = new MIDILearnComponent(page.get(), f.controller.get());
-        page->addAndMakeVisible(overlay.getComponent());
-        overlay->setBounds(page->getLocalBounds());
+        page->basicsSection->learnButton->triggerClick(); // the page lays the overlay over itself
+        pumpFor(10);
+        overlay = currentOverlay();
+        ASSERT_NE(overlay, nullptr);
     }
 
     void TearDown() override
     {
-        delete overlay.getComponent();
-        page.reset();
+        page.reset(); // deletes the overlay with it
         VisTest::TearDown();
+    }
+
+    MIDILearnComponent* currentOverlay()
+    {
+        MIDILearnComponent* found = nullptr;
+        int count = 0;
+        for (auto* child : page->getChildren())
+            if (auto* o = dynamic_cast<MIDILearnComponent*>(child))
+            {
+                found = o;
+                ++count;
+            }
+        EXPECT_LE(count, 1);
+        return found;
     }
 
     MIDILearnButton& button(int code)
@@ -151,11 +165,23 @@ TEST_F(MidiLearnOverlay, ControllerTakenByAnotherSettingLeavesTheFirstButtonUnas
     EXPECT_EQ(button(SettingInfo::effectGain).getCaption(), "CC #20");
 }
 
+TEST_F(MidiLearnOverlay, CoversTheWholePageAndASecondRequestReplacesIt)
+{
+    EXPECT_EQ(overlay->getBounds(), page->getLocalBounds());
+    page->setSize(1200, 900);
+    EXPECT_EQ(overlay->getBounds(), page->getLocalBounds());
+    page->showMidiLearn();
+    EXPECT_EQ(overlay.getComponent(), nullptr);
+    EXPECT_NE(currentOverlay(), nullptr);
+}
+
 TEST_F(MidiLearnOverlay, ClosingWhileArmedLeavesLearningArmed)
 {
     click(button(SettingInfo::midiVelocity));
     click(overlay->getCloseToggle());
     EXPECT_EQ(overlay.getComponent(), nullptr);
+    EXPECT_EQ(currentOverlay(), nullptr);
+    page->setSize(1000, 700); // the page has forgotten the overlay
     EXPECT_EQ(f.controller->getLearnTarget(), SettingInfo::midiVelocity);
     controllerMessage(44, 127);
     EXPECT_EQ(f.controller->getLearnedController(SettingInfo::midiVelocity), 44);

@@ -1,5 +1,8 @@
 #include "recognition/GuitarRecognitionProcessor4.h"
 #include "recognition/RecognitionPresetManager.h"
+#include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/sections/RecognitionComponent.h"
 #include "ui/sections/SensitivitySlider.h"
 #include "ui/vis/AdvancedRecognitionComponent.h"
 #include "ui/vis/VisFixture.h"
@@ -230,5 +233,28 @@ TEST_F(SensitivityEditor, LayoutFollowsTheBanksAndSnapshotShowsEditedValues)
     EXPECT_EQ(editor->getCloseButton().getBounds(),
               juce::Rectangle<int>(995, 27 + 2 * (15 + 233 + 22), 100, 22));
     writeSnapshot(snapshot(*editor));
+}
+TEST_F(SensitivityEditor, SetupOnTheAdvancedPageOpensTheEditorAndSaveReturnsToThePage)
+{
+    f.controller->getGlobalSettings().setValue("updatecheck", false);
+    userPreset();
+    MainComponent main(f.controller.get(), PageList::standard());
+    main.setSize(952, 690);
+    main.showPageMode(MainComponent::advancedMode);
+    auto* page = dynamic_cast<AdvancedControlComponent*>(main.getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->recognitionSection->setupButton->triggerClick();
+    pumpFor(10);
+
+    auto* editor = dynamic_cast<AdvancedRecognitionComponent*>(main.getCurrentPage());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(main.getEditorModeTab()->getButtonText(), "Sensitivity");
+    EXPECT_EQ(editor->getWorkingPreset().name, "My Setup 1");
+    move(editor->getMasterSlider(), 42);
+    click(editor->getCloseButton());
+    EXPECT_EQ(main.getPageMode(), MainComponent::advancedMode);
+    RecognitionPreset stored;
+    ASSERT_TRUE(presets().findPreset("My Setup 1", stored));
+    EXPECT_FLOAT_EQ(stored.sensitivity, 0.42f);
 }
 } // namespace
