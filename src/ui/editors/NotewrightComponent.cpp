@@ -1,0 +1,159 @@
+#include "ui/editors/NotewrightComponent.h"
+
+#include "scripting/LuaMidiProcessor.h"
+#include "ui/editors/NotewrightMode.h"
+#include "ui/help/HelpPageTable.h"
+#include "ui/main/AudioProcessorEditorMode2.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/PanelServices.h"
+#include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/TNList.h"
+
+namespace
+{
+constexpr int disabledId = 1;
+constexpr int helpPage = 31;
+
+const char* const listTips[NotewrightComponent::slots] = {
+    "Select a Notewright processor. This will process the output of your guitar.",
+    "Select a Notewright processor. This will process the output of Notewright 1.",
+    "Select a Notewright processor. This will process the output of Notewright 2.",
+};
+} // namespace
+
+NotewrightComponent::NotewrightComponent(MainComponent* main, TonverraInterface* controllerToUse)
+    : SectionComponent(controllerToUse), mainComponent(main),
+      folder(controllerToUse->getUserFolder().getChildFile("Notewright"))
+{
+    header.reset(addHeader("Notewright", this));
+    emptyLabel.reset(addLabel({}));
+    createButton.reset(addTextButton(this, "Create Notewrights", "Create any MIDI effect you can think of"));
+    for (int k = 0; k < slots; ++k)
+    {
+        labels[(size_t)k].reset(addLabel("Notewright " + juce::String(k + 1)));
+        lists[(size_t)k].reset(addList(this, listTips[k]));
+        showButtons[(size_t)k].reset(
+            addTextButton(this, "Show", "Show the user interface for this Notewright"));
+    }
+    refreshFromSettings();
+    controller->addControlObserver(this);
+}
+
+NotewrightComponent::~NotewrightComponent()
+{
+    controller->removeControlObserver(this);
+}
+
+void NotewrightComponent::refreshFromSettings()
+{
+    for (auto& list : lists)
+    {
+        list->comboBox->clear(juce::dontSendNotification);
+        list->selectionList->clear();
+        list->addItemList({"Disabled"}, disabledId);
+    }
+    std::array<MidiProcessor::Ptr, slots> processors;
+    std::array<bool, slots> chosen{};
+    for (int k = 0; k < slots; ++k)
+        processors[(size_t)k] = controller->getMidiProcessor(k + 1);
+
+    offered.clear();
+    auto files = folder.findChildFiles(juce::File::findFiles, true, "*.lua");
+    std::sort(files.begin(), files.end(),
+              [this](const juce::File& a, const juce::File& b)
+              { return a.getRelativePathFrom(folder).compareNatural(b.getRelativePathFrom(folder)) < 0; });
+    for (const auto& file : files)
+    {
+        juce::FileInputStream in(file);
+        if (!in.openedOk())
+        {
+            controller->log("Could not load notewright: " + file.getFullPathName());
+            continue;
+        }
+        if (!in.readEntireStreamAsString().contains("OnStart"))
+            continue;
+        const auto name = file.getRelativePathFrom(folder).dropLastCharacters(4);
+        const int id = offered.size() + 2;
+        offered.add(name);
+        for (int k = 0; k < slots; ++k)
+        {
+            lists[(size_t)k]->addItemList({name}, id);
+            if (processors[(size_t)k] != nullptr && processors[(size_t)k]->getName() == name)
+            {
+                lists[(size_t)k]->setSelectedId(id, false);
+                showButtons[(size_t)k]->setVisible(true);
+                chosen[(size_t)k] = true;
+            }
+        }
+    }
+    for (int k = 0; k < slots; ++k)
+        if (!chosen[(size_t)k])
+        {
+            lists[(size_t)k]->setSelectedId(disabledId, false);
+            showButtons[(size_t)k]->setVisible(false);
+        }
+}
+
+void NotewrightComponent::listChanged(TNList* list)
+{
+    for (int k = 0; k < slots; ++k)
+    {
+        if (list != lists[(size_t)k].get())
+            continue;
+        // The choice is read by its id: a script that happens to be called "Disabled" is still a script.
+        const int index = list->comboBox->getSelectedId() - 2;
+        LuaMidiProcessor::Ptr processor;
+        if (juce::isPositiveAndBelow(index, offered.size()))
+        {
+            const auto file = folder.getChildFile(offered[index] + ".lua");
+            juce::String error;
+            if (file.loadFileAsString().isNotEmpty())
+                processor = LuaMidiProcessor::create(file, folder, error);
+            // A script that does not load leaves the slot empty rather than passing notes through.
+            if (error.isNotEmpty())
+                processor = nullptr;
+        }
+        controller->setMidiProcessor(processor.get(), k + 1);
+        showButtons[(size_t)k]->setVisible(processor != nullptr);
+    }
+}
+
+void NotewrightComponent::buttonClicked(juce::Button* button)
+{
+    if (button == createButton.get())
+    {
+        for (int k = 1; k <= slots; ++k)
+            controller->setMidiProcessor(nullptr, k);
+        if (mainComponent != nullptr)
+            mainComponent->showEditorMode(new NotewrightMode(mainComponent, controller));
+        return;
+    }
+    for (int k = 0; k < slots; ++k)
+        if (button == showButtons[(size_t)k].get() && mainComponent != nullptr)
+            if (auto processor = controller->getMidiProcessor(k + 1))
+                mainComponent->showEditorMode(
+                    new AudioProcessorEditorMode2(mainComponent, controller, processor));
+}
+
+void NotewrightComponent::helpButtonClicked()
+{
+    PanelServices::openHelp(*this, "Notewright Help", {helpPage});
+}
+
+void NotewrightComponent::resized()
+{
+    const Grid grid(getWidth());
+    header->setBounds(0, 0, getWidth(), Grid::rowHeight);
+    emptyLabel->setBounds(grid.label(Grid::row(0)));
+    createButton->setBounds(grid.control(Grid::row(0)));
+    const int showWidth = juce::roundToInt(0.6 * grid.halfWidth);
+    for (int k = 0; k < slots; ++k)
+    {
+        const int y = Grid::row(k + 1);
+        labels[(size_t)k]->setBounds(grid.label(y));
+        showButtons[(size_t)k]->setBounds(grid.labelWidth - showWidth, y, showWidth, Grid::rowHeight);
+        lists[(size_t)k]->setBounds(grid.control(y));
+    }
+    fitHeight(135);
+    PanelServices::registerTarget(helpPage, emptyLabel.get(), lists[slots - 1].get());
+}
