@@ -125,7 +125,7 @@ void NotewrightComponent::buttonClicked(juce::Button* button)
         for (int k = 1; k <= slots; ++k)
             controller->setMidiProcessor(nullptr, k);
         if (mainComponent != nullptr)
-            mainComponent->showEditorMode(new NotewrightMode(mainComponent, controller));
+            mainComponent->showEditorMode(new NotewrightMode(mainComponent, *controller));
         return;
     }
     for (int k = 0; k < slots; ++k)

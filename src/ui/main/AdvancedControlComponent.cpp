@@ -4,6 +4,7 @@
 #include "app/TonverraInterface.h"
 #include "app/midiout/PluginMidiMode.h"
 #include "ui/dialogs/MessageOverlay.h"
+#include "ui/editors/NotewrightComponent.h"
 #include "ui/main/DeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"
@@ -48,6 +49,8 @@ AdvancedControlComponent::AdvancedControlComponent(MainComponent* m, TonverraInt
     put(3, basicsSection.get());
     pitchSection = std::make_unique<MIDIPitchComponent>(controller);
     put(4, pitchSection.get());
+    notewrightSection = std::make_unique<NotewrightComponent>(main, controller);
+    put(5, notewrightSection.get());
     outputSection = std::make_unique<MIDIOutputComponent>(main, controller);
     put(6, outputSection.get());
     instrumentSection = std::make_unique<InstrumentOutputComponent>(main, controller);
@@ -69,6 +72,7 @@ AdvancedControlComponent::~AdvancedControlComponent()
     messageOverlay.reset();
     projectSection.reset();
     deleteMidiLearnOverlay();
+    notewrightSection.reset();
     pitchSection.reset();
     basicsSection.reset();
     visualisationSection.reset();
@@ -86,6 +90,7 @@ void AdvancedControlComponent::refreshSections()
 {
     basicsSection->refreshFromSettings();
     pitchSection->refreshFromSettings();
+    notewrightSection->refreshFromSettings();
     outputSection->refreshFromSettings();
     instrumentSection->refreshFromSettings();
     effectSection->refreshFromSettings();

@@ -13,6 +13,7 @@ class MIDILearnComponent;
 class MIDIBasicsComponent;
 class MIDIOutputComponent;
 class MIDIPitchComponent;
+class NotewrightComponent;
 class OutputVisualisationComponent;
 class PluginStatusComponent;
 class ProjectManagerComponent;
@@ -50,6 +51,7 @@ public:
     std::unique_ptr<OutputVisualisationComponent> visualisationSection;
     std::unique_ptr<MIDIBasicsComponent> basicsSection;
     std::unique_ptr<MIDIPitchComponent> pitchSection;
+    std::unique_ptr<NotewrightComponent> notewrightSection;
     std::unique_ptr<MIDIOutputComponent> outputSection;
     std::unique_ptr<InstrumentOutputComponent> instrumentSection;
     std::unique_ptr<EffectOutputComponent> effectSection;

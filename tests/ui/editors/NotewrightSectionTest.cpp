@@ -119,7 +119,8 @@ TEST_F(NotewrightSectionTest, CreateOpensTheEditorAndARefreshShowsItsScriptInSlo
     EXPECT_EQ(section.getList(3).getText(), "Disabled");
     // The editor wrote the examples; the libraries are not offered.
     EXPECT_FALSE(items(section.getList(1)).contains("Helpers/Chords=", true));
-    EXPECT_EQ(section.getList(1).comboBox->getNumItems(), 1 + 13);
+    // "Disabled", Echo, the twelve examples and the editor's starter script.
+    EXPECT_EQ(section.getList(1).comboBox->getNumItems(), 1 + 1 + 12 + 1);
 
     section.getShowButton(1).triggerClick();
     pumpUntil([&main] { return main->getPageMode() == MainComponent::editorMode; }, 5000);
