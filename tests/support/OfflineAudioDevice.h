@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -155,3 +156,21 @@ public:
         return nullptr;
     }
 };
+
+// Makes the offline device the manager's current device, two channels in and out at this rate and
+// block size; null when the manager refuses it.
+inline OfflineAudioDevice* openOfflineDevice(juce::AudioDeviceManager& manager, double rate, int blockSize)
+{
+    manager.addAudioDeviceType(std::make_unique<OfflineAudioDeviceType>());
+    manager.setCurrentAudioDeviceType("Offline", true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName = OfflineAudioDeviceType::deviceName;
+    setup.sampleRate = rate;
+    setup.bufferSize = blockSize;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    setup.inputChannels.setRange(0, 2, true);
+    setup.outputChannels.setRange(0, 2, true);
+    if (manager.setAudioDeviceSetup(setup, true).isNotEmpty())
+        return nullptr;
+    return dynamic_cast<OfflineAudioDevice*>(manager.getCurrentAudioDevice());
+}

@@ -44,18 +44,7 @@ protected:
         auto* manager = c.getEngine()->getDeviceManager();
         if (manager == nullptr)
             return nullptr;
-        manager->addAudioDeviceType(std::make_unique<OfflineAudioDeviceType>());
-        manager->setCurrentAudioDeviceType("Offline", true);
-        auto setup = manager->getAudioDeviceSetup();
-        setup.inputDeviceName = setup.outputDeviceName = OfflineAudioDeviceType::deviceName;
-        setup.sampleRate = rate;
-        setup.bufferSize = blockSize;
-        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
-        setup.inputChannels.setRange(0, 2, true);
-        setup.outputChannels.setRange(0, 2, true);
-        if (manager->setAudioDeviceSetup(setup, true).isNotEmpty())
-            return nullptr;
-        return dynamic_cast<OfflineAudioDevice*>(manager->getCurrentAudioDevice());
+        return openOfflineDevice(*manager, rate, blockSize);
     }
 };
 
