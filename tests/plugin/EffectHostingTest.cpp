@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 // After the test framework, whose own names the X headers' macros would replace.
-#include <X11/Xlib.h>
+#include "HostWindowTest.h"
 
 namespace
 {
@@ -170,35 +170,10 @@ TEST(EffectHosting, LoadingAndUnloadingLeavesNoThreadAndNoLibrary)
 }
 
 // Needs an X display: an editor puts its window into one the host gives it.
-class EffectHostingDisplay : public ::testing::Test
+class EffectHostingDisplay : public HostWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr)
-            GTEST_SKIP() << "no display";
-        hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1000, 600, 0, 0, 0);
-        XSync(display, False);
-    }
-    void TearDown() override
-    {
-        if (display == nullptr)
-            return;
-        XDestroyWindow(display, hostWindow);
-        XCloseDisplay(display);
-    }
-
-    unsigned int countChildWindows()
-    {
-        XSync(display, False);
-        Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, hostWindow, &root, &parent, &list, &count);
-        if (list != nullptr)
-            XFree(list);
-        return count;
-    }
+    void SetUp() override { openHostWindow(1000, 600, false); }
 
     // Asks for the editor's size, opens it in the host window, idles it and closes it again.
     void openAndClose(VSTEffect& effect, int width, int height)
@@ -216,9 +191,6 @@ protected:
         EXPECT_EQ(effect.dispatch(effEditClose), 0);
         EXPECT_EQ(countChildWindows(), 0u);
     }
-
-    Display* display = nullptr;
-    Window hostWindow = 0;
 };
 
 TEST_F(EffectHostingDisplay, EditorOpensInTheHostWindowAndCloses)

@@ -10,48 +10,26 @@
 #include <thread>
 
 // After the test framework, whose own names the X headers' macros would replace.
-#include <X11/Xlib.h>
+#include "HostWindowTest.h"
 #include <X11/Xutil.h>
 
 #ifdef TN_PLUGIN_LIBRARY
 
 namespace
 {
-class TonverraPluginDisplay : public ::testing::Test
+class TonverraPluginDisplay : public HostWindowTest
 {
 protected:
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr)
-            GTEST_SKIP() << "no display";
-        hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
-        XMapWindow(display, hostWindow);
-        XSync(display, False);
+        openHostWindow(960, 562, true);
+        if (IsSkipped())
+            return;
 
         home.quorvane().createDirectory();
         home.settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                             "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n"
                                             "  <VALUE name=\"updatecheck\" val=\"0\"/>\n</PROPERTIES>\n");
-    }
-
-    void TearDown() override
-    {
-        if (display == nullptr)
-            return;
-        XDestroyWindow(display, hostWindow);
-        XCloseDisplay(display);
-    }
-
-    unsigned int countChildWindows()
-    {
-        XSync(display, False);
-        Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, hostWindow, &root, &parent, &list, &count);
-        if (list != nullptr)
-            XFree(list);
-        return count;
     }
 
     // The host keeps calling idle while the editor is open; the plug-in runs its messages there.
@@ -87,8 +65,6 @@ protected:
     }
 
     TemporaryHome home;
-    Display* display = nullptr;
-    Window hostWindow = 0;
 };
 
 TEST_F(TonverraPluginDisplay, EditorShowsTheMainContentInTheHostWindowAndOpensAgain)

@@ -1,0 +1,47 @@
+#pragma once
+
+// A test with a window that the host makes, as a VST host on Linux gives one to a plug-in's editor.
+// Needs an X display; skips without one.
+
+#include <gtest/gtest.h>
+
+// After the test framework, whose own names the X headers' macros would replace.
+#include <X11/Xlib.h>
+
+class HostWindowTest : public ::testing::Test
+{
+protected:
+    // Opens the display and makes the host window; the test is skipped when there is no display.
+    void openHostWindow(unsigned int width, unsigned int height, bool mapped)
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "no display";
+        hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+        if (mapped)
+            XMapWindow(display, hostWindow);
+        XSync(display, False);
+    }
+
+    void TearDown() override
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow(display, hostWindow);
+        XCloseDisplay(display);
+    }
+
+    unsigned int countChildWindows()
+    {
+        XSync(display, False);
+        Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, hostWindow, &root, &parent, &list, &count);
+        if (list != nullptr)
+            XFree(list);
+        return count;
+    }
+
+    Display* display = nullptr;
+    Window hostWindow = 0;
+};
