@@ -83,28 +83,30 @@ void TNLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button
     const int cap = juce::roundToInt(capWidth * 0.3);
 
     const bool lit = button.getClickingTogglesState() ? button.getToggleState() : isButtonDown;
+    // "button_disabled" is the ordinary, enabled button; a button that cannot be pressed is dimmed.
     auto* image =
         lit ? buttonNormal.get()
             : (backgroundColour == juce::Colour(0xff008000) ? buttonGreenNormal.get() : buttonDisabled.get());
+    const float opacity = button.isEnabled() ? 1.0f : disabledOpacity;
 
     const juce::RectanglePlacement fill(juce::RectanglePlacement::centred |
                                         juce::RectanglePlacement::fillDestination);
     {
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(0, 0, cap, height);
-        image->drawWithin(g, juce::Rectangle<int>(0, 0, capWidth, height).toFloat(), fill, 1.0f);
+        image->drawWithin(g, juce::Rectangle<int>(0, 0, capWidth, height).toFloat(), fill, opacity);
     }
     {
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(cap, 0, width - 2 * cap, height);
         image->drawWithin(g, juce::Rectangle<int>(0, 0, width, height).toFloat(),
-                          juce::RectanglePlacement::stretchToFit, 1.0f);
+                          juce::RectanglePlacement::stretchToFit, opacity);
     }
     {
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(width - cap, 0, cap, height);
         image->drawWithin(g, juce::Rectangle<int>(width - capWidth, 0, capWidth, height).toFloat(), fill,
-                          1.0f);
+                          opacity);
     }
 }
 
@@ -116,7 +118,7 @@ juce::Font TNLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
 void TNLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont(getTextButtonFont(button, button.getHeight()));
-    g.setColour(juce::Colour(0xffffffff));
+    g.setColour(juce::Colours::white.withAlpha(button.isEnabled() ? 1.0f : disabledOpacity));
     // A caption longer than its button is narrowed a little rather than cut off.
     g.drawFittedText(button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(),
                      juce::Justification::centred, 1, 0.75f);

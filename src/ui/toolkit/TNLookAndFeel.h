@@ -22,6 +22,9 @@ public:
 
     ResourceArchive* getResources() const { return resources; }
 
+    // How strongly a button that cannot be pressed is drawn, image and caption alike.
+    static constexpr float disabledOpacity = 0.4f;
+
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
 
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,

@@ -1,6 +1,9 @@
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/ToolkitFixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 // A colour is "themed" when it lies near the line between the two guitar theme colours.
@@ -133,6 +136,73 @@ TEST_F(ToolkitTest, ButtonTextIsWhiteBebasAtNineTenthsOfTheHeight)
         for (int x = 30; x < 70; ++x)
             white += image.getPixelAt(x, y).getBrightness() > 0.95f ? 1 : 0;
     EXPECT_GT(white, 100);
+}
+
+namespace
+{
+// Contrast ratio of two colours as the web's accessibility guidelines define it (1 to 21).
+double contrast(juce::Colour a, juce::Colour b)
+{
+    auto luminance = [](juce::Colour c)
+    {
+        auto channel = [](juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How far apart two colours lie in RGB.
+double distance(juce::Colour a, juce::Colour b)
+{
+    const double r = a.getRed() - b.getRed(), g = a.getGreen() - b.getGreen(), bl = a.getBlue() - b.getBlue();
+    return std::sqrt(r * r + g * g + bl * bl);
+}
+
+// The brightest pixel of a caption's area.
+float brightestIn(const juce::Image& image, juce::Rectangle<int> area)
+{
+    float brightest = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            brightest = std::max(brightest, image.getPixelAt(x, y).getBrightness());
+    return brightest;
+}
+} // namespace
+
+// A dialog's Ok and Cancel, the agreement's accept button: an ordinary button reads as one that can be
+// pressed, with a caption that stands out from it; one that cannot be pressed is visibly dimmed.
+TEST_F(ToolkitTest, OrdinaryButtonsReadAsEnabledAndDisabledOnesAreDimmed)
+{
+    const juce::Colour dialogBackground(0xffececec), sectionBackground(0xffc8c8c8);
+    for (auto backdrop : {dialogBackground, sectionBackground})
+        for (auto colour : {accentColour, juce::Colour(0xff008000)})
+        {
+            SCOPED_TRACE(backdrop.toDisplayString(true) + " " + colour.toDisplayString(true));
+            juce::TextButton button;
+            button.setButtonText("OK");
+            button.setColour(juce::TextButton::buttonColourId, colour);
+            button.setSize(160, 30);
+            auto enabled = snapshot(button, 1.0f, backdrop);
+            button.setEnabled(false);
+            auto disabled = snapshot(button, 1.0f, backdrop);
+            writeSnapshot(snapshot(button, 2.0f, backdrop), "." + colour.toString() + ".disabled@2x");
+
+            const auto face = probe(enabled, 30, 20), dimmedFace = probe(disabled, 30, 20);
+            if (colour != juce::Colour(0xff008000))
+                EXPECT_GE(contrast(face, juce::Colours::white), 7.0)
+                    << "white caption on " << face.toDisplayString(true);
+            EXPECT_LT(distance(dimmedFace, backdrop), distance(face, backdrop) / 2.0)
+                << "a dimmed button fades into what lies behind it: " << dimmedFace.toDisplayString(true)
+                << " against " << face.toDisplayString(true);
+            const juce::Rectangle<int> caption(60, 2, 40, 26);
+            EXPECT_GT(brightestIn(enabled, caption), 0.95f);
+            EXPECT_LT(brightestIn(disabled, caption), 0.9f) << "the caption is dimmed too";
+        }
 }
 
 TEST_F(ToolkitTest, HorizontalSliderShowsItsValueOnTheThumb)
