@@ -7,6 +7,7 @@
 #include "plugin/TonverraPluginAudioProcessorEditor.h"
 #include "plugin/VSTWrapper.h"
 #include "plugin/vst2/VSTPluginMain.h"
+#include "ui/help/HelpPageTable.h"
 
 #include <cmath>
 
@@ -124,6 +125,8 @@ SKPlugin::SKPlugin()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // The help speaks of the host's MIDI output, not of the standalone's routes.
+    buildHelpPageTable(HelpPageFlavour::plugin);
     for (int code = 0; code < numParameters; ++code)
         addParameter(new Parameter(*this, code));
 

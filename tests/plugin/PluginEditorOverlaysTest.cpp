@@ -1,0 +1,79 @@
+// What the plug-in's own editor shows over its pages: the interactive help with the plug-in's pages.
+
+#include "app/ControllerTestSupport.h"
+#include "plugin/SKPlugin.h"
+#include "plugin/TonverraPluginAudioProcessorEditor.h"
+#include "support/GuiTestSupport.h"
+#include "ui/help/HelpOverlay.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/SimpleControlComponent.h"
+
+#include <algorithm>
+
+namespace
+{
+class PluginEditorOverlays : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        // As a standalone process has it, and as the plug-in must not leave it.
+        buildHelpPageTable(HelpPageFlavour::standalone);
+        home.quorvane().createDirectory();
+        home.settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                            "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n"
+                                            "  <VALUE name=\"updatecheck\" val=\"0\"/>\n</PROPERTIES>\n");
+        plugin = std::make_unique<SKPlugin>();
+        editor.reset(dynamic_cast<TonverraPluginAudioProcessorEditor*>(plugin->createEditor()));
+        ASSERT_NE(editor, nullptr);
+        main = dynamic_cast<MainComponent*>(editor->getContent());
+        ASSERT_NE(main, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        plugin.reset();
+        buildHelpPageTable(HelpPageFlavour::standalone);
+    }
+
+    // Opens the essential page's help and pages forward to the page with the id.
+    HelpComponent* showPage(int id)
+    {
+        auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage());
+        if (page == nullptr)
+            return nullptr;
+        page->showHelp();
+        auto* overlay = currentHelpOverlay(main);
+        if (overlay == nullptr)
+            return nullptr;
+        const auto& pages = overlay->getPages();
+        const auto at = std::find(pages.begin(), pages.end(), id);
+        if (at == pages.end())
+            return nullptr;
+        for (auto i = pages.begin(); i != at; ++i)
+            overlay->buttonClicked(overlay->getNextButton());
+        return overlay;
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<SKPlugin> plugin;
+    std::unique_ptr<TonverraPluginAudioProcessorEditor> editor;
+    MainComponent* main = nullptr;
+};
+} // namespace
+
+TEST_F(PluginEditorOverlays, MidiOutputPageSpeaksOfTheHostAndPointsAtItsRow)
+{
+    EXPECT_EQ(helpPages().at(33).text, "Not used in plugin");
+    EXPECT_EQ(helpPages().at(34).title, "MIDI Output");
+    EXPECT_EQ(helpPages().at(35).title, "MIDI Output");
+
+    auto* overlay = showPage(34);
+    ASSERT_NE(overlay, nullptr) << "the essential help lists the plug-in's MIDI output page";
+    EXPECT_EQ(overlay->getShownPage().title, "MIDI Output");
+    EXPECT_EQ(overlay->getShownPage().text, "Enable and disable sending MIDI output to the host/DAW.");
+    EXPECT_NE(overlay->getTextBox(), nullptr) << "the text stands beside the MIDI output row";
+    EXPECT_NE(overlay->getArrow(), nullptr);
+    writeSnapshot(snapshot(*main), ".midi-output");
+}
