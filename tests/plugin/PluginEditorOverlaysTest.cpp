@@ -1,4 +1,5 @@
-// What the plug-in's own editor shows over its pages: the interactive help with the plug-in's pages.
+// What the plug-in's own editor shows over its pages: the interactive help with the plug-in's pages and
+// introduction panels that fit the editor.
 
 #include "app/ControllerTestSupport.h"
 #include "plugin/SKPlugin.h"
@@ -76,4 +77,25 @@ TEST_F(PluginEditorOverlays, MidiOutputPageSpeaksOfTheHostAndPointsAtItsRow)
     EXPECT_NE(overlay->getTextBox(), nullptr) << "the text stands beside the MIDI output row";
     EXPECT_NE(overlay->getArrow(), nullptr);
     writeSnapshot(snapshot(*main), ".midi-output");
+}
+
+TEST_F(PluginEditorOverlays, IntroductionPanelsFitTheEditor)
+{
+    ASSERT_EQ(main->getHeight(), TonverraPluginAudioProcessorEditor::contentHeight);
+    for (int id : {0, 1, 3, 2, 5})
+    {
+        SCOPED_TRACE(id);
+        auto* overlay = showPage(id);
+        ASSERT_NE(overlay, nullptr);
+        auto* panel = overlay->getPicturePanel();
+        ASSERT_NE(panel, nullptr);
+        const auto below = main->getLocalBounds().withTrimmedTop(overlay->getBottom());
+        EXPECT_TRUE(below.contains(panel->getBounds()))
+            << panel->getBounds().toString() << " in " << below.toString();
+        if (auto* picture = panel->getPicture())
+            EXPECT_TRUE(panel->getLocalBounds().contains(picture->getBoundsInParent()))
+                << picture->getBoundsInParent().toString();
+        writeSnapshot(snapshot(*main), "." + juce::String(id));
+        writeSnapshot(snapshot(*main, 2.0f), "." + juce::String(id) + "@2x");
+    }
 }

@@ -99,7 +99,6 @@ CustomHelpComponent::CustomHelpComponent(ResourceArchive* resources, const juce:
 void CustomHelpComponent::buildLayout(const juce::String& title, const juce::String& text)
 {
     const auto product = getProductName();
-    juce::AttributedString attributed;
     attributed.setWordWrap(juce::AttributedString::byWord);
     attributed.setJustification(juce::Justification::topLeft);
     attributed.append(title + "\n", bebas(40.0f), accentColour);
@@ -108,13 +107,6 @@ void CustomHelpComponent::buildLayout(const juce::String& title, const juce::Str
                           " visit our online Getting Started guide.\n\n",
                       sergoe(18.0f), bodyColour);
     attributed.append("\n" + caption + "\n", bebas(40.0f), accentColour);
-    layout.createLayout(attributed, (float)(700 - 2 * margin));
-
-    const int pictureHeight = picture != nullptr ? ownSize(*picture).y : 0;
-    const int width = juce::jmax(700, (int)layout.getWidth());
-    setSize(width, (int)(layout.getHeight() + 3 * margin + pictureHeight));
-    if (picture != nullptr)
-        placeAtOwnSize(*picture, (width - ownSize(*picture).x) / 2, (int)layout.getHeight() + 2 * margin);
 
     const juce::String address = juce::String("https://quorvane.example/") +
                                  product.toLowerCase().replaceCharacter(' ', '-') + gettingStartedPath;
@@ -122,7 +114,43 @@ void CustomHelpComponent::buildLayout(const juce::String& title, const juce::Str
     link->setFont(sergoe(18.0f).withStyle(juce::Font::underlined), true, juce::Justification::centredLeft);
     link->setColour(juce::HyperlinkButton::textColourId, juce::Colour(0xff191970));
     addAndMakeVisible(link.get());
-    link->setBounds(margin, (int)layout.getHeight() + margin - 26 - 40 - 18, width - 2 * margin, 26);
+    layOut(panelWidth, 1.0f);
+}
+
+void CustomHelpComponent::layOut(int width, float pictureScale)
+{
+    layout.createLayout(attributed, (float)(width - 2 * margin));
+    const int textHeight = (int)layout.getHeight();
+    const auto own = picture != nullptr ? ownSize(*picture) : juce::Point<int>();
+    const int pictureWidth = (int)(own.x * pictureScale), pictureHeight = (int)(own.y * pictureScale);
+    const int panel = juce::jmax(width, (int)layout.getWidth());
+    setSize(panel, textHeight + 3 * margin + pictureHeight);
+    if (picture != nullptr)
+        picture->setTransformToFit({(float)((panel - pictureWidth) / 2), (float)(textHeight + 2 * margin),
+                                    (float)pictureWidth, (float)pictureHeight},
+                                   juce::RectanglePlacement::stretchToFit);
+    // On the empty line after the Getting Started sentence.
+    link->setBounds(margin, textHeight + margin - 26 - 40 - 18, panel - 2 * margin, 26);
+}
+
+void CustomHelpComponent::fitWithin(int maximumWidth, int maximumHeight)
+{
+    if (getHeight() <= maximumHeight)
+        return;
+    const int ownHeight = picture != nullptr ? ownSize(*picture).y : 0;
+    // The picture gives up what the text leaves it; a text too long even for that gets more width.
+    auto fitPicture = [&](int width)
+    {
+        layOut(width, 1.0f);
+        const int textPart = getHeight() - ownHeight;
+        const float scale =
+            ownHeight > 0 ? juce::jlimit(0.0f, 1.0f, (float)(maximumHeight - textPart) / (float)ownHeight)
+                          : 1.0f;
+        layOut(width, scale);
+        return scale;
+    };
+    if (fitPicture(panelWidth) < minimumPictureScale || getHeight() > maximumHeight)
+        fitPicture(juce::jmax(panelWidth, maximumWidth));
 }
 
 void CustomHelpComponent::paint(juce::Graphics& g)
@@ -256,6 +284,8 @@ void HelpComponent::showCurrentPage()
         picturePanel->setVisible(true);
         content->addChildComponent(picturePanel.get());
         const int barBottom = getY() + barHeight;
+        picturePanel->fitWithin(content->getWidth() - 2 * pictureGap,
+                                content->getHeight() - barBottom - 2 * pictureGap);
         picturePanel->setTopLeftPosition(
             (content->getWidth() - picturePanel->getWidth()) / 2,
             barBottom + (content->getHeight() - barBottom - picturePanel->getHeight()) / 2);

@@ -41,12 +41,20 @@ public:
     juce::Drawable* getPicture() const { return picture.get(); }
     juce::HyperlinkButton* getLink() const { return link.get(); }
 
+    /** Makes the panel no taller than maximumHeight where it can: the picture shrinks first, and the text
+        widens up to maximumWidth when the picture would shrink below minimumPictureScale. */
+    void fitWithin(int maximumWidth, int maximumHeight);
+
     static constexpr int margin = 8;
+    static constexpr int panelWidth = 700;
+    static constexpr float minimumPictureScale = 0.6f;
 
 private:
     void buildLayout(const juce::String& title, const juce::String& text);
+    void layOut(int width, float pictureScale);
 
     std::unique_ptr<juce::Drawable> picture;
+    juce::AttributedString attributed;
     juce::TextLayout layout;
     juce::String caption;
     std::unique_ptr<juce::HyperlinkButton> link;
@@ -81,6 +89,8 @@ public:
     CustomHelpComponent* getPicturePanel() const { return picturePanel.get(); }
 
     static constexpr int barHeight = 65;
+    // The room a picture panel leaves around itself below the bar.
+    static constexpr int pictureGap = 4;
     static const juce::Colour darkening;
 
     enum Side
