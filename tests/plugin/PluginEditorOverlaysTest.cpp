@@ -1,13 +1,15 @@
 // What the plug-in's own editor shows over its pages: the interactive help with the plug-in's pages and
-// introduction panels that fit the editor.
+// introduction panels that fit the editor, and dialogs that stay inside it.
 
 #include "app/ControllerTestSupport.h"
 #include "plugin/SKPlugin.h"
 #include "plugin/TonverraPluginAudioProcessorEditor.h"
 #include "support/GuiTestSupport.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/SimpleControlComponent.h"
+#include "ui/toolkit/TNHeaderComponent.h"
 
 #include <algorithm>
 
@@ -98,4 +100,21 @@ TEST_F(PluginEditorOverlays, IntroductionPanelsFitTheEditor)
         writeSnapshot(snapshot(*main), "." + juce::String(id));
         writeSnapshot(snapshot(*main, 2.0f), "." + juce::String(id) + "@2x");
     }
+}
+
+TEST_F(PluginEditorOverlays, LongMessageKeepsItsTitleAndOkInsideTheEditor)
+{
+    juce::String message;
+    for (int i = 1; i <= 30; ++i)
+        message << "Could not open /home/player/.vst/instrument-" << i << ".so: the file is no VST plugin.\n";
+    juce::Component::SafePointer<DialogOverlayComponent> dialog(
+        showMessageDialog("Error", message, main->getCurrentPage()));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getParentComponent(), main);
+    const auto room = main->getLocalBounds();
+    EXPECT_TRUE(room.contains(main->getLocalArea(dialog->getBox(), dialog->getHeader()->getBounds())));
+    EXPECT_TRUE(room.contains(main->getLocalArea(dialog->getBox(), dialog->getButton(0)->getBounds())));
+    writeSnapshot(snapshot(*main));
+    writeSnapshot(snapshot(*main, 2.0f), "@2x");
+    delete dialog.getComponent();
 }

@@ -4,8 +4,10 @@
 
 #include "app/TonverraInterface.h"
 #include "support/GuiTestSupport.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"
+#include "ui/toolkit/TNHeaderComponent.h"
 
 #include <cstdlib>
 
@@ -173,4 +175,39 @@ TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
         MainAppWindow window(controller, PageList::standard());
         EXPECT_EQ(window.getPosition(), centred);
     }
+}
+
+// A message far longer than the window, shown over the page, in each of the window's layouts: its title
+// and its Ok button stay inside the window, so the dialog that blocks every other click can be closed.
+TEST_F(MainWindowDisplay, LongMessageStaysInsideTheWindowInEveryLayout)
+{
+    TemporaryUserFolder home;
+    TonverraInterface controller(10, "1.0.0", "Standalone");
+    controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    controller.getGlobalSettings().setValue("updatecheck", false);
+    MainAppWindow window(controller, PageList::standard());
+    auto* main = window.getMainComponent();
+    ASSERT_NE(main->getCurrentPage(), nullptr);
+
+    juce::String message;
+    for (int i = 1; i <= 30; ++i)
+        message << "Could not open /home/player/.vst/instrument-" << i << ".so: the file is no VST plugin.\n";
+    juce::Component::SafePointer<DialogOverlayComponent> dialog(
+        showMessageDialog("Error", message, main->getCurrentPage()));
+    ASSERT_NE(dialog, nullptr);
+    for (int layout :
+         {MainAppWindow::desktopLayout, MainAppWindow::pluginLayout, MainAppWindow::iPhoneLayout})
+    {
+        window.setLayout(layout);
+        SCOPED_TRACE(window.getCurrentLayout().name);
+        const auto room = main->getLocalBounds();
+        EXPECT_TRUE(room.contains(main->getLocalArea(dialog->getBox(), dialog->getHeader()->getBounds())));
+        const auto ok = main->getLocalArea(dialog->getBox(), dialog->getButton(0)->getBounds());
+        EXPECT_TRUE(room.contains(ok)) << ok.toString() << " in " << room.toString();
+        pumpFor(100);
+        writeSnapshot(snapshot(*main), "." + window.getCurrentLayout().name);
+    }
+    window.setLayout(MainAppWindow::desktopLayout);
+    writeSnapshot(snapshot(*main, 2.0f), ".Desktop@2x");
+    delete dialog.getComponent();
 }

@@ -18,7 +18,16 @@ DialogOverlayComponent::DialogOverlayComponent(DialogListener* l, int id, std::u
     content->addComponentListener(this);
 
     background = std::make_unique<DialogBackground>();
-    background->addAndMakeVisible(content.get());
+    view = std::make_unique<juce::Viewport>();
+    view->setScrollBarsShown(true, true); // each only when the content needs it
+    // A dark thumb on a light track, like the dialog's buttons on its box.
+    for (auto* bar : {&view->getVerticalScrollBar(), &view->getHorizontalScrollBar()})
+    {
+        bar->setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xff555555));
+        bar->setColour(juce::ScrollBar::trackColourId, juce::Colour(0xffd4d4d4));
+    }
+    view->setViewedComponent(content.get(), false);
+    background->addAndMakeVisible(view.get());
 
     header = std::make_unique<TNHeaderComponent>(resources, title, nullptr);
     background->addAndMakeVisible(header.get());
@@ -54,6 +63,8 @@ DialogOverlayComponent::~DialogOverlayComponent()
     button3.reset();
     button2.reset();
     button1.reset();
+    view->setViewedComponent(nullptr, false);
+    view.reset();
     background.reset();
     header.reset();
     content.reset();
@@ -83,21 +94,35 @@ void DialogOverlayComponent::layoutBox()
         if (button != nullptr)
             buttons.add(button);
 
+    // Without a parent yet there is no limit; once shown, the box keeps inside its parent.
+    auto* parent = getParentComponent();
+    const int roomWidth = parent != nullptr ? parent->getWidth() - 2 * parentMargin : 1 << 20;
+    const int roomHeight = parent != nullptr ? parent->getHeight() - 2 * parentMargin : 1 << 20;
+
+    const int chromeHeight = buttons.isEmpty() ? contentTop : contentTop + 45;
+    const int contentWidth = content->getWidth(), contentHeight = content->getHeight();
+    const int viewHeight =
+        juce::jlimit(juce::jmin(contentHeight, buttonHeight), contentHeight, roomHeight - chromeHeight);
+    // A scrolling text keeps its full width beside the scroll bar.
+    const int scrollBar = viewHeight < contentHeight ? view->getScrollBarThickness() : 0;
+
     // The box is also wide enough for its row of buttons with 10 pixels each side: a narrow text with
     // several buttons would otherwise cut the outer buttons off, and they could not be pressed.
     const int buttonRowWidth = buttons.isEmpty() ? 0 : buttonPitch * buttons.size() + 10;
-    const int boxWidth = juce::jmax(content->getWidth(), header->getPreferredWidth(), buttonRowWidth);
+    const int boxWidth =
+        juce::jmax(buttonRowWidth,
+                   juce::jmin(roomWidth, juce::jmax(contentWidth + scrollBar, header->getPreferredWidth())));
+    const int viewWidth = juce::jmin(contentWidth + scrollBar, boxWidth);
     header->setBounds(0, 0, boxWidth, headerHeight);
     // Content narrower than the box (a short alert under a long title) stands in the middle.
-    content->setTopLeftPosition((boxWidth - content->getWidth()) / 2, contentTop);
+    view->setBounds((boxWidth - viewWidth) / 2, contentTop, viewWidth, viewHeight);
 
-    const int contentHeight = content->getHeight();
-    background->setSize(boxWidth, contentHeight + (buttons.isEmpty() ? contentTop : contentTop + 45));
+    background->setSize(boxWidth, viewHeight + chromeHeight);
 
     int x = (boxWidth - buttonPitch * buttons.size() + 10) / 2;
     for (auto* button : buttons)
     {
-        button->setBounds(x, contentHeight + 50, buttonWidth, buttonHeight);
+        button->setBounds(x, viewHeight + 50, buttonWidth, buttonHeight);
         x += buttonPitch;
     }
     centreBox();
@@ -117,10 +142,21 @@ void DialogOverlayComponent::paint(juce::Graphics& g)
 
 void DialogOverlayComponent::parentHierarchyChanged()
 {
+    fillParent();
+}
+
+void DialogOverlayComponent::parentSizeChanged()
+{
+    // A window that shrinks under an open dialog still shows its title and its buttons.
+    fillParent();
+}
+
+void DialogOverlayComponent::fillParent()
+{
     if (auto* parent = getParentComponent())
     {
         setSize(parent->getWidth(), parent->getHeight());
-        centreBox();
+        layoutBox();
     }
 }
 
@@ -139,9 +175,10 @@ void DialogOverlayComponent::buttonClicked(juce::Button* button)
     closeAndDelete();
 }
 
-void DialogOverlayComponent::componentMovedOrResized(juce::Component& component, bool, bool)
+void DialogOverlayComponent::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
 {
-    if (&component == content.get())
+    // Moves of the content are the view scrolling it.
+    if (&component == content.get() && wasResized)
         layoutBox();
 }
 
@@ -150,6 +187,7 @@ void DialogOverlayComponent::componentBeingDeleted(juce::Component& component)
     if (&component != content.get())
         return;
     content->removeComponentListener(this);
+    view->setViewedComponent(nullptr, false);
     // The content is on its way out: it is somebody else's now, and nobody is told.
     content.release();
     listener = nullptr;

@@ -17,6 +17,9 @@ class TNHeaderComponent;
 // deleted elsewhere; it then removes itself from its parent and deletes itself. When it is destroyed
 // while a listener is still attached, the listener hears the button index -1 once.
 //
+// The box never grows past its parent: content larger than the room left for it scrolls inside the
+// box, so the title and the buttons stay on screen while the dialog blocks every other click.
+//
 // Threading: message thread only.
 class DialogOverlayComponent : public juce::Component,
                                public juce::Button::Listener,
@@ -30,6 +33,9 @@ public:
         void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xffececec)); }
     };
 
+    // The space the box keeps free on every side of its parent.
+    static constexpr int parentMargin = 10;
+
     // Buttons are made only for texts that are not empty.
     DialogOverlayComponent(DialogListener* listener, int dialogId, std::unique_ptr<juce::Component> content,
                            ResourceArchive* resources, const juce::String& title,
@@ -40,12 +46,15 @@ public:
     int getDialogId() const { return dialogId; }
     juce::Component* getContent() const { return content.get(); }
     juce::Component* getBox() const { return background.get(); }
+    // The window onto the content inside the box; it scrolls when the content does not fit.
+    juce::Viewport* getContentView() const { return view.get(); }
     TNHeaderComponent* getHeader() const { return header.get(); }
     // Button 0, 1 or 2; null when that button has no text.
     juce::TextButton* getButton(int index) const;
 
     void paint(juce::Graphics& g) override;
     void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
     void buttonClicked(juce::Button* button) override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted(juce::Component& component) override;
@@ -53,12 +62,14 @@ public:
 private:
     void layoutBox();
     void centreBox();
+    void fillParent();
     void closeAndDelete();
 
     DialogListener* listener;
     const int dialogId;
     std::unique_ptr<juce::Component> content;
     std::unique_ptr<DialogBackground> background;
+    std::unique_ptr<juce::Viewport> view;
     std::unique_ptr<TNHeaderComponent> header;
     std::unique_ptr<juce::TextButton> button1, button2, button3;
 

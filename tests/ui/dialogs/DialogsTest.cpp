@@ -18,6 +18,12 @@ void click(DialogOverlayComponent* dialog, int index)
     GuiTest::pumpFor(30);
 }
 
+// Where the content stands in the dialog's box.
+juce::Point<int> positionInBox(DialogOverlayComponent& dialog)
+{
+    return dialog.getBox()->getLocalPoint(dialog.getContent(), juce::Point<int>());
+}
+
 std::unique_ptr<juce::Component> blankContent(int width, int height)
 {
     auto content = std::make_unique<juce::Component>();
@@ -111,7 +117,7 @@ TEST_F(DialogsTest, ThreeButtonsStandInACentredRow)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(dialog->getButton(i)->getBounds(), juce::Rectangle<int>(20 + 90 * i, 110, 80, 25));
     EXPECT_EQ(dialog->getHeader()->getBounds(), juce::Rectangle<int>(0, 0, 300, 30));
-    EXPECT_EQ(dialog->getContent()->getPosition(), juce::Point<int>(0, 40));
+    EXPECT_EQ(positionInBox(*dialog), juce::Point<int>(0, 40));
     delete dialog;
 }
 
@@ -134,7 +140,7 @@ TEST_F(DialogsTest, ShortAlertIsAsWideAsItsHeaderNeeds)
     ASSERT_GT(preferred, dialog->getContent()->getWidth());
     EXPECT_EQ(dialog->getBox()->getWidth(), preferred);
     EXPECT_EQ(dialog->getHeader()->getWidth(), preferred);
-    EXPECT_EQ(dialog->getContent()->getX(), (preferred - dialog->getContent()->getWidth()) / 2)
+    EXPECT_EQ(positionInBox(*dialog).x, (preferred - dialog->getContent()->getWidth()) / 2)
         << "the text stands in the middle of the box";
 }
 
@@ -207,4 +213,75 @@ TEST_F(DialogsTest, AlertButtonsTakeTheirColours)
     EXPECT_EQ(dialog->getButton(0)->getX(), 10);
     EXPECT_EQ(dialog->getButton(2)->getRight(), 270);
     writeSnapshot(snapshot(*window));
+}
+
+// A message far longer than the window: the box stays inside the window with its title and its Ok button
+// on screen, and the text scrolls inside it, in the plug-in editor and in the standalone window.
+TEST_F(DialogsTest, LongMessageScrollsInsideABoxThatStaysInTheWindow)
+{
+    juce::String message;
+    for (int i = 1; i <= 30; ++i)
+        message << "Could not open /home/player/.vst/instrument-" << i << ".so: the file is no VST plugin.\n";
+
+    for (auto size : {juce::Point<int>(960, 562), juce::Point<int>(960, 690)})
+    {
+        SCOPED_TRACE(size.toString());
+        window->setSize(size.x, size.y);
+        content->setSize(size.x, size.y);
+        auto& owner = addPanel({0, 0, 100, 100});
+        DialogPointer dialog = showMessageDialog("Error", message, &owner);
+        ASSERT_NE(dialog, nullptr);
+        auto* text = dialog->getContent();
+        ASSERT_GT(text->getHeight(), size.y) << "the text alone is taller than the window";
+
+        const auto inWindow = [&](juce::Component& c)
+        {
+            return content->getLocalArea(c.getParentComponent(), c.getBounds());
+        };
+        const auto room = content->getLocalBounds();
+        EXPECT_TRUE(room.contains(inWindow(*dialog->getBox()))) << inWindow(*dialog->getBox()).toString();
+        EXPECT_TRUE(room.contains(inWindow(*dialog->getHeader())));
+        auto* ok = dialog->getButton(0);
+        EXPECT_TRUE(room.contains(inWindow(*ok))) << inWindow(*ok).toString();
+        EXPECT_GE(ok->getY(), dialog->getContentView()->getBottom()) << "the Ok button lies below the text";
+
+        writeSnapshot(snapshot(*window), "." + juce::String(size.y));
+        writeSnapshot(snapshot(*window, 2.0f), "." + juce::String(size.y) + "@2x");
+
+        // The whole text can be read: its full width beside the scroll bar, and its last line reachable.
+        auto* view = dialog->getContentView();
+        EXPECT_TRUE(view->getVerticalScrollBar().isVisible());
+        EXPECT_FALSE(view->getHorizontalScrollBar().isVisible());
+        EXPECT_GE(view->getMaximumVisibleWidth(), text->getWidth());
+        view->setViewPosition(0, text->getHeight());
+        EXPECT_EQ(view->getViewPositionY() + view->getMaximumVisibleHeight(), text->getHeight());
+        writeSnapshot(snapshot(*window), "." + juce::String(size.y) + ".end");
+
+        // A window that shrinks under the open dialog keeps it inside.
+        content->setSize(size.x, 400);
+        EXPECT_TRUE(content->getLocalBounds().contains(inWindow(*ok))) << inWindow(*ok).toString();
+        EXPECT_EQ(dialog->getHeight(), 400);
+
+        click(dialog.getComponent(), 0);
+        EXPECT_EQ(dialog, nullptr) << "Ok closes it";
+        content->removeChildComponent(&owner);
+    }
+}
+
+// A progress text that grows past the window scrolls the same way.
+TEST_F(DialogsTest, AlertWindowThatGrowsPastTheWindowKeepsItsButtonOnScreen)
+{
+    content->setSize(960, 562);
+    auto& owner = addPanel({0, 0, 100, 100});
+    auto window = createAlertWindow(nullptr, -1, "Scanning", "Scanning", &owner, "Cancel");
+    auto* dialog = dynamic_cast<DialogOverlayComponent*>(window->getComponent());
+    ASSERT_NE(dialog, nullptr);
+    juce::String progress;
+    for (int i = 1; i <= 40; ++i)
+        progress << "Checked /usr/lib/vst/effect-" << i << ".so\n";
+    window->setMessage(progress);
+    ASSERT_GT(dialog->getContent()->getHeight(), 562);
+    const auto button = content->getLocalArea(dialog->getBox(), dialog->getButton(0)->getBounds());
+    EXPECT_TRUE(content->getLocalBounds().contains(button)) << button.toString();
+    EXPECT_TRUE(content->getLocalBounds().contains(dialog->getBox()->getBounds()));
 }
