@@ -1,42 +1,93 @@
-// Message-thread cost of the main window: the CPU time the message thread spends with the essential page
-// on screen over a real (virtual) display, first idle, then while generated guitar audio plays into the
-// standalone's audio system in real time on a thread of its own. Goals: under 5 % of one core idle, under
-// 15 % while playing. Needs DISPLAY (tools/measure-ui-cpu.sh starts a virtual display) and runs in a
-// temporary HOME.
+// Interface cost of the standalone program: its real main window (the essential page with the audio
+// device section) on a virtual display, idle and while generated guitar audio plays in real time into
+// the program's audio system from a thread of its own. Each phase runs three times; the counters are the
+// medians, in percent of one core:
+//   message thread (the goal: under 5 % idle, under 15 % playing), the whole program (audio and
+//   recognition included) and the X server, whose process id tools/measure-ui-cpu.sh passes in
+//   TN_XSERVER_PID.
+// A playing phase in which the program analysed no frame fails the run: it would have measured nothing.
+// Needs DISPLAY (tools/measure-ui-cpu.sh starts a virtual display) and runs in a temporary HOME.
 
 #include "app/ControllerTestSupport.h"
+#include "app/TonverraInterface.h"
 #include "engine/TactusEngine.h"
+#include "engine/TactusEngineObserver.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "standalone/MainAppWindow.h"
 #include "support/OfflineAudioDevice.h"
+#include "ui/main/DeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/SimpleControlComponent.h"
-#include "ui/toolkit/CurrentLayout.h"
-#include "ui/toolkit/TNLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
 constexpr double secondsPerPhase = 5.0;
+constexpr int repeats = 3;
 
-double threadCpuSeconds()
+double clockSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-// Runs the program's own blocking message loop through a list of timed phases, and answers the message
-// thread's CPU use in each, in percent of one core. Each phase's start action runs on the message thread.
+// CPU seconds a process has used (user and system), from /proc; 0 when it cannot be read.
+double processCpuSeconds(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold blanks, start after its closing parenthesis.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index)
+    {
+        if (index == 14)
+            user = std::stoull(field);
+        else if (index == 15)
+        {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
+struct Usage
+{
+    double messageThread = 0.0, program = 0.0, xServer = 0.0;
+    int frames = 0;
+};
+
+// Counts the frames the program analysed, as the interface receives them on the message thread.
+struct FrameCounter : TactusEngineObserver
+{
+    void frameAnalysed(const NoteState&) override { ++frames; }
+    int frames = 0;
+};
+
+// Runs the program's own blocking message loop through a list of timed phases and answers the usage of
+// each measured phase. Each phase's start action runs on the message thread.
 class Phases : private juce::Timer
 {
 public:
@@ -47,7 +98,9 @@ public:
         bool measured;
     };
 
-    std::vector<double> run(std::vector<Phase> list)
+    Phases(int xServer, const FrameCounter& counter) : xServerPid(xServer), frames(counter) {}
+
+    std::vector<Usage> run(std::vector<Phase> list)
     {
         phases = std::move(list);
         startTimer(20);
@@ -56,15 +109,31 @@ public:
     }
 
 private:
+    struct Sample
+    {
+        double wall, messageThread, program, xServer;
+        int frames;
+    };
+
+    Sample sample() const
+    {
+        return {clockSeconds(CLOCK_MONOTONIC), clockSeconds(CLOCK_THREAD_CPUTIME_ID),
+                clockSeconds(CLOCK_PROCESS_CPUTIME_ID), xServerPid > 0 ? processCpuSeconds(xServerPid) : 0.0,
+                frames.frames};
+    }
+
     void timerCallback() override
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (current >= 0 &&
-            std::chrono::duration<double>(now - phaseStart).count() < phases[(size_t)current].seconds)
+        const auto now = sample();
+        if (current >= 0 && now.wall - start.wall < phases[(size_t)current].seconds)
             return;
         if (current >= 0 && phases[(size_t)current].measured)
-            results.push_back(100.0 * (threadCpuSeconds() - cpuStart) /
-                              std::chrono::duration<double>(now - phaseStart).count());
+        {
+            const double wall = now.wall - start.wall;
+            results.push_back({100.0 * (now.messageThread - start.messageThread) / wall,
+                               100.0 * (now.program - start.program) / wall,
+                               100.0 * (now.xServer - start.xServer) / wall, now.frames - start.frames});
+        }
         if (++current >= (int)phases.size())
         {
             stopTimer();
@@ -73,24 +142,16 @@ private:
         }
         if (phases[(size_t)current].begin)
             phases[(size_t)current].begin();
-        phaseStart = std::chrono::steady_clock::now();
-        cpuStart = threadCpuSeconds();
+        start = sample();
     }
 
+    const int xServerPid;
+    const FrameCounter& frames;
     std::vector<Phase> phases;
-    std::vector<double> results;
+    std::vector<Usage> results;
     int current = -1;
-    std::chrono::steady_clock::time_point phaseStart;
-    double cpuStart = 0.0;
+    Sample start{};
 };
-
-OfflineAudioDevice* openOfflineDevice(TonverraInterface& c)
-{
-    auto* manager = c.getEngine()->getDeviceManager();
-    if (manager == nullptr)
-        return nullptr;
-    return ::openOfflineDevice(*manager, rate, blockSize);
-}
 
 // Eight seconds of guitar: single notes and two-note chords, two a second.
 std::vector<float> guitarPart()
@@ -107,13 +168,67 @@ std::vector<float> guitarPart()
     return guitar;
 }
 
-void MainWindowMessageThread(benchmark::State& state)
+// Plays the guitar part into the offline device in real time on a thread of its own while it runs.
+class GuitarPlayer
+{
+public:
+    explicit GuitarPlayer(OfflineAudioDevice* d) : device(d), guitar(guitarPart()) {}
+    ~GuitarPlayer() { stop(); }
+
+    void start()
+    {
+        stop();
+        stopping = false;
+        thread = std::thread(
+            [this]
+            {
+                const auto begin = std::chrono::steady_clock::now();
+                for (int b = 0; !stopping && device != nullptr; ++b)
+                {
+                    device->runBlocks(1, [&](int, juce::int64 frame)
+                                      { return guitar[(size_t)(frame % (juce::int64)guitar.size())]; });
+                    device->captured.clear();
+                    std::this_thread::sleep_until(
+                        begin + std::chrono::microseconds((juce::int64)((b + 1) * blockSize * 1e6 / rate)));
+                }
+            });
+    }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    OfflineAudioDevice* device;
+    const std::vector<float> guitar;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+// Says why on standard error too, where tools/measure-ui-cpu.sh looks.
+void fail(benchmark::State& state, const char* why)
+{
+    std::fprintf(stderr, "measurement failed: %s\n", why);
+    state.SkipWithError(why);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void StandaloneMainWindow(benchmark::State& state)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
     {
-        state.SkipWithError("needs an X display (tools/measure-ui-cpu.sh starts one)");
+        fail(state, "needs an X display (tools/measure-ui-cpu.sh starts one)");
         return;
     }
+    const int xServerPid = juce::SystemStats::getEnvironmentVariable("TN_XSERVER_PID", "0").getIntValue();
     // A bare virtual display lacks the window-manager atoms a framework window looks up.
     Display* atomKeeper = XOpenDisplay(nullptr);
     for (const char* name :
@@ -122,70 +237,97 @@ void MainWindowMessageThread(benchmark::State& state)
         XInternAtom(atomKeeper, name, False);
     juce::ScopedJuceInitialiser_GUI gui;
     {
-        ControllerFixture fixture;
-        auto& c = *fixture.controller;
-        c.getGlobalSettings().setValue("eula-standalone", "1.0.0");
-        c.getGlobalSettings().setValue("updatecheck", false);
-        c.initialise("Standalone", nullptr);
-        auto* device = openOfflineDevice(c);
-        TNLookAndFeel lookAndFeel(const_cast<ResourceArchive*>(&c.getResourceArchive()));
-        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-        currentLayoutId = 1;
-
-        juce::Component window;
-        window.setSize(960, 690);
-        std::unique_ptr<MainComponent> main;
-        const auto guitar = guitarPart();
-        std::atomic<bool> stop{false};
-        std::thread audio;
-        auto play = [&]
-        {
-            const auto start = std::chrono::steady_clock::now();
-            for (int b = 0; !stop && device != nullptr; ++b)
-            {
-                device->runBlocks(1, [&](int, juce::int64 frame)
-                                  { return guitar[(size_t)(frame % (juce::int64)guitar.size())]; });
-                device->captured.clear();
-                std::this_thread::sleep_until(
-                    start + std::chrono::microseconds((juce::int64)((b + 1) * blockSize * 1e6 / rate)));
-            }
-        };
+        TemporaryHome home;
+        home.quorvane().createDirectory();
+        home.settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                            "  <VALUE name=\"eula-standalone\" val=\"1.0.0\"/>\n"
+                                            "  <VALUE name=\"updatecheck\" val=\"0\"/>\n</PROPERTIES>\n");
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        std::unique_ptr<MainAppWindow> window;
+        OfflineAudioDevice* device = nullptr;
+        std::unique_ptr<GuitarPlayer> player;
+        FrameCounter counter;
+        bool sectionShown = false;
 
         for (auto _ : state)
         {
-            Phases phases;
-            const auto loads = phases.run({
-                {2.0, {}, false},            // the controller settles (piano bank, first device listing)
-                {secondsPerPhase, {}, true}, // the message loop without a window
-                {2.0,
+            Phases phases(xServerPid, counter);
+            std::vector<Phases::Phase> list{
+                {3.0, // the window as the program opens it; then the controller settles and the page paints
                  [&]
                  {
-                     main = std::make_unique<MainComponent>(&c, PageList::standard());
-                     main->setSize(960, 690);
-                     window.addAndMakeVisible(main.get());
-                     window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
-                     window.setVisible(true);
+                     window = std::make_unique<MainAppWindow>(controller, PageList::standard());
+                     if (auto* manager = controller.getEngine()->getDeviceManager())
+                         device = openOfflineDevice(*manager, rate, blockSize);
+                     player = std::make_unique<GuitarPlayer>(device);
+                     controller.getEngine()->addObserver(&counter);
+                     auto* page =
+                         dynamic_cast<SimpleControlComponent*>(window->getMainComponent()->getCurrentPage());
+                     sectionShown = page != nullptr && page->deviceSelector != nullptr &&
+                                    page->deviceSelector->isShowing();
                  },
-                 false},                                                     // first paints and fonts
-                {secondsPerPhase, {}, true},                                 // the essential page, idle
-                {secondsPerPhase, [&] { audio = std::thread(play); }, true}, // guitar playing
-            });
-            stop = true;
-            if (audio.joinable())
-                audio.join();
-            if (loads.size() == 3)
+                 false}};
+            for (int i = 0; i < repeats; ++i)
             {
-                state.counters["loop_only_percent"] = loads[0];
-                state.counters["idle_percent"] = loads[1];
-                state.counters["playing_percent"] = loads[2];
+                list.push_back({secondsPerPhase, [&] { player->stop(); }, true});  // idle
+                list.push_back({secondsPerPhase, [&] { player->start(); }, true}); // guitar playing
             }
+            const auto usage = phases.run(list);
+            player->stop();
+
+            if (!sectionShown)
+            {
+                fail(state, "the essential page shows no audio device section");
+                break;
+            }
+            std::vector<double> idle[3], playing[3];
+            int fewestFrames = -1;
+            for (size_t i = 0; i < usage.size(); ++i)
+            {
+                auto* into = i % 2 == 0 ? idle : playing;
+                into[0].push_back(usage[i].messageThread);
+                into[1].push_back(usage[i].program);
+                into[2].push_back(usage[i].xServer);
+                if (i % 2 == 1)
+                    fewestFrames =
+                        fewestFrames < 0 ? usage[i].frames : std::min(fewestFrames, usage[i].frames);
+                std::fprintf(stderr,
+                             "%-7s run %d: message thread %5.2f %%, program %6.2f %%, X server %5.2f %%, "
+                             "frames %d\n",
+                             i % 2 == 0 ? "idle" : "playing", (int)(i / 2) + 1, usage[i].messageThread,
+                             usage[i].program, usage[i].xServer, usage[i].frames);
+            }
+            if (fewestFrames <= 0)
+            {
+                fail(state, "no frame was analysed while the guitar played");
+                break;
+            }
+            std::fprintf(stderr,
+                         "medians of %d runs, %% of one core   message thread   whole program   X server\n",
+                         repeats);
+            for (auto [name, values, goal] :
+                 {std::tuple{"idle", idle, 5.0}, std::tuple{"playing", playing, 15.0}})
+                std::fprintf(stderr,
+                             "  %-7s (goal < %4.1f %%)          %6.2f %-4s      %6.2f         %6.2f\n", name,
+                             goal, median(values[0]), median(values[0]) < goal ? "ok" : "OVER",
+                             median(values[1]), median(values[2]));
+            std::fprintf(stderr, "frames analysed in each playing run: at least %d\n", fewestFrames);
+
+            state.counters["idle_percent"] = median(idle[0]);
+            state.counters["idle_program_percent"] = median(idle[1]);
+            state.counters["idle_xserver_percent"] = median(idle[2]);
+            state.counters["playing_percent"] = median(playing[0]);
+            state.counters["playing_program_percent"] = median(playing[1]);
+            state.counters["playing_xserver_percent"] = median(playing[2]);
+            state.counters["playing_frames_min"] = fewestFrames;
         }
-        window.removeChildComponent(main.get());
-        main.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        if (window != nullptr)
+            controller.getEngine()->removeObserver(&counter);
+        player.reset();
+        window.reset(); // shuts the controller down
     }
     XCloseDisplay(atomKeeper);
 }
 } // namespace
 
-BENCHMARK(MainWindowMessageThread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(StandaloneMainWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
