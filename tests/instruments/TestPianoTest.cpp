@@ -111,7 +111,7 @@ TEST_F(LoadedPiano, NotesAcrossTheKeyboardSoundAtTheirPitch)
                               f0 * std::pow(2.0, -1.0 / 24.0), f0 * std::pow(2.0, 1.0 / 24.0));
             EXPECT_LT(std::abs(cents(found, f0)), 3.0)
                 << "note " << note << " velocity " << velocity << " found " << found << " Hz";
-            EXPECT_GT(rms(out, 0.1, 0.5), 0.005) << note;
+            EXPECT_GT(rms(out, 0.1, 0.5), 0.0005) << note; // the top notes fade fast, as on a piano
             render(0.2, {{0, juce::MidiMessage::allNotesOff(1)}});
         }
 }
@@ -136,29 +136,75 @@ TEST_F(LoadedPiano, NoteOffReleasesAndSustainPedalHolds)
 
     auto held =
         render(1.0, {{0, juce::MidiMessage::controllerEvent(1, 64, 127)}, {0, on(60, 100)}, {40, off(60)}});
-    EXPECT_GT(rms(held, 0.5, 1.0), 0.01);
+    EXPECT_GT(rms(held, 0.5, 1.0), 0.005);
     auto lifted = render(0.5, {{0, juce::MidiMessage::controllerEvent(1, 64, 0)}});
     EXPECT_EQ(rms(lifted, 0.2, 0.5), 0.0);
 }
 
 TEST_F(LoadedPiano, SamplesRunWithoutClicks)
 {
-    // A click is a step far larger than the signal's own largest slope elsewhere in the note.
+    // A click is a step far larger than the steps of the 10 ms on either side of it; a piano note's own
+    // steps shrink only slowly as it decays.
+    constexpr int span = 441;
     for (auto* sound : synth->getSampleBank()->sounds)
     {
         const float* x = sound->getChannelData(0);
         const int n = sound->getNumSamples();
-        double meanStep = 0.0;
-        float maxStep = 0.0f;
-        for (int i = 4410; i + 1 < n; ++i)
+        std::vector<float> largest;
+        for (int from = 4410; from + span + 1 < n; from += span)
         {
-            const float step = std::abs(x[i + 1] - x[i]);
-            meanStep += step;
-            maxStep = std::max(maxStep, step);
+            float step = 0.0f;
+            for (int i = from; i < from + span; ++i)
+                step = std::max(step, std::abs(x[i + 1] - x[i]));
+            largest.push_back(step);
         }
-        meanStep /= (n - 4411);
-        EXPECT_LT(maxStep, 40.0 * meanStep + 1e-4) << sound->rootKey << " " << sound->lowVelocity;
+        for (size_t b = 1; b + 1 < largest.size(); ++b)
+            EXPECT_LT(largest[b], 4.0f * std::max(largest[b - 1], largest[b + 1]) + 1e-4f)
+                << sound->rootKey << " " << sound->lowVelocity << " at " << 4410 + (int)b * span;
         EXPECT_LT(std::abs(x[n - 4411]), 1e-3f); // silent before the player's end margin
+    }
+}
+
+TEST_F(LoadedPiano, SamplesAreCentredAndPeakBelowMinusOneDecibel)
+{
+    const float minusOneDecibel = juce::Decibels::decibelsToGain(-1.0f);
+    for (auto* sound : synth->getSampleBank()->sounds)
+        for (int c = 0; c < sound->getNumChannels(); ++c)
+        {
+            const float* x = sound->getChannelData(c);
+            const int n = sound->getNumSamples();
+            const int attack = 2205; // 50 ms
+            double sum = 0.0;
+            for (int i = attack; i < n; ++i)
+                sum += x[i];
+            EXPECT_LT(std::abs(sum / (n - attack)), 0.001) << sound->rootKey << " " << sound->lowVelocity;
+            const auto range = juce::FloatVectorOperations::findMinAndMax(x, n);
+            EXPECT_LE(std::max(-range.getStart(), range.getEnd()), minusOneDecibel)
+                << sound->rootKey << " " << sound->lowVelocity;
+        }
+}
+
+// An open E chord struck at full velocity, as the player mixes it at the default instrument gain.
+TEST_F(LoadedPiano, AFullVelocityChordAtTheDefaultGainNeitherClipsNorCarriesDc)
+{
+    const float instrumentGain = 0.5f;
+    for (int octave : {-12, 0, 12})
+    {
+        std::vector<std::pair<int, juce::MidiMessage>> chord;
+        for (int note : {40, 47, 52, 56, 59, 64})
+            chord.push_back({0, on(note + octave, 127)});
+        auto out = render(3.0, chord);
+        render(0.2, {{0, juce::MidiMessage::allNotesOff(1)}});
+        for (auto& x : out)
+            x *= instrumentGain;
+        const auto range = juce::FloatVectorOperations::findMinAndMax(out.data(), (int)out.size());
+        EXPECT_LT(std::max(-range.getStart(), range.getEnd()), 1.0f) << octave;
+        const size_t attack = 2205;
+        double sum = 0.0;
+        for (size_t i = attack; i < out.size(); ++i)
+            sum += out[i];
+        EXPECT_LT(std::abs(sum / (double)(out.size() - attack)), 0.001) << octave;
+        EXPECT_GT(rms(out, 0.1, 0.5), 0.01) << octave;
     }
 }
 

@@ -4,8 +4,10 @@
 //
 //   piano-bank [soundfont.sf2] [output.zip]
 //
-// Each note is rendered through the SoundFont's own loop and volume envelope, then faded out so that it
-// ends in silence well before the player's end-of-sample margin: the bank plays without loops.
+// Each note is rendered through the SoundFont's own loop and volume envelope, freed of any DC offset, then
+// faded out so that it ends in silence well before the player's end-of-sample margin: the bank plays
+// without loops. All notes share one gain that keeps the loudest decoded sample below -1 dBFS. The encoder
+// is seeded, so the same SoundFont gives the same archive byte for byte.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
@@ -13,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -22,6 +25,9 @@ namespace
 constexpr double outputRate = 44100.0;
 constexpr int endMargin = 4410; // the player stops a sound this close to its end
 constexpr int oggQuality = 2;
+constexpr float peakLimit = 0.891f; // -1 dBFS, for the decoded samples
+constexpr float peakTarget = 0.84f; // before encoding: the codec's ringing needs some room
+constexpr double dcCutoffHz = 5.0;  // far below the lowest note of the bank (32.7 Hz)
 
 // ---------------------------------------------------------------------------------------------------
 // SoundFont 2 reading
@@ -129,7 +135,9 @@ public:
     {
         if ((size_t)index >= smplCount)
             return 0.0f;
-        return (float)juce::ByteOrder::littleEndianShort(data.begin() + smplOffset + 2 * index) / 32768.0f;
+        // The samples are signed 16-bit values.
+        return (float)(juce::int16)juce::ByteOrder::littleEndianShort(data.begin() + smplOffset + 2 * index) /
+               32768.0f;
     }
 
 private:
@@ -360,11 +368,11 @@ std::optional<juce::AudioBuffer<float>> renderNote(const SoundFont& font, int ke
 }
 
 // Cents by which the fundamental of the audio lies above the note: the strongest spectral line within a
-// semitone of the note, over half a second after the onset.
+// semitone of the note, over the 0.7 s after the onset in which a player hears its pitch.
 double measureDeviation(const juce::AudioBuffer<float>& audio, int note)
 {
     const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
-    const int from = (int)(0.1 * outputRate), count = (int)(0.5 * outputRate);
+    const int from = (int)(0.1 * outputRate), count = (int)(0.7 * outputRate);
     const float* x = audio.getReadPointer(0);
     auto magnitude = [&](double c)
     {
@@ -396,6 +404,24 @@ double measureDeviation(const juce::AudioBuffer<float>& audio, int note)
     return best;
 }
 
+// Removes any DC offset: a first-order high-pass far below the lowest note.
+void removeDc(juce::AudioBuffer<float>& audio)
+{
+    const double r = 1.0 - juce::MathConstants<double>::twoPi * dcCutoffHz / outputRate;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        float* data = audio.getWritePointer(c);
+        double previousIn = 0.0, previousOut = 0.0;
+        for (int n = 0; n < audio.getNumSamples(); ++n)
+        {
+            const double out = data[n] - previousIn + r * previousOut;
+            previousIn = data[n];
+            previousOut = out;
+            data[n] = (float)out;
+        }
+    }
+}
+
 // Ends the note in silence: a raised-cosine fade over its last second before the player's margin.
 void fadeOut(juce::AudioBuffer<float>& audio)
 {
@@ -419,7 +445,48 @@ juce::String noteName(int note)
     return juce::String(names[note % 12]) + juce::String(note / 12 - 1);
 }
 
-juce::MemoryBlock encodeOgg(const juce::AudioBuffer<float>& audio)
+// The Ogg page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, starting from 0.
+juce::uint32 oggChecksum(const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (juce::uint32)data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// The encoder gives every stream a random serial number; a fixed one makes the same audio give the same
+// bytes. Every page carries the number and a checksum over the page.
+void setSerialNumber(juce::MemoryBlock& ogg, juce::uint32 serial)
+{
+    auto* data = static_cast<juce::uint8*>(ogg.getData());
+    const size_t size = ogg.getSize();
+    for (size_t page = 0; page + 27 <= size && std::memcmp(data + page, "OggS", 4) == 0;)
+    {
+        const int segments = data[page + 26];
+        if (page + 27 + (size_t)segments > size)
+            return;
+        size_t length = 27 + (size_t)segments;
+        for (int i = 0; i < segments; ++i)
+            length += data[page + 27 + (size_t)i];
+        if (page + length > size)
+            return;
+        for (int i = 0; i < 4; ++i)
+        {
+            data[page + 14 + (size_t)i] = (juce::uint8)(serial >> (8 * i));
+            data[page + 22 + (size_t)i] = 0;
+        }
+        const juce::uint32 crc = oggChecksum(data + page, length);
+        for (int i = 0; i < 4; ++i)
+            data[page + 22 + (size_t)i] = (juce::uint8)(crc >> (8 * i));
+        page += length;
+    }
+}
+
+juce::MemoryBlock encodeOgg(const juce::AudioBuffer<float>& audio, const juce::String& name)
 {
     juce::MemoryBlock block;
     juce::OggVorbisAudioFormat format;
@@ -433,7 +500,21 @@ juce::MemoryBlock encodeOgg(const juce::AudioBuffer<float>& audio)
     }
     writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
     writer.reset();
+    setSerialNumber(block, (juce::uint32)name.hashCode());
     return block;
+}
+
+// The largest magnitude of the decoded samples.
+float decodedPeak(const juce::MemoryBlock& ogg)
+{
+    juce::OggVorbisAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(ogg, false), true));
+    if (reader == nullptr)
+        return 0.0f;
+    juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio.getMagnitude(0, audio.getNumSamples());
 }
 
 // Seconds a note lasts: low strings ring longer than high ones.
@@ -486,6 +567,7 @@ int main(int argc, char** argv)
             // The sampler plays equal temperament: pull each note onto its exact pitch.
             const double deviation = measureDeviation(*audio, note);
             audio = renderNote(font, note, layer.velocity, length, -deviation);
+            removeDc(*audio);
             std::printf("%s %s: %+.1f cents corrected\n", layer.prefix, noteName(note).toRawUTF8(),
                         -deviation);
             const float rms = audio->getRMSLevel(0, 0, (int)outputRate / 2);
@@ -500,10 +582,27 @@ int main(int argc, char** argv)
                                   std::move(*audio));
         }
 
-    for (auto& [name, audio] : rendered)
+    // One gain for every note keeps the levels between notes and layers.
+    float gain = peakTarget / peak, loudest = 0.0f;
+    for (int attempt = 0; attempt < 8; ++attempt)
     {
-        audio.applyGain(0.9f / peak);
-        files[name] = encodeOgg(audio);
+        loudest = 0.0f;
+        for (auto& [name, audio] : rendered)
+        {
+            juce::AudioBuffer<float> scaled(audio);
+            scaled.applyGain(gain);
+            files[name] = encodeOgg(scaled, name);
+            loudest = juce::jmax(loudest, decodedPeak(files[name]));
+        }
+        std::printf("gain %.4f: loudest decoded sample %.4f\n", gain, loudest);
+        if (loudest <= peakLimit)
+            break;
+        gain *= 0.98f * peakLimit / loudest;
+    }
+    if (loudest > peakLimit)
+    {
+        std::fprintf(stderr, "The decoded samples stay above -1 dBFS\n");
+        return 1;
     }
 
     juce::String sfz;
