@@ -62,6 +62,7 @@ void AudioProcessorEditorMode2::paint(juce::Graphics& g)
 
 void AudioProcessorEditorMode2::resized()
 {
+    constexpr int minimumListWidth = 160;
     const int w = getWidth(), h = getHeight();
     titleLabel->setBounds(10, 10, w - 10, 50);
     if (descriptionLabel != nullptr)
@@ -75,7 +76,10 @@ void AudioProcessorEditorMode2::resized()
         const int x = sections.size() >= 2 ? sections[1]->getX() + 10 : closeButton->getRight() + 10;
         programLabel->setBounds(x, closeButton->getY(), 80, 24);
         const int listX = programLabel->getRight() + 10;
-        programList->setBounds(listX, closeButton->getY(), parameterEditor->getWidth() - listX + 10, 24);
+        // As wide as the parameters above it, but never too narrow to read and choose from.
+        const int listWidth = juce::jmin(
+            juce::jmax(parameterEditor->getWidth() - listX + 10, minimumListWidth), w - listX - 10);
+        programList->setBounds(listX, closeButton->getY(), listWidth, 24);
     }
 
     const int top =

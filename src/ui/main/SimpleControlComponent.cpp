@@ -307,10 +307,10 @@ void SimpleControlComponent::buttonClicked(juce::Button* button)
         if (hosted != nullptr && hosted->isBuiltIn() && hosted->isShowable() && main != nullptr)
             main->showEditorMode(new AudioProcessorEditorMode2(main, controller, hosted.get()));
         else
-            instrumentManager->showEditor();
+            instrumentManager->showEditor(main);
     }
     else if (button == effectShow.get())
-        effectManager->showEditor();
+        effectManager->showEditor(main);
     else if (button == resetButton.get())
     {
         if (auto* presets = controller->getRecognitionPresetManager())

@@ -180,7 +180,7 @@ void InstrumentOutputComponent::buttonClicked(juce::Button* button)
         main->showEditorMode(new AudioProcessorEditorMode2(main, controller, hosted.get()));
         return;
     }
-    listManager->showEditor();
+    listManager->showEditor(main);
 }
 
 EffectOutputComponent::EffectOutputComponent(MainComponent* m, TonverraInterface* c)
@@ -197,5 +197,5 @@ void EffectOutputComponent::refreshFromSettings()
 void EffectOutputComponent::buttonClicked(juce::Button* button)
 {
     if (button == showButton.get())
-        listManager->showEditor();
+        listManager->showEditor(main);
 }

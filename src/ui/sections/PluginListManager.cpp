@@ -2,6 +2,8 @@
 
 #include "app/TonverraInterface.h"
 #include "hosting/VSTHost.h"
+#include "ui/main/AudioProcessorEditorMode2.h"
+#include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNList.h"
 
@@ -65,11 +67,20 @@ void PluginListManager::refreshProgramList()
         programList->setSelectedId(programs.selectedId, false);
 }
 
-void PluginListManager::showEditor()
+void PluginListManager::showEditor(MainComponent* main)
 {
-    if (controller->getHostedProcessor(instrument) == nullptr)
+    auto processor = controller->getHostedProcessor(instrument);
+    if (processor == nullptr)
         return;
-    controller->getPluginHost(instrument).showEditorWindow(nullptr);
+    auto& host = controller->getPluginHost(instrument);
+    host.showEditorWindow(nullptr);
+    if (host.getEditorWindow() != nullptr)
+        return;
+    // No editor of its own: its parameters in the generic editor, as hosts do.
+    if (main != nullptr)
+        main->showEditorMode(new AudioProcessorEditorMode2(main, controller, processor.get()));
+    else
+        PanelServices::showMessage(processor->getName(), "This plugin has no editor of its own.", showButton);
 }
 
 void PluginListManager::listChanged(TNList* list)

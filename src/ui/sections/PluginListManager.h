@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class MainComponent;
 class TNList;
 class TonverraInterface;
 
@@ -27,8 +28,10 @@ public:
     PluginManager* getManager() const { return manager; }
     void refreshPluginList(bool notify);
     void refreshProgramList();
-    // Opens, or brings to the front, the hosted plug-in's own editor window.
-    void showEditor();
+    // Opens, or brings to the front, the hosted plug-in's own editor window. A plug-in without an
+    // editor of its own shows its parameters in the hosted plug-in editor mode of main instead (or,
+    // without a main component, a message that it has no editor).
+    void showEditor(MainComponent* main);
 
     void listChanged(TNList* list) override;
     void programChanged() override;
