@@ -70,7 +70,7 @@ void NotewrightComponent::refreshFromSettings()
             controller->log("Could not load notewright: " + file.getFullPathName());
             continue;
         }
-        if (!in.readEntireStreamAsString().contains("OnStart"))
+        if (!isOffered(in.readEntireStreamAsString()))
             continue;
         const auto name = file.getRelativePathFrom(folder).dropLastCharacters(4);
         const int id = offered.size() + 2;
@@ -78,7 +78,7 @@ void NotewrightComponent::refreshFromSettings()
         for (int k = 0; k < slots; ++k)
         {
             lists[(size_t)k]->addItemList({name}, id);
-            if (processors[(size_t)k] != nullptr && processors[(size_t)k]->getName() == name)
+            if (processors[(size_t)k] != nullptr && processors[(size_t)k]->getDisplayName() == name)
             {
                 lists[(size_t)k]->setSelectedId(id, false);
                 showButtons[(size_t)k]->setVisible(true);
@@ -122,8 +122,7 @@ void NotewrightComponent::buttonClicked(juce::Button* button)
 {
     if (button == createButton.get())
     {
-        for (int k = 1; k <= slots; ++k)
-            controller->setMidiProcessor(nullptr, k);
+        // The editor takes the slots aside while it is open and gives them back when it closes.
         if (mainComponent != nullptr)
             mainComponent->showEditorMode(new NotewrightMode(mainComponent, *controller));
         return;

@@ -31,6 +31,9 @@ public:
     // Lists the scripts again and shows each slot's script (or "Disabled").
     void refreshFromSettings();
 
+    // The lists offer only the scripts that have an OnStart; the others are libraries.
+    static bool isOffered(const juce::String& scriptText) { return scriptText.contains("OnStart"); }
+
     void resized() override;
     void buttonClicked(juce::Button* button) override;
     void listChanged(TNList* list) override;

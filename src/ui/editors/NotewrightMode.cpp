@@ -1,6 +1,7 @@
 #include "ui/editors/NotewrightMode.h"
 
 #include "app/TonverraInterface.h"
+#include "ui/editors/NotewrightComponent.h"
 #include "ui/editors/NotewrightExamples.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpPageTable.h"
@@ -8,7 +9,8 @@
 #include "ui/vis/KeyboardVisualization.h"
 
 NotewrightMode::NotewrightMode(MainComponent* main, TonverraInterface& controllerToUse)
-    : LuaEditorAbstractMode(main, controllerToUse, "Notewright", true)
+    : LuaEditorAbstractMode(main, controllerToUse, "Notewright", true),
+      slotsAside(std::make_unique<NotewrightSlotsAside>(controllerToUse))
 {
     panicButton.reset(addTextButton(this, "Panic", "Send note off events for all notes"));
     extraButtons.push_back(panicButton.get());
@@ -23,6 +25,7 @@ NotewrightMode::NotewrightMode(MainComponent* main, TonverraInterface& controlle
     if (file == juce::File())
         file = createNewScript();
     scriptSelectionChanged(file, {});
+    opened = true;
 
     registerHelpTarget(50, &getInterfaceButton());
     registerHelpTarget(51, &getScriptButton());
@@ -39,6 +42,7 @@ NotewrightMode::NotewrightMode(MainComponent* main, TonverraInterface& controlle
 
 NotewrightMode::~NotewrightMode()
 {
+    slotsAside->giveBack(machine.get(), userChoseScript && machine != nullptr && machineOffered);
     panicButton.reset();
 }
 
@@ -57,6 +61,7 @@ bool NotewrightMode::popConsoleLine(juce::String& line)
 void NotewrightMode::applyScript(const juce::File& file, const juce::String& name, const juce::String&,
                                  const juce::String&)
 {
+    userChoseScript = userChoseScript || opened;
     juce::String error;
     machine = LuaMidiProcessor::create(file, folder, error);
     // A script that did not load would only pass the notes through: the slot is emptied instead.
@@ -67,6 +72,10 @@ void NotewrightMode::applyScript(const juce::File& file, const juce::String& nam
     if (machine != nullptr)
         LuaEditorAbstractMode::applyScript(file, name, machine->getDescription(), machine->getLink());
     showConsoleText(error);
+    machineOffered = NotewrightComponent::isOffered(file.loadFileAsString());
+    if (!machineOffered && file.existsAsFile())
+        showInConsole("This Notewright has no OnStart function, so the Notewright lists do not offer it "
+                      "and it stops when the editor closes.");
 }
 
 juce::File NotewrightMode::createNewScript()

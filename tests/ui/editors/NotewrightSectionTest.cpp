@@ -6,6 +6,8 @@
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/toolkit/TNList.h"
 
+#include <array>
+
 namespace
 {
 class NotewrightSectionTest : public MainUiTest
@@ -36,6 +38,13 @@ protected:
         for (int i = 0; i < list.comboBox->getNumItems(); ++i)
             if (list.comboBox->getItemText(i) == text)
                 list.setSelectedItemIndex(i, true);
+    }
+
+    NotewrightMode* openEditor(NotewrightComponent& section, MainComponent& main)
+    {
+        section.getCreateButton().triggerClick();
+        pumpUntil([&main] { return main.getPageMode() == MainComponent::editorMode; }, 5000);
+        return dynamic_cast<NotewrightMode*>(main.getCurrentPage());
     }
 
     static constexpr const char* passThrough = "function OnStart(info) info.description = 'Passes' end\n";
@@ -102,11 +111,10 @@ TEST_F(NotewrightSectionTest, CreateOpensTheEditorAndARefreshShowsItsScriptInSlo
     choose(section.getList(2), "Echo");
     ASSERT_NE(controller().getMidiProcessor(2), nullptr);
 
-    section.getCreateButton().triggerClick();
-    pumpUntil([&main] { return main->getPageMode() == MainComponent::editorMode; }, 5000);
-    auto* mode = dynamic_cast<NotewrightMode*>(main->getCurrentPage());
+    auto* mode = openEditor(section, *main);
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(main->getEditorModeTab()->getButtonText(), "Notewright");
+    // The edited script plays alone while the editor is open.
     EXPECT_EQ(controller().getMidiProcessor(2), nullptr);
     EXPECT_EQ(controller().getMidiProcessor(1)->getName(), "My Notewright");
     mode->selectRow(mode->indexOfFile(notewright().getChildFile("Harmonizer.lua")));
@@ -115,7 +123,7 @@ TEST_F(NotewrightSectionTest, CreateOpensTheEditorAndARefreshShowsItsScriptInSlo
     section.refreshFromSettings();
     EXPECT_EQ(section.getList(1).getText(), "Harmonizer");
     EXPECT_TRUE(section.getShowButton(1).isVisible());
-    EXPECT_EQ(section.getList(2).getText(), "Disabled");
+    EXPECT_EQ(section.getList(2).getText(), "Echo");
     EXPECT_EQ(section.getList(3).getText(), "Disabled");
     // The editor wrote the examples; the libraries are not offered.
     EXPECT_FALSE(items(section.getList(1)).contains("Helpers/Chords=", true));
@@ -125,6 +133,78 @@ TEST_F(NotewrightSectionTest, CreateOpensTheEditorAndARefreshShowsItsScriptInSlo
     section.getShowButton(1).triggerClick();
     pumpUntil([&main] { return main->getPageMode() == MainComponent::editorMode; }, 5000);
     EXPECT_NE(dynamic_cast<AudioProcessorEditorMode2*>(main->getCurrentPage()), nullptr);
+}
+
+// What the user had in the three slots comes back when the editor closes, unless the user chose a script
+// there that the slot lists offer.
+TEST_F(NotewrightSectionTest, ClosingTheEditorGivesBackTheUsersSlots)
+{
+    write("Echo.lua", passThrough);
+    write("Mine/Split.lua", passThrough);
+    struct Case
+    {
+        const char* chosenInEditor; // nullptr: the user only looks
+        const char* slotOneAfter;
+        bool consoleSaysWhy;
+    };
+    for (const Case& c : {Case{nullptr, "Echo", false}, Case{"Helpers/Chords.lua", "Echo", true},
+                          Case{"Scale Filter.lua", "Scale Filter", false}})
+    {
+        SCOPED_TRACE(c.chosenInEditor != nullptr ? c.chosenInEditor : "nothing chosen");
+        auto main = makeMain();
+        NotewrightComponent section(main.get(), &controller());
+        choose(section.getList(1), "Echo");
+        choose(section.getList(2), "Mine/Split");
+        choose(section.getList(3), "Echo");
+        std::array<MidiProcessor::Ptr, 3> before;
+        juce::StringArray stored;
+        for (int k = 1; k <= 3; ++k)
+        {
+            before[(size_t)k - 1] = controller().getMidiProcessor(k);
+            stored.add(controller().getProjectValue("midiprocessor" + juce::String(k), {}));
+        }
+
+        auto* mode = openEditor(section, *main);
+        ASSERT_NE(mode, nullptr);
+        if (c.chosenInEditor != nullptr)
+            mode->selectRow(mode->indexOfFile(notewright().getChildFile(c.chosenInEditor)));
+        mode->timerCallback();
+        EXPECT_EQ(mode->getConsole().getText().contains("no OnStart"), c.consoleSaysWhy);
+        main->showPageMode(MainComponent::advancedMode);
+
+        EXPECT_EQ(controller().getMidiProcessor(1)->getName(), c.slotOneAfter);
+        for (int k = 2; k <= 3; ++k)
+        {
+            EXPECT_EQ(controller().getMidiProcessor(k), before[(size_t)k - 1]) << k;
+            EXPECT_EQ(controller().getProjectValue("midiprocessor" + juce::String(k), {}), stored[k - 1])
+                << k;
+        }
+        if (juce::String(c.slotOneAfter) == "Echo")
+            EXPECT_EQ(controller().getMidiProcessor(1), before[0]);
+        section.refreshFromSettings();
+        EXPECT_EQ(section.getList(1).getText(), c.slotOneAfter);
+        EXPECT_EQ(section.getList(2).getText(), "Mine/Split");
+    }
+}
+
+TEST_F(NotewrightSectionTest, AProjectLoadedWhileTheEditorIsOpenKeepsItsOwnSlots)
+{
+    write("Echo.lua", passThrough);
+    ASSERT_TRUE(controller().createProject("Empty Slots", false));
+    auto main = makeMain();
+    NotewrightComponent section(main.get(), &controller());
+    choose(section.getList(2), "Echo");
+    ASSERT_NE(openEditor(section, *main), nullptr);
+
+    controller().setProgramChangeEnabled(true);
+    controller().handleProgramChange(controller().getProjectNames().indexOf("Empty Slots"));
+    for (int tick = 0; tick < 10; ++tick)
+        controller().update();
+    ASSERT_EQ(controller().getProjectValue("midiprocessor2", "<absent>"), "");
+    main->showPageMode(MainComponent::advancedMode);
+
+    EXPECT_EQ(controller().getMidiProcessor(2), nullptr);
+    EXPECT_EQ(controller().getProjectValue("midiprocessor2", {}), "");
 }
 
 TEST_F(NotewrightSectionTest, Snapshot)

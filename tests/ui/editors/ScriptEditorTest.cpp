@@ -186,7 +186,8 @@ TEST_F(ScriptEditorTest, DeletingLoadsTheFirstScriptLeftAndTheLastLeavesNothingS
 
 TEST_F(ScriptEditorTest, ConsoleShowsTheNewestSixPrintedLinesNewestFirst)
 {
-    write(notewright().getChildFile("Chatty.lua"), "function OnNote(channel, pitch, velocity)\n"
+    write(notewright().getChildFile("Chatty.lua"), "function OnStart(info) end\n"
+                                                   "function OnNote(channel, pitch, velocity)\n"
                                                    "  Print('line ' .. pitch)\n"
                                                    "end\n");
     auto mode = open();
