@@ -15,7 +15,7 @@ packages=(
   xvfb locales
   clang
   dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst
-  fluid-soundfont-gm
+  fluid-soundfont-gm fluidsynth
   fonts-bebas-neue fonts-open-sans fonts-freefont-ttf
 )
 

@@ -1,5 +1,8 @@
+#include "engine/PlayerOutputFilter.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -43,7 +46,8 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
 
     takeQueuedMessages(midi);
 
-    if (currentRecogniser != nullptr && !recognitionSuspended.load() && in != nullptr && numInputChannels > 0 && numSamples < maxBlockSize)
+    if (currentRecogniser != nullptr && !recognitionSuspended.load() && in != nullptr &&
+        numInputChannels > 0 && numSamples < maxBlockSize)
         runRecognition(*currentRecogniser, in, numInputChannels, numSamples, midi, blockMs);
 
     if (out != nullptr && numOutputChannels > 0)
@@ -148,27 +152,15 @@ void TactusPlayer::rescaleAndFilter(juce::MidiBuffer& midi)
     scratchMidi.clear();
     for (const auto metadata : midi)
     {
-        const auto* data = metadata.data;
-        const int status = data[0] & 0xf0;
-        if (status == 0xe0 && metadata.numBytes >= 3)
+        if (metadata.numBytes > 3)
         {
-            if (range == 0)
-                continue;
-            if (range != 12)
-            {
-                const double semitones = wheelToSemitones(data[2] * 128 + data[1]);
-                const int wheel = bendToWheel(semitones / range);
-                const juce::uint8 bytes[3] = {data[0], (juce::uint8)(wheel & 0x7f),
-                                              (juce::uint8)(wheel >> 7)};
-                scratchMidi.addEvent(bytes, 3, 0);
-                continue;
-            }
-        }
-        else if (status == 0xb0 && metadata.numBytes >= 3 && (data[1] == 120 || data[1] == 121))
-        {
+            scratchMidi.addEvent(metadata.data, metadata.numBytes, 0);
             continue;
         }
-        scratchMidi.addEvent(data, metadata.numBytes, 0);
+        juce::uint8 bytes[3] = {};
+        std::copy(metadata.data, metadata.data + metadata.numBytes, bytes);
+        if (PlayerOutputFilter::rewrite(bytes, metadata.numBytes, range))
+            scratchMidi.addEvent(bytes, metadata.numBytes, 0);
     }
     midi.swapWith(scratchMidi);
 }

@@ -1,5 +1,9 @@
 #include "recognition/OfflineRecognition.h"
 
+#include "engine/PlayerOutputFilter.h"
+
+#include <algorithm>
+
 std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recogniser,
                                               const juce::AudioBuffer<float>& audio, double sampleRate,
                                               int blockSize)
@@ -57,13 +61,21 @@ juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& me
     return text;
 }
 
-juce::MidiFile recognisedMidiFile(const std::vector<RecognisedMessage>& messages)
+juce::MidiFile recognisedMidiFile(const std::vector<RecognisedMessage>& messages, int bendRange)
 {
     juce::MidiMessageSequence track;
     track.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 0.0); // a quarter per second
     for (const RecognisedMessage& m : messages)
     {
-        juce::MidiMessage message = m.message;
+        const int size = m.message.getRawDataSize();
+        juce::uint8 bytes[3] = {};
+        if (size <= 3)
+        {
+            std::copy(m.message.getRawData(), m.message.getRawData() + size, bytes);
+            if (!PlayerOutputFilter::rewrite(bytes, size, bendRange))
+                continue;
+        }
+        juce::MidiMessage message = size <= 3 ? juce::MidiMessage(bytes, size) : m.message;
         message.setTimeStamp(std::floor(m.timeMs + 0.5));
         track.addEvent(message);
     }

@@ -24,5 +24,6 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
 // One line per message: the time in milliseconds and the message's description (controllers by number).
 juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& messages);
 
-// A type-1 MIDI file of one track with one tick per millisecond.
-juce::MidiFile recognisedMidiFile(const std::vector<RecognisedMessage>& messages);
+// A type-1 MIDI file of one track with one tick per millisecond, holding what the player sends for the
+// messages: bends rescaled to bendRange semitones (0 drops them), no loudness or brightness controllers.
+juce::MidiFile recognisedMidiFile(const std::vector<RecognisedMessage>& messages, int bendRange);

@@ -67,7 +67,8 @@ bool replaceFileWithText(const juce::File& target, const juce::String& text)
 }
 } // namespace
 
-RecognitionPresetManager::RecognitionPresetManager(RecognitionPresetOwner& ownerToUse) : owner(ownerToUse)
+RecognitionPresetManager::RecognitionPresetManager(RecognitionPresetOwner& ownerToUse, Access access)
+    : owner(ownerToUse), readOnly(access == Access::readOnly)
 {
     const int kind = owner.getProductKind();
 
@@ -98,7 +99,7 @@ juce::File RecognitionPresetManager::getPresetFolder()
     const auto userFolder = owner.getUserFolder({});
     auto folder = folderName.isEmpty() ? userFolder : userFolder.getChildFile(folderName);
 
-    if (!folder.isDirectory())
+    if (!readOnly && !folder.isDirectory())
         folder.createDirectory();
 
     return folder;
@@ -246,7 +247,7 @@ bool RecognitionPresetManager::savePresetFile(const RecognitionPreset& preset)
 {
     const juce::ScopedLock sl(lock);
 
-    if (!isValidPresetName(preset.name))
+    if (readOnly || !isValidPresetName(preset.name))
         return false;
 
     // Written for this product, whichever owner the caller's copy names.
@@ -259,7 +260,7 @@ void RecognitionPresetManager::deletePresetFile(const RecognitionPreset& preset)
 {
     const juce::ScopedLock sl(lock);
 
-    if (preset.builtIn || !isValidPresetName(preset.name))
+    if (readOnly || preset.builtIn || !isValidPresetName(preset.name))
         return;
 
     const auto file = getPresetFile(getPresetFolder(), preset.name);

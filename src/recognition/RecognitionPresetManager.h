@@ -19,7 +19,15 @@ class RecognitionPresetOwner;
 class RecognitionPresetManager
 {
 public:
-    explicit RecognitionPresetManager(RecognitionPresetOwner& owner);
+    // A read-only manager (for offline tools) reads the preset folder but never creates or writes
+    // anything there.
+    enum class Access
+    {
+        readWrite,
+        readOnly
+    };
+
+    explicit RecognitionPresetManager(RecognitionPresetOwner& owner, Access access = Access::readWrite);
 
     /** Writes every preset file and stores the current name. */
     ~RecognitionPresetManager();
@@ -76,6 +84,7 @@ private:
     void applyPreset(const RecognitionPreset& preset);
 
     RecognitionPresetOwner& owner;
+    const bool readOnly;
     juce::StringArray factoryNames;
     std::map<juce::String, RecognitionPreset, NameOrder> presets;
     juce::String currentName;

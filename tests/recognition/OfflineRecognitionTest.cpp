@@ -63,7 +63,7 @@ TEST(OfflineRecognition, ListingAndMidiFileCarryTheTimeInMilliseconds)
     EXPECT_FALSE(listing.contains("All sound off"));
 
     juce::MemoryOutputStream stream;
-    ASSERT_TRUE(recognisedMidiFile(messages).writeTo(stream));
+    ASSERT_TRUE(recognisedMidiFile(messages, 12).writeTo(stream));
     juce::MemoryInputStream in(stream.getData(), stream.getDataSize(), false);
     juce::MidiFile file;
     ASSERT_TRUE(file.readFrom(in));
@@ -79,5 +79,53 @@ TEST(OfflineRecognition, ListingAndMidiFileCarryTheTimeInMilliseconds)
             EXPECT_NEAR(event->message.getTimeStamp() * 1000.0, notes[0]->timeMs, 1.0);
         }
     EXPECT_EQ(found, 1);
+}
+
+// The file holds what the player sends: bends at the set range, and none of the recogniser's loudness
+// and brightness controllers, which other programs read as All Sound Off and Reset All Controllers.
+TEST(OfflineRecognition, MidiFileHoldsWhatThePlayerSends)
+{
+    std::vector<float> mono(2 * 44100, 0.0f);
+    addPluck(mono, 44100.0, 0.2, 57, 0.05, 1.6, 1.0, 0.6);
+    juce::AudioBuffer<float> audio(1, (int)mono.size());
+    audio.copyFrom(0, 0, mono.data(), (int)mono.size());
+    GuitarRecognitionProcessor4 r(10, 44100);
+    const auto messages = recogniseAudio(r, audio, 44100.0, 256);
+
+    std::vector<double> recognisedBends; // semitones
+    int loudness = 0;
+    for (const RecognisedMessage& m : messages)
+    {
+        if (m.message.isPitchWheel())
+            recognisedBends.push_back((m.message.getPitchWheelValue() - 8192) / 8192.0 * 12.0);
+        loudness += m.message.isControllerOfType(120) || m.message.isControllerOfType(121);
+    }
+    ASSERT_FALSE(recognisedBends.empty());
+    ASSERT_GT(loudness, 0);
+
+    for (int range : {0, 2, 12})
+    {
+        SCOPED_TRACE(range);
+        const auto file = recognisedMidiFile(messages, range);
+        std::vector<double> bends;
+        int notes = 0;
+        for (const auto* event : *file.getTrack(0))
+        {
+            const auto& m = event->message;
+            EXPECT_FALSE(m.isController() && m.getControllerNumber() >= 120) << m.getDescription();
+            notes += m.isNoteOnOrOff();
+            if (m.isPitchWheel())
+                bends.push_back((m.getPitchWheelValue() - 8192) / 8192.0 * range);
+        }
+        EXPECT_EQ(notes, 2);
+        if (range == 0)
+        {
+            EXPECT_TRUE(bends.empty());
+            continue;
+        }
+        ASSERT_EQ(bends.size(), recognisedBends.size());
+        for (size_t i = 0; i < bends.size(); ++i)
+            EXPECT_NEAR(bends[i], juce::jlimit(-range * 0.9999, range * 0.9999, recognisedBends[i]), 0.01);
+    }
 }
 } // namespace

@@ -1,7 +1,16 @@
-// Recognises the notes of a recorded guitar: WAV in, a standard MIDI file and a text listing out.
-//   tn-recognise <input.wav> <output.mid> <output.txt> [--block N] [--polyphony N] [--mode N]
+// Recognises the notes of a recorded guitar as the program does: WAV in, a standard MIDI file of what the
+// program would send and a text listing of what the recogniser found out.
+//   tn-recognise <input.wav> <output.mid> <output.txt> [--block N] [--polyphony N] [--preset NAME]
+//                [--bend-range N]
+// The recogniser gets the program's defaults: polyphony 5 and the recognition set-up "Electric Guitar,
+// Default", or the named one (a factory set-up or one of the user's), applied as the program applies it.
+// Bends are written for a bend range of 2 semitones unless --bend-range says otherwise (0: no bends).
 
+#include "app/ProductInfo.h"
+#include "app/SettingsFile.h"
+#include "recognition/OfflinePresetTarget.h"
 #include "recognition/OfflineRecognition.h"
+#include "recognition/RecognitionPresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -10,10 +19,12 @@
 
 namespace
 {
+constexpr int guitarKind = 10;
+
 int usage()
 {
     std::cerr << "usage: tn-recognise <input.wav> <output.mid> <output.txt> [--block N] [--polyphony N] "
-                 "[--mode N]\n";
+                 "[--preset NAME] [--bend-range N]\n";
     return 2;
 }
 } // namespace
@@ -24,20 +35,24 @@ int main(int argc, char** argv)
         return usage();
 
     int blockSize = 256;
-    int polyphony = 6;
-    int mode = 1;
+    int polyphony = 5;
+    int bendRange = 2;
+    juce::String presetName;
     for (int i = 4; i < argc; ++i)
     {
         const juce::String option(argv[i]);
         if (i + 1 >= argc)
             return usage();
-        const int value = juce::String(argv[++i]).getIntValue();
+        const juce::String argument(juce::CharPointer_UTF8(argv[++i]));
+        const int value = argument.getIntValue();
         if (option == "--block" && value > 0 && value < 2048)
             blockSize = value;
         else if (option == "--polyphony" && value > 0)
             polyphony = value;
-        else if (option == "--mode" && value >= 0 && value <= 4)
-            mode = value;
+        else if (option == "--bend-range" && argument.containsOnly("0123456789") && value <= 12)
+            bendRange = value;
+        else if (option == "--preset" && argument.isNotEmpty())
+            presetName = argument;
         else
             return usage();
     }
@@ -62,16 +77,31 @@ int main(int argc, char** argv)
     const double rate = reader->sampleRate;
 
     juce::ReferenceCountedObjectPtr<GuitarRecognitionProcessor4> recogniser(
-        new GuitarRecognitionProcessor4(10, (int)std::lround(rate)));
+        new GuitarRecognitionProcessor4(guitarKind, (int)std::lround(rate)));
     recogniser->setPolyphony(polyphony);
-    recogniser->setSpectrumMode(mode);
+
+    // The user's set-ups are read where the program keeps them; nothing is written there.
+    const auto userFolder = SettingsFile::defaultFileFor(productNameOfKind(guitarKind)).getParentDirectory();
+    OfflinePresetTarget target(*recogniser, guitarKind, userFolder);
+    RecognitionPresetManager presets(target, RecognitionPresetManager::Access::readOnly);
+    presets.loadPresets();
+    if (presetName.isNotEmpty() && !presets.selectPreset(presetName))
+    {
+        juce::StringArray factory, user;
+        presets.getPresetNames(factory, user);
+        factory.addArray(user);
+        std::cerr << "tn-recognise: no recognition set-up named \"" << presetName
+                  << "\"; there are: " << factory.joinIntoString(", ") << "\n";
+        return 2;
+    }
+
     const auto messages = recogniseAudio(*recogniser, audio, rate, blockSize);
 
     const juce::File midiPath = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
     const juce::File textPath = juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]);
     juce::FileOutputStream midiOut(midiPath);
     if (!midiOut.openedOk() || !midiOut.setPosition(0) || !midiOut.truncate().wasOk() ||
-        !recognisedMidiFile(messages).writeTo(midiOut))
+        !recognisedMidiFile(messages, bendRange).writeTo(midiOut))
     {
         std::cerr << "tn-recognise: cannot write " << midiPath.getFullPathName() << "\n";
         return 1;
@@ -82,6 +112,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << messages.size() << " messages from " << audio.getNumSamples() << " samples at " << rate
-              << " Hz\n";
+              << " Hz with the recognition set-up \"" << presets.getCurrentName() << "\"\n";
     return 0;
 }
