@@ -203,3 +203,24 @@ TEST(DX10Synth, RatiosTextsNamesAndGroups)
         EXPECT_EQ(indices, g < 5 ? groups[(size_t)g] : std::vector<int>{});
     }
 }
+
+// Its FM puts a sideband on 0 Hz whenever the ratio is a whole number, as in the default program; the player
+// mixes it at the default instrument gain of 0.5.
+TEST(DX10Synth, AFullVelocityChordOfTheDefaultProgramCarriesNoDc)
+{
+    const double instrumentGain = 0.5;
+    for (int octave : {-12, 0, 12})
+    {
+        DX10Synth dx;
+        std::vector<MidiMessage> chord;
+        for (int note : {40, 47, 52, 56, 59, 64})
+            chord.push_back(MidiMessage::noteOn(1, note + octave, (juce::uint8)127));
+        const auto out = renderSynth(dx, chord, 3 * 44100);
+        double sum = 0.0;
+        const size_t attack = 2205;
+        for (size_t i = attack; i < out.left.size(); ++i)
+            sum += out.left[i];
+        EXPECT_LT(std::abs(instrumentGain * sum / (double)(out.left.size() - attack)), 0.001) << octave;
+        EXPECT_GT(rms(out.left, 4410, 44100), 0.01f) << octave;
+    }
+}

@@ -115,7 +115,7 @@ TEST(SynthEngineRendering, DX10RendersExactlyAsPinned)
     const std::vector<ParameterEdit> edits = {{2, 4, 0.8f},   {2, 13, 0.9f},  {10, 4, 0.3f},
                                               {10, 15, 1.0f}, {34, 14, 0.7f}, {44, 9, 0.1f}};
 
-    expectRendering<DX10>(messages, edits, 18057783973070987625ull, 11004268507249430553ull);
+    expectRendering<DX10>(messages, edits, 5463309742247207909ull, 12455233280511052785ull);
 }
 
 TEST(SynthEngineRendering, JX10RendersExactlyAsPinned)

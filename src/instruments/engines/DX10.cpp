@@ -120,6 +120,7 @@ void DX10::update()
     levelFactor = 1.5f - p[13];
     through = 0.25f * p[14] * p[14];
     lfoStep = 628.3f * inverseRate * 25.0f * p[15] * p[15];
+    dcCoefficient = 1.0f - 62.831853f * inverseRate; // 10 Hz, well below the notes it plays
 }
 
 void DX10::resetLfo()
@@ -273,6 +274,7 @@ void DX10::process(float**, float** outputs, int numSamples, juce::MidiBuffer& m
     if (activeVoices < 1 && midi.isEmpty())
     {
         writeSilence(outputs, numSamples);
+        dcLastIn = dcLastOut = 0.0f;
         return;
     }
     forEachChannelMessage(midi, [this](int type, int d1, int d2) { handleMidi(type, d1, d2); });
@@ -318,8 +320,11 @@ void DX10::process(float**, float** outputs, int numSamples, juce::MidiBuffer& m
                   through * voice.modulatorB) *
                  a;
         }
-        out1[n] = o;
-        out2[n] = o;
+        const float centred = o - dcLastIn + dcCoefficient * dcLastOut;
+        dcLastIn = o;
+        dcLastOut = centred;
+        out1[n] = centred;
+        out2[n] = centred;
     }
 
     activeVoices = numVoices;

@@ -51,4 +51,8 @@ private:
     float lfoSine = 0, lfoCosine = 1;
     float modulationWheel = 0, vibratoOffset = 0;
     float volume = 0.0035f;
+
+    // FM puts a sideband on 0 Hz whenever the ratio is a whole number: a high-pass far below any note
+    // takes that offset out of the output.
+    float dcCoefficient = 0.9986f, dcLastIn = 0, dcLastOut = 0;
 };
