@@ -12,7 +12,14 @@
 // - a processing instruction ("<?...?>") inside an element with text after it: the parser never returns
 //   (we write none past the leading XML declaration);
 // - a hexadecimal character reference ("&#x...") not closed by ";": the parser reads on past the end of
-//   the text when the text ends inside one.
+//   the text when the text ends inside one;
+// - elements nested deeper than maxOutsideXmlDepth: the parser recurses once per level on the calling
+//   thread's stack, so a few thousand levels overflow a host thread's stack;
+// - a document type declaration ("<!DOCTYPE"): its entities expand recursively inside the parser, to any
+//   depth, and may hold elements of their own.
+
+/** The deepest nesting of elements let through; our own documents nest a handful of levels. */
+constexpr int maxOutsideXmlDepth = 64;
 
 /** Whether the guard below lets the text through to the framework's parser. */
 bool isSafeToParseAsXml(const juce::String& text);

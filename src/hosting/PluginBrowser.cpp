@@ -2,6 +2,7 @@
 
 #include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/OutsideXml.h"
 #include "hosting/FailedPluginsComponent.h"
 #include "hosting/PluginFolderManager.h"
 #include "hosting/PluginScanDialog.h"
@@ -160,10 +161,10 @@ void PluginBrowser::loadLists()
     auto& settings = controller.getGlobalSettings();
     scanFolders = cleaned(juce::StringArray::fromTokens(settings.getValue(foldersKey()), ";", ""));
 
-    if (const auto xml = settings.getXmlValue(pluginsKey()))
+    if (const auto xml = parseOutsideXml(settings.getValue(pluginsKey())))
         knownPlugins.recreateFromXml(*xml);
 
-    if (const auto xml = settings.getXmlValue(selectedPluginsKey()))
+    if (const auto xml = parseOutsideXml(settings.getValue(selectedPluginsKey())))
     {
         juce::KnownPluginList selected;
         selected.recreateFromXml(*xml);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // The framework's parser never returns from the instruction cases (a regression here hangs the test) and
 // reads past the text's end in some of the open references.
 TEST(OutsideXml, ProcessingInstructionsAndOpenHexReferencesAreRefusedAndEverythingElseParses)
@@ -40,4 +42,41 @@ TEST(OutsideXml, TagMatchIsRequiredWhenAsked)
     EXPECT_NE(parseOutsideXmlIfTagMatches("<PROPERTIES/>", "PROPERTIES"), nullptr);
     EXPECT_EQ(parseOutsideXmlIfTagMatches("<PROJECT/>", "PROPERTIES"), nullptr);
     EXPECT_EQ(parseOutsideXmlIfTagMatches("<PROPERTIES><?x?>t</PROPERTIES>", "PROPERTIES"), nullptr);
+}
+
+namespace
+{
+juce::String nested(int depth, const std::string& open = "<A>", const std::string& close = "</A>")
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return juce::String(text);
+}
+} // namespace
+
+// The parser recurses once per level: thirty thousand levels overflow any stack, a thousand a host
+// thread's small one. Only the nesting of elements counts, however the text around it reads.
+TEST(OutsideXml, DocumentsNestedDeeperThanTheBoundAreRefused)
+{
+    const struct
+    {
+        juce::String text;
+        bool parses;
+    } cases[] = {
+        {nested(maxOutsideXmlDepth), true},
+        {nested(maxOutsideXmlDepth + 1), false},
+        {nested(30000), false},
+        {"<R>" + juce::String::repeatedString("<B/><C></C>", 5000) + "</R>", true}, // wide, not deep
+        {"<R>" + nested(maxOutsideXmlDepth - 1, "<A b=\"/>\" c='>'>") + "</R>", true},
+        {"<R>" + nested(maxOutsideXmlDepth, "<A b=\"/>\" c='>'>") + "</R>", false},
+        {"<R><!-- " + nested(500) + " --><![CDATA[" + nested(500) + "]]></R>", true},
+        {"<!DOCTYPE R><R/>", false},
+        {"<R><!-- never closed </R>", false},
+        {"<R a=\"never closed/></R>", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseOutsideXml(c.text) != nullptr, c.parses) << c.text.substring(0, 120);
 }

@@ -191,6 +191,18 @@ TEST_F(PluginBrowserDisplay, FirstStartShowsAnEmptyTableAndSavesEmptyLists)
     EXPECT_FALSE(fixture->controller->getPlayer()->isRecognitionSuspended());
 }
 
+// The lists come from the settings file, which anything can edit: lists nested past any real one are
+// refused before the framework's parser recurses through them, and the browser starts empty.
+TEST_F(PluginBrowserDisplay, ListsNestedPastTheBoundStartEmpty)
+{
+    const auto deep = juce::String::repeatedString("<KNOWNPLUGINS>", 30000) +
+                      juce::String::repeatedString("</KNOWNPLUGINS>", 30000);
+    settings().setValue("plugins64", deep);
+    settings().setValue("selectedplugins64", deep);
+    auto& page = openBrowser();
+    EXPECT_EQ(page.getTable().getModel()->getNumRows(), 0);
+}
+
 TEST_F(PluginBrowserDisplay, ShowTogglesHideByFileAndCategoriesFilterByFormatAndKind)
 {
     const auto shell = describe("Shell A", "/plugins/shell.so", 1, false);

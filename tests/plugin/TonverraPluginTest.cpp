@@ -1,7 +1,7 @@
 // The plug-in deliverable, loaded and run through the program's own VST host.
 
+#include "PluginHome.h"
 #include "PluginTestSupport.h"
-#include "app/ControllerTestSupport.h"
 #include "recognition/GuitarAudioFixture.h"
 #include "support/AllocationCounter.h"
 
@@ -17,29 +17,6 @@
 namespace
 {
 const juce::File pluginFile{TN_PLUGIN_LIBRARY};
-
-// A temporary home whose settings file has the plug-in's agreement accepted (or not).
-struct PluginHome
-{
-    explicit PluginHome(bool agreementAccepted = true)
-    {
-        home.quorvane().createDirectory();
-        if (agreementAccepted)
-            home.settingsFile().replaceWithText(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
-    }
-
-    juce::StringArray log() const
-    {
-        juce::StringArray lines;
-        lines.addLines(home.logFile("VST").loadFileAsString());
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    TemporaryHome home;
-};
 
 struct AutomationWatcher : juce::AudioProcessorParameter::Listener
 {
