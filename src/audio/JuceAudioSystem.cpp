@@ -78,12 +78,12 @@ void JuceAudioSystem::addClient(Processor2* client)
     // Prepared outside the lock so that blocks never wait for a preparation.
     if (hasSeparateInputAndOutput())
     {
-        client->prepareToPlay(getSampleRate(true), getBlockSize(true));
-        client->prepareToPlay(getSampleRate(false), getBlockSize(false));
+        client->prepareToPlay(getSampleRate(true), BlockCutter::pieceSizeFor(getBlockSize(true)));
+        client->prepareToPlay(getSampleRate(false), BlockCutter::pieceSizeFor(getBlockSize(false)));
     }
     else
     {
-        client->prepareToPlay(getSampleRate(true), getBlockSize(true));
+        client->prepareToPlay(getSampleRate(true), BlockCutter::pieceSizeFor(getBlockSize(true)));
     }
 
     const juce::ScopedWriteLock lock(clientLock);
@@ -135,7 +135,7 @@ void JuceAudioSystem::audioDeviceAboutToStart(juce::AudioIODevice* device)
     deviceBlockSize = device->getCurrentBufferSizeSamples();
 
     for (auto* client : clients)
-        client->prepareToPlay(sampleRate.load(), deviceBlockSize.load());
+        client->prepareToPlay(sampleRate.load(), BlockCutter::pieceSizeFor(deviceBlockSize.load()));
 }
 
 void JuceAudioSystem::audioDeviceStopped()
@@ -163,23 +163,39 @@ void JuceAudioSystem::audioDeviceIOCallbackWithContext(const float* const* input
         if (outputs[ch] != nullptr)
             juce::FloatVectorOperations::clear(outputs[ch], numSamples);
 
-    if (numSamples > maxBlockSize)
-        return;
-
     while (midiInputQueue.pop(poppedMidiInput))
         blockMidi.addEvent(poppedMidiInput, 0);
 
-    std::fill(clientDone.begin(), clientDone.end(), 0);
-
-    runDuplexPass(inputs, numInputs, outputs, numOutputs, numSamples);
-    runInputPass(inputs, numInputs, numSamples);
-    runOutputPass(outputs, numOutputs, numSamples);
+    // The device buffer may be of any length: the clients run it in pieces, heard on the first two outputs.
+    const int pieceInputs = juce::jmin(numInputs, maxPieceChannels);
+    const int pieceOutputs = juce::jmin(numOutputs, 2);
+    cutter.run(numSamples, blockMidi,
+               [&](int start, int length, juce::MidiBuffer& midi)
+               {
+                   for (int ch = 0; ch < pieceInputs; ++ch)
+                       pieceInputChannels[(size_t)ch] = inputs[ch] != nullptr ? inputs[ch] + start : nullptr;
+                   for (int ch = 0; ch < pieceOutputs; ++ch)
+                       pieceOutputChannels[(size_t)ch] =
+                           outputs[ch] != nullptr ? outputs[ch] + start : nullptr;
+                   runPiece(pieceInputChannels.data(), pieceInputs, pieceOutputChannels.data(), pieceOutputs,
+                            length, midi);
+               });
 
     sendBlockMidi();
 }
 
+void JuceAudioSystem::runPiece(const float* const* inputs, int numInputs, float* const* outputs,
+                               int numOutputs, int numSamples, juce::MidiBuffer& midi)
+{
+    std::fill(clientDone.begin(), clientDone.end(), 0);
+
+    runDuplexPass(inputs, numInputs, outputs, numOutputs, numSamples, midi);
+    runInputPass(inputs, numInputs, numSamples, midi);
+    runOutputPass(outputs, numOutputs, numSamples, midi);
+}
+
 void JuceAudioSystem::runDuplexPass(const float* const* inputs, int numInputs, float* const* outputs,
-                                    int numOutputs, int numSamples)
+                                    int numOutputs, int numSamples, juce::MidiBuffer& midi)
 {
     if (numInputs <= 0 || numOutputs <= 0)
         return;
@@ -189,8 +205,7 @@ void JuceAudioSystem::runDuplexPass(const float* const* inputs, int numInputs, f
     for (auto* client : clients)
     {
         if (client->acceptsAudioInput() && client->producesAudioOutput() && client->wantsFloat() &&
-            client->processFloat(inputs, numInputs, floatOutputChannels, scratchChannels, numSamples,
-                                 blockMidi))
+            client->processFloat(inputs, numInputs, floatOutputChannels, scratchChannels, numSamples, midi))
         {
             clientDone[index] = 1;
             addFloatScratch(outputs, scratchChannels, numSamples);
@@ -199,7 +214,8 @@ void JuceAudioSystem::runDuplexPass(const float* const* inputs, int numInputs, f
     }
 }
 
-void JuceAudioSystem::runInputPass(const float* const* inputs, int numInputs, int numSamples)
+void JuceAudioSystem::runInputPass(const float* const* inputs, int numInputs, int numSamples,
+                                   juce::MidiBuffer& midi)
 {
     if (numInputs <= 0)
         return;
@@ -210,7 +226,7 @@ void JuceAudioSystem::runInputPass(const float* const* inputs, int numInputs, in
         if (!clientDone[index++] && client->acceptsAudioInput())
         {
             if (client->wantsFloat())
-                client->processFloat(inputs, numInputs, nullptr, 0, numSamples, blockMidi);
+                client->processFloat(inputs, numInputs, nullptr, 0, numSamples, midi);
 
             if (client->wantsInt16())
             {
@@ -220,13 +236,14 @@ void JuceAudioSystem::runInputPass(const float* const* inputs, int numInputs, in
                         int16Input[(size_t)(i * channels + ch)] =
                             inputs[ch] != nullptr ? floatToInt16(inputs[ch][i]) : 0;
 
-                client->processInt16(int16Input.data(), channels, nullptr, 0, numSamples, blockMidi);
+                client->processInt16(int16Input.data(), channels, nullptr, 0, numSamples, midi);
             }
         }
     }
 }
 
-void JuceAudioSystem::runOutputPass(float* const* outputs, int numOutputs, int numSamples)
+void JuceAudioSystem::runOutputPass(float* const* outputs, int numOutputs, int numSamples,
+                                    juce::MidiBuffer& midi)
 {
     if (numOutputs <= 0)
         return;
@@ -239,18 +256,18 @@ void JuceAudioSystem::runOutputPass(float* const* outputs, int numOutputs, int n
             continue;
 
         if (client->wantsFloat() &&
-            client->processFloat(nullptr, 0, floatOutputChannels, channels, numSamples, blockMidi))
+            client->processFloat(nullptr, 0, floatOutputChannels, channels, numSamples, midi))
             addFloatScratch(outputs, channels, numSamples);
 
         if (client->wantsBuffer())
         {
             juce::AudioBuffer<float> buffer(floatOutputChannels, channels, numSamples);
-            if (client->processBuffer(buffer, 0, channels, sampleRate.load(), blockMidi, nullptr))
+            if (client->processBuffer(buffer, 0, channels, sampleRate.load(), midi, nullptr))
                 addFloatScratch(outputs, channels, numSamples);
         }
 
         if (client->wantsInt16() &&
-            client->processInt16(nullptr, 0, int16Output.data(), channels, numSamples, blockMidi))
+            client->processInt16(nullptr, 0, int16Output.data(), channels, numSamples, midi))
             addInt16Scratch(outputs, channels, numSamples);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "audio/BlockCutter.h"
 #include "audio/InternalAudioSystem.h"
 #include "core/LockFreeQueue.h"
 
+#include <array>
 #include <atomic>
 #include <set>
 #include <vector>
@@ -12,8 +14,9 @@ class Processor2;
 // The audio system that drives the audio and MIDI input devices itself through the
 // framework's device manager (ALSA or JACK). Each block clears the outputs, moves the queued
 // MIDI input into the block's MIDI at position 0, runs the clients in three passes (duplex,
-// input only, output only), mixes their output into the first two device outputs and sends
-// the block's MIDI to the MIDI output device.
+// input only, output only) on each piece they can run of the device's buffer, mixes their
+// output into the first two device outputs and sends the block's MIDI to the MIDI output
+// device.
 //
 // Threading: the audio thread runs audioDeviceIOCallbackWithContext under the read side of
 // the client lock and never allocates there; the framework's MIDI input thread(s) push into
@@ -26,8 +29,9 @@ class JuceAudioSystem : public InternalAudioSystem,
                         public juce::MidiInputCallback
 {
 public:
-    static constexpr int scratchLength = 16384;
-    static constexpr int maxBlockSize = scratchLength / 4;
+    static constexpr int scratchLength = BlockCutter::maxPieceSamples;
+    /** Input channels handed to the clients; the device's further inputs are not read. */
+    static constexpr int maxPieceChannels = 64;
     static constexpr int midiInputQueueSlots = 200;
 
     /** Opens the devices (2 inputs, 2 outputs) from the saved state, falling back to the
@@ -63,10 +67,12 @@ public:
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
 
 private:
+    void runPiece(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                  int numSamples, juce::MidiBuffer& midi);
     void runDuplexPass(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
-                       int numSamples);
-    void runInputPass(const float* const* inputs, int numInputs, int numSamples);
-    void runOutputPass(float* const* outputs, int numOutputs, int numSamples);
+                       int numSamples, juce::MidiBuffer& midi);
+    void runInputPass(const float* const* inputs, int numInputs, int numSamples, juce::MidiBuffer& midi);
+    void runOutputPass(float* const* outputs, int numOutputs, int numSamples, juce::MidiBuffer& midi);
     void addFloatScratch(float* const* outputs, int numChannels, int numSamples);
     void addInt16Scratch(float* const* outputs, int numChannels, int numSamples);
     void sendBlockMidi();
@@ -80,6 +86,9 @@ private:
     float* floatOutputChannels[2];
 
     juce::MidiBuffer blockMidi;
+    BlockCutter cutter;
+    std::array<const float*, maxPieceChannels> pieceInputChannels{};
+    std::array<float*, 2> pieceOutputChannels{};
 
     juce::ReadWriteLock clientLock;
     std::set<Processor2*> clients;

@@ -2,7 +2,12 @@
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 
+#include "audio/BlockCutter.h"
+
 #include <algorithm>
+
+// Both audio systems cut longer blocks into pieces of this size, so every piece is analysed and heard.
+static_assert(BlockCutter::maxPieceSamples < TactusPlayer::maxBlockSize);
 
 namespace
 {

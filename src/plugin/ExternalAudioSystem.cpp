@@ -4,7 +4,7 @@
 
 #include <limits>
 
-ExternalAudioSystem::ExternalAudioSystem() : inputCopy(maxCopyChannels, minCopySamples)
+ExternalAudioSystem::ExternalAudioSystem() : inputCopy(maxCopyChannels, BlockCutter::maxPieceSamples)
 {
     for (auto& load : loadRing)
         load.store(0.0f);
@@ -52,11 +52,9 @@ void ExternalAudioSystem::prepare(int newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
-    if (newBlockSize > inputCopy.getNumSamples())
-        inputCopy.setSize(maxCopyChannels, newBlockSize);
 
     for (auto* client : clients)
-        client->prepareToPlay(newSampleRate, newBlockSize);
+        client->prepareToPlay(newSampleRate, BlockCutter::pieceSizeFor(newBlockSize));
 }
 
 void ExternalAudioSystem::release()
@@ -74,7 +72,13 @@ void ExternalAudioSystem::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     while (midiQueue.pop(poppedMidi))
         midi.addEvent(poppedMidi, 0);
 
-    runClients(buffer, midi);
+    cutter.run(numSamples, midi,
+               [this, &buffer](int start, int length, juce::MidiBuffer& pieceMidi)
+               {
+                   juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                                  start, length);
+                   runClients(piece, pieceMidi);
+               });
     sendToMidiOutput(midi);
 
     recordLoad(juce::Time::getMillisecondCounterHiRes() - t0, numSamples);
@@ -84,14 +88,11 @@ void ExternalAudioSystem::runClients(juce::AudioBuffer<float>& buffer, juce::Mid
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    // A host that sends more than it prepared for gets its audio back unchanged by float
-    // clients rather than an allocation on its processing thread.
-    const bool copyFits = numSamples <= inputCopy.getNumSamples();
     const int copyChannels = juce::jmin(numChannels, maxCopyChannels);
 
     for (auto* client : clients)
     {
-        if (client->wantsFloat() && copyFits)
+        if (client->wantsFloat())
         {
             for (int ch = 0; ch < copyChannels; ++ch)
                 inputCopy.copyFrom(ch, 0, buffer, ch, 0, numSamples);

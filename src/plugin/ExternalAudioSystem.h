@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioSystem.h"
+#include "audio/BlockCutter.h"
 #include "core/LockFreeQueue.h"
 
 #include <array>
@@ -9,12 +10,12 @@
 
 // The audio system of the plug-in: the host feeds it. Each processed block first adds the
 // MIDI sent "now" since the last block to the host's MIDI at position 0, then runs the
-// clients on the host's buffer (a float client reads a copy of the host's audio and writes
-// into the host's buffer), hands the block's MIDI to the optional MIDI output device as well,
-// and records how much of the block's real time the work took.
+// clients on the host's buffer in pieces they can run (a float client reads a copy of the
+// host's audio and writes into the host's buffer), hands the block's MIDI to the optional
+// MIDI output device as well, and records how much of the block's real time the work took.
 //
 // Threading: prepare, release and processBlock run on the host's processing thread;
-// processBlock takes no lock and allocates nothing (the input copy is sized in prepare).
+// processBlock takes no lock and allocates nothing.
 // sendMidiNow may come from any thread; senders are serialised by a short spin lock that the
 // processing thread never takes, and the MIDI queue is the only hand-over to the block.
 // Clients are added and removed only while the host is not processing. The MIDI output
@@ -29,8 +30,6 @@ public:
     static constexpr int loadBlocks = 8;
     /** Channels of a float client's input copy; further host channels are not copied. */
     static constexpr int maxCopyChannels = 8;
-    /** A float client's input copy holds at least this many samples. */
-    static constexpr int minCopySamples = 4096;
 
     ExternalAudioSystem();
     ~ExternalAudioSystem() override;
@@ -47,7 +46,7 @@ public:
     void sendMidiNow(const juce::MidiMessage& message) override;
     void setMidiOutput(MidiOutputDevice::Ptr device) override;
 
-    /** Stores the rate and block size and prepares every client. */
+    /** Stores the rate and block size and prepares every client for the pieces it will run. */
     void prepare(int newSampleRate, int newBlockSize);
     /** Releases every client. */
     void release();
@@ -74,5 +73,6 @@ private:
     juce::SpinLock midiOutputLock;
     MidiOutputDevice::Ptr midiOutput;
 
+    BlockCutter cutter;
     juce::AudioBuffer<float> inputCopy;
 };

@@ -88,11 +88,11 @@ TEST_P(AudioSystemPasses, runEachClientInTheRightPassAndMixTheFirstTwoOutputs)
     RecordingClient client(param.caps);
     system->addClient(&client);
 
-    const auto outputs = runBlock(param.numInputs, param.numOutputs, 4096);
+    const auto outputs = runBlock(param.numInputs, param.numOutputs, 1024);
 
     EXPECT_EQ(client.calls, param.calls);
     for (const auto& call : client.calls)
-        EXPECT_EQ(call.numSamples, 4096);
+        EXPECT_EQ(call.numSamples, 1024);
     ASSERT_EQ(outputs.size(), param.outputs.size());
     for (size_t ch = 0; ch < outputs.size(); ++ch)
     {
@@ -173,7 +173,7 @@ TEST_F(AudioSystemBlock, twoClientsMixIntoTheSameOutputs)
     system->addClient(&first);
     system->addClient(&second);
 
-    const auto outputs = runBlock(2, 2, 4096);
+    const auto outputs = runBlock(2, 2, 1024);
     expectChannel(outputs[0], 0.75f);
     expectChannel(outputs[1], -0.375f);
     system->removeClient(&first);
@@ -184,9 +184,9 @@ TEST_F(AudioSystemBlock, duplexClientSeesTheDeviceInput)
 {
     RecordingClient client(duplexFloat);
     system->addClient(&client);
-    runBlock(2, 2, 4096, 0.375f);
+    runBlock(2, 2, 1024, 0.375f);
 
-    ASSERT_EQ(client.lastFloatInput.size(), 4096u);
+    ASSERT_EQ(client.lastFloatInput.size(), 1024u);
     EXPECT_EQ(client.lastFloatInput.front(), 0.375f);
     EXPECT_EQ(client.lastFloatInput.back(), 0.375f);
     system->removeClient(&client);
@@ -250,22 +250,37 @@ TEST_F(AudioSystemBlock, notANumberInputBecomesFullScaleInt16)
     system->removeClient(&client);
 }
 
-TEST_F(AudioSystemBlock, overlongBlockStaysSilentRunsNoClientAndKeepsMidiInputForTheNextBlock)
+// A device may offer buffers of 2048, 4096 samples or more; the clients run them in pieces, every sample is
+// heard, and the MIDI keeps its place in the device's block.
+TEST_F(AudioSystemBlock, longBuffersRunTheClientsInPiecesWithTheirMidiInPlace)
 {
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+    system->setMidiOutput(output.get());
     RecordingClient client(duplexFloat);
+    client.addMidi = [](juce::MidiBuffer& midi)
+    {
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 1), 5);
+    };
     system->addClient(&client);
     system->handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100));
 
     const auto outputs = runBlock(2, 4, 4097);
-    for (const auto& channel : outputs)
-        expectChannel(channel, 0.0f);
-    EXPECT_TRUE(client.calls.empty());
+    expectChannel(outputs[0], 0.25f);
+    expectChannel(outputs[1], -0.5f);
+    expectChannel(outputs[2], 0.0f);
 
-    runBlock(2, 2, 4096);
-    ASSERT_EQ(client.midiSeen.size(), 1u);
-    ASSERT_EQ(client.midiSeen[0].size(), 1u);
-    EXPECT_EQ(client.midiSeen[0][0].bytes, (std::vector<juce::uint8>{0x90, 60, 100}));
+    std::vector<int> lengths;
+    for (const auto& call : client.calls)
+        lengths.push_back(call.numSamples);
+    ASSERT_EQ(lengths, (std::vector<int>{1024, 1024, 1024, 1024, 1}));
+    ASSERT_EQ(client.midiSeen[0].size(), 1u); // the MIDI input goes to the first piece
     EXPECT_EQ(client.midiSeen[0][0].position, 0);
+    EXPECT_TRUE(client.midiSeen[1].empty());
+
+    std::vector<double> stamps;
+    for (const auto& message : output->takeSent())
+        stamps.push_back(message.getTimeStamp());
+    EXPECT_EQ(stamps, (std::vector<double>{0, 5, 1029, 2053, 3077, 4096}));
     system->removeClient(&client);
 }
 

@@ -161,6 +161,37 @@ TEST(ExternalAudioSystem, FloatClientReadsACopyAndBufferClientTheHostBuffer)
     EXPECT_EQ(buffer.getSample(0, 5), 2.5f);
 }
 
+// Hosts hand over 2048, 4096 or more samples at once; the clients run pieces they can take, and the MIDI
+// keeps its place in the host's block (an event past its end belongs to the last sample).
+TEST(ExternalAudioSystem, LongBlocksRunInPiecesWithTheirMidiInPlace)
+{
+    ExternalAudioSystem system;
+    std::string log;
+    Client client("c", &log, true, false);
+    system.addClient(&client);
+    system.prepare(44100, 4096);
+    EXPECT_EQ(log, "c.prepare(44100," + std::to_string(BlockCutter::maxPieceSamples) + ");");
+
+    constexpr int samples = 3000;
+    juce::AudioBuffer<float> buffer(2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample(c, i, (float)i);
+    juce::MidiBuffer midi;
+    for (const int position : {100, 1500, 5000})
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), position);
+    system.processBlock(buffer, midi);
+
+    for (int i = 0; i < samples; ++i)
+        ASSERT_EQ(buffer.getSample(1, i), (float)i + 1.0f) << "sample " << i;
+    std::vector<std::pair<int, int>> positions; // position and channel
+    for (const auto& [position, message] : eventsOf(midi))
+        positions.emplace_back(position, message.getChannel());
+    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{
+                             {100, 1}, {1023, 2}, {1500, 1}, {2047, 2}, {2999, 1}, {2999, 2}}));
+    system.removeClient(&client);
+}
+
 TEST(ExternalAudioSystem, MidiSentNowLandsAtTheStartOfTheNextBlockAfterTheHostsEvents)
 {
     ExternalAudioSystem system;

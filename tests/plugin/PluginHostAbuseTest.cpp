@@ -4,11 +4,13 @@
 
 #include "PluginHome.h"
 #include "RawHost.h"
+#include "recognition/GuitarAudioFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <cmath>
 #include <functional>
 
 #ifdef TN_PLUGIN_LIBRARY
@@ -62,6 +64,89 @@ TEST(PluginUnderHost, DeeplyNestedStateIsRefusedWithOneErrorLineAndChangesNothin
     for (int i = 0; i < 100 && host.getText(effGetParamDisplay, 4) != "7"; ++i)
         host.getEffect().dispatch(effEditIdle);
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
+}
+
+// Notes, how many came out on and off, whether the instrument was heard, and where the host's own note
+// came back, for the guitar take played through the host in blocks of the given sizes in turn.
+struct Take
+{
+    std::vector<int> notesOn, notesOff;
+    bool heard = false;
+    std::vector<int> hostNotePositions, expectedHostNotePositions;
+};
+
+Take playGuitar(RawHost& host, const std::vector<int>& blockSizes)
+{
+    std::vector<float> guitar((size_t)(44100 * 2.5), 0.0f);
+    guitar_audio::addPluck(guitar, 44100.0, 0.2, 52, 0.3, 1.0);
+    guitar_audio::addPluck(guitar, 44100.0, 1.3, 57, 0.3, 2.1);
+
+    Take take;
+    onOtherThread(
+        [&]
+        {
+            size_t block = 0;
+            for (size_t at = 0; at < guitar.size(); ++block)
+            {
+                const int size =
+                    (int)std::min((size_t)blockSizes[block % blockSizes.size()], guitar.size() - at);
+                std::vector<std::pair<int, juce::MidiMessage>> hostMidi;
+                if (block == 6)
+                {
+                    // Pieces start every 1024 samples, and the player gives out what it takes at the start.
+                    const int position = size * 3 / 4;
+                    hostMidi.emplace_back(position, juce::MidiMessage::noteOn(16, 100, (juce::uint8)90));
+                    take.expectedHostNotePositions.push_back(position / 1024 * 1024);
+                }
+                host.process(guitar.data() + at, size, hostMidi);
+                for (int i = 0; i < size; ++i)
+                    take.heard = take.heard || std::abs(host.left[(size_t)i]) > 1.0e-4f;
+                at += (size_t)size;
+            }
+        });
+
+    for (const auto& blockEvents : host.takeMidi())
+        for (const auto& event : blockEvents)
+        {
+            if (event.message.getChannel() == 16 && event.message.isNoteOn())
+                take.hostNotePositions.push_back(event.position);
+            else if (event.message.isNoteOn())
+                take.notesOn.push_back(event.message.getNoteNumber());
+            else if (event.message.isNoteOff())
+                take.notesOff.push_back(event.message.getNoteNumber());
+        }
+    return take;
+}
+
+TEST(PluginUnderHost, BlocksOfAnySizeAreHeardAndTheirNotesComeOutInPlace)
+{
+    const struct
+    {
+        const char* name;
+        int prepared;
+        std::vector<int> sizes;
+    } cases[] = {
+        {"1", 512, {1}},
+        {"2048", 2048, {2048}},
+        {"4096", 4096, {4096}},
+        {"mixed", 4096, {1, 4096, 300, 2048, 1023, 1025, 3000, 64}},
+    };
+    PluginHome home;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawHost host(pluginFile);
+        ASSERT_TRUE(host.isOpen());
+        // The guitar's own sound through the built-in effect, heard at once.
+        host.setChunk(
+            chunkOf("<Tonverra><VALUE name=\"effectplugin64\" val=\"Direct (Built-in)\"/></Tonverra>"));
+        host.start(44100.0f, c.prepared);
+        const auto take = playGuitar(host, c.sizes);
+        EXPECT_EQ(take.notesOn, (std::vector<int>{52, 57}));
+        EXPECT_EQ(take.notesOff, (std::vector<int>{52, 57}));
+        EXPECT_TRUE(take.heard);
+        EXPECT_EQ(take.hostNotePositions, take.expectedHostNotePositions);
+    }
 }
 } // namespace
 
