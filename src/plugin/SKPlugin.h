@@ -14,9 +14,10 @@ class ExternalAudioSystem;
 // settings; its editor shows the program's main content.
 //
 // Threading: construction, destruction and the editor on the host's user-interface thread, which is
-// the framework's message thread. processBlock on the host's processing thread: no lock, no
-// allocation after the first block. Parameter calls may come on any thread (off the message thread
-// the change is posted there); the state calls run their work on the message thread.
+// the framework's message thread while it calls. processBlock on the host's processing thread: no
+// lock, no allocation after the first block. The wrapper sets parameters and the state on the
+// message thread (a parameter value that arrives on a processing thread waits for the plug-in's
+// message loop); reading a parameter may come on any thread.
 class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver
 {
 public:

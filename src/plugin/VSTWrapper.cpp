@@ -1,41 +1,30 @@
 #include "plugin/VSTWrapper.h"
 
+#include "plugin/PluginMessageLoop.h"
 #include "plugin/vst2/AEffEditor.h"
 
 #include <cstring>
 #include <stdexcept>
 
-namespace juce
-{
-// The framework's own step of its Linux message loop: the host runs the loop, not the framework.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-// Wrappers alive in the process; the framework runs while there is one. User-interface thread only.
-int runningWrappers = 0;
-
-void startFramework()
-{
-    if (runningWrappers++ == 0)
-        juce::initialiseJuce_GUI();
-}
-
-void stopFramework()
-{
-    if (--runningWrappers == 0)
-        juce::shutdownJuce_GUI();
-}
-
 std::unique_ptr<juce::AudioProcessor> makeProcessor(juce::AudioProcessor* (*createFilter)())
 {
-    startFramework();
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
-    std::unique_ptr<juce::AudioProcessor> made(createFilter());
+    PluginMessageLoop::enter();
+    std::unique_ptr<juce::AudioProcessor> made;
+    try
+    {
+        const PluginMessageLoop::Scope onMessageThread;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
+        made.reset(createFilter());
+    }
+    catch (...)
+    {
+        // A processor that fails to be made is no processor: the host is told below.
+    }
     if (made == nullptr)
     {
-        stopFramework();
+        PluginMessageLoop::leave();
         throw std::runtime_error("the plug-in made no processor");
     }
     return made;
@@ -51,7 +40,6 @@ void copyText(const juce::String& text, char* destination, int bytesWithTerminat
 // with the hosts in use and keeps names like "Pitch Prediction" whole.
 constexpr int parameterTextBytes = 24;
 constexpr int midiBufferBytes = 16384;
-constexpr int maxMessagesPerIdle = 100;
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
@@ -65,6 +53,7 @@ public:
 
     bool open(void* parentWindow) override
     {
+        const PluginMessageLoop::Scope onMessageThread;
         AEffEditor::open(parentWindow);
         if (!createComponent())
             return false;
@@ -75,6 +64,7 @@ public:
 
     void close() override
     {
+        const PluginMessageLoop::Scope onMessageThread;
         if (component != nullptr)
         {
             component->removeComponentListener(this);
@@ -86,6 +76,7 @@ public:
 
     bool getRect(ERect** rect) override
     {
+        const PluginMessageLoop::Scope onMessageThread;
         if (!createComponent())
             return false;
         bounds.top = 0;
@@ -98,10 +89,9 @@ public:
 
     void idle() override
     {
-        // The host's idle calls run the framework's messages: timers, repaints, window events.
-        for (int i = 0; i < maxMessagesPerIdle && juce::dispatchNextMessageOnSystemQueue(true); ++i)
-        {
-        }
+        // The host's idle calls run the framework's messages too: timers, repaints, window events.
+        const PluginMessageLoop::Scope onMessageThread;
+        PluginMessageLoop::runPending();
     }
 
 private:
@@ -136,7 +126,7 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createF
 VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> made,
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
-      processor(std::move(made))
+      processor(std::move(made)), hostValues(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -153,16 +143,21 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
     outgoingEvents.calloc(maxOutgoingEvents);
     outgoingList.calloc(sizeof(VstEvents) + maxOutgoingEvents * sizeof(VstEvent*));
     processor->addListener(this);
+    PluginMessageLoop::addTask(this, [this] { applyWaitingHostValues(); });
 }
 
 VSTWrapper::~VSTWrapper()
 {
-    setEditor(nullptr);
-    processor->removeListener(this);
-    if (active)
-        processor->releaseResources();
-    processor.reset();
-    stopFramework();
+    PluginMessageLoop::removeTask(this);
+    {
+        const PluginMessageLoop::Scope onMessageThread;
+        setEditor(nullptr);
+        processor->removeListener(this);
+        if (active)
+            processor->releaseResources();
+        processor.reset();
+    }
+    PluginMessageLoop::leave();
 }
 
 void VSTWrapper::resume()
@@ -189,6 +184,7 @@ void VSTWrapper::suspend()
 
 void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
+    processingThreads.mark();
     const int numOutputs = characteristics.numOutputs;
     if (!active || sampleFrames <= 0)
     {
@@ -263,6 +259,7 @@ void VSTWrapper::sendMidiToHost(const juce::MidiBuffer& midi, int start)
 
 VstInt32 VSTWrapper::processEvents(VstEvents* events)
 {
+    processingThreads.mark();
     if (events == nullptr)
         return 0;
     for (VstInt32 i = 0; i < events->numEvents; ++i)
@@ -291,13 +288,41 @@ VstInt32 VSTWrapper::processEvents(VstEvents* events)
 
 void VSTWrapper::setParameter(VstInt32 index, float value)
 {
-    if (juce::isPositiveAndBelow(index, numParams))
-        processor->setParameter(index, value);
+    if (!juce::isPositiveAndBelow(index, numParams))
+        return;
+
+    // A processing thread must not wait for the message thread: the value waits for the loop.
+    if (processingThreads.containsCurrent())
+    {
+        if (hostValues.post(index, value))
+            PluginMessageLoop::wake();
+        return;
+    }
+
+    const PluginMessageLoop::Scope onMessageThread;
+    hostValues.discard(index);
+    applyHostValue(index, value);
 }
 
 float VSTWrapper::getParameter(VstInt32 index)
 {
-    return juce::isPositiveAndBelow(index, numParams) ? processor->getParameter(index) : 0.0f;
+    if (!juce::isPositiveAndBelow(index, numParams))
+        return 0.0f;
+    float waiting = 0.0f;
+    return hostValues.peek(index, waiting) ? waiting : processor->getParameter(index);
+}
+
+void VSTWrapper::applyWaitingHostValues()
+{
+    hostValues.take([this](int index, float value) { applyHostValue(index, value); });
+}
+
+void VSTWrapper::applyHostValue(int index, float value)
+{
+    // The host knows what it set: what the processor announces meanwhile is not sent back to it.
+    applyingHostValue = juce::Thread::getCurrentThreadId();
+    processor->setParameter(index, value);
+    applyingHostValue = nullptr;
 }
 
 void VSTWrapper::getParameterName(VstInt32 index, char* text)
@@ -351,6 +376,7 @@ bool VSTWrapper::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 
 VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
 {
+    const PluginMessageLoop::Scope onMessageThread;
     chunk.reset();
     if (isPreset)
         processor->getCurrentProgramStateInformation(chunk);
@@ -364,6 +390,7 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
     if (data == nullptr || byteSize <= 0)
         return 0;
+    const PluginMessageLoop::Scope onMessageThread;
     if (isPreset)
         processor->setCurrentProgramStateInformation(data, byteSize);
     else
@@ -415,7 +442,8 @@ VstInt32 VSTWrapper::getTailSize()
 
 void VSTWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    if (applyingHostValue.load() != juce::Thread::getCurrentThreadId())
+        callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
 void VSTWrapper::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)

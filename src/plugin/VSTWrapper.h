@@ -1,9 +1,12 @@
 #pragma once
 
+#include "plugin/ParameterMailbox.h"
+#include "plugin/ProcessingThreads.h"
 #include "plugin/vst2/AudioEffectX.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 /** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
@@ -12,13 +15,17 @@ juce::AudioProcessor* createPluginFilter();
 // Presents a framework processor to a VST 2 host as an effect: the record's counts and flags
 // come from the processor and the plug-in's characteristics; processing, MIDI both ways,
 // parameters with their automation, programs, the state as a chunk and the editor are passed
-// through. The first wrapper of the process starts the framework on the host's thread that
-// creates it, which becomes the framework's message thread; the last one shuts it down.
+// through. The first wrapper of the process starts the framework and the plug-in's own message
+// loop; the last one stops both. A parameter the host sets is applied on the calling thread, or,
+// when that is a processing thread, by the message loop within a pass (the latest value of each
+// parameter wins); what the processor announces while it applies a host value is not sent back to
+// the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
-// thread; processReplacing and processEvents on the host's processing thread, which allocates
-// nothing here once resumed (buffers are sized on resume) and calls the processor under its
-// callback lock; parameter and state calls on any host thread.
+// thread; processReplacing and processEvents on the host's processing threads, which allocate
+// nothing and wait for nothing here once resumed (buffers are sized on resume) and call the
+// processor under its callback lock; parameter and state calls on any host thread. Everything
+// that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread.
 class VSTWrapper : public AudioEffectX, private juce::AudioProcessorListener
 {
 public:
@@ -83,6 +90,8 @@ private:
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
+    void applyWaitingHostValues();
+    void applyHostValue(int index, float value);
 
     Characteristics characteristics;
     std::unique_ptr<juce::AudioProcessor> processor;
@@ -93,4 +102,8 @@ private:
     juce::HeapBlock<VstMidiEvent> outgoingEvents;
     juce::HeapBlock<char> outgoingList; // VstEvents with room for every event pointer
     juce::MemoryBlock chunk;
+
+    ProcessingThreads processingThreads;
+    ParameterMailbox hostValues;
+    std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
 };

@@ -5,13 +5,16 @@
 #include "PluginHome.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #ifdef TN_PLUGIN_LIBRARY
 
@@ -61,8 +64,6 @@ TEST(PluginUnderHost, DeeplyNestedStateIsRefusedWithOneErrorLineAndChangesNothin
     onThreadWithStack(
         256 * 1024,
         [&] { host.setChunk(chunkOf("<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>")); });
-    for (int i = 0; i < 100 && host.getText(effGetParamDisplay, 4) != "7"; ++i)
-        host.getEffect().dispatch(effEditIdle);
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
 }
 
@@ -147,6 +148,60 @@ TEST(PluginUnderHost, BlocksOfAnySizeAreHeardAndTheirNotesComeOutInPlace)
         EXPECT_TRUE(take.heard);
         EXPECT_EQ(take.hostNotePositions, take.expectedHostNotePositions);
     }
+}
+
+// Waits, without ever sending idle, until the parameter's text reads as expected or 5 s have passed.
+bool waitForText(RawHost& host, int index, const juce::String& expected)
+{
+    for (int waited = 0; waited < 5000 && host.getText(effGetParamDisplay, index) != expected; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return host.getText(effGetParamDisplay, index) == expected;
+}
+
+TEST(PluginUnderHost, AutomationWithTheEditorClosedAppliesTheLatestValuesAndIsNotSentBack)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    const std::vector<float> silence(256, 0.0f);
+    const int echoesBefore = host.getAutomationCount();
+
+    // 40,000 changes on two parameters from the processing thread, a block every ten.
+    long allocations = 0;
+    onOtherThread(
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+            {
+                if (i % 10 == 0)
+                    host.process(silence.data(), 256);
+                std::optional<AllocationCounter> counter;
+                if (AllocationCounter::isAvailable())
+                    counter.emplace();
+                host.setParameter(8, (float)(i % 100) / 100.0f);
+                host.setParameter(9, (float)(i % 50) / 100.0f);
+                if (counter)
+                    allocations += counter->getCount();
+            }
+            host.setParameter(8, 0.25f);
+            host.setParameter(9, 0.75f);
+        });
+    EXPECT_FLOAT_EQ(host.getParameter(8), 0.25f);
+    EXPECT_TRUE(waitForText(host, 8, "25"));
+    EXPECT_TRUE(waitForText(host, 9, "75"));
+    EXPECT_EQ(allocations, 0); // the changes wait in fixed room, whatever their number
+    EXPECT_EQ(host.getAutomationCount(), echoesBefore);
+
+    // From the user-interface thread and from a worker the host's calls apply before they return.
+    host.setParameter(4, 1.0f);
+    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "12");
+    EXPECT_EQ(host.getAutomationCount(), echoesBefore);
+    onOtherThread(
+        [&] { host.setChunk(chunkOf("<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>")); });
+    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
+    // A restored state is news to the host, which is told.
+    EXPECT_GT(host.getAutomationCount(), echoesBefore);
 }
 } // namespace
 

@@ -127,7 +127,9 @@ TEST(TonverraPlugin, ParametersAreTheTenSettingsWithTheirDefaultsAndTexts)
               juce::String(juce::roundToInt(parameters[0]->getValue() * 100.0f)));
 }
 
-TEST(TonverraPlugin, HostChangesComeBackOnceAsAutomationWithTheAppliedValue)
+// The host knows what it set: its own changes apply, rounded where the setting has steps, and are not
+// sent back to it as automation.
+TEST(TonverraPlugin, HostChangesApplyWithTheSettingsStepsAndAreNotSentBack)
 {
     PluginHome home;
     auto instance = createInstance(pluginFile);
@@ -139,21 +141,11 @@ TEST(TonverraPlugin, HostChangesComeBackOnceAsAutomationWithTheAppliedValue)
 
     parameters[4]->setValue(1.0f); // the bend range: 12
     EXPECT_EQ(parameters[4]->getCurrentValueAsText(), "12");
-    EXPECT_EQ(watcher.received, (std::vector<std::pair<int, float>>{{4, 1.0f}}));
-
-    watcher.received.clear();
     parameters[2]->setValue(0.4f); // rounds to monophonic
     EXPECT_EQ(parameters[2]->getCurrentValueAsText(), "Monophonic");
-    EXPECT_EQ(watcher.received, (std::vector<std::pair<int, float>>{{2, 0.0f}}));
-
-    watcher.received.clear();
+    EXPECT_FLOAT_EQ(parameters[2]->getValue(), 0.0f);
     parameters[5]->setValue(0.76f); // shift 48 * 0.76 = 36.48, rounded 36, - 24 = 12
     EXPECT_EQ(parameters[5]->getCurrentValueAsText(), "12");
-    EXPECT_EQ(watcher.received, (std::vector<std::pair<int, float>>{{5, 36.0f / 48.0f}}));
-
-    watcher.received.clear();
-    parameters[9]->setValue(0.5f); // unchanged: nothing
-    parameters[4]->setValue(1.0f - 1e-7f);
     EXPECT_TRUE(watcher.received.empty());
 
     for (auto* p : parameters)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST(VSTWrapper, RecordAndAnswersComeFromTheProcessorAndItsCharacteristics)
 {
     VSTModule::Ptr module;
@@ -86,8 +88,9 @@ TEST(VSTWrapper, ProcessesMidiBothWaysAndReportsAutomation)
     EXPECT_TRUE(events[1].second.isControllerOfType(20));
     EXPECT_TRUE(watcher.values.empty());
 
-    // The host's parameter reaches the processor without coming back as automation.
-    gain->setValue(0.25f);
+    // The host's parameter, set from its user-interface thread, reaches the processor without coming
+    // back as automation.
+    std::thread([gain] { gain->setValue(0.25f); }).join();
     EXPECT_FLOAT_EQ(gain->getValue(), 0.25f);
     buffer = constantBlock(64, 1.0f);
     midi.clear();

@@ -1,0 +1,167 @@
+#include "plugin/PluginMessageLoop.h"
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace juce
+{
+// The framework's own step of its Linux message loop: run what is waiting, or answer false.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Messages run per pass, so that a host call waiting for the lock gets in between.
+constexpr int maxMessagesPerPass = 100;
+// How often the own thread looks for posted messages when nothing wakes it.
+constexpr long lookIntervalNs = 10 * 1000 * 1000;
+// How long a host call waits for the own thread to take the message thread back; a host that keeps
+// the own thread busy beyond this gets its call back regardless, and the next pass takes it back.
+constexpr auto handBackWait = std::chrono::milliseconds(50);
+
+struct LoopState
+{
+    LoopState() { sem_init(&wakeUp, 0, 0); }
+    ~LoopState() { sem_destroy(&wakeUp); }
+
+    juce::CriticalSection lock;
+    std::vector<std::pair<const void*, std::function<void()>>> tasks; // under lock
+
+    int instances = 0; // user-interface thread only
+    std::thread ownThread;
+    std::atomic<juce::Thread::ThreadID> ownThreadId{nullptr};
+    std::atomic<bool> stopping{false};
+    sem_t wakeUp;
+
+    std::mutex handBackMutex;
+    std::condition_variable handedBack;
+    juce::uint64 passes = 0; // under handBackMutex
+};
+
+LoopState state;
+thread_local int scopeDepth = 0;
+
+void becomeMessageThread()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+void waitForWakeUp()
+{
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += lookIntervalNs;
+    if (until.tv_nsec >= 1000000000L)
+    {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    sem_timedwait(&state.wakeUp, &until);
+    while (sem_trywait(&state.wakeUp) == 0)
+    {
+    }
+}
+
+void runOwnThread()
+{
+    while (!state.stopping.load())
+    {
+        {
+            const juce::ScopedLock sl(state.lock);
+            becomeMessageThread();
+            {
+                const std::lock_guard<std::mutex> guard(state.handBackMutex);
+                ++state.passes;
+            }
+            state.handedBack.notify_all();
+            PluginMessageLoop::runPending();
+        }
+        waitForWakeUp();
+    }
+}
+
+bool ownThreadRuns()
+{
+    return state.ownThreadId.load() != nullptr;
+}
+} // namespace
+
+void PluginMessageLoop::enter()
+{
+    if (state.instances++ > 0)
+        return;
+    juce::initialiseJuce_GUI();
+    state.stopping = false;
+    state.ownThread = std::thread(runOwnThread);
+    state.ownThreadId = (juce::Thread::ThreadID)state.ownThread.native_handle();
+}
+
+void PluginMessageLoop::leave()
+{
+    if (--state.instances > 0)
+        return;
+    state.stopping = true;
+    wake();
+    state.ownThread.join();
+    state.ownThreadId = nullptr;
+    becomeMessageThread();
+    juce::shutdownJuce_GUI();
+}
+
+PluginMessageLoop::Scope::Scope()
+{
+    state.lock.enter();
+    if (scopeDepth++ == 0)
+        becomeMessageThread();
+}
+
+PluginMessageLoop::Scope::~Scope()
+{
+    const bool handBack = --scopeDepth == 0 && ownThreadRuns() &&
+                          state.ownThreadId.load() != juce::Thread::getCurrentThreadId();
+    if (!handBack)
+    {
+        state.lock.exit();
+        return;
+    }
+
+    std::unique_lock<std::mutex> guard(state.handBackMutex);
+    const auto seen = state.passes;
+    state.lock.exit();
+    wake();
+    state.handedBack.wait_for(guard, handBackWait, [seen] { return state.passes != seen; });
+}
+
+void PluginMessageLoop::runPending()
+{
+    for (int i = 0; i < maxMessagesPerPass && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+    for (size_t i = 0; i < state.tasks.size(); ++i)
+        state.tasks[i].second();
+}
+
+void PluginMessageLoop::addTask(const void* owner, std::function<void()> task)
+{
+    const juce::ScopedLock sl(state.lock);
+    state.tasks.emplace_back(owner, std::move(task));
+}
+
+void PluginMessageLoop::removeTask(const void* owner)
+{
+    const juce::ScopedLock sl(state.lock);
+    for (auto i = state.tasks.begin(); i != state.tasks.end();)
+        i = i->first == owner ? state.tasks.erase(i) : i + 1;
+}
+
+void PluginMessageLoop::wake()
+{
+    sem_post(&state.wakeUp);
+}
