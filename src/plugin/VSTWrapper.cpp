@@ -376,14 +376,17 @@ bool VSTWrapper::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 
 VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
 {
-    const PluginMessageLoop::Scope onMessageThread;
-    chunk.reset();
-    if (isPreset)
-        processor->getCurrentProgramStateInformation(chunk);
-    else
-        processor->getStateInformation(chunk);
-    *data = chunk.getData();
-    return (VstInt32)chunk.getSize();
+    juce::MemoryBlock state;
+    {
+        const PluginMessageLoop::Scope onMessageThread;
+        if (isPreset)
+            processor->getCurrentProgramStateInformation(state);
+        else
+            processor->getStateInformation(state);
+    }
+    const auto size = (VstInt32)state.getSize();
+    *data = chunks.keep(std::move(state));
+    return size;
 }
 
 VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)

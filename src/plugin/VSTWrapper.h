@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/ChunkMemory.h"
 #include "plugin/ParameterMailbox.h"
 #include "plugin/ProcessingThreads.h"
 #include "plugin/vst2/AudioEffectX.h"
@@ -101,7 +102,7 @@ private:
     juce::MidiBuffer midiIn, midiOut;
     juce::HeapBlock<VstMidiEvent> outgoingEvents;
     juce::HeapBlock<char> outgoingList; // VstEvents with room for every event pointer
-    juce::MemoryBlock chunk;
+    ChunkMemory chunks;
 
     ProcessingThreads processingThreads;
     ParameterMailbox hostValues;

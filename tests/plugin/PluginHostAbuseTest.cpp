@@ -67,6 +67,37 @@ TEST(PluginUnderHost, DeeplyNestedStateIsRefusedWithOneErrorLineAndChangesNothin
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
 }
 
+TEST(PluginUnderHost, TwoThreadsSavingAtOnceEachGetAWholeChunk)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+
+    // As a host's autosave on a worker thread meets its user-interface thread saving: each reads the
+    // memory it was given before it asks again.
+    std::atomic<int> damaged{0};
+    const auto save = [&]
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            void* data = nullptr;
+            const auto size = host.getEffect().dispatch(effGetChunk, 0, 0, &data);
+            const auto* bytes = static_cast<const char*>(data);
+            const bool whole = size > 8 && bytes != nullptr &&
+                               juce::ByteOrder::littleEndianInt(bytes) == 0x21324356u &&
+                               (VstIntPtr)juce::ByteOrder::littleEndianInt(bytes + 4) + 9 == size;
+            const auto xml =
+                whole ? juce::parseXML(juce::String::fromUTF8(bytes + 8, (int)size - 9)) : nullptr;
+            if (xml == nullptr || xml->getTagName() != "Tonverra" || xml->getNumChildElements() < 10)
+                ++damaged;
+        }
+    };
+    std::thread worker(save);
+    save();
+    worker.join();
+    EXPECT_EQ(damaged.load(), 0);
+}
+
 // Notes, how many came out on and off, whether the instrument was heard, and where the host's own note
 // came back, for the guitar take played through the host in blocks of the given sizes in turn.
 struct Take
