@@ -16,6 +16,11 @@ namespace
 // Instances are numbered in the order the host process makes them; numbers are never reused.
 std::atomic<int> instanceCounter{0};
 
+float withinUnitRange(float value, float whenNotANumber)
+{
+    return std::isnan(value) ? whenNotANumber : juce::jlimit(0.0f, 1.0f, value);
+}
+
 bool onMessageThread()
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -44,14 +49,21 @@ class SKPlugin::Parameter : public juce::AudioProcessorParameter
 public:
     Parameter(SKPlugin& owner, int settingCode) : plugin(owner), code(settingCode) {}
 
-    float getValue() const override { return plugin.controller->getNormalisedValue(code); }
+    // Whatever a state or a file held, the host hears a value within 0..1.
+    float getValue() const override
+    {
+        return withinUnitRange(plugin.controller->getNormalisedValue(code), getDefaultValue());
+    }
     void setValue(float value) override
     {
         // The plug-in's own announcement comes back here first: the host is being told, not asking.
         if (!plugin.notifying.load())
             plugin.controller->applyNormalisedValue(code, value, -1);
     }
-    float getDefaultValue() const override { return plugin.controller->getParameterDefaultNormalised(code); }
+    float getDefaultValue() const override
+    {
+        return withinUnitRange(plugin.controller->getParameterDefaultNormalised(code), 0.0f);
+    }
     juce::String getName(int maximumLength) const override
     {
         const auto* entry = SettingInfo::find(code);

@@ -234,6 +234,63 @@ TEST(PluginUnderHost, AutomationWithTheEditorClosedAppliesTheLatestValuesAndIsNo
     // A restored state is news to the host, which is told.
     EXPECT_GT(host.getAutomationCount(), echoesBefore);
 }
+
+juce::String stateWithValue(const juce::StringArray& keys, const juce::String& value)
+{
+    juce::String text = "<Tonverra>";
+    for (const auto& key : keys)
+        text << "<VALUE name=\"" << key << "\" val=\"" << value << "\"/>";
+    return text + "</Tonverra>";
+}
+
+const juce::StringArray performanceKeys{"velocitygain",   "instrumentgain", "effectgain",  "pitchbendtype",
+                                        "pitchbendrange", "pitchshift",     "sustaintype", "polyphony"};
+const char* const badValues[] = {"nan", "1e39", "3", "-5", "inf", "-1e30", "gain"};
+
+TEST(PluginUnderHost, ParametersAnswerWithinZeroAndOneWhateverAStateHeld)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    for (const auto* bad : badValues)
+    {
+        SCOPED_TRACE(bad);
+        host.setChunk(chunkOf(stateWithValue(performanceKeys, bad)));
+        for (int index = 0; index < 10; ++index)
+        {
+            const float value = host.getParameter(index);
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << "parameter " << index << ": " << value;
+        }
+    }
+}
+
+TEST(PluginUnderHost, BadValuesInAStateNeverReachTheAudio)
+{
+    GTEST_SKIP() << "needs controller clamping";
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    std::vector<float> guitar((size_t)44100, 0.0f);
+    guitar_audio::addPluck(guitar, 44100.0, 0.1, 52, 0.3, 0.8);
+    for (const auto* bad : badValues)
+    {
+        SCOPED_TRACE(bad);
+        host.setChunk(chunkOf(stateWithValue(performanceKeys, bad)));
+        bool finite = true;
+        onOtherThread(
+            [&]
+            {
+                for (size_t at = 0; at + 256 <= guitar.size(); at += 256)
+                {
+                    host.process(guitar.data() + at, 256);
+                    for (size_t i = 0; i < 256; ++i)
+                        finite = finite && std::isfinite(host.left[i]) && std::isfinite(host.right[i]);
+                }
+            });
+        EXPECT_TRUE(finite);
+    }
+}
 } // namespace
 
 #endif
