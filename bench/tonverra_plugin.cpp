@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #ifdef TN_PLUGIN_LIBRARY
@@ -123,18 +124,35 @@ private:
     bool ready = false, finished = false;
 };
 
+// The plug-in's settings live in a home of the benchmark's own, with the agreement accepted, for as long
+// as this lives.
+class BenchHome
+{
+public:
+    BenchHome()
+    {
+        home.getChildFile(".config/Quorvane").createDirectory();
+        home.getChildFile(".config/Quorvane/Tonverra.settings")
+            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                             "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~BenchHome()
+    {
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+private:
+    const juce::File home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("tonverra-bench-home-", "", false);
+    const juce::String previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+};
+
 void pluginBlocks(benchmark::State& state)
 {
-    // The plug-in's settings live in a home of the benchmark's own, with the agreement accepted.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("tonverra-bench-home-", "", false);
-    home.getChildFile(".config/Quorvane").createDirectory();
-    home.getChildFile(".config/Quorvane/Tonverra.settings")
-        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                         "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
-    const juce::String previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-
+    const BenchHome home;
     const auto audio = plucks();
     double busy = 0.0, heard = 0.0;
     {
@@ -167,11 +185,56 @@ void pluginBlocks(benchmark::State& state)
             }
         instance.releaseResources();
     }
-    setenv("HOME", previousHome.toRawUTF8(), 1);
-    home.deleteRecursively();
     state.counters["cpu_pct"] = busy / heard * 100.0;
 }
 BENCHMARK(pluginBlocks)->ArgName("instrument")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A state of n values restored and taken again, as a host loads and saves a project, from a thread of the
+// host's other than its user-interface thread. Counters: restore_us and save_us, microseconds per value;
+// they stay flat as n grows when both take time in proportion to the state's size.
+void stateRoundTrip(benchmark::State& state)
+{
+    const BenchHome home;
+    const int values = (int)state.range(0);
+    std::string text = "<Tonverra>";
+    for (int i = 0; i < values; ++i)
+        text += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
+    text += "</Tonverra>";
+    juce::MemoryOutputStream chunk;
+    chunk.writeInt(0x21324356);
+    chunk.writeInt((int)text.size());
+    chunk.write(text.c_str(), text.size() + 1);
+
+    double restoring = 0.0, saving = 0.0;
+    {
+        HostedPlugin plugin(true);
+        if (plugin.instance == nullptr)
+        {
+            state.SkipWithError("the plug-in did not load");
+            return;
+        }
+        for (auto _ : state)
+        {
+            const auto begin = Clock::now();
+            plugin.instance->setStateInformation(chunk.getData(), (int)chunk.getDataSize());
+            const auto restored = Clock::now();
+            juce::MemoryBlock saved;
+            plugin.instance->getStateInformation(saved);
+            restoring += std::chrono::duration<double>(restored - begin).count();
+            saving += std::chrono::duration<double>(Clock::now() - restored).count();
+        }
+    }
+    const double perValue = 1.0e6 / ((double)state.iterations() * values);
+    state.counters["restore_us"] = restoring * perValue;
+    state.counters["save_us"] = saving * perValue;
+}
+BENCHMARK(stateRoundTrip)
+    ->ArgName("values")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 #endif

@@ -3,6 +3,8 @@
 #include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
 
+#include <map>
+
 namespace
 {
 const char* const rootTag = "PROPERTIES";
@@ -71,6 +73,9 @@ void SettingsFile::writeValues(juce::PropertySet& values, juce::XmlElement& into
 
 void SettingsFile::readValues(const juce::XmlElement& from, juce::PropertySet& into, bool withNestedXml)
 {
+    // Gathered first and added at once: a value set on its own searches every key before it, which
+    // makes a large document take time growing with the square of its size.
+    std::map<juce::String, juce::String> values;
     for (auto* e : from.getChildIterator())
     {
         if (!e->getTagName().equalsIgnoreCase(valueTag))
@@ -79,10 +84,13 @@ void SettingsFile::readValues(const juce::XmlElement& from, juce::PropertySet& i
         if (name == nullptr || name->isEmpty())
             continue;
         if (auto* nested = withNestedXml ? e->getFirstChildElement() : nullptr)
-            into.setValue(*name, valueText(*nested));
+            values[*name] = valueText(*nested);
         else if (const auto* value = findAttribute(*e, valueAttribute))
-            into.setValue(*name, *value);
+            values[*name] = *value;
     }
+
+    const juce::ScopedLock sl(into.getLock());
+    into.getAllProperties().addMap(values);
 }
 
 bool SettingsFile::read(juce::PropertySet& values, juce::File& keptAside) const

@@ -65,7 +65,19 @@ juce::String TonverraInterface::getParameterValueText(int code)
 std::unique_ptr<juce::XmlElement> TonverraInterface::createHostState()
 {
     storeMidiProcessorStates();
-    return projectSettings.createXml(getProductName().replaceCharacter(' ', '-'));
+    auto state = std::make_unique<juce::XmlElement>(getProductName().replaceCharacter(' ', '-'));
+    const juce::ScopedLock sl(projectSettings.getLock());
+    const auto& values = projectSettings.getAllProperties();
+    // The framework's property XML, built from the end: adding an element behind the others walks all of
+    // them, which makes a large state take time growing with the square of its size.
+    for (int i = values.size(); --i >= 0;)
+    {
+        auto* value = new juce::XmlElement("VALUE");
+        value->setAttribute("name", values.getAllKeys()[i]);
+        value->setAttribute("val", values.getAllValues()[i]);
+        state->prependChildElement(value);
+    }
+    return state;
 }
 
 void TonverraInterface::restoreHostState(const juce::XmlElement& state)
@@ -73,7 +85,11 @@ void TonverraInterface::restoreHostState(const juce::XmlElement& state)
     // The hosted plug-ins go first: a manager reloads only what is not hosted, so the same plug-in
     // named again would otherwise keep the state it has instead of the saved one.
     closeHostedPlugins();
-    projectSettings.restoreFromXml(state);
+    {
+        const juce::ScopedLock sl(projectSettings.getLock());
+        projectSettings.clear();
+        SettingsFile::readValues(state, projectSettings, false);
+    }
     if (instrumentManager != nullptr)
         instrumentManager->reloadPlugins();
     if (effectManager != nullptr)

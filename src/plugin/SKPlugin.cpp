@@ -29,11 +29,14 @@ bool onMessageThread()
 
 // The chunk as the framework's copyXmlToBinary writes it (a magic number, the text's length, the text),
 // read through the outside-XML guard: it comes back from a host's saved project, and the framework's own
-// reader takes its text for UTF-8 unchecked, on which its parser reads past the end.
+// reader takes its text for UTF-8 unchecked, on which its parser reads past the end. A chunk far larger
+// than any state of ours is refused before anything reads it: ours take a few kilobytes, plus the states
+// of the hosted instrument and effect, which some instruments make a megabyte or two.
 std::unique_ptr<juce::XmlElement> xmlOfChunk(const void* data, int size)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
-    if (size <= 8 || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
+    constexpr int maxChunkBytes = 8 * 1024 * 1024;
+    if (size <= 8 || size > maxChunkBytes || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
         return nullptr;
     const auto length = (int)juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
     if (length <= 0)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 
 #ifdef TN_PLUGIN_LIBRARY
 
@@ -290,6 +291,36 @@ TEST(PluginUnderHost, BadValuesInAStateNeverReachTheAudio)
             });
         EXPECT_TRUE(finite);
     }
+}
+
+juce::String stateOfManyValues(int count)
+{
+    std::string text = "<Tonverra>";
+    for (int i = 0; i < count; ++i)
+        text += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
+    return juce::String(text + "<VALUE name=\"pitchbendrange\" val=\"9\"/></Tonverra>");
+}
+
+TEST(PluginUnderHost, AStateFarLargerThanAnyRealOneIsRefusedAndALargeOneRestores)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.setParameter(4, 1.0f); // bend range 12
+
+    const auto oversized = chunkOf(stateOfManyValues(330000));
+    ASSERT_GT(oversized.getSize(), 8u * 1024u * 1024u);
+    host.setChunk(oversized);
+    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "12");
+    EXPECT_EQ(home.countLogLines(stateRefused), 1);
+
+    // Large states, such as those that keep a hosted instrument's own, restore in time that grows with
+    // their size (the benchmark measures it).
+    const auto large = chunkOf(stateOfManyValues(100000));
+    ASSERT_LT(large.getSize(), 8u * 1024u * 1024u);
+    host.setChunk(large);
+    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "9");
+    EXPECT_EQ(home.countLogLines(stateRefused), 1);
 }
 } // namespace
 
