@@ -22,6 +22,13 @@ const char* const pitchShiftKey = "pitchshift";
 const char* const instrumentGainKey = "instrumentgain";
 const char* const effectGainKey = "effectgain";
 
+// A host-fed audio system puts what it is sent into the host's next block ahead of the player, which
+// carries it on like any MIDI input; queued on the player as well, each message would reach the host twice.
+bool isHostFed(AudioSystem* audio)
+{
+    return audio != nullptr && audio->getInternalAudioSystem() == nullptr;
+}
+
 bool isMessageThread()
 {
     // Without a message manager there is no other thread to hand the change to.
@@ -343,8 +350,10 @@ void TonverraInterface::sendMidiMessage(const juce::MidiMessage& message)
     auto* player = getPlayer();
     if (player == nullptr)
         return;
-    player->addMessage(message);
-    if (auto* audio = engine->getAudioSystem())
+    auto* audio = engine->getAudioSystem();
+    if (!isHostFed(audio))
+        player->addMessage(message);
+    if (audio != nullptr)
         audio->sendMidiNow(message);
 }
 
@@ -361,6 +370,7 @@ void TonverraInterface::allNotesOff()
     auto* player = getPlayer();
     if (player == nullptr)
         return;
-    player->queueAllNotesOff();
+    if (!isHostFed(engine->getAudioSystem()))
+        player->queueAllNotesOff();
     engine->sendAllNotesOff();
 }

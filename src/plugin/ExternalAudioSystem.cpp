@@ -69,7 +69,8 @@ void ExternalAudioSystem::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     const int numSamples = buffer.getNumSamples();
     blockSize = numSamples;
 
-    while (midiQueue.pop(poppedMidi))
+    // A share per block: a flood of sends cannot hold the host's thread, the rest follows in order.
+    for (int i = 0; i < maxSentMidiPerBlock && midiQueue.pop(poppedMidi); ++i)
         midi.addEvent(poppedMidi, 0);
 
     cutter.run(numSamples, midi,

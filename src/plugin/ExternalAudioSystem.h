@@ -26,6 +26,8 @@ class ExternalAudioSystem : public AudioSystem
 {
 public:
     static constexpr int midiQueueSlots = 1000;
+    /** Messages sent "now" that one block passes on; later ones wait for the next blocks. */
+    static constexpr int maxSentMidiPerBlock = 256;
     static constexpr int loadRingSize = 10;
     static constexpr int loadBlocks = 8;
     /** Channels of a float client's input copy; further host channels are not copied. */
@@ -42,7 +44,7 @@ public:
     int getBlockSize(bool input) override { return blockSize.load(); }
     void addClient(Processor2* client) override;
     void removeClient(Processor2* client) override;
-    /** Reaches the host at the start of the next block; a full queue drops its oldest. */
+    /** Reaches the host at the start of a coming block; a full queue drops its oldest. */
     void sendMidiNow(const juce::MidiMessage& message) override;
     void setMidiOutput(MidiOutputDevice::Ptr device) override;
 

@@ -219,16 +219,24 @@ TEST(ExternalAudioSystem, MidiSentNowLandsAtTheStartOfTheNextBlockAfterTheHostsE
     EXPECT_TRUE(midi.isEmpty());
 }
 
-TEST(ExternalAudioSystem, AFullQueueKeepsTheNewest999)
+// A block passes on a bounded share of what was sent, so that a flood cannot hold the host's thread;
+// the rest follows in the next blocks, in order.
+TEST(ExternalAudioSystem, AFullQueueKeepsTheNewest999AndEachBlockPassesABoundedShare)
 {
     ExternalAudioSystem system;
     for (int i = 0; i < 1000; ++i)
         system.sendMidiNow(juce::MidiMessage::controllerEvent(1 + i / 128, 7, i % 128));
 
     auto buffer = block(2, 16, 0.0f);
-    juce::MidiBuffer midi;
-    system.processBlock(buffer, midi);
-    const auto events = eventsOf(midi);
+    std::vector<std::pair<int, juce::MidiMessage>> events;
+    for (int blockNumber = 0; blockNumber < 5; ++blockNumber)
+    {
+        juce::MidiBuffer midi;
+        system.processBlock(buffer, midi);
+        const auto passed = eventsOf(midi);
+        EXPECT_LE(passed.size(), (size_t)ExternalAudioSystem::maxSentMidiPerBlock);
+        events.insert(events.end(), passed.begin(), passed.end());
+    }
     ASSERT_EQ(events.size(), 999u);
     for (int i = 0; i < 999; ++i)
     {
@@ -366,12 +374,13 @@ TEST(ExternalAudioSystem, SendersOnSeveralThreadsLoseNothingTheQueueCanHold)
             next[(size_t)channel] = index + 1;
         }
     };
-    // Blocks run while the senders send, and once more after they are done.
+    // Blocks run while the senders send, and until the queue is empty after they are done.
     for (int i = 0; i < 200; ++i)
         drain();
     for (auto& sender : senders)
         sender.join();
-    drain();
+    for (int i = 0; i < 4; ++i)
+        drain();
     EXPECT_EQ(next[1], perSender);
     EXPECT_EQ(next[2], perSender);
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -321,6 +322,37 @@ TEST(PluginUnderHost, AStateFarLargerThanAnyRealOneIsRefusedAndALargeOneRestores
     host.setChunk(large);
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "9");
     EXPECT_EQ(home.countLogLines(stateRefused), 1);
+}
+
+TEST(PluginUnderHost, APitchShiftChangeReachesTheHostAsOneAllNotesOffPerChannel)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    const std::vector<float> silence(256, 0.0f);
+    const auto run = [&](int blocks)
+    {
+        onOtherThread(
+            [&]
+            {
+                for (int i = 0; i < blocks; ++i)
+                    host.process(silence.data(), 256);
+            });
+    };
+    run(4);
+    host.takeMidi();
+
+    host.setParameter(5, 36.0f / 48.0f); // shift +12
+    run(4);
+    std::map<int, int> allNotesOff; // per channel
+    for (const auto& blockEvents : host.takeMidi())
+        for (const auto& event : blockEvents)
+            if (event.message.isControllerOfType(123))
+                ++allNotesOff[event.message.getChannel()];
+    ASSERT_EQ(allNotesOff.size(), 16u);
+    for (const auto& [channel, count] : allNotesOff)
+        EXPECT_EQ(count, 1) << "channel " << channel;
 }
 } // namespace
 
