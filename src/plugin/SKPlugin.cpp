@@ -213,6 +213,24 @@ void SKPlugin::controlChanged(int code, float normalisedValue)
     notifying = false;
 }
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+juce::String SKPlugin::getParameterName(int index, int maximumLength)
+{
+    return juce::isPositiveAndBelow(index, numParameters)
+               ? juce::AudioProcessor::getParameterName(index, maximumLength)
+               : getUndefinedText().substring(0, maximumLength);
+}
+
+juce::String SKPlugin::getParameterText(int index, int maximumLength)
+{
+    return juce::isPositiveAndBelow(index, numParameters)
+               ? juce::AudioProcessor::getParameterText(index, maximumLength)
+               : getUndefinedText().substring(0, maximumLength);
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 void SKPlugin::getStateInformation(juce::MemoryBlock& destination)
 {
     auto state = controller->createHostState();

@@ -49,6 +49,9 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    /** Parameters past the ten settings are named and shown "Undefined". */
+    juce::String getParameterName(int index, int maximumLength) override;
+    juce::String getParameterText(int index, int maximumLength) override;
 
     // TonverraInterface::ControlObserver
     void controlChanged(int code, float normalisedValue) override;

@@ -354,6 +354,19 @@ TEST(PluginUnderHost, APitchShiftChangeReachesTheHostAsOneAllNotesOffPerChannel)
     for (const auto& [channel, count] : allNotesOff)
         EXPECT_EQ(count, 1) << "channel " << channel;
 }
+
+TEST(PluginUnderHost, ParametersBeyondTheTenAreNamedUndefined)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    for (const int index : {10, 11, 255})
+    {
+        EXPECT_EQ(host.getText(effGetParamName, index), "Undefined") << index;
+        EXPECT_EQ(host.getText(effGetParamDisplay, index), "Undefined") << index;
+    }
+    EXPECT_EQ(host.getText(effGetParamName, 9), "Effect Gain");
+}
 } // namespace
 
 #endif
