@@ -33,6 +33,7 @@ struct LoopState
 
     juce::CriticalSection lock;
     std::vector<std::pair<const void*, std::function<void()>>> tasks; // under lock
+    int openEditors = 0;                                              // under lock
 
     int instances = 0; // user-interface thread only
     std::thread ownThread;
@@ -69,6 +70,19 @@ void waitForWakeUp()
     }
 }
 
+void runMessages()
+{
+    for (int i = 0; i < maxMessagesPerPass && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+void runTasks()
+{
+    for (size_t i = 0; i < state.tasks.size(); ++i)
+        state.tasks[i].second();
+}
+
 void runOwnThread()
 {
     while (!state.stopping.load())
@@ -81,7 +95,9 @@ void runOwnThread()
                 ++state.passes;
             }
             state.handedBack.notify_all();
-            PluginMessageLoop::runPending();
+            if (state.openEditors == 0)
+                runMessages();
+            runTasks();
         }
         waitForWakeUp();
     }
@@ -141,11 +157,18 @@ PluginMessageLoop::Scope::~Scope()
 
 void PluginMessageLoop::runPending()
 {
-    for (int i = 0; i < maxMessagesPerPass && juce::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
-    for (size_t i = 0; i < state.tasks.size(); ++i)
-        state.tasks[i].second();
+    runMessages();
+    runTasks();
+}
+
+void PluginMessageLoop::editorOpened()
+{
+    ++state.openEditors;
+}
+
+void PluginMessageLoop::editorClosed()
+{
+    --state.openEditors;
 }
 
 void PluginMessageLoop::addTask(const void* owner, std::function<void()> task)

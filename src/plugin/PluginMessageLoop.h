@@ -10,6 +10,11 @@
 // background job) would wait for the next time the editor opens. So a thread of the plug-in's own
 // runs the messages as well, whether the host sends idle or not.
 //
+// While an editor is open the host sends idle, and its idle alone runs the framework's messages:
+// window events and timers then run on the host's user-interface thread, where the host expects
+// what the editor makes it do. The own thread still runs the tasks (host changes waiting in a
+// mailbox), which call nothing of the host's.
+//
 // All message-thread work holds the loop's lock, and the thread that holds it is the framework's
 // message thread while it does: the own thread while it runs messages, the host's idle, and the
 // host's calls that need the message thread (making and deleting instances, the editor, the
@@ -40,6 +45,11 @@ public:
 
     /** Runs the posted messages that are waiting, then every task. Inside a Scope. */
     static void runPending();
+
+    /** An editor has opened or closed; while one is open the own thread leaves the messages to the
+        host's idle. Inside a Scope. */
+    static void editorOpened();
+    static void editorClosed();
 
     /** A task runs on every pass of the loop, on the message thread; owner names it for removal.
         Inside a Scope. */

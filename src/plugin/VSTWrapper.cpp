@@ -70,6 +70,7 @@ public:
             component->removeComponentListener(this);
             wrapper.processor->editorBeingDeleted(component.get());
             component.reset();
+            PluginMessageLoop::editorClosed();
         }
         AEffEditor::close();
     }
@@ -101,7 +102,10 @@ private:
         {
             component.reset(wrapper.processor->createEditorIfNeeded());
             if (component != nullptr)
+            {
                 component->addComponentListener(this);
+                PluginMessageLoop::editorOpened();
+            }
         }
         return component != nullptr;
     }

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // After the test framework, whose own names the X headers' macros would replace.
 #include "HostWindowTest.h"
@@ -106,6 +109,73 @@ TEST_F(TonverraPluginDisplay, EditorShowsTheMainContentInTheHostWindowAndOpensAg
         EXPECT_EQ(effect->dispatch(effEditClose), 0);
         EXPECT_EQ(countChildWindows(), 0u);
     }
+}
+
+// Records the host callbacks the plug-in makes and the threads it makes them on.
+struct HostCallbacks : VSTHostRequestHandler
+{
+    VstIntPtr handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*, float) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.emplace_back(opcode, std::this_thread::get_id());
+        return 0;
+    }
+
+    std::mutex mutex;
+    std::vector<std::pair<VstInt32, std::thread::id>> calls;
+};
+
+// A host's user-interface toolkit is rarely safe from other threads: what the editor makes the plug-in
+// tell the host arrives on the thread that sends idle, even when the host sends it seldom.
+TEST_F(TonverraPluginDisplay, WhatTheEditorTellsTheHostArrivesOnTheThreadThatSendsIdle)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(juce::File(TN_PLUGIN_LIBRARY), module);
+    ASSERT_NE(effect, nullptr);
+    HostCallbacks callbacks;
+    effect->setHandler(&callbacks);
+    ASSERT_EQ(effect->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow)), 1);
+    idleFor(*effect, 1000);
+
+    // A click on the instrument gain's "<" button, as the window system hands it to the editor.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, hostWindow, &root, &parent, &children, &count);
+    ASSERT_EQ(count, 1u);
+    const Window editorWindow = children[0];
+    XFree(children);
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = editorWindow;
+        event.xbutton.root = root;
+        event.xbutton.x = 705;
+        event.xbutton.y = 404;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent(display, editorWindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   &event);
+        XSync(display, False);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        effect->dispatch(effEditIdle);
+    }
+    effect->dispatch(effEditClose);
+    effect->setHandler(nullptr);
+
+    const std::lock_guard<std::mutex> lock(callbacks.mutex);
+    int automations = 0;
+    for (const auto& [opcode, thread] : callbacks.calls)
+    {
+        automations += opcode == audioMasterAutomate ? 1 : 0;
+        EXPECT_EQ(thread, std::this_thread::get_id()) << "opcode " << opcode;
+    }
+    EXPECT_GT(automations, 0);
 }
 } // namespace
 
