@@ -22,13 +22,6 @@ const char* const pitchShiftKey = "pitchshift";
 const char* const instrumentGainKey = "instrumentgain";
 const char* const effectGainKey = "effectgain";
 
-// A host-fed audio system puts what it is sent into the host's next block ahead of the player, which
-// carries it on like any MIDI input; queued on the player as well, each message would reach the host twice.
-bool isHostFed(AudioSystem* audio)
-{
-    return audio != nullptr && audio->getInternalAudioSystem() == nullptr;
-}
-
 bool isMessageThread()
 {
     // Without a message manager there is no other thread to hand the change to.
@@ -350,11 +343,12 @@ void TonverraInterface::sendMidiMessage(const juce::MidiMessage& message)
     auto* player = getPlayer();
     if (player == nullptr)
         return;
-    auto* audio = engine->getAudioSystem();
-    if (!isHostFed(audio))
-        player->addMessage(message);
-    if (audio != nullptr)
+    // The audio system puts what it is sent ahead of the player in its next block, which carries it on
+    // like any MIDI input; queued on the player as well, each message would leave twice.
+    if (auto* audio = engine->getAudioSystem())
         audio->sendMidiNow(message);
+    else
+        player->addMessage(message);
 }
 
 void TonverraInterface::playNote(juce::uint8 note, juce::uint8 velocity)
@@ -370,7 +364,7 @@ void TonverraInterface::allNotesOff()
     auto* player = getPlayer();
     if (player == nullptr)
         return;
-    if (!isHostFed(engine->getAudioSystem()))
+    if (engine->getAudioSystem() == nullptr) // otherwise the engine's all-notes-off reaches the player
         player->queueAllNotesOff();
     engine->sendAllNotesOff();
 }

@@ -11,8 +11,8 @@ class Processor2;
 // block with the block's audio and MIDI, and sends MIDI out. Implemented by the device-driven
 // JuceAudioSystem and by the plug-in's host-fed system.
 //
-// Threading: clients are added and removed, MIDI is sent at once and the MIDI output is set
-// on the message thread; blocks run on the audio thread.
+// Threading: clients are added and removed and the MIDI output is set on the message thread;
+// MIDI is sent at once from the message thread (or any thread); blocks run on the audio thread.
 class AudioSystem
 {
 public:
@@ -32,6 +32,8 @@ public:
     /** After return the client is in no block. Null is ignored. */
     virtual void removeClient(Processor2* client) = 0;
 
+    /** Sends the message out and to the clients: while blocks run it joins a coming block ahead
+        of the clients and leaves with that block's MIDI, so each message leaves once. */
     virtual void sendMidiNow(const juce::MidiMessage& message) = 0;
     /** Null for none. */
     virtual void setMidiOutput(MidiOutputDevice::Ptr device) = 0;

@@ -108,6 +108,20 @@ void JuceAudioSystem::removeClient(Processor2* client)
 
 void JuceAudioSystem::sendMidiNow(const juce::MidiMessage& message)
 {
+    {
+        // Ahead of the clients, the message reaches them and leaves with the block's MIDI, once.
+        const juce::SpinLock::ScopedLockType lock(midiSendLock);
+        if (blocksRunning)
+        {
+            sentMidiQueue.forcePush(message);
+            return;
+        }
+    }
+    sendStraight(message);
+}
+
+void JuceAudioSystem::sendStraight(const juce::MidiMessage& message)
+{
     MidiOutputDevice::Ptr device;
     {
         const juce::SpinLock::ScopedLockType lock(midiOutputLock);
@@ -131,6 +145,10 @@ void JuceAudioSystem::setMidiOutput(MidiOutputDevice::Ptr device)
 void JuceAudioSystem::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
     runningDevice = device;
+    {
+        const juce::SpinLock::ScopedLockType lock(midiSendLock);
+        blocksRunning = true;
+    }
     sampleRate = (int)std::floor(device->getCurrentSampleRate() + 0.5);
     deviceBlockSize = device->getCurrentBufferSizeSamples();
 
@@ -140,6 +158,14 @@ void JuceAudioSystem::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
 void JuceAudioSystem::audioDeviceStopped()
 {
+    {
+        const juce::SpinLock::ScopedLockType lock(midiSendLock);
+        blocksRunning = false;
+    }
+    // No block takes what is still waiting: it leaves now rather than with some later device.
+    while (sentMidiQueue.pop(poppedSentMidi))
+        sendStraight(poppedSentMidi);
+
     for (auto* client : clients)
         client->releaseResources();
     runningDevice = nullptr;
@@ -165,6 +191,9 @@ void JuceAudioSystem::audioDeviceIOCallbackWithContext(const float* const* input
 
     while (midiInputQueue.pop(poppedMidiInput))
         blockMidi.addEvent(poppedMidiInput, 0);
+    // A share per block: a flood of sends cannot hold the device's thread, the rest follows in order.
+    for (int i = 0; i < maxSentMidiPerBlock && sentMidiQueue.pop(poppedSentMidi); ++i)
+        blockMidi.addEvent(poppedSentMidi, 0);
 
     // The device buffer may be of any length: the clients run it in pieces, heard on the first two outputs.
     const int pieceInputs = juce::jmin(numInputs, maxPieceChannels);

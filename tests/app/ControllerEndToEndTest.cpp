@@ -7,12 +7,14 @@
 #include "instruments/TestPianoPlugin.h"
 #include "plugin/ExternalAudioSystem.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "support/FakeMidiOutputDevice.h"
 #include "support/OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -105,6 +107,72 @@ TEST(ControllerEndToEnd, StandaloneOnTheOfflineDevicePlaysTheRecognisedNotesOnTh
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->getStringAttribute("deviceType"), "Offline");
     EXPECT_EQ(saved->getStringAttribute("audioOutputDeviceName"), OfflineAudioDeviceType::deviceName);
+}
+
+// Records what the player's chain passes on to the hosted instrument and passes it on unchanged.
+struct MidiTap : MidiProcessor
+{
+    void processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, float blockMs) override
+    {
+        for (const auto event : in)
+            seen.push_back(event.getMessage());
+        MidiProcessor::processMidi(in, out, blockMs);
+    }
+    std::vector<juce::MidiMessage> seen; // written on the audio thread, read once the blocks are done
+};
+
+// Counts note-ons, note-offs (by note) and all-notes-off (by channel); other messages are ignored.
+std::map<juce::String, int> countPlayed(const std::vector<juce::MidiMessage>& messages)
+{
+    std::map<juce::String, int> counts;
+    for (const auto& m : messages)
+    {
+        if (m.isNoteOn())
+            ++counts["on " + juce::String(m.getNoteNumber())];
+        else if (m.isNoteOff())
+            ++counts["off " + juce::String(m.getNoteNumber())];
+        else if (m.isControllerOfType(123))
+            ++counts["all off " + juce::String(m.getChannel())];
+    }
+    return counts;
+}
+
+// What the interface plays (a note button, the all-notes-off of a pitch shift) reaches the MIDI output
+// device once and the instrument once, shifted like every note the player passes on.
+TEST(ControllerEndToEnd, StandaloneSendsWhatTheInterfacePlaysToTheMidiOutputOnce)
+{
+    ControllerFixture f;
+    auto& c = *f.controller;
+    c.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    c.initialise("Standalone", nullptr);
+    auto* device = openOfflineDevice(c);
+    ASSERT_NE(device, nullptr);
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+    c.setMidiOutputDevice(output.get());
+    juce::ReferenceCountedObjectPtr<MidiTap> tap = new MidiTap();
+    c.getPlayer()->setMidiProcessor(tap.get(), 0);
+    const auto silence = [](int, juce::int64)
+    {
+        return 0.0f;
+    };
+    device->runBlocks(4, silence);
+    output->takeSent();
+    tap->seen.clear();
+
+    c.playNote(60, 63);
+    c.playNote(60, 0);
+    device->runBlocks(2, silence);
+    c.setPitchShift(12);
+    c.playNote(62, 63);
+    device->runBlocks(2, silence);
+
+    std::map<juce::String, int> expected{{"on 60", 1}, {"off 60", 1}, {"on 74", 1}};
+    for (int channel = 1; channel <= 16; ++channel)
+        expected["all off " + juce::String(channel)] = 1;
+    EXPECT_EQ(countPlayed(output->takeSent()), expected);
+    EXPECT_EQ(countPlayed(tap->seen), expected);
+
+    c.getPlayer()->setMidiProcessor(nullptr, 0);
 }
 
 // One plug-in instance in a host: its controller on the host-fed audio system, fed block by block.

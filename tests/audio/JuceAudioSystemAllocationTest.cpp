@@ -80,6 +80,8 @@ TEST(AudioSystemAllocation, blockAllocatesNothingOnceRunning)
     {
         for (int i = 0; i < 20; ++i)
             system.handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(1, 7, i));
+        for (int channel = 1; channel <= 16; ++channel)
+            system.sendMidiNow(juce::MidiMessage::controllerEvent(channel, 123, 0));
         system.audioDeviceIOCallbackWithContext(in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(),
                                                 4, 1024, {});
     };
@@ -94,8 +96,8 @@ TEST(AudioSystemAllocation, blockAllocatesNothingOnceRunning)
     }
 
     EXPECT_EQ(allocations, 0);
-    // 20 inputs, a note from each of the three float calls and a bend from the buffer call.
-    EXPECT_EQ(output->sent.load(), 101 * 24);
+    // 20 inputs, 16 sent, a note from each of the three float calls and a bend from the buffer call.
+    EXPECT_EQ(output->sent.load(), 101 * 40);
     system.removeClient(&client);
     system.setMidiOutput(nullptr);
 }

@@ -368,9 +368,83 @@ TEST_F(AudioSystemBlock, fullMidiInputQueueKeepsTheNewest199)
     system->removeClient(&client);
 }
 
-TEST_F(AudioSystemBlock, sendMidiNowGoesStraightToTheCurrentOutput)
+// While blocks run, what is sent "now" joins the next block after the MIDI input: the clients get it and it
+// leaves once, with the block's MIDI, and not before.
+TEST_F(AudioSystemBlock, midiSentWhileBlocksRunReachesTheClientsAndLeavesOnceWithTheBlock)
 {
-    system->sendMidiNow(juce::MidiMessage::noteOn(1, 60, 1.0f)); // no device: nothing happens
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+    system->setMidiOutput(output.get());
+    RecordingClient client(duplexFloat);
+    system->addClient(&client);
+
+    system->handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, 40, (juce::uint8)100));
+    system->sendMidiNow(juce::MidiMessage::noteOn(1, 60, (juce::uint8)63));
+    system->sendMidiNow(juce::MidiMessage::controllerEvent(2, 123, 0));
+    EXPECT_TRUE(output->takeSent().empty());
+    runBlock(2, 2, 256);
+    runBlock(2, 2, 256);
+
+    const std::vector<std::vector<juce::uint8>> expected{{0x90, 40, 100}, {0x90, 60, 63}, {0xb1, 123, 0}};
+    ASSERT_EQ(client.midiSeen.size(), 2u);
+    ASSERT_EQ(client.midiSeen[0].size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(client.midiSeen[0][i].bytes, expected[i]) << "event " << i;
+        EXPECT_EQ(client.midiSeen[0][i].position, 0) << "event " << i;
+    }
+    EXPECT_TRUE(client.midiSeen[1].empty());
+    const auto sent = output->takeSent();
+    ASSERT_EQ(sent.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(
+            std::vector<juce::uint8>(sent[i].getRawData(), sent[i].getRawData() + sent[i].getRawDataSize()),
+            expected[i])
+            << "message " << i;
+    system->removeClient(&client);
+}
+
+// A flood of sends cannot hold the device's thread: a block passes on a bounded share and the rest follows,
+// in order, in the next blocks; a full queue keeps the newest. What still waits when the device stops leaves
+// at once, and sends made while no device runs go straight out until one starts again.
+TEST_F(AudioSystemBlock, aFloodOfSendsLeavesABoundedSharePerBlockAndTheRestAtTheDevicesStop)
+{
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+    system->setMidiOutput(output.get());
+    RecordingClient client(duplexFloat);
+    system->addClient(&client);
+
+    const auto indexOf = [](const juce::MidiMessage& m)
+    {
+        return (m.getChannel() - 1) * 128 + m.getControllerValue();
+    };
+    for (int i = 0; i < JuceAudioSystem::sentMidiQueueSlots; ++i)
+        system->sendMidiNow(juce::MidiMessage::controllerEvent(1 + i / 128, 7, i % 128));
+    runBlock(2, 2, 256);
+    runBlock(2, 2, 256);
+    ASSERT_EQ(client.midiSeen.size(), 2u);
+    EXPECT_EQ(client.midiSeen[0].size(), (size_t)JuceAudioSystem::maxSentMidiPerBlock);
+    EXPECT_EQ(client.midiSeen[1].size(), (size_t)JuceAudioSystem::maxSentMidiPerBlock);
+
+    system->audioDeviceStopped();
+    system->sendMidiNow(juce::MidiMessage::controllerEvent(16, 7, 127));
+    auto sent = output->takeSent();
+    ASSERT_EQ(sent.size(), (size_t)JuceAudioSystem::sentMidiQueueSlots); // the newest 999, then the last
+    for (size_t k = 0; k < sent.size(); ++k)
+        ASSERT_EQ(indexOf(sent[k]), k + 1 < sent.size() ? (int)k + 1 : 15 * 128 + 127) << "message " << k;
+    EXPECT_EQ(client.midiSeen.size(), 2u);
+
+    system->audioDeviceAboutToStart(&device);
+    system->sendMidiNow(juce::MidiMessage::controllerEvent(1, 7, 1));
+    EXPECT_TRUE(output->takeSent().empty());
+    runBlock(2, 2, 256);
+    EXPECT_EQ(output->takeSent().size(), 1u);
+    system->removeClient(&client);
+}
+
+TEST_F(AudioSystemBlock, sendMidiNowWithoutARunningDeviceGoesStraightToTheCurrentOutput)
+{
+    system->audioDeviceStopped();
+    system->sendMidiNow(juce::MidiMessage::noteOn(1, 60, 1.0f)); // no MIDI output device: nothing happens
 
     std::atomic<int> deletions{0};
     FakeMidiOutputDevice::Ptr first = new FakeMidiOutputDevice(&deletions);

@@ -44,7 +44,8 @@ TEST(AudioSystemThreads, blocksRunWhileMidiArrivesAndClientsAndOutputsChange)
             };
             while (!(midiDone && changesDone))
                 runBlock();
-            runBlock(); // takes what arrived last
+            runBlock(); // take what arrived last
+            runBlock();
         });
 
     std::thread midiThread(
@@ -77,11 +78,18 @@ TEST(AudioSystemThreads, blocksRunWhileMidiArrivesAndClientsAndOutputsChange)
     EXPECT_EQ(visitor.prepares.size(), 300u);
     EXPECT_EQ(visitor.releases, 300);
 
-    // Every message taken arrived once and in order; only the oldest can be dropped.
-    int previous = -1, taken = 0;
+    // Every input message taken arrived once and in order; only the oldest can be dropped. Every message
+    // sent reached the blocks once and in order.
+    int previous = -1, taken = 0, sentTaken = 0;
     for (const auto& block : listener.midiSeen)
         for (const auto& event : block)
         {
+            if (event.bytes[1] == 123)
+            {
+                ASSERT_EQ(event.bytes[0], 0xb0 + sentTaken % 16);
+                ++sentTaken;
+                continue;
+            }
             const int index = event.bytes[1] * 128 + event.bytes[2];
             ASSERT_GT(index, previous);
             previous = index;
@@ -89,6 +97,7 @@ TEST(AudioSystemThreads, blocksRunWhileMidiArrivesAndClientsAndOutputsChange)
         }
     EXPECT_EQ(previous, midiMessages - 1);
     EXPECT_LE(taken, midiMessages);
+    EXPECT_EQ(sentTaken, 300);
     EXPECT_EQ((int)listener.midiSeen.size(), blocks.load());
 
     system.removeClient(&listener);
