@@ -1,5 +1,6 @@
 #include "ui/dialogs/DialogOverlayComponent.h"
 
+#include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
 namespace
@@ -15,6 +16,7 @@ DialogOverlayComponent::DialogOverlayComponent(DialogListener* l, int id, std::u
     : listener(l), dialogId(id), content(std::move(c))
 {
     jassert(content != nullptr);
+    LayoutIntent::setLiesOverSiblings(*this);
     content->addComponentListener(this);
 
     background = std::make_unique<DialogBackground>();

@@ -1,6 +1,11 @@
 #include "ui/dialogs/MessageOverlay.h"
 
-MessageOverlay::MessageOverlay() : messageFont("sergoe", "Regular", 14.0f) {}
+#include "ui/toolkit/LayoutIntent.h"
+
+MessageOverlay::MessageOverlay() : messageFont("sergoe", "Regular", 14.0f)
+{
+    LayoutIntent::setLiesOverSiblings(*this);
+}
 
 void MessageOverlay::showMessage(const juce::String& text)
 {

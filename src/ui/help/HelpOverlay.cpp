@@ -2,6 +2,7 @@
 
 #include "app/ProductInfo.h"
 #include "app/resources/ResourceArchive.h"
+#include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNComponent.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
@@ -169,6 +170,7 @@ HelpComponent::HelpComponent(ResourceArchive* archive, juce::Component* owner, c
     content = top != nullptr && top->getNumChildComponents() > 0 ? top->getChildComponent(0) : nullptr;
     if (content != nullptr)
         content->addKeyListener(this);
+    LayoutIntent::setLiesOverSiblings(*this);
 }
 
 HelpComponent::~HelpComponent()
@@ -255,6 +257,7 @@ void HelpComponent::showCurrentPage()
         if (textBox == nullptr)
         {
             textBox = std::make_unique<HelpTextComponent>();
+            LayoutIntent::setLiesOverSiblings(*textBox);
             textBox->setVisible(true);
             content->addChildComponent(textBox.get());
         }
@@ -281,6 +284,7 @@ void HelpComponent::showCurrentPage()
         const auto& intro = introductionPages[id];
         picturePanel = std::make_unique<CustomHelpComponent>(resources, intro.caption, intro.picture,
                                                              page.title, page.text);
+        LayoutIntent::setLiesOverSiblings(*picturePanel);
         picturePanel->setVisible(true);
         content->addChildComponent(picturePanel.get());
         const int barBottom = getY() + barHeight;
@@ -401,6 +405,7 @@ bool HelpComponent::placeText(const juce::String& pageTitle, const juce::String&
             break;
         }
         arrow = std::move(newArrow);
+        LayoutIntent::setLiesOverSiblings(*arrow);
         placeAtOwnSize(*arrow, arrowX, arrowY);
         arrow->setVisible(true);
         content->addChildComponent(arrow.get());

@@ -1,6 +1,7 @@
 #include "ui/help/HelpTargets.h"
 
 #include "ui/help/HelpOverlay.h"
+#include "ui/toolkit/LayoutIntent.h"
 
 #include <map>
 #include <vector>
@@ -113,6 +114,7 @@ bool findHelpTarget(int pageId, juce::Component* anyInWindow, juce::Component*& 
 
 HighlightComponent::HighlightComponent(juce::Colour c) : colour(c)
 {
+    LayoutIntent::setLiesOverSiblings(*this);
     setOpaque(false);
 }
 

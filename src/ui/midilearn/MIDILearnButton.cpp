@@ -48,6 +48,11 @@ juce::String MIDILearnButton::getCaption() const
     return bound < 0 ? juce::String("Not Assigned") : "CC #" + juce::String(bound);
 }
 
+juce::Font MIDILearnButton::getCaptionFont()
+{
+    return sergoeFont(14.0f);
+}
+
 void MIDILearnButton::place()
 {
     auto* overlay = getParentComponent();
@@ -74,7 +79,7 @@ void MIDILearnButton::paintButton(juce::Graphics& g, bool mouseOver, bool)
     colour = mouseOver ? colour.darker(0.4f).withAlpha(0.95f) : colour.withAlpha(0.75f);
     g.setColour(colour);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
-    g.setFont(sergoeFont(14.0f));
+    g.setFont(getCaptionFont());
     g.setColour(juce::Colours::white);
     g.drawText(getCaption(), getLocalBounds(), juce::Justification::centred, false);
     setTooltip(getToggleState() ? armedTooltip : offTooltip);

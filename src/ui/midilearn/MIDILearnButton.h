@@ -23,6 +23,8 @@ public:
     int getCode() const { return code; }
     /** The text shown now: "Waiting for CC..", "Not Assigned" or "CC #" and the bound controller. */
     juce::String getCaption() const;
+    /** The font the caption is drawn in. */
+    static juce::Font getCaptionFont();
     /** Covers the target control with a margin of one pixel; needs a parent and a target. */
     void place();
 

@@ -9,6 +9,7 @@
 #include "ui/sections/OutputSectionComponent.h"
 #include "ui/sections/RecognitionComponent.h"
 #include "ui/sections/SensitivitySlider.h"
+#include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNMeterSlider.h"
 #include "ui/toolkit/TNSlider.h"
@@ -24,6 +25,7 @@ template <typename Section, typename Member> juce::Component* controlOf(Section*
 MIDILearnComponent::MIDILearnComponent(AdvancedControlComponent* page, TonverraInterface* owner)
     : TNComponent(PanelServices::archiveOf(owner)), controller(owner)
 {
+    LayoutIntent::setLiesOverSiblings(*this);
     PanelServices::closeHelp(page);
 
     closeToggle.reset(addTextButton(this, "MIDI Learn", "Disable MIDI Learn"));

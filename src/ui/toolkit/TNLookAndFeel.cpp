@@ -189,11 +189,16 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
         return;
 
     const int border = label.getBorderSize().getLeft();
-    g.setFont(juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)label.getHeight()),
-                         juce::Font::plain));
+    g.setFont(getLabelFont(label));
     g.setColour(label.findColour(juce::Label::textColourId));
     g.drawText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
                label.getJustificationType(), true);
+}
+
+juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)
+{
+    return juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)label.getHeight()),
+                      juce::Font::plain);
 }
 
 void TNLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -217,22 +222,30 @@ void TNLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width,
         slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
 
     g.setColour(slider.findColour(juce::Slider::backgroundColourId));
-    juce::Rectangle<int> square;
     if (horizontal)
-    {
         g.fillRoundedRectangle((float)x, y + height / 3.0f, (float)width, height / 3.0f, 4.0f);
-        square = {(int)sliderPos - height / 2, y, height, height};
-    }
     else
-    {
         g.fillRoundedRectangle(x + width / 3.0f, (float)y, width / 3.0f, (float)height, 4.0f);
-        square = {x, (int)sliderPos - width / 2, width, width};
-    }
 
+    const auto square = getThumbBounds(slider, x, y, width, height, sliderPos);
     thumb->drawWithin(g, square.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
-    g.setFont(bebasFont((float)(horizontal ? height : width)));
+    g.setFont(getThumbFont(slider));
     g.setColour(textColour);
     g.drawText(juce::String((int)slider.getValue()), square, juce::Justification::centred, false);
+}
+
+juce::Rectangle<int> TNLookAndFeel::getThumbBounds(juce::Slider& slider, int x, int y, int width, int height,
+                                                   float sliderPos)
+{
+    if (slider.getSliderStyle() == juce::Slider::LinearVertical)
+        return {x, (int)sliderPos - width / 2, width, width};
+    return {(int)sliderPos - height / 2, y, height, height};
+}
+
+juce::Font TNLookAndFeel::getThumbFont(juce::Slider& slider)
+{
+    return bebasFont((float)(slider.getSliderStyle() == juce::Slider::LinearVertical ? slider.getWidth()
+                                                                                     : slider.getHeight()));
 }
 
 int TNLookAndFeel::getSliderThumbRadius(juce::Slider& slider)

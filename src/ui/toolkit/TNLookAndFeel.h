@@ -48,11 +48,18 @@ public:
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
     void drawLabel(juce::Graphics&, juce::Label&) override;
+    // A label's text is drawn in its face at the label's own height.
+    juce::Font getLabelFont(juce::Label&) override;
 
     void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                           juce::Slider&) override;
     int getSliderThumbRadius(juce::Slider&) override;
+    // Where a linear slider's thumb is drawn for a position along its track, and the font of the value
+    // shown on the thumb.
+    virtual juce::Rectangle<int> getThumbBounds(juce::Slider&, int x, int y, int width, int height,
+                                                float sliderPos);
+    virtual juce::Font getThumbFont(juce::Slider&);
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
