@@ -3,6 +3,8 @@
 #include "app/resources/ResourceArchive.h"
 #include "ui/toolkit/TNFonts.h"
 
+#include <cmath>
+
 juce::Colour accentColour;
 
 namespace
@@ -13,6 +15,29 @@ juce::Colour textEditorHighlight()
     static const juce::Colour highlight = accentColour.withAlpha(0.3f);
     return highlight;
 }
+
+// The widest text that a value of the slider's range shows (its integer part): as many of the widest
+// digit as the longest value has, with a minus sign where the range reaches below zero.
+float widestValueWidth(const juce::Slider& slider, const juce::Font& font)
+{
+    const auto range = slider.getRange();
+    const int lowest = (int)range.getStart(), highest = (int)range.getEnd();
+    float digit = 0.0f;
+    for (char d = '0'; d <= '9'; ++d)
+        digit = juce::jmax(digit, font.getStringWidthFloat(juce::String::charToString(d)));
+    auto digitsOf = [](int v)
+    {
+        return juce::String(std::abs(v)).length();
+    };
+    const float positive = (float)juce::jmax(digitsOf(juce::jmax(0, highest)), 1) * digit;
+    const float negative =
+        lowest < 0 ? font.getStringWidthFloat("-") + (float)digitsOf(lowest) * digit : 0.0f;
+    return juce::jmax(positive, negative);
+}
+
+// Room left free around the value on its thumb, as a share of the thumb's height: a long thumb keeps its
+// value clear of its round ends; a round one fits it between the sides of its disc.
+constexpr float longThumbAir = 0.4f, roundThumbAir = 0.2f;
 } // namespace
 
 TNLookAndFeel::TNLookAndFeel(ResourceArchive* archive) : resources(archive)
@@ -227,11 +252,43 @@ void TNLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width,
     else
         g.fillRoundedRectangle(x + width / 3.0f, (float)y, width / 3.0f, (float)height, 4.0f);
 
-    const auto square = getThumbBounds(slider, x, y, width, height, sliderPos);
-    thumb->drawWithin(g, square.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    const auto area = getThumbBounds(slider, x, y, width, height, sliderPos);
+    drawThumb(g, *thumb, area);
     g.setFont(getThumbFont(slider));
     g.setColour(textColour);
-    g.drawText(juce::String((int)slider.getValue()), square, juce::Justification::centred, false);
+    g.drawText(juce::String((int)slider.getValue()), area, juce::Justification::centred, false);
+}
+
+void TNLookAndFeel::drawThumb(juce::Graphics& g, juce::Drawable& thumb, juce::Rectangle<int> area)
+{
+    const int side = juce::jmin(area.getWidth(), area.getHeight());
+    if (area.getWidth() <= area.getHeight())
+    {
+        thumb.drawWithin(g, area.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+        return;
+    }
+    // Wider than high: the round thumb's halves at the ends and its middle stretched between them. The
+    // middle is drawn from a thumb so wide that its top and bottom edges run straight.
+    const int half = side / 2, middle = area.getWidth() - 2 * half;
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(area.withWidth(half));
+        thumb.drawWithin(g, area.withWidth(side).toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(area.withTrimmedLeft(half).withWidth(middle));
+        const float stretched = 20.0f * (float)juce::jmax(middle, side);
+        thumb.drawWithin(
+            g, juce::Rectangle<float>(stretched, (float)side).withCentre(area.toFloat().getCentre()),
+            juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(area.withTrimmedLeft(half + middle));
+        thumb.drawWithin(g, area.withTrimmedLeft(area.getWidth() - side).toFloat(),
+                         juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
 }
 
 juce::Rectangle<int> TNLookAndFeel::getThumbBounds(juce::Slider& slider, int x, int y, int width, int height,
@@ -239,13 +296,29 @@ juce::Rectangle<int> TNLookAndFeel::getThumbBounds(juce::Slider& slider, int x, 
 {
     if (slider.getSliderStyle() == juce::Slider::LinearVertical)
         return {x, (int)sliderPos - width / 2, width, width};
-    return {(int)sliderPos - height / 2, y, height, height};
+    const int length = getThumbLength(slider);
+    return {(int)sliderPos - length / 2, y, length, height};
+}
+
+int TNLookAndFeel::getThumbLength(juce::Slider& slider)
+{
+    // A round thumb as high as the slider, drawn longer where the widest value would not fit on it.
+    const int height = slider.getHeight();
+    const int needed =
+        (int)std::ceil(widestValueWidth(slider, bebasFont((float)height)) + longThumbAir * (float)height);
+    // Even, so that the thumb's half (the slider's end room) takes it whole.
+    return needed <= height ? height : (needed + 1) / 2 * 2;
 }
 
 juce::Font TNLookAndFeel::getThumbFont(juce::Slider& slider)
 {
-    return bebasFont((float)(slider.getSliderStyle() == juce::Slider::LinearVertical ? slider.getWidth()
-                                                                                     : slider.getHeight()));
+    if (slider.getSliderStyle() != juce::Slider::LinearVertical)
+        return bebasFont((float)slider.getHeight());
+    // A vertical slider's thumb is as wide as the slider: the value gets smaller where it would not fit.
+    const float width = (float)slider.getWidth();
+    const float room = (1.0f - roundThumbAir) * width;
+    const float needed = widestValueWidth(slider, bebasFont(width));
+    return bebasFont(needed > room ? width * room / needed : width);
 }
 
 int TNLookAndFeel::getSliderThumbRadius(juce::Slider& slider)
@@ -253,7 +326,7 @@ int TNLookAndFeel::getSliderThumbRadius(juce::Slider& slider)
     switch (slider.getSliderStyle())
     {
     case juce::Slider::LinearHorizontal:
-        return juce::roundToInt(0.5 * slider.getHeight());
+        return juce::roundToInt(0.5 * getThumbLength(slider));
     case juce::Slider::LinearVertical:
         return juce::roundToInt(0.5 * slider.getWidth());
     default:

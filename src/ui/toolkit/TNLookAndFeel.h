@@ -56,7 +56,8 @@ public:
                           juce::Slider&) override;
     int getSliderThumbRadius(juce::Slider&) override;
     // Where a linear slider's thumb is drawn for a position along its track, and the font of the value
-    // shown on the thumb.
+    // shown on the thumb. Every value of the slider's range fits its thumb whole: a horizontal thumb
+    // grows longer, a vertical one shows its value smaller.
     virtual juce::Rectangle<int> getThumbBounds(juce::Slider&, int x, int y, int width, int height,
                                                 float sliderPos);
     virtual juce::Font getThumbFont(juce::Slider&);
@@ -67,6 +68,8 @@ public:
 
 private:
     juce::Typeface::Ptr loadTypeface(const char* entryName);
+    int getThumbLength(juce::Slider&);
+    static void drawThumb(juce::Graphics&, juce::Drawable& thumb, juce::Rectangle<int> area);
 
     ResourceArchive* resources;
     std::unique_ptr<juce::Drawable> sliderThumbNormal, sliderThumbDisabled, buttonNormal, buttonGreenNormal,

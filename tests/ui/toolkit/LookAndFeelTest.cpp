@@ -229,17 +229,20 @@ TEST_F(ToolkitTest, HorizontalSliderShowsItsValueOnTheThumb)
             white += image.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
     EXPECT_GT(white, 15);
 
-    // The thumb itself is a themed disc (beside the narrow "1").
+    // The thumb itself is themed (beside the narrow "1"), and as long as "100" needs, no longer.
     slider.setValue(1.3);
     const int one = (int)slider.getPositionOfValue(1.3);
+    const auto thumb = lookAndFeel.getThumbBounds(slider, 0, 0, 220, 20, (float)one);
+    EXPECT_GT(thumb.getWidth(), 20);
+    EXPECT_LT(thumb.getWidth(), 36);
     for (float scale : {1.0f, 2.0f})
     {
         auto at = snapshot(slider, scale, juce::Colours::white);
         for (int dx : {-5, 5})
             EXPECT_TRUE(isThemed(probe(at, one + dx, 10, scale)))
                 << probe(at, one + dx, 10, scale).toDisplayString(true).toStdString();
-        EXPECT_TRUE(closeColours(probe(at, one + 12, 3, scale), juce::Colours::white, 4))
-            << "20 wide, no more";
+        EXPECT_TRUE(closeColours(probe(at, thumb.getRight() + 2, 3, scale), juce::Colours::white, 4))
+            << "no wider than its bounds";
     }
 
     slider.setEnabled(false);
@@ -254,6 +257,7 @@ TEST_F(ToolkitTest, ThumbRadiusBySliderShape)
         juce::Slider::SliderStyle style;
         int width, height, radius;
     };
+    // One-digit values fit a round thumb as high as the slider.
     const Case cases[] = {
         {juce::Slider::LinearHorizontal, 200, 25, 12}, // 12.5 rounds half to even
         {juce::Slider::LinearHorizontal, 200, 27, 14},
@@ -264,8 +268,84 @@ TEST_F(ToolkitTest, ThumbRadiusBySliderShape)
     for (auto& c : cases)
     {
         juce::Slider slider(c.style, juce::Slider::NoTextBox);
+        slider.setRange(0.0, 9.0, 1.0);
         slider.setSize(c.width, c.height);
         EXPECT_EQ(lookAndFeel.getSliderThumbRadius(slider), c.radius) << c.width << "x" << c.height;
+    }
+}
+
+// The sliders of the pages: every value of each range shows whole on the thumb, and the thumb stays
+// within the slider at both ends of the track.
+TEST_F(ToolkitTest, EveryValueShowsWholeOnTheThumb)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Slider::SliderStyle style;
+        double minimum, maximum;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"essential gain", juce::Slider::LinearHorizontal, 0.0, 100.0, 200, 26},
+        {"plug-in gain", juce::Slider::LinearHorizontal, 0.0, 100.0, 200, 23},
+        {"section gain", juce::Slider::LinearHorizontal, 0.0, 100.0, 120, 22},
+        {"pitch shift", juce::Slider::LinearHorizontal, -24.0, 24.0, 120, 22},
+        {"bend range", juce::Slider::LinearHorizontal, 1.0, 12.0, 120, 22},
+        {"pitch sensitivity", juce::Slider::LinearVertical, 0.0, 100.0, 27, 170},
+        {"master sensitivity", juce::Slider::LinearVertical, 0.0, 100.0, 27, 440},
+    };
+    std::vector<std::unique_ptr<juce::Slider>> shown;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto& slider = *shown.emplace_back(std::make_unique<juce::Slider>(c.style, juce::Slider::NoTextBox));
+        slider.setRange(c.minimum, c.maximum, 1.0);
+        slider.setSize(c.width, c.height);
+        slider.setColour(juce::Slider::backgroundColourId, juce::Colour(0xff808080));
+        const auto font = lookAndFeel.getThumbFont(slider);
+        for (double v = c.minimum; v <= c.maximum; v += 1.0)
+        {
+            slider.setValue(v, juce::dontSendNotification);
+            const float pos = (float)slider.getPositionOfValue(v);
+            const auto thumb = lookAndFeel.getThumbBounds(slider, 0, 0, c.width, c.height, pos);
+            const auto text = juce::String((int)v);
+            ASSERT_LE(font.getStringWidthFloat(text), (float)thumb.getWidth() - 2.0f) << text;
+            ASSERT_LE(font.getHeight(), (float)thumb.getHeight()) << text;
+            ASSERT_TRUE(slider.getLocalBounds().contains(thumb)) << text << " at " << pos;
+        }
+        // Still readable: never below three fifths of the thumb.
+        EXPECT_GE(font.getHeight(), 0.6f * (float)juce::jmin(c.width, c.height));
+    }
+
+    // The widest values of each, drawn for the eye: the range's ends side by side, a row per slider.
+    int height = 4;
+    for (auto& slider : shown)
+    {
+        if (slider->isVertical())
+            slider->setSize(slider->getWidth(), 140);
+        height += slider->getHeight() + 8;
+    }
+    for (float scale : {1.0f, 2.0f})
+    {
+        juce::Image strip(juce::Image::ARGB, juce::roundToInt(440 * scale),
+                          juce::roundToInt((float)height * scale), true);
+        juce::Graphics g(strip);
+        g.fillAll(juce::Colour(0xffc8c8c8));
+        g.addTransform(juce::AffineTransform::scale(scale));
+        int y = 4;
+        for (auto& slider : shown)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto range = slider->getRange();
+                slider->setValue(i == 0 ? range.getStart() : range.getEnd(), juce::dontSendNotification);
+                juce::Graphics::ScopedSaveState state(g);
+                g.setOrigin(10 + 220 * i, y);
+                slider->paintEntireComponent(g, true);
+            }
+            y += slider->getHeight() + 8;
+        }
+        writeSnapshot(strip, scale > 1.0f ? "@2x" : "@1x");
     }
 }
 
