@@ -47,7 +47,10 @@ void AudioDeviceSettingsComponent::resized()
                                   juce::Colour(0xff555555));
 
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
-    setSize(getWidth(), juce::jmax(layout.labelColumn.y, layout.valueColumn.y, parentHeight));
+    // The columns' cursors stand a spacing below the last row; the section ends a margin below it.
+    const int contentBottom =
+        juce::jmax(layout.labelColumn.y, layout.valueColumn.y) - layout.spacing + layout.margin;
+    setSize(getWidth(), juce::jmax(contentBottom, parentHeight));
 
     if (selector != nullptr)
     {

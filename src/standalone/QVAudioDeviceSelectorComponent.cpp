@@ -151,7 +151,8 @@ void QVAudioDeviceSelectorComponent::layoutInSection(SectionLayout& layout, int 
 {
     auto& labels = layout.labelColumn;
     auto& controls = layout.valueColumn;
-    const int listHeight = 2 * layout.rowHeight + layout.spacing;
+    // Two list rows: the lists scroll beyond them, and the advanced page's first row fits the window.
+    const int listHeight = 2 * layout.rowHeight;
 
     // One row: the label in the label column, its icon at the column's right end, its control beside.
     auto row = [&](juce::Label* label, juce::Component* control, juce::Component* icon, int height)

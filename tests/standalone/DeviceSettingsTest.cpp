@@ -356,11 +356,11 @@ TEST_F(DeviceSettings, ControlsTakeTheSectionRows)
         {selector->getDeviceTypeLabel(), selector->getDeviceTypeChooser(), 30, 22},
         {panel->getInputDeviceLabel(), panel->getInputDeviceChooser(), 57, 22},
         {panel->getOutputDeviceLabel(), panel->getOutputDeviceChooser(), 84, 22},
-        {panel->getInputChannelLabel(), panel->getInputChannelList(), 111, 49},
-        {panel->getOutputChannelLabel(), panel->getOutputChannelList(), 165, 49},
-        {panel->getSampleRateLabel(), panel->getSampleRateChooser(), 219, 22},
-        {panel->getBufferSizeLabel(), panel->getBufferSizeChooser(), 246, 22},
-        {selector->getMidiInputLabel(), selector->getMidiInputList(), 273, 49},
+        {panel->getInputChannelLabel(), panel->getInputChannelList(), 111, 44}, // two list rows
+        {panel->getOutputChannelLabel(), panel->getOutputChannelList(), 160, 44},
+        {panel->getSampleRateLabel(), panel->getSampleRateChooser(), 209, 22},
+        {panel->getBufferSizeLabel(), panel->getBufferSizeChooser(), 236, 22},
+        {selector->getMidiInputLabel(), selector->getMidiInputList(), 263, 44},
     };
     for (const auto& r : rows)
     {
@@ -371,7 +371,7 @@ TEST_F(DeviceSettings, ControlsTakeTheSectionRows)
         EXPECT_EQ(r.control->getBounds(),
                   juce::Rectangle<int>(valueX, r.y, layout.valueColumn.width, r.height));
     }
-    EXPECT_EQ(selector->getSampleRateWarning()->getBounds(), juce::Rectangle<int>(label - 20, 219, 20, 20));
-    EXPECT_EQ(selector->getBufferSizeWarning()->getBounds(), juce::Rectangle<int>(label - 20, 246, 20, 20));
-    EXPECT_EQ(layout.labelColumn.y, 327);
+    EXPECT_EQ(selector->getSampleRateWarning()->getBounds(), juce::Rectangle<int>(label - 20, 209, 20, 20));
+    EXPECT_EQ(selector->getBufferSizeWarning()->getBounds(), juce::Rectangle<int>(label - 20, 236, 20, 20));
+    EXPECT_EQ(layout.labelColumn.y, 312);
 }

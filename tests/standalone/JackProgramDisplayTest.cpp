@@ -14,6 +14,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "ui/dialogs/SectionLayout.h"
+#include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainComponent.h"
 
 #include <jack/jack.h>
@@ -207,6 +208,16 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
     window->getMainComponent()->showPageMode(MainComponent::advancedMode);
     pumpFor(300);
     writeSnapshot(snapshot(*window->getMainComponent()), "-advanced");
+    // With JACK's device section, the tallest there is, every row still fits the page.
+    if (auto* page = dynamic_cast<AdvancedControlComponent*>(window->getMainComponent()->getCurrentPage()))
+    {
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(page->getLocalBounds().contains(page->getHolder(i).getBounds()))
+                << "holder " << i << " " << page->getHolder(i).getBounds().toString();
+        EXPECT_NE(page->deviceSection, nullptr);
+    }
+    else
+        ADD_FAILURE() << "no advanced page";
     window->getMainComponent()->showPageMode(MainComponent::essentialMode);
     {
         SelectorSection section(const_cast<ResourceArchive*>(&controller.getResourceArchive()), manager);

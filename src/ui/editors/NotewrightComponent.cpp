@@ -153,6 +153,6 @@ void NotewrightComponent::resized()
         showButtons[(size_t)k]->setBounds(grid.labelWidth - showWidth, y, showWidth, Grid::rowHeight);
         lists[(size_t)k]->setBounds(grid.control(y));
     }
-    fitHeight(135);
+    fitHeight(Grid::heightFor(slots + 1));
     PanelServices::registerTarget(helpPage, emptyLabel.get(), lists[slots - 1].get());
 }

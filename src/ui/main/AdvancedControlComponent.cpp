@@ -130,13 +130,13 @@ void AdvancedControlComponent::componentBeingDeleted(juce::Component& component)
         midiLearnOverlay = nullptr;
 }
 
-void AdvancedControlComponent::layoutRow(int first, int y, int t, int c)
+void AdvancedControlComponent::layoutRow(int first, int y, int c)
 {
     int tallest = 0;
     for (int i = first; i < first + 3; ++i)
     {
         auto& holder = *holders[(size_t)i];
-        holder.setBounds((i - first) * (t + 2), y, c, 0);
+        holder.setBounds((i - first) * (c + columnGap), y, c, 0);
         int stackY = 0;
         for (auto* child : holder.getChildren())
         {
@@ -158,7 +158,8 @@ void AdvancedControlComponent::layoutRow(int first, int y, int t, int c)
 
 void AdvancedControlComponent::resized()
 {
-    const int w = getWidth(), t = w / 3, c = t - 2;
+    // Three columns 4 pixels apart within the page.
+    const int w = getWidth(), c = (w - 2 * columnGap) / 3;
     auto& holder0 = *holders[0];
     holder0.removeAllChildren();
     if (currentLayoutId == 2)
@@ -166,17 +167,17 @@ void AdvancedControlComponent::resized()
     else if (!controller->isPlugin() && deviceSection != nullptr)
         holder0.addAndMakeVisible(deviceSection.get());
 
-    layoutRow(0, 0, t, c);
+    layoutRow(0, 0, c);
     int secondRow = holder0.getBottom() + 4;
     if (projectSection != nullptr)
     {
-        projectSection->layoutSection(c, t + 2);
+        projectSection->layoutSection(c, c + columnGap);
         projectSection->setTopLeftPosition(0, holder0.getBottom() + 4);
         projectSection->setSize(holders[2]->getRight() - holder0.getX(), projectSection->getHeight());
         secondRow = projectSection->getBottom() + 4;
     }
-    layoutRow(3, secondRow, t, c);
-    layoutRow(6, holders[3]->getBottom() + 4, t, c);
+    layoutRow(3, secondRow, c);
+    layoutRow(6, holders[3]->getBottom() + 4, c);
     if (midiLearnOverlay != nullptr)
         midiLearnOverlay->setSize(w, getHeight());
 }

@@ -60,7 +60,11 @@ public:
     MIDILearnComponent* midiLearnOverlay = nullptr;
 
 private:
-    void layoutRow(int first, int y, int t, int c);
+    static constexpr int columnGap = 4;
+
+    // Places holders first .. first + 2 side by side from y, each c wide, stacks their sections and
+    // gives the three the height of the tallest.
+    void layoutRow(int first, int y, int c);
     void deleteMidiLearnOverlay();
 
     MainComponent* const main;

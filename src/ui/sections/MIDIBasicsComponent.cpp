@@ -89,7 +89,7 @@ void MIDIBasicsComponent::resized()
         learnLabel->setBounds(grid.label(Grid::row(2)));
         learnButton->setBounds(grid.control(Grid::row(2)));
     }
-    fitHeight(learnButton != nullptr ? 108 : 81);
+    fitHeight(Grid::heightFor(learnButton != nullptr ? 3 : 2));
     PanelServices::registerTarget(25, typeLabel.get(), monophonicButton.get());
     PanelServices::registerTarget(27, sustainLabel.get(), sustainList.get());
     if (learnButton != nullptr)

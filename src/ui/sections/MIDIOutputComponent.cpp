@@ -163,7 +163,7 @@ void MIDIOutputComponent::resized()
     }
     else
         routeList->setBounds(grid.control(y));
-    fitHeight(108);
+    fitHeight(Grid::heightFor(3));
     PanelServices::registerTarget(32, gainLabel.get(), velocitySlider.get());
     PanelServices::registerTarget(36, curveLabel.get(), curveList.get());
     juce::Component* routeControl = pluginLayout ? (juce::Component*)disableButton.get() : routeList.get();

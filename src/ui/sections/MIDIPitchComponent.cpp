@@ -98,7 +98,7 @@ void MIDIPitchComponent::resized()
     const int w = (column.getWidth() - 20) / 5;
     for (size_t i = 0; i < octaveButtons.size(); ++i)
         octaveButtons[i]->setBounds(column.getX() + (int)i * (w + 5), column.getY(), w, Grid::rowHeight);
-    fitHeight(135);
+    fitHeight(Grid::heightFor(4));
     PanelServices::registerTarget(29, rangeLabel.get(), rangeSlider.get(), enabledButton.get());
     PanelServices::registerTarget(30, shiftLabel.get(), octaveButtons.back().get());
 }

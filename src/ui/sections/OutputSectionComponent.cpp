@@ -112,7 +112,7 @@ void OutputSectionComponent::resized()
     pluginList->setBounds(grid.control(Grid::row(1)));
     programLabel->setBounds(grid.label(Grid::row(2)));
     programList->setBounds(grid.control(Grid::row(2)));
-    fitHeight(108);
+    fitHeight(Grid::heightFor(3));
     PanelServices::registerTarget(texts.gainHelpPage, gainLabel.get(), gainSlider.get());
     PanelServices::registerTarget(texts.listHelpPage, kindLabel.get(), programList.get());
 }

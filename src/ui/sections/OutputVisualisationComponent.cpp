@@ -93,7 +93,7 @@ void OutputVisualisationComponent::resized()
         b->setBounds(x, 189, w, Grid::rowHeight);
         x = b->getRight() + 4;
     }
-    fitHeight(216);
+    fitHeight(noneButton->getBottom() + Grid::margin);
     PanelServices::registerTarget(22, notes.get());
     PanelServices::registerTarget(23, waveform.get(), noneButton.get());
 }

@@ -380,7 +380,7 @@ void RecognitionComponent::resized()
     place(tuningLabel.get(), tuningList.get());
     const int panicY = y;
     place(panicLabel.get(), panicButton.get());
-    fitHeight(panicY + 120);
+    fitHeight(panicY + Grid::rowHeight + Grid::margin);
     warningIcon->setBounds(sensitivitySlider->getX() - 30, sensitivityY, 20, 20);
 
     PanelServices::registerTarget(15, presetsLabel.get(),

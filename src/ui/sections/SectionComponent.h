@@ -23,6 +23,8 @@ public:
 
         static constexpr int margin = 4, rowHeight = 22, rowStep = 27, firstRow = 27;
         static int row(int index) { return firstRow + index * rowStep; }
+        // The height of a section of this many rows: its last row and the margin below it.
+        static int heightFor(int rows) { return row(rows - 1) + rowHeight + margin; }
 
         juce::Rectangle<int> label(int y) const { return {margin, y, labelWidth, rowHeight}; }
         juce::Rectangle<int> control(int y) const { return {controlX, y, controlWidth, rowHeight}; }
@@ -34,7 +36,8 @@ public:
 
 protected:
     // Keeps x, y and width; the height becomes the larger of contentBottom and the parent's height, so the
-    // sections of one row of the advanced page can be stretched alike.
+    // sections of one row of the advanced page can be stretched alike. A section ends a margin below its
+    // last row: the advanced page's rows fit the smaller windows only without empty space.
     void fitHeight(int contentBottom);
 
     TonverraInterface* const controller;

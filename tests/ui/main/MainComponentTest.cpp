@@ -191,3 +191,43 @@ TEST_F(MainComponentTest, TheMakerLogoOpensTheProductPage)
     openProductWebPage();
     EXPECT_EQ(openedPages, juce::StringArray("https://quorvane.example/tonverra"));
 }
+
+// Every section of the advanced page lies within the page, in the standalone's window and in the
+// plug-in's smaller editor, and the rows of one band end together.
+TEST_F(MainComponentTest, TheAdvancedPageFitsBothWindows)
+{
+    struct Window
+    {
+        TonverraInterface::Shell shell;
+        int layout, width, height;
+    };
+    for (const auto& w : {Window{TonverraInterface::Shell::standalone, 1, 960, 690},
+                          Window{TonverraInterface::Shell::plugin, 2, 960, 562}})
+    {
+        SCOPED_TRACE(w.height);
+        currentLayoutId = w.layout;
+        start(w.shell);
+        auto main = makeMain(w.width, w.height);
+        main->showPageMode(MainComponent::advancedMode);
+        auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+        ASSERT_NE(page, nullptr);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(page->getLocalBounds().contains(page->getHolder(i).getBounds()))
+                << "holder " << i << " " << page->getHolder(i).getBounds().toString();
+        if (page->projectSection != nullptr)
+            EXPECT_TRUE(page->getLocalBounds().contains(page->projectSection->getBounds()))
+                << page->projectSection->getBounds().toString();
+        for (int row = 0; row < 3; ++row)
+        {
+            EXPECT_EQ(page->getHolder(row * 3).getX(), 0);
+            for (int i = 1; i < 3; ++i)
+            {
+                EXPECT_EQ(page->getHolder(row * 3 + i).getHeight(), page->getHolder(row * 3).getHeight());
+                EXPECT_EQ(page->getHolder(row * 3 + i).getX(),
+                          page->getHolder(row * 3 + i - 1).getRight() + 4);
+            }
+        }
+        main.reset();
+        fixture.reset();
+    }
+}

@@ -116,12 +116,12 @@ TEST_F(MainPagesDisplay, StandaloneStartsBehindTheAgreementThenShowsAndSwitchesP
     snap(*main, "refused-name");
     recognition.buttonClicked(recognition.cancelButton.get());
 
-    // The worked example of a 952-pixel page: columns at 0, 319 and 638, each 315 wide; the project band
-    // spans all three, and the rows of one band end together.
-    EXPECT_EQ(advanced->getHolder(1).getBounds().getX(), 319);
-    EXPECT_EQ(advanced->getHolder(2).getBounds().getX(), 638);
-    EXPECT_EQ(advanced->getHolder(2).getWidth(), 315);
-    EXPECT_EQ(advanced->projectSection->getWidth(), 953);
+    // A 952-pixel page: columns at 0, 318 and 636, each 314 wide and 4 apart, within the page; the project
+    // band spans all three, and the rows of one band end together.
+    EXPECT_EQ(advanced->getHolder(1).getBounds().getX(), 318);
+    EXPECT_EQ(advanced->getHolder(2).getBounds().getX(), 636);
+    EXPECT_EQ(advanced->getHolder(2).getWidth(), 314);
+    EXPECT_EQ(advanced->projectSection->getWidth(), 950);
     EXPECT_EQ(advanced->getHolder(3).getY(), advanced->projectSection->getBottom() + 4);
     for (int row = 0; row < 3; ++row)
         for (int i = 1; i < 3; ++i)
