@@ -102,24 +102,31 @@ void PolyTuneVisualization::timerCallback()
         takeFrames();
 }
 
-void PolyTuneVisualization::paint(juce::Graphics& g)
+std::vector<PolyTuneVisualization::Dial> PolyTuneVisualization::getDials() const
 {
     const int w = getWidth(), h = getHeight();
     if (currentNotes.size() <= 1)
-    {
-        paintDial(g, w / 2, (int)(1.33 * h), 160, displayPitch, currentNotes.empty());
-        return;
-    }
+        return {{w / 2, (int)(1.33 * h), 160, displayPitch, currentNotes.empty()}};
+    std::vector<Dial> dials;
     for (int s = 0; s <= 5; ++s)
         for (const auto& record : lastFrame.notes)
             if (record.active && record.stringIndex == s && record.note >= 0 && record.note < 128)
-                paintDial(g, (int)((w * s) / 8 + 53.0), (int)((h * s) / 7 + 53.0), 48,
-                          smoothedPitch[record.note], false);
+                dials.push_back({(int)((w * s) / 8 + 53.0), (int)((h * s) / 7 + 53.0), 48,
+                                 smoothedPitch[record.note], false});
+    return dials;
 }
 
-void PolyTuneVisualization::paintDial(juce::Graphics& g, int cx, int cy, int r, float p, bool dimmed)
+void PolyTuneVisualization::paint(juce::Graphics& g)
 {
-    const float alpha = dimmed ? 0.5f : 1.0f;
+    for (const auto& dial : getDials())
+        paintDial(g, dial);
+}
+
+void PolyTuneVisualization::paintDial(juce::Graphics& g, const Dial& dial)
+{
+    const int cx = dial.cx, cy = dial.cy, r = dial.r;
+    float p = dial.pitch;
+    const float alpha = dial.dimmed ? 0.5f : 1.0f;
     if (!std::isfinite(p))
         p = 0.0f;
     while (p < 0.0f)
@@ -140,7 +147,7 @@ void PolyTuneVisualization::paintDial(juce::Graphics& g, int cx, int cy, int r, 
     const float sixth = juce::MathConstants<float>::pi / 6.0f;
 
     g.setFont(bebasFont(clampFontHeight((float)(r / 3))));
-    const juce::Rectangle<int> labelBox(cx - r / 2, (int)(y - 0.75f * radius), r, (int)(0.25f * radius));
+    const auto labelBox = dial.getNameBox();
     struct Mark
     {
         float rotation;
@@ -167,6 +174,7 @@ void PolyTuneVisualization::paintDial(juce::Graphics& g, int cx, int cy, int r, 
         (std::abs(deviation) <= 0.1f ? juce::Colour(0xff008000) : juce::Colour(0xff90ee90).darker(0.4f))
             .withAlpha(0.5f);
     g.setColour(pointer);
-    g.drawLine(x - 5.0f, y - radius - 5.0f, x, y - 0.9f * radius, 2.0f);
-    g.drawLine(x + 5.0f, y - radius - 5.0f, x, y - 0.9f * radius, 2.0f);
+    const float rise = (float)pointerRise;
+    g.drawLine(x - 5.0f, y - radius - rise, x, y - 0.9f * radius, 2.0f);
+    g.drawLine(x + 5.0f, y - radius - rise, x, y - 0.9f * radius, 2.0f);
 }

@@ -8,7 +8,9 @@
 class TonverraInterface;
 
 // A polyphonic tuner: one large dial for a lone note, one small dial per sounding string when several
-// notes sound. Each dial turns its scale by the note's deviation under a fixed pointer. It takes the
+// notes sound. Each dial turns its scale by the note's deviation under a fixed pointer. The large dial
+// shows its upper part with the pointer always in view; the small dials stand side by side in string
+// order, as large as the view lets them be without overlapping. It takes the
 // controller's analysed frames only while it is visible and repaints only while notes were present in
 // the previous tick, so silence costs nothing.
 //
@@ -27,6 +29,29 @@ public:
         then 10 % of the way from a towards it is taken. */
     static float smoothPitch(float a, float b);
 
+    // One dial as drawn: its centre, radius, pitch and whether it is dimmed.
+    struct Dial
+    {
+        int cx, cy, r;
+        float pitch;
+        bool dimmed;
+
+        // The dial's face with the pointer above its rim.
+        juce::Rectangle<int> getArea() const
+        {
+            return {cx - r, cy - r - pointerRise, 2 * r, 2 * r + pointerRise};
+        }
+        // Where the name of the nearest note stands.
+        juce::Rectangle<int> getNameBox() const
+        {
+            return {cx - r / 2, (int)(cy - 0.75f * r), r, (int)(0.25f * r)};
+        }
+    };
+    static constexpr int pointerRise = 5;
+
+    // The dials the tuner draws now, in its own bounds.
+    std::vector<Dial> getDials() const;
+
     const std::vector<int>& getCurrentNotes() const { return currentNotes; }
     float getDisplayPitch() const { return displayPitch; }
     float getSmoothedPitch(int note) const { return smoothedPitch[note]; }
@@ -36,7 +61,7 @@ public:
 
 private:
     void takeFrames();
-    void paintDial(juce::Graphics& g, int cx, int cy, int r, float pitch, bool dimmed);
+    void paintDial(juce::Graphics& g, const Dial& dial);
 
     TonverraInterface& controller;
     float rawPitch[128] = {};
