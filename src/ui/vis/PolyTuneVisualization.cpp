@@ -105,14 +105,28 @@ void PolyTuneVisualization::timerCallback()
 std::vector<PolyTuneVisualization::Dial> PolyTuneVisualization::getDials() const
 {
     const int w = getWidth(), h = getHeight();
+    constexpr int margin = 4;
     if (currentNotes.size() <= 1)
-        return {{w / 2, (int)(1.33 * h), 160, displayPitch, currentNotes.empty()}};
-    std::vector<Dial> dials;
+    {
+        // The centre lies below the view, so the top of a large dial shows; low enough that its pointer
+        // stays in view however low the view is.
+        constexpr int large = 160;
+        const int cy = juce::jmax((int)(1.33 * h), large + pointerRise + margin);
+        return {{w / 2, cy, large, displayPitch, currentNotes.empty()}};
+    }
+    std::vector<std::pair<int, int>> sounding; // (string, note)
     for (int s = 0; s <= 5; ++s)
         for (const auto& record : lastFrame.notes)
             if (record.active && record.stringIndex == s && record.note >= 0 && record.note < 128)
-                dials.push_back({(int)((w * s) / 8 + 53.0), (int)((h * s) / 7 + 53.0), 48,
-                                 smoothedPitch[record.note], false});
+                sounding.emplace_back(s, record.note);
+    std::vector<Dial> dials;
+    if (sounding.empty())
+        return dials;
+    const int cell = w / (int)sounding.size();
+    const int r = juce::jmax(1, juce::jmin(48, cell / 2 - margin, (h - pointerRise) / 2 - margin));
+    for (size_t i = 0; i < sounding.size(); ++i)
+        dials.push_back(
+            {cell * (int)i + cell / 2, (h + pointerRise) / 2, r, smoothedPitch[sounding[i].second], false});
     return dials;
 }
 

@@ -114,18 +114,84 @@ TEST_F(Tuner, SnapshotsOfOneDialInTuneOffTuneAndSilentAndOfStringDials)
     EXPECT_TRUE(tuner->getCurrentNotes().empty());
     writeSnapshot(snapshot(*tuner), "-silent");
 
-    // Strings 0, 2 and 5 get small dials on the diagonal; string 7 gets none.
-    frame(0.5f, 0.5f, {{40, 40.1f, 0}, {50, 49.8f, 2}, {64, 64.3f, 5}, {70, 70.0f, 7}}, 2);
+    // Strings 0, 2 and 5 get small dials side by side in string order; string 7 gets none.
+    frame(0.5f, 0.5f, {{64, 64.3f, 5}, {40, 40.1f, 0}, {50, 49.8f, 2}, {70, 70.0f, 7}}, 2);
     tuner->timerCallback();
     auto strings = snapshot(*tuner);
     writeSnapshot(strings, "-strings");
-    for (int s : {0, 2, 5})
+    const auto dials = tuner->getDials();
+    ASSERT_EQ(dials.size(), 3u);
+    const float pitches[] = {40.1f, 49.8f, 64.3f};
+    for (size_t i = 0; i < dials.size(); ++i)
     {
-        const int cx = (420 * s) / 8 + 53, cy = (200 * s) / 7 + 53;
-        EXPECT_TRUE(closeColours(probe(strings, cx + 20, cy - 20), juce::Colour(0xfff5f5dc), 12)) << s;
+        EXPECT_EQ(dials[i].r, 48);
+        EXPECT_NEAR(dials[i].pitch, pitches[i], 0.01f);
+        EXPECT_TRUE(
+            closeColours(probe(strings, dials[i].cx + 20, dials[i].cy - 20), juce::Colour(0xfff5f5dc), 12))
+            << i;
     }
-    EXPECT_TRUE(closeColours(probe(strings, (420 * 1) / 8 + 53 + 20, (200 * 1) / 7 + 53 - 20),
-                             juce::Colour(0xffc8c8c8), 12));
+    EXPECT_LT(dials[0].cx, dials[1].cx);
+    EXPECT_LT(dials[1].cx, dials[2].cx);
+}
+
+// In every view that shows a tuner (the essential page's, the plug-in's taller one, the advanced page's
+// narrower one) the lone dial's pointer and note name are in view, and the dials of a chord lie whole in
+// the view without covering each other, up to one per string.
+TEST_F(Tuner, DialsStayInTheViewAtEverySize)
+{
+    const juce::Rectangle<int> views[] = {{0, 0, 449, 116}, {0, 0, 449, 190}, {0, 0, 296, 130}};
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE(view.toString());
+        tuner->setBounds(view);
+        frame(0.5f, 0.5f, {{45, 45.0f, 1}}, 2);
+        tuner->timerCallback();
+        auto dials = tuner->getDials();
+        ASSERT_EQ(dials.size(), 1u);
+        EXPECT_GE(dials[0].getArea().getY(), 0) << "the pointer is in view";
+        EXPECT_TRUE(view.contains(dials[0].getNameBox()));
+
+        for (int strings = 2; strings <= 6; ++strings)
+        {
+            SCOPED_TRACE(strings);
+            NoteState state;
+            state.source = &player();
+            for (int s = 0; s < strings; ++s)
+            {
+                NoteRecord record;
+                record.start(1, 40 + 5 * s, 100, 40.0f + 5.0f * (float)s);
+                record.frames = 20;
+                record.stringIndex = s;
+                state.notes.push_back(record);
+            }
+            f.controller->frameAnalysed(state);
+            tuner->timerCallback();
+            dials = tuner->getDials();
+            ASSERT_EQ((int)dials.size(), strings);
+            for (size_t i = 0; i < dials.size(); ++i)
+            {
+                EXPECT_TRUE(view.contains(dials[i].getArea())) << dials[i].getArea().toString();
+                if (i > 0)
+                    EXPECT_FALSE(dials[i].getArea().intersects(dials[i - 1].getArea()));
+                EXPECT_GE(dials[i].r, 20) << "still readable";
+            }
+        }
+        tuner->setVisible(false);
+        tuner->setVisible(true);
+        tuner->stopTimer();
+    }
+    // The essential page's view with a chord of six, for the eye.
+    tuner->setBounds(views[0]);
+    frame(0.5f, 0.5f,
+          {{40, 40.1f, 0}, {45, 45.2f, 1}, {50, 49.8f, 2}, {55, 55.0f, 3}, {59, 59.3f, 4}, {64, 63.9f, 5}},
+          2);
+    tuner->timerCallback();
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*tuner, scale), scale > 1.0f ? "-six-strings@2x" : "-six-strings@1x");
+    frame(0.5f, 0.5f, {{45, 45.3f, 1}}, 2);
+    tuner->timerCallback();
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*tuner, scale), scale > 1.0f ? "-one-note@2x" : "-one-note@1x");
 }
 
 struct CountingTuner : PolyTuneVisualization
