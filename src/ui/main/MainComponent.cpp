@@ -19,6 +19,9 @@
 
 namespace
 {
+// Text on the dark header, as light as the labels of the essential page's sections.
+const juce::Colour headerTextColour(0xffb0b0b0);
+
 juce::String pageTooltip(int id)
 {
     switch (id)
@@ -52,6 +55,7 @@ MainComponent::MainComponent(TonverraInterface* c, const PageList& pages)
     tooltipLine = std::make_unique<TooltipComponent>();
     addAndMakeVisible(tooltipLine.get());
     versionLabel.reset(addLabel(getVersionText()));
+    versionLabel->setColour(juce::Label::textColourId, headerTextColour);
     makerLogo = std::make_unique<QVLogoComponent>(resources, [] { openProductWebPage(); });
     addAndMakeVisible(makerLogo.get());
     makerLogo->setVisible(false);

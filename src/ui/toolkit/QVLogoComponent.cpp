@@ -8,7 +8,8 @@ QVLogoComponent::QVLogoComponent(ResourceArchive* archive, std::function<void()>
     logo = resources->loadSVG("qvlogo3");
     logoButton.reset(
         addDrawableButton(this, logo.get(), "Visit Quorvane on the web for news, updates and more"));
-    logoButton->setAlpha(0.15f);
+    logoButton->setAlpha(logoOpacity);
+    logoButton->setMouseCursor(juce::MouseCursor::PointingHandCursor);
 }
 
 QVLogoComponent::~QVLogoComponent() = default;

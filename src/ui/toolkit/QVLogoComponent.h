@@ -5,7 +5,8 @@
 #include <functional>
 #include <memory>
 
-// The maker's logo as a faint button that opens the product's web page.
+// The maker's logo, light on the dark header and quieter than the product's own controls, as a button
+// that opens the product's web page; the pointer turns into a hand over it, as over a link.
 //
 // Threading: message thread only.
 class QVLogoComponent : public TNComponent, public juce::Button::Listener
@@ -16,6 +17,8 @@ public:
     ~QVLogoComponent() override;
 
     juce::DrawableButton* getLogoButton() const { return logoButton.get(); }
+
+    static constexpr float logoOpacity = 0.7f;
 
     void resized() override;
     void buttonClicked(juce::Button* button) override;

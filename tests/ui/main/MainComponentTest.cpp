@@ -8,6 +8,8 @@
 #include "ui/main/SimpleControlComponent.h"
 #include "ui/sections/MIDIBasicsComponent.h"
 #include "ui/sections/ProjectManagerComponent.h"
+#include "ui/toolkit/QVLogoComponent.h"
+#include "ui/toolkit/ScalableSVG.h"
 #include "ui/toolkit/TNList.h"
 
 class MainComponentTest : public MainUiTest
@@ -190,6 +192,77 @@ TEST_F(MainComponentTest, TheMakerLogoOpensTheProductPage)
     start();
     openProductWebPage();
     EXPECT_EQ(openedPages, juce::StringArray("https://quorvane.example/tonverra"));
+}
+
+namespace
+{
+// The contrast ratio of two colours, as the web's accessibility guidelines define it (1 to 21).
+double contrast(juce::Colour a, juce::Colour b)
+{
+    auto luminance = [](juce::Colour c)
+    {
+        auto channel = [](juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+
+// The strongest contrast against the background that any pixel in the area shows.
+double strongestContrast(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    double best = 1.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = juce::jmax(best, contrast(image.getPixelAt(x, y), background));
+    return best;
+}
+
+template <typename T> T* childOf(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+// The header's product name, version and maker logo read clearly on the dark header; the maker logo is
+// a link and looks like one under the pointer.
+TEST_F(MainComponentTest, TheHeaderReadsClearly)
+{
+    start();
+    auto main = makeMain(960, 690);
+    const auto image = snapshot(*main);
+    const juce::Colour header(0xff202020);
+
+    auto* name = childOf<ScalableSVG>(*main);
+    ASSERT_NE(name, nullptr);
+    // The product's name stands right of the edition's square mark.
+    const auto nameArea = name->getBounds().withTrimmedLeft(name->getHeight());
+    EXPECT_GE(strongestContrast(image, nameArea, header), 7.0);
+
+    juce::Label* version = nullptr;
+    for (auto* child : main->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getText() == "1.0.0")
+            version = label;
+    ASSERT_NE(version, nullptr);
+    EXPECT_GE(strongestContrast(image, version->getBounds(), header), 7.0);
+
+    auto* maker = childOf<QVLogoComponent>(*main);
+    ASSERT_NE(maker, nullptr);
+    ASSERT_TRUE(maker->isVisible());
+    EXPECT_GE(strongestContrast(image, maker->getBounds(), header), 4.5);
+    EXPECT_EQ(maker->getLogoButton()->getMouseCursor(),
+              juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*main, scale).getClippedImage(juce::Rectangle<int>(0, 0, 960, 64) * scale),
+                      scale > 1.0f ? "@2x" : "@1x");
 }
 
 // Every section of the advanced page lies within the page, in the standalone's window and in the

@@ -238,13 +238,13 @@ TEST_F(SmallWidgetsTest, EditionLogoNames)
     }
 }
 
-TEST_F(SmallWidgetsTest, MakersLogoIsAFaintButtonThatOpensTheProductPage)
+TEST_F(SmallWidgetsTest, MakersLogoIsAQuietButReadableLinkThatOpensTheProductPage)
 {
     int opened = 0;
     QVLogoComponent logo(&archive, [&] { ++opened; });
     logo.setSize(120, 30);
     EXPECT_EQ(logo.getLogoButton()->getBounds(), logo.getLocalBounds());
-    EXPECT_NEAR(logo.getLogoButton()->getAlpha(), 0.15f, 0.005f);
+    EXPECT_NEAR(logo.getLogoButton()->getAlpha(), 0.7f, 0.005f);
     logo.buttonClicked(logo.getLogoButton());
     EXPECT_EQ(opened, 1);
 }
