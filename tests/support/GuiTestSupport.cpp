@@ -61,8 +61,9 @@ juce::File GuiTest::writeSnapshot(const juce::Image& image, const juce::String& 
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     auto folder = artefactsFolder().getChildFile("screens");
     folder.createDirectory();
-    auto file =
-        folder.getChildFile(juce::String(info->test_suite_name()) + "." + info->name() + suffix + ".png");
+    // Parameterised tests carry "/" in their names: a snapshot still lands in this folder.
+    const auto name = (juce::String(info->test_suite_name()) + "." + info->name()).replaceCharacter('/', '-');
+    auto file = folder.getChildFile(name + suffix + ".png");
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(image, out);

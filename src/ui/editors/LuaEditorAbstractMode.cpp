@@ -124,7 +124,8 @@ void LuaEditorAbstractMode::resized()
     renameOkButton->setBounds(270, 4, 50, 24);
     renameCancelButton->setBounds(325, 4, 50, 24);
     descriptionLabel->setBounds(270, 10, w - 274, 14);
-    moreInfoLabel->setBounds(270, 26, w - 534, 14);
+    // "More info:" ends where the link begins.
+    moreInfoLabel->setBounds(270, 26, 66, 14);
     infoLink->setBounds(340, 26, w - 534, 14);
 
     interfaceButton->setBounds(12, 44, 80, 24);

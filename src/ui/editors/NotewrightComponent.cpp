@@ -145,13 +145,14 @@ void NotewrightComponent::resized()
     header->setBounds(0, 0, getWidth(), Grid::rowHeight);
     emptyLabel->setBounds(grid.label(Grid::row(0)));
     createButton->setBounds(grid.control(Grid::row(0)));
+    // "Show" stands beside its list: the label column is too narrow to share with it.
     const int showWidth = juce::roundToInt(0.6 * grid.halfWidth);
     for (int k = 0; k < slots; ++k)
     {
         const int y = Grid::row(k + 1);
         labels[(size_t)k]->setBounds(grid.label(y));
-        showButtons[(size_t)k]->setBounds(grid.labelWidth - showWidth, y, showWidth, Grid::rowHeight);
-        lists[(size_t)k]->setBounds(grid.control(y));
+        showButtons[(size_t)k]->setBounds(grid.buttonBeside(y, showWidth));
+        lists[(size_t)k]->setBounds(grid.controlBeside(y, showWidth));
     }
     fitHeight(Grid::heightFor(slots + 1));
     PanelServices::registerTarget(helpPage, emptyLabel.get(), lists[slots - 1].get());

@@ -4,6 +4,7 @@
 #include "app/resources/ResourceArchive.h"
 #include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNComponent.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 namespace
@@ -221,7 +222,7 @@ void HelpComponent::showCurrentPage()
 
     if (titleLabel == nullptr)
     {
-        titleLabel = std::make_unique<juce::Label>();
+        titleLabel = std::make_unique<TNLabel>();
         addAndMakeVisible(titleLabel.get());
         titleLabel->setBounds(10, 4, content->getWidth() - 20, 24);
         titleLabel->setColour(juce::Label::textColourId, juce::Colours::white);
@@ -249,6 +250,12 @@ void HelpComponent::showCurrentPage()
     if (!shownOnce)
         makeBarButtons();
     shownOnce = true;
+    // The title ends before the bar's first button.
+    int titleEnd = content->getWidth() - 10;
+    for (auto* button : {previousButton.get(), nextButton.get(), closeButton.get()})
+        if (button != nullptr)
+            titleEnd = juce::jmin(titleEnd, button->getX() - 10);
+    titleLabel->setSize(titleEnd - titleLabel->getX(), titleLabel->getHeight());
 
     const auto page = shown = shownPage(id);
     if (hasTarget)

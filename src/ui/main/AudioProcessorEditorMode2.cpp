@@ -64,9 +64,10 @@ void AudioProcessorEditorMode2::resized()
 {
     constexpr int minimumListWidth = 160;
     const int w = getWidth(), h = getHeight();
-    titleLabel->setBounds(10, 10, w - 10, 50);
+    // Everything keeps a 10-pixel margin inside the page, and the parameters end above "Close".
+    titleLabel->setBounds(10, 10, w - 20, 50);
     if (descriptionLabel != nullptr)
-        descriptionLabel->setBounds(10, titleLabel->getBottom(), w, 16);
+        descriptionLabel->setBounds(10, titleLabel->getBottom(), w - 20, 16);
     closeButton->setBounds(10, h - 34, 100, 24);
 
     if (programLabel != nullptr)
@@ -84,8 +85,8 @@ void AudioProcessorEditorMode2::resized()
 
     const int top =
         (descriptionLabel != nullptr ? descriptionLabel->getBottom() : titleLabel->getBottom()) + 10;
-    viewport->setBounds(titleLabel->getX(), top, w - titleLabel->getX(),
-                        closeButton->getY() - titleLabel->getBottom());
+    viewport->setBounds(titleLabel->getX(), top, w - 2 * titleLabel->getX(),
+                        juce::jmax(0, closeButton->getY() - 10 - top));
 }
 
 void AudioProcessorEditorMode2::buttonClicked(juce::Button* button)

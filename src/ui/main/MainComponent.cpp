@@ -17,6 +17,8 @@
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TooltipComponent.h"
 
+#include <cmath>
+
 namespace
 {
 // Text on the dark header, as light as the labels of the essential page's sections.
@@ -284,10 +286,15 @@ void MainComponent::resized()
         tab->setBounds(x, 36, 102, 24);
         x += 106;
     }
-    editorModeTab->setBounds(x, 36, 102, 24);
+    // The editor mode's tab grows with a long mode name rather than cramming it.
+    const float nameWidth = getLookAndFeel()
+                                .getTextButtonFont(*editorModeTab, 24)
+                                .getStringWidthFloat(editorModeTab->getButtonText());
+    editorModeTab->setBounds(x, 36, juce::jmax(102, (int)std::ceil(nameWidth) + 16), 24);
     updateToggle->setBounds(w - 122, 36, 118, 24);
     helpButton->setBounds(w - 196, 36, 70, 24);
-    tooltipLine->setBounds(4, h - 22, w - 58, 18);
+    // The tooltip line ends before the CPU meter and its warning sign.
+    tooltipLine->setBounds(4, h - 22, w - 78, 18);
     cpuMeter->setBounds(w - 70, h - 26, 66, 20);
     if (currentPage != nullptr)
     {

@@ -476,17 +476,18 @@ void SimpleControlComponent::layoutInstrumentSection(int x, int y, int c)
     auto& s = *instrumentSection;
     s.setBounds(x, y, c, s.titleBottom());
     const auto rows = s.makeRowLayout();
-    const int h = rows.rowHeight, L = rows.labelWidth;
-    sensitivityLabel->setBounds(rows.label(rows.row(0)));
     sensitivitySlider->setBounds(rows.value(rows.row(0)));
+    sensitivityWarning->setBounds(sensitivitySlider->getX() - 30, rows.row(0), 20, 20);
+    sensitivityLabel->setBounds(rows.labelBefore(rows.row(0), sensitivityWarning->getX()));
+    // The bends' switch opens the value column, so that the label keeps its whole column.
     bendLabel->setBounds(rows.label(rows.row(1)));
-    bendToggle->setBounds(L - 40, rows.row(1), 40, h);
-    bendRangeSlider->setBounds(rows.value(rows.row(1)));
+    const auto bendRow = rows.value(rows.row(1));
+    bendToggle->setBounds(bendRow.withWidth(40));
+    bendRangeSlider->setBounds(bendRow.withTrimmedLeft(44));
     resetLabel->setBounds(rows.label(rows.row(2)));
     resetButton->setBounds(rows.value(rows.row(2)));
     panicLabel->setBounds(rows.label(rows.row(3)));
     panicButton->setBounds(rows.value(rows.row(3)));
-    sensitivityWarning->setBounds(sensitivitySlider->getX() - 30, sensitivityLabel->getY(), 20, 20);
     s.fitHeightToChildren();
 }
 
@@ -512,10 +513,10 @@ void SimpleControlComponent::layoutOutput(int x, int y, int c)
     const auto rows = s.makeRowLayout();
     const int h = rows.rowHeight, L = rows.labelWidth;
     const int S = (int)std::nearbyint(rows.halfWidth / 2.0);
-    instrumentLabel->setBounds(rows.label(rows.row(0)));
+    instrumentLabel->setBounds(rows.labelBefore(rows.row(0), L - S));
     instrumentShow->setBounds(L - S, rows.row(0), S, h);
     instrumentList->setBounds(rows.value(rows.row(0)));
-    effectLabel->setBounds(rows.label(rows.row(1)));
+    effectLabel->setBounds(rows.labelBefore(rows.row(1), L - S));
     effectShow->setBounds(L - S, rows.row(1), S, h);
     effectList->setBounds(rows.value(rows.row(1)));
     const int y3 = rows.row(2);
@@ -528,6 +529,7 @@ void SimpleControlComponent::layoutOutput(int x, int y, int c)
         virtualButton->setBounds(rows.third(1, y3));
         disableButton->setBounds(rows.third(2, y3));
         virtualWarning->setBounds(enableButton->getX() - 30, y3, 20, 20);
+        midiLabel->setBounds(rows.labelBefore(y3, virtualWarning->getX()));
     }
     else
     {
@@ -559,10 +561,10 @@ void SimpleControlComponent::layoutPluginStatus(int c)
     const int h = rows.rowHeight, L = rows.labelWidth;
     hostLabel->setBounds(rows.label(rows.row(0)));
     hostValue->setBounds(rows.value(rows.row(0)));
-    audioLabel->setBounds(rows.label(rows.row(1)));
     audioValue->setBounds(rows.value(rows.row(1)));
     for (auto* icon : {rateWarning.get(), bufferWarning.get()})
         icon->setBounds(L - (h - 6), rows.row(1), h - 6, h - 6);
+    audioLabel->setBounds(rows.labelBefore(rows.row(1), rateWarning->getX()));
     s.fitHeightToChildren();
 }
 

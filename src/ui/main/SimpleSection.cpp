@@ -4,6 +4,8 @@
 #include "ui/toolkit/CurrentLayout.h"
 #include "ui/toolkit/TNFonts.h"
 
+#include <cmath>
+
 SimpleSection::SimpleSection(const juce::String& title, ResourceArchive* r, SimpleSectionListener* l)
     : TNComponent(r), listener(l)
 {
@@ -58,10 +60,13 @@ void SimpleSection::paint(juce::Graphics& g)
 void SimpleSection::resized()
 {
     const bool plugin = currentLayoutId == 2;
+    // The title is as wide as its text at the height it is drawn at, so the help button stands beside it.
+    titleLabel->setSize(titleLabel->getWidth(), plugin ? 36 : 40);
     const auto border = titleLabel->getBorderSize();
-    const int titleWidth =
-        juce::roundToInt(titleLabel->getFont().getStringWidthFloat(titleLabel->getText())) +
-        border.getLeft() + border.getRight();
+    const int titleWidth = (int)std::ceil(titleLabel->getLookAndFeel()
+                                              .getLabelFont(*titleLabel)
+                                              .getStringWidthFloat(titleLabel->getText())) +
+                           border.getLeftAndRight();
     titleLabel->setBounds(0, 0, titleWidth, plugin ? 36 : 40);
     if (plugin)
         helpButton->setBounds(titleLabel->getRight() + 3, 9, 18, 18);

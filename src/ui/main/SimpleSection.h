@@ -18,6 +18,11 @@ public:
     {
         int top, rowHeight, innerWidth, labelWidth, valueX, valueWidth, halfWidth, thirdWidth;
         juce::Rectangle<int> label(int y) const { return {6, y, labelWidth, rowHeight}; }
+        // A label that ends before a button or icon standing at the right end of the label column.
+        juce::Rectangle<int> labelBefore(int y, int controlX) const
+        {
+            return {6, y, controlX - 4 - 6, rowHeight};
+        }
         juce::Rectangle<int> value(int y) const { return {valueX, y, valueWidth, rowHeight}; }
         juce::Rectangle<int> half(int i, int y) const
         {

@@ -154,6 +154,7 @@ void MIDIOutputComponent::resized()
             virtualButton->setBounds(grid.third(1, y));
             disableButton->setBounds(grid.third(2, y));
             warningIcon->setBounds(enableButton->getX() - 30, y, 20, 20);
+            routeLabel->setBounds(grid.labelBefore(y, warningIcon->getX()));
         }
         else
         {

@@ -106,10 +106,11 @@ void OutputSectionComponent::resized()
     header->setBounds(0, 0, getWidth(), Grid::rowHeight);
     gainLabel->setBounds(grid.label(Grid::row(0)));
     gainSlider->setBounds(grid.control(Grid::row(0)));
+    // "Show" stands beside the list: the label column is too narrow to share with it.
     kindLabel->setBounds(grid.label(Grid::row(1)));
     const int g = juce::roundToInt(0.6 * grid.halfWidth);
-    showButton->setBounds(grid.labelWidth - g, Grid::row(1), g, Grid::rowHeight);
-    pluginList->setBounds(grid.control(Grid::row(1)));
+    showButton->setBounds(grid.buttonBeside(Grid::row(1), g));
+    pluginList->setBounds(grid.controlBeside(Grid::row(1), g));
     programLabel->setBounds(grid.label(Grid::row(2)));
     programList->setBounds(grid.control(Grid::row(2)));
     fitHeight(Grid::heightFor(3));

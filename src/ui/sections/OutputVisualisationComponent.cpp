@@ -83,7 +83,7 @@ void OutputVisualisationComponent::resized()
 {
     const int inner = getWidth() - 8;
     header->setBounds(0, 0, getWidth(), Grid::rowHeight);
-    notes->setBounds(10, 27, inner, 22);
+    notes->setBounds(10, 27, inner - 10, 22);
     waveform->setBounds(10, 54, inner - 10, 130);
     tuner->setBounds(10, 54, inner - 10, 130);
     const int w = (inner - 18) / 3;

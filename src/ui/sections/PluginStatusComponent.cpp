@@ -76,6 +76,7 @@ void PluginStatusComponent::resized()
     const int icon = Grid::rowHeight - 4;
     rateWarning->setBounds(grid.labelWidth - icon, Grid::row(3), icon, icon);
     bufferWarning->setBounds(grid.labelWidth - icon, Grid::row(3), icon, icon);
+    audioLabel->setBounds(grid.labelBefore(Grid::row(3), rateWarning->getX()));
     fitHeight(Grid::heightFor(4));
     for (int i = 0; i < 4; ++i)
         PanelServices::registerTarget(11 + i, rows[i].first, rows[i].second);

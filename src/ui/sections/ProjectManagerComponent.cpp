@@ -177,8 +177,14 @@ void ProjectManagerComponent::layoutSection(int width, int x)
     buttonX = x;
     const int e = juce::roundToInt(0.45 * (width - 8));
     const int controlWidth = width - e - 12;
-    titleLabel->setBounds(4, 4, e, 22);
-    helpButton->setBounds(titleLabel->getRight() - 80, titleLabel->getY() + 3, 14, 14);
+    // The help button follows the title's text, so the two never run into each other.
+    const auto border = titleLabel->getBorderSize();
+    const int titleWidth = juce::roundToInt(titleLabel->getLookAndFeel()
+                                                .getLabelFont(*titleLabel)
+                                                .getStringWidthFloat(titleLabel->getText())) +
+                           border.getLeftAndRight() + 1;
+    titleLabel->setBounds(4, 4, juce::jmin(titleWidth, e - 18), 22);
+    helpButton->setBounds(titleLabel->getRight() + 2, titleLabel->getY() + 4, 14, 14);
     const bool renaming = isRenaming();
     const bool isDefault = controller->getCurrentProjectName() == "Default";
     if (renaming)

@@ -382,6 +382,7 @@ void RecognitionComponent::resized()
     place(panicLabel.get(), panicButton.get());
     fitHeight(panicY + Grid::rowHeight + Grid::margin);
     warningIcon->setBounds(sensitivitySlider->getX() - 30, sensitivityY, 20, 20);
+    sensitivityLabel->setBounds(grid.labelBefore(sensitivityY, warningIcon->getX()));
 
     PanelServices::registerTarget(15, presetsLabel.get(),
                                   renaming ? (juce::Component*)nameEditor.get() : presetList.get(),

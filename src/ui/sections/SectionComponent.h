@@ -27,6 +27,20 @@ public:
         static int heightFor(int rows) { return row(rows - 1) + rowHeight + margin; }
 
         juce::Rectangle<int> label(int y) const { return {margin, y, labelWidth, rowHeight}; }
+        // A label that ends before a button or icon standing at the right end of the label column.
+        juce::Rectangle<int> labelBefore(int y, int controlX) const
+        {
+            return {margin, y, controlX - margin - margin, rowHeight};
+        }
+        // The control column less a button of this width at its right end, and that button.
+        juce::Rectangle<int> controlBeside(int y, int buttonWidth) const
+        {
+            return control(y).withTrimmedRight(buttonWidth + margin);
+        }
+        juce::Rectangle<int> buttonBeside(int y, int buttonWidth) const
+        {
+            return control(y).removeFromRight(buttonWidth);
+        }
         juce::Rectangle<int> control(int y) const { return {controlX, y, controlWidth, rowHeight}; }
         juce::Rectangle<int> half(int index, int y) const;
         juce::Rectangle<int> third(int index, int y) const;

@@ -4,6 +4,7 @@
 #include "ui/toolkit/ScalableSVG.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNSlider.h"
 
@@ -20,7 +21,7 @@ TNComponent::TNComponent(ResourceArchive* archive) : resources(archive) {}
 
 juce::Label* TNComponent::addLabel(const juce::String& text)
 {
-    auto* label = new juce::Label({}, text);
+    auto* label = new TNLabel({}, text);
     label->setFont(bebasFont(30.0f));
     label->setColour(juce::Label::textColourId, labelTextColour);
     label->setTooltip({});

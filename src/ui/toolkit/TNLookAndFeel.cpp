@@ -2,6 +2,7 @@
 
 #include "app/resources/ResourceArchive.h"
 #include "ui/toolkit/TNFonts.h"
+#include "ui/toolkit/TNLabel.h"
 
 #include <cmath>
 
@@ -137,7 +138,8 @@ void TNLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button
 
 juce::Font TNLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
 {
-    return bebasFont(0.9f * (float)buttonHeight);
+    // Leaves air above, below and beside a caption, so that captions never run from edge to edge.
+    return bebasFont(0.8f * (float)buttonHeight);
 }
 
 void TNLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -196,7 +198,8 @@ void TNLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool 
 
 juce::Label* TNLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
 {
-    auto* label = new juce::Label({}, {});
+    // A chosen item too long for the box shows whole in the tooltip.
+    auto* label = new TNLabel({}, {});
     label->setFont(bebasFont(14.0f));
     return label;
 }
@@ -205,6 +208,9 @@ void TNLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label
 {
     LookAndFeel_V2::positionComboBoxText(box, label);
     label.setFont(bebasFont(label.getFont().getHeight()));
+    // Labels are drawn as high as they are: three quarters of the box leaves the item air around it.
+    const int height = juce::roundToInt(0.75f * (float)box.getHeight());
+    label.setBounds(label.getX(), (box.getHeight() - height) / 2, label.getWidth(), height);
 }
 
 void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)

@@ -267,9 +267,12 @@ void AdvancedRecognitionComponent::resized()
     const int tw = juce::roundToInt(sw * 0.8);
     const int hh = (h - 4 * s - y - r) / 2 - 2 * s - r;
 
-    const int t = juce::roundToInt(bebasFont((float)(s + r)).getStringWidthFloat(masterLabel->getText()));
+    // Turned upright about (s, h / 2): as long as its text, so that it stays clear of the header.
+    const int b = masterLabel->getBorderSize().getLeft();
+    const int t =
+        juce::roundToInt(bebasFont((float)(s + r)).getStringWidthFloat(masterLabel->getText())) + 2 * b;
     masterLabel->setTransform({});
-    masterLabel->setBounds(s - t / 2, h / 2, h, s + r);
+    masterLabel->setBounds(s - t / 2, h / 2, t, s + r);
     masterLabel->setTransform(
         juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, (float)s, (float)(h / 2)));
 
@@ -277,13 +280,16 @@ void AdvancedRecognitionComponent::resized()
 
     const auto placeBank = [&](TNNotesComponent& notes, int top, int first)
     {
-        notes.setBounds(x0 + (cw - sw) / 2, top, a, s + r);
+        notes.setBounds(x0 + (cw - sw) / 2, top, 24 * cw, s + r);
         const int ys = top + 2 * s + r;
         for (int k = 0; k < 24; ++k)
         {
             const int x = x0 + cw / 4 + k * cw;
             pitchSliders[(size_t)(first + k)]->setBounds(x, ys, sw, hh - s - r);
-            toggles[(size_t)(first + k)]->setBounds(x + (sw - tw) / 2, ys - s / 2 - r + hh, tw, tw);
+            // As wide as the pitch's column allows, so that "OFF" has room.
+            const int toggleWidth = cw - 4;
+            toggles[(size_t)(first + k)]->setBounds(x + (sw - toggleWidth) / 2, ys - s / 2 - r + hh,
+                                                    toggleWidth, tw);
         }
     };
     placeBank(*lowNotes, y, 0);

@@ -1,3 +1,4 @@
+#include "support/LayoutCheck.h"
 #include "ui/main/MainUiFixture.h"
 
 #include "scripting/LuaMidiProcessor.h"
@@ -214,6 +215,8 @@ TEST_F(NotewrightSectionTest, Snapshot)
     choose(section.getList(1), "Echo");
     section.setSize(310, 135);
     writeSnapshot(snapshot(section));
-    EXPECT_EQ(section.getShowButton(1).getRight(), juce::roundToInt(0.45 * (310 - 8)));
+    // "Show" stands beside its list, at the right end of the control column, clear of "Notewright 1".
+    EXPECT_EQ(section.getShowButton(1).getRight(), 310 - 8);
+    EXPECT_EQ(LayoutCheck::describe(LayoutCheck::findings(section)), juce::String());
 }
 } // namespace

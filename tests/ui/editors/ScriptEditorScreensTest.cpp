@@ -1,5 +1,7 @@
 #include "ui/editors/EditorTestSupport.h"
 
+#include "support/LayoutCheck.h"
+
 #include "hosting/VSTHost.h"
 #include "instruments/SamplerSynth.h"
 #include "ui/editors/LucoderEditorMode.h"
@@ -27,6 +29,7 @@ protected:
         // The script list and the code editor are drawn on white, the page on its grey.
         EXPECT_TRUE(closeColours(probe(image, pageWidth - 130, 200), juce::Colours::white));
         EXPECT_TRUE(closeColours(probe(image, 250, 30), juce::Colour(0xffc8c8c8)));
+        EXPECT_EQ(LayoutCheck::describe(LayoutCheck::findings(mode)), juce::String());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "ui/sections/RecognitionComponent.h"
 #include "ui/sections/SensitivitySlider.h"
 #include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNSlider.h"
 #include "ui/vis/PolyTuneVisualization.h"
 #include "ui/vis/TNNotesComponent.h"
 #include "ui/vis/WaveformVisualization.h"
@@ -137,7 +138,9 @@ TEST_F(MainPagesDisplay, EssentialPageFollowsTheWorkedLayout)
     ASSERT_EQ(page->getWidth(), 952);
     EXPECT_EQ(page->instrumentSection->getBounds(), juce::Rectangle<int>(481, 0, 471, 179));
     EXPECT_EQ(page->sensitivitySlider->getBounds(), juce::Rectangle<int>(213, 50, 246, 26));
-    EXPECT_EQ(page->bendToggle->getX(), 167);
+    // The bends' switch opens the value column, beside the range slider; the label keeps its column.
+    EXPECT_EQ(page->bendToggle->getBounds(), juce::Rectangle<int>(213, 81, 40, 26));
+    EXPECT_EQ(page->bendRangeSlider->getBounds(), juce::Rectangle<int>(257, 81, 202, 26));
     EXPECT_EQ(page->visualisationSection->getBounds(), juce::Rectangle<int>(481, 179, 471, 207));
     EXPECT_EQ(page->waveform->getBounds(), juce::Rectangle<int>(10, 50, 449, 116));
     EXPECT_EQ(page->tunerButton->getBounds(), juce::Rectangle<int>(161, 171, 145, 26));

@@ -1,5 +1,6 @@
 #include "hosting/VSTHostProcessor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "support/LayoutCheck.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/MainComponent.h"
 #include "ui/params/VSTEditorViewport.h"
@@ -76,11 +77,13 @@ TEST_F(ProcessorEditorMode, TitleDescriptionViewportAndCloseFollowTheLayout)
     auto mode = open(fixture);
     EXPECT_EQ(mode->getName(), "Fixture Synth");
     EXPECT_EQ(mode->getTitle().getText(), "Fixture Synth");
-    EXPECT_EQ(mode->getTitle().getBounds(), juce::Rectangle<int>(10, 10, 890, 50));
+    EXPECT_EQ(mode->getTitle().getBounds(), juce::Rectangle<int>(10, 10, 880, 50));
     ASSERT_NE(mode->getDescription(), nullptr);
-    EXPECT_EQ(mode->getDescription()->getBounds(), juce::Rectangle<int>(10, 60, 900, 16));
+    EXPECT_EQ(mode->getDescription()->getBounds(), juce::Rectangle<int>(10, 60, 880, 16));
     EXPECT_EQ(mode->getCloseButton().getBounds(), juce::Rectangle<int>(10, 566, 100, 24));
-    EXPECT_EQ(mode->getViewport().getBounds(), juce::Rectangle<int>(10, 86, 890, 506));
+    // The parameters end 10 pixels above "Close"; nothing reaches past the page or under another.
+    EXPECT_EQ(mode->getViewport().getBounds(), juce::Rectangle<int>(10, 86, 880, 470));
+    EXPECT_EQ(LayoutCheck::describe(LayoutCheck::findings(*mode)), juce::String());
     EXPECT_EQ(mode->getViewport().getViewedComponent(), &mode->getParameterEditor());
     EXPECT_EQ(mode->getCloseButton().getTooltip(), "Back to main screen");
 }
@@ -113,7 +116,7 @@ TEST_F(ProcessorEditorMode, ProcessorWithoutProgramsOrDescriptionShowsNeither)
     EXPECT_EQ(mode->getProgramList(), nullptr);
     EXPECT_EQ(mode->getProgramLabel(), nullptr);
     EXPECT_EQ(mode->getDescription(), nullptr);
-    EXPECT_EQ(mode->getViewport().getBounds(), juce::Rectangle<int>(10, 70, 890, 566 - 60));
+    EXPECT_EQ(mode->getViewport().getBounds(), juce::Rectangle<int>(10, 70, 880, 566 - 10 - 70));
 }
 
 TEST_F(ProcessorEditorMode, HoldsTheProcessorUntilItGoesAndLogsItsClosing)

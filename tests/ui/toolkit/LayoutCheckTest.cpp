@@ -81,10 +81,21 @@ TEST_F(LayoutCheckTest, TextMustFitUnlessTheTooltipCarriesItWhole)
     cut.setTooltip("Defined by instrument");
     EXPECT_EQ(found(), juce::String());
 
+    // The program's choice lists carry a chosen item that is too long in their tooltip.
     auto& box = add(std::make_unique<juce::ComboBox>(), {4, 40, 60, 22});
+    box.setTooltip("Select tuning");
     box.addItem("Standard  (E2 to D#6)", 1);
     box.setSelectedId(1);
-    EXPECT_TRUE(found().contains("list \"Standard  (E2 to D#6)\" is cut")) << found();
+    EXPECT_EQ(found(), juce::String());
+    juce::Label* shown = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*>(child))
+            shown = l;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getTooltip(),
+              juce::CharPointer_UTF8("Standard  (E2 to D#6) \xe2\x80\x94 Select tuning"));
+    box.setSize(300, 22);
+    EXPECT_EQ(shown->getTooltip(), "Select tuning") << "whole in a box wide enough";
 }
 
 TEST_F(LayoutCheckTest, CaptionsNeedAirAtBothEnds)

@@ -123,12 +123,12 @@ TEST_F(ToolkitTest, TextButtonsPickTheirDrawingByStateAndColour)
     }
 }
 
-TEST_F(ToolkitTest, ButtonTextIsWhiteBebasAtNineTenthsOfTheHeight)
+TEST_F(ToolkitTest, ButtonTextIsWhiteBebasAtFourFifthsOfTheHeight)
 {
     juce::TextButton button("OK");
     button.setButtonText("OK");
     button.setSize(100, 40);
-    EXPECT_EQ(lookAndFeel.getTextButtonFont(button, 40).getHeight(), 36.0f);
+    EXPECT_EQ(lookAndFeel.getTextButtonFont(button, 40).getHeight(), 32.0f);
     EXPECT_EQ(lookAndFeel.getTextButtonFont(button, 40).getTypefaceName(), "bebas");
     auto image = snapshot(button);
     int white = 0;

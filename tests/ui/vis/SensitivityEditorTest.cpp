@@ -1,5 +1,6 @@
 #include "recognition/GuitarRecognitionProcessor4.h"
 #include "recognition/RecognitionPresetManager.h"
+#include "support/LayoutCheck.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/sections/RecognitionComponent.h"
@@ -225,14 +226,18 @@ TEST_F(SensitivityEditor, LayoutFollowsTheBanksAndSnapshotShowsEditedValues)
         recognisedKeys().noteOn(1, note, 1.0f);
     pumpFor(80); // the note rows' timers
 
-    // W = 1100: X0 = 69, cw = 1031 / 24 = 42, sw = 32, tw = 26, hh = (600 - 20 - 27 - 22) / 2 - 10 - 22 = 233
+    // W = 1100: X0 = 69, cw = 1031 / 24 = 42, sw = 32, tw = 26, hh = (600 - 20 - 27 - 22) / 2 - 10 - 22 =
+    // 233; a toggle is as wide as its pitch's column less 4, centred under its slider.
     EXPECT_EQ(editor->getPitchSlider(0).getBounds(), juce::Rectangle<int>(69 + 10, 27 + 32, 32, 233 - 27));
     EXPECT_EQ(editor->getToggle(1).getBounds(),
-              juce::Rectangle<int>(69 + 10 + 42 + 3, 59 - 2 - 22 + 233, 26, 26));
+              juce::Rectangle<int>(69 + 10 + 42 - 3, 59 - 2 - 22 + 233, 38, 26));
     EXPECT_EQ(editor->getPitchSlider(24).getY(), 27 + 15 + 233 + 22 + 32);
     EXPECT_EQ(editor->getCloseButton().getBounds(),
               juce::Rectangle<int>(995, 27 + 2 * (15 + 233 + 22), 100, 22));
+    // Nothing reaches past the editor or under another control, and every caption has room.
+    EXPECT_EQ(LayoutCheck::describe(LayoutCheck::findings(*editor)), juce::String());
     writeSnapshot(snapshot(*editor));
+    writeSnapshot(snapshot(*editor, 2.0f), "@2x");
 }
 TEST_F(SensitivityEditor, SetupOnTheAdvancedPageOpensTheEditorAndSaveReturnsToThePage)
 {

@@ -1,0 +1,18 @@
+#include "ui/toolkit/TNLabel.h"
+
+juce::String TNLabel::getTooltip()
+{
+    const auto given = juce::Label::getTooltip();
+    if (showsWholeText())
+        return given;
+    return getText() + (given.isNotEmpty() ? juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 ")) + given
+                                           : juce::String());
+}
+
+bool TNLabel::showsWholeText()
+{
+    const auto border = getBorderSize();
+    const float room = (float)(getWidth() - border.getLeftAndRight());
+    // As the framework draws a line of text: a glyph goes when it ends more than a pixel late.
+    return getLookAndFeel().getLabelFont(*this).getStringWidthFloat(getText()) <= room + 1.0f;
+}
