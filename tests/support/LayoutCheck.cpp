@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cxxabi.h>
+#include <functional>
 
 namespace
 {
@@ -145,15 +146,32 @@ public:
             visit(*child, area);
         }
 
-        for (size_t i = 0; i < shown.size(); ++i)
-            for (size_t j = i + 1; j < shown.size(); ++j)
+        // A transparent layer's controls take their places among the layer's siblings.
+        std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> placed;
+        std::function<void(juce::Component&, juce::Point<int>)> place =
+            [&](juce::Component& child, juce::Point<int> offset)
+        {
+            if (!LayoutIntent::isLayer(child))
             {
-                auto *a = shown[i], *b = shown[j];
-                if (LayoutIntent::liesOverSiblings(*a) || LayoutIntent::liesOverSiblings(*b))
+                placed.emplace_back(&child, child.getBoundsInParent() + offset);
+                return;
+            }
+            for (auto* inner : child.getChildren())
+                if (inner->isVisible() && !inner->getBoundsInParent().isEmpty())
+                    place(*inner, offset + child.getPosition());
+        };
+        for (auto* child : shown)
+            place(*child, {});
+
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+            {
+                auto &a = *placed[i].first, &b = *placed[j].first;
+                if (LayoutIntent::liesOverSiblings(a) || LayoutIntent::liesOverSiblings(b))
                     continue;
-                const auto common = a->getBoundsInParent().getIntersection(b->getBoundsInParent());
+                const auto common = placed[i].second.getIntersection(placed[j].second);
                 if (!common.isEmpty())
-                    found.push_back(where(*a) + " and " + describe(*b) + " overlap by " +
+                    found.push_back(where(a) + " and " + describe(b) + " overlap by " +
                                     juce::String(common.getWidth()) + " x " +
                                     juce::String(common.getHeight()) + " px");
             }

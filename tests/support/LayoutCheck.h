@@ -8,7 +8,8 @@
 // covered or unreadable:
 //   - a visible child that lies outside the part of its parent that can be seen;
 //   - two visible siblings that overlap where neither is meant to lie over the other
-//     (LayoutIntent::setLiesOverSiblings marks those that are);
+//     (LayoutIntent::setLiesOverSiblings marks those that are; the controls of a transparent layer,
+//     LayoutIntent::setLayer, count as siblings of the layer's siblings);
 //   - a text that does not fit its component at the font it is drawn in, unless the component shortens
 //     it with "..." on purpose and carries the whole text in its tooltip. Captions of buttons need a
 //     little air at both ends; a slider's value must fit its thumb for every value of its range.

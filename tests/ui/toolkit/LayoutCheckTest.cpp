@@ -137,3 +137,16 @@ TEST_F(LayoutCheckTest, EverySliderValueMustFitTheThumb)
     EXPECT_TRUE(found().contains("slider cuts its value \"-100\"")) << found();
     slider.setLookAndFeel(nullptr);
 }
+
+TEST_F(LayoutCheckTest, ALayersControlsKeepClearOfTheLayersSiblings)
+{
+    label("Sample rate", {4, 4, 140, 22});
+    auto& layer = add(std::make_unique<juce::Component>(), panel.getLocalBounds());
+    LayoutIntent::setLayer(layer);
+    juce::ImageComponent warning;
+    layer.addAndMakeVisible(warning);
+    warning.setBounds(130, 4, 20, 20);
+    EXPECT_TRUE(found().contains("label \"Sample rate\" and image overlap by 14 x 20 px")) << found();
+    warning.setTopLeftPosition(150, 4);
+    EXPECT_EQ(found(), juce::String()) << "the layer itself covers nothing";
+}
