@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
+#include "ui/toolkit/LayoutIntent.h"
 
 namespace
 {
@@ -22,6 +23,8 @@ AudioDeviceSettingsPanel::AudioDeviceSettingsPanel(ResourceArchive* resources,
                                                    const AudioDeviceSetupDetails& details)
     : TNComponent(resources), type(deviceType), setup(details)
 {
+    // Its controls take their rows among the selector's: it covers the selector only to carry them.
+    LayoutIntent::setLayer(*this);
     type.scanForDevices();
     setup.manager->addChangeListener(this);
     updateAllControls();

@@ -5,12 +5,15 @@
 #include "ui/dialogs/SectionLayout.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpTargets.h"
+#include "ui/toolkit/LayoutIntent.h"
 
 QVAudioDeviceSelectorComponent::QVAudioDeviceSelectorComponent(ResourceArchive* archive,
                                                                juce::AudioDeviceManager& manager,
                                                                bool showMidiInputs)
     : TNComponent(archive), deviceManager(manager)
 {
+    // It covers its holder only to carry the rows that the holder lays out.
+    LayoutIntent::setLayer(*this);
     const auto warningImage = resources != nullptr ? resources->loadImage("Warning") : juce::Image();
     const auto& types = deviceManager.getAvailableDeviceTypes();
     if (types.size() > 1)
@@ -155,13 +158,16 @@ void QVAudioDeviceSelectorComponent::layoutInSection(SectionLayout& layout, int 
     const int listHeight = 2 * layout.rowHeight;
 
     // One row: the label in the label column, its icon at the column's right end, its control beside.
+    // A label with an icon ends before it.
     auto row = [&](juce::Label* label, juce::Component* control, juce::Component* icon, int height)
     {
         if (label != nullptr)
             label->setColour(juce::Label::textColourId, labelColour);
-        labels.place(label, labels.x, labels.width, layout.rowHeight);
+        const int iconX = layout.labelWidth - iconSize;
+        labels.place(label, labels.x, icon != nullptr ? iconX - layout.margin - labels.x : labels.width,
+                     layout.rowHeight);
         if (icon != nullptr)
-            icon->setBounds(layout.labelWidth - iconSize, labels.lastY, iconSize, iconSize);
+            icon->setBounds(iconX, labels.lastY, iconSize, iconSize);
         controls.place(control, controls.x, controls.width, height, &labels);
         labels.y = juce::jmax(labels.y, controls.y);
     };
@@ -177,7 +183,11 @@ void QVAudioDeviceSelectorComponent::layoutInSection(SectionLayout& layout, int 
     auto* inputChooser = panel != nullptr ? panel->getInputDeviceChooser() : nullptr;
     row(panel != nullptr ? panel->getInputDeviceLabel() : nullptr, inputChooser, nullptr, layout.rowHeight);
     if (config != nullptr && inputChooser != nullptr)
+    {
         config->setBounds(labels.x + labels.width - configWidth, labels.lastY, configWidth, layout.rowHeight);
+        if (auto* inputLabel = panel->getInputDeviceLabel())
+            inputLabel->setSize(config->getX() - layout.margin - inputLabel->getX(), inputLabel->getHeight());
+    }
 
     row(panel != nullptr ? panel->getOutputDeviceLabel() : nullptr,
         panel != nullptr ? panel->getOutputDeviceChooser() : nullptr, nullptr, layout.rowHeight);

@@ -4,6 +4,7 @@
 #include "standalone/AudioDeviceSettingsComponent.h"
 #include "ui/dialogs/SectionLayout.h"
 #include "ui/main/DeviceSections.h"
+#include "ui/toolkit/LayoutIntent.h"
 
 namespace
 {
@@ -22,6 +23,7 @@ public:
     EssentialAudioDeviceSelector(ResourceArchive* resources, juce::AudioDeviceManager& manager)
         : selector(resources, manager, false)
     {
+        LayoutIntent::setLayer(*this);
         addAndMakeVisible(selector);
     }
 

@@ -351,23 +351,25 @@ TEST_F(DeviceSettings, ControlsTakeTheSectionRows)
     {
         juce::Component *labelComponent, *control;
         int y, height;
+        bool icon; // a label with a warning sign ends 4 pixels before it
     };
     const Row rows[] = {
-        {selector->getDeviceTypeLabel(), selector->getDeviceTypeChooser(), 30, 22},
-        {panel->getInputDeviceLabel(), panel->getInputDeviceChooser(), 57, 22},
-        {panel->getOutputDeviceLabel(), panel->getOutputDeviceChooser(), 84, 22},
-        {panel->getInputChannelLabel(), panel->getInputChannelList(), 111, 44}, // two list rows
-        {panel->getOutputChannelLabel(), panel->getOutputChannelList(), 160, 44},
-        {panel->getSampleRateLabel(), panel->getSampleRateChooser(), 209, 22},
-        {panel->getBufferSizeLabel(), panel->getBufferSizeChooser(), 236, 22},
-        {selector->getMidiInputLabel(), selector->getMidiInputList(), 263, 44},
+        {selector->getDeviceTypeLabel(), selector->getDeviceTypeChooser(), 30, 22, true},
+        {panel->getInputDeviceLabel(), panel->getInputDeviceChooser(), 57, 22, false},
+        {panel->getOutputDeviceLabel(), panel->getOutputDeviceChooser(), 84, 22, false},
+        {panel->getInputChannelLabel(), panel->getInputChannelList(), 111, 44, false}, // two list rows
+        {panel->getOutputChannelLabel(), panel->getOutputChannelList(), 160, 44, false},
+        {panel->getSampleRateLabel(), panel->getSampleRateChooser(), 209, 22, true},
+        {panel->getBufferSizeLabel(), panel->getBufferSizeChooser(), 236, 22, true},
+        {selector->getMidiInputLabel(), selector->getMidiInputList(), 263, 44, false},
     };
     for (const auto& r : rows)
     {
         SCOPED_TRACE(r.y);
         ASSERT_NE(r.labelComponent, nullptr);
         ASSERT_NE(r.control, nullptr);
-        EXPECT_EQ(r.labelComponent->getBounds(), juce::Rectangle<int>(4, r.y, label, 22));
+        EXPECT_EQ(r.labelComponent->getBounds(),
+                  juce::Rectangle<int>(4, r.y, r.icon ? label - 20 - 8 : label, 22));
         EXPECT_EQ(r.control->getBounds(),
                   juce::Rectangle<int>(valueX, r.y, layout.valueColumn.width, r.height));
     }

@@ -9,13 +9,20 @@
 #include "audio/InternalAudioSystem.h"
 #include "engine/TactusEngine.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "standalone/AudioDeviceSettingsComponent.h"
 #include "standalone/MainAppWindow.h"
 #include "support/FakeMidiOutputDevice.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
+#include "support/LayoutCheck.h"
 #include "ui/dialogs/SectionLayout.h"
+#include "ui/help/HelpOverlay.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/SimpleControlComponent.h"
+#include "ui/main/SimpleSection.h"
+#include "ui/midilearn/MIDILearnComponent.h"
+#include "ui/sections/MIDIBasicsComponent.h"
 
 #include <jack/jack.h>
 
@@ -142,6 +149,37 @@ struct SelectorSection : juce::Component
     QVAudioDeviceSelectorComponent selector;
 };
 
+// Waits until the server takes clients (a readiness wait, not a measured duration) and answers the
+// names of JACK's first input and output devices; empty when the server never came.
+std::pair<juce::String, juce::String> waitForJack(jack_test::TestServer& server)
+{
+    std::unique_ptr<juce::AudioIODeviceType> jackType(
+        juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    if (jackType == nullptr)
+        return {};
+    for (int attempt = 0;
+         attempt < 200 && jackType->getDeviceNames(true).isEmpty() && server.isOwnServerRunning(); ++attempt)
+    {
+        jackType->scanForDevices();
+        if (jackType->getDeviceNames(true).isEmpty())
+            juce::Thread::sleep(100);
+    }
+    return {jackType->getDeviceNames(true)[0], jackType->getDeviceNames(false)[0]};
+}
+
+// A user who chose JACK's devices and accepted the agreement before.
+bool writeJackUserSettings(const std::pair<juce::String, juce::String>& devices)
+{
+    juce::PropertySet settings;
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", "JACK");
+    setup.setAttribute("audioOutputDeviceName", devices.second);
+    setup.setAttribute("audioInputDeviceName", devices.first);
+    settings.setValue("audiosystem", &setup);
+    settings.setValue("eula-standalone", "1.0.0");
+    return SettingsFile(SettingsFile::defaultFileFor("Tonverra")).write(settings);
+}
+
 class JackProgramDisplay : public GuiTest
 {
 };
@@ -155,31 +193,10 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
     if (!server.exists())
         GTEST_SKIP() << "jackd is not installed";
 
-    // Wait until the server takes clients (a readiness wait, not a measured duration).
-    std::unique_ptr<juce::AudioIODeviceType> jackType(
-        juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    ASSERT_NE(jackType, nullptr);
-    for (int attempt = 0;
-         attempt < 200 && jackType->getDeviceNames(true).isEmpty() && server.isOwnServerRunning(); ++attempt)
-    {
-        jackType->scanForDevices();
-        if (jackType->getDeviceNames(true).isEmpty())
-            juce::Thread::sleep(100);
-    }
-    ASSERT_FALSE(jackType->getDeviceNames(true).isEmpty()) << server.getLog();
-
-    // A user who chose JACK and accepted the agreement before.
+    const auto jackDevices = waitForJack(server);
+    ASSERT_FALSE(jackDevices.first.isEmpty()) << server.getLog();
     TemporaryUserFolder home;
-    {
-        juce::PropertySet settings;
-        juce::XmlElement devices("DEVICESETUP");
-        devices.setAttribute("deviceType", "JACK");
-        devices.setAttribute("audioOutputDeviceName", jackType->getDeviceNames(false)[0]);
-        devices.setAttribute("audioInputDeviceName", jackType->getDeviceNames(true)[0]);
-        settings.setValue("audiosystem", &devices);
-        settings.setValue("eula-standalone", "1.0.0");
-        ASSERT_TRUE(SettingsFile(SettingsFile::defaultFileFor("Tonverra")).write(settings));
-    }
+    ASSERT_TRUE(writeJackUserSettings(jackDevices));
 
     // The guitar's client is there first, so the program's input ports are the ones that appear next.
     const double rate = jack_test::serverRate;
@@ -270,5 +287,90 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
         EXPECT_GE(played.count(note), 1u) << note;
 
     controller.setMidiOutputDevice(nullptr);
+    window.reset();
+}
+
+namespace
+{
+// Steps the help overlay of the window through all its pages, looking at each.
+void lookThroughHelp(juce::Component& main, LayoutCheck& check, const juce::String& where)
+{
+    auto* scope = HelpScope::find(&main);
+    auto* help = scope != nullptr ? scope->getOverlay() : nullptr;
+    ASSERT_NE(help, nullptr);
+    const auto pages = help->getPages();
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        GuiTest::pumpFor(5);
+        check.look(where + " help page " + juce::String(pages[i]), main);
+        if (help->getNextButton() != nullptr && i + 1 < pages.size())
+            help->getNextButton()->triggerClick();
+    }
+    closeHelpOverlay(&main);
+}
+} // namespace
+
+// The program's own window with JACK's audio device section, the tallest there is: its pages, the MIDI
+// learn overlay and every help page pass the layout check, with the device warnings on screen too.
+TEST_F(JackProgramDisplay, TheWindowWithJacksDeviceSectionPassesTheLayoutCheck)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server;
+    if (!server.exists())
+        GTEST_SKIP() << "jackd is not installed";
+    const auto jackDevices = waitForJack(server);
+    ASSERT_FALSE(jackDevices.first.isEmpty()) << server.getLog();
+    TemporaryUserFolder home;
+    ASSERT_TRUE(writeJackUserSettings(jackDevices));
+
+    TonverraInterface controller(10, "1.0.0", "Standalone");
+    auto window = std::make_unique<MainAppWindow>(controller, PageList::standard());
+    auto& main = *window->getMainComponent();
+    LayoutCheck check;
+    auto look = [&](const juce::String& what)
+    {
+        main.resized();
+        pumpFor(200);
+        check.look(what, main);
+        writeSnapshot(snapshot(main), "." + what.replaceCharacter(' ', '-') + "@1x");
+        writeSnapshot(snapshot(main, 2.0f), "." + what.replaceCharacter(' ', '-') + "@2x");
+    };
+    auto showWarnings = [](QVAudioDeviceSelectorComponent& selector)
+    {
+        for (auto* icon : {selector.getDeviceTypeWarning(), selector.getSampleRateWarning(),
+                           selector.getBufferSizeWarning()})
+            if (icon != nullptr)
+                icon->setVisible(true);
+    };
+
+    main.showPageMode(MainComponent::essentialMode);
+    look("essential");
+    if (auto* page = dynamic_cast<SimpleControlComponent*>(main.getCurrentPage()))
+    {
+        for (auto* selector : page->deviceSection->getChildren())
+            for (auto* inner : selector->getChildren())
+                if (auto* devices = dynamic_cast<QVAudioDeviceSelectorComponent*>(inner))
+                    showWarnings(*devices);
+        look("essential with device warnings");
+        page->showHelp();
+        lookThroughHelp(main, check, "essential");
+    }
+
+    main.showPageMode(MainComponent::advancedMode);
+    auto* advanced = dynamic_cast<AdvancedControlComponent*>(main.getCurrentPage());
+    ASSERT_NE(advanced, nullptr);
+    auto* section = dynamic_cast<AudioDeviceSettingsComponent*>(advanced->deviceSection.get());
+    ASSERT_NE(section, nullptr);
+    showWarnings(*section->getSelector());
+    look("advanced");
+    advanced->basicsSection->learnButton->triggerClick();
+    look("advanced MIDI learn");
+    advanced->midiLearnOverlay->getCloseToggle().triggerClick();
+    advanced->showHelp();
+    lookThroughHelp(main, check, "advanced");
+
+    const auto found = check.all();
+    EXPECT_TRUE(found.empty()) << LayoutCheck::describe(found);
     window.reset();
 }
