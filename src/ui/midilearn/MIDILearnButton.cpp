@@ -75,14 +75,22 @@ void MIDILearnButton::componentMovedOrResized(juce::Component&, bool, bool)
 
 void MIDILearnButton::paintButton(juce::Graphics& g, bool mouseOver, bool)
 {
-    auto colour = getToggleState() ? juce::Colour(0xff008000) : accentColour.darker(0.4f);
-    colour = mouseOver ? colour.darker(0.4f).withAlpha(0.95f) : colour.withAlpha(0.75f);
+    // Opaque, so that the covered control's own text never shows through the caption, and a light tint
+    // of the accent on the darkened page, so that every learnable setting stands out; lighter still under
+    // the pointer. The armed one is green.
+    const bool armed = getToggleState();
+    auto colour = armed ? juce::Colour(0xff008000) : accentColour.brighter(1.0f);
+    if (mouseOver)
+        colour = colour.brighter(0.3f);
+    const auto area = getLocalBounds().toFloat().reduced(0.5f);
     g.setColour(colour);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
+    g.fillRoundedRectangle(area, 4.0f);
+    g.setColour(armed ? juce::Colours::white : accentColour);
+    g.drawRoundedRectangle(area, 4.0f, 1.0f);
     g.setFont(getCaptionFont());
-    g.setColour(juce::Colours::white);
+    g.setColour(armed ? juce::Colours::white : juce::Colour(0xff202020));
     g.drawText(getCaption(), getLocalBounds(), juce::Justification::centred, false);
-    setTooltip(getToggleState() ? armedTooltip : offTooltip);
+    setTooltip(armed ? armedTooltip : offTooltip);
 }
 
 void MIDILearnButton::buttonClicked(juce::Button*)

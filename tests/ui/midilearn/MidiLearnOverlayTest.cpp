@@ -5,6 +5,7 @@
 #include "ui/sections/MIDIPitchComponent.h"
 #include "ui/sections/RecognitionComponent.h"
 #include "ui/sections/SensitivitySlider.h"
+#include "ui/toolkit/TNSlider.h"
 #include "ui/vis/VisFixture.h"
 
 namespace
@@ -196,9 +197,54 @@ TEST_F(MidiLearnOverlay, SnapshotOverTheAdvancedPage)
     click(button(SettingInfo::pitchShift));
     auto image = snapshot(*page);
     writeSnapshot(image);
-    // The page shows through darkened.
-    const auto inside = button(SettingInfo::pitchShift).getBounds().getCentre();
-    EXPECT_TRUE(closeColours(probe(image, inside.x, inside.y).withAlpha(1.0f),
-                             juce::Colour(0xff008000).withAlpha(0.75f).withAlpha(1.0f), 80));
+    writeSnapshot(snapshot(*page, 2.0f), "@2x");
+    // The armed button is green.
+    const auto armed = button(SettingInfo::pitchShift).getBounds();
+    const auto fill = probe(image, armed.getX() + 6, armed.getCentreY());
+    EXPECT_GT(fill.getGreen(), fill.getRed() + 60);
+    EXPECT_GT(fill.getGreen(), fill.getBlue() + 60);
+}
+
+namespace
+{
+// The contrast ratio of two colours, as the web's accessibility guidelines define it (1 to 21).
+double contrast(juce::Colour a, juce::Colour b)
+{
+    auto luminance = [](juce::Colour c)
+    {
+        auto channel = [](juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+} // namespace
+
+// A learn button hides the control it covers completely, so that only its own caption is read, and it
+// stands out clearly from the darkened page around it.
+TEST_F(MidiLearnOverlay, LearnButtonsHideTheirControlsAndStandOutFromThePage)
+{
+    auto& shift = button(SettingInfo::pitchShift);
+    const auto area = shift.getBounds().reduced(3);
+    auto* slider = &page->pitchSection->shiftSlider->slider;
+    slider->setValue(-24.0, juce::dontSendNotification);
+    const auto low = snapshot(*page).getClippedImage(area);
+    slider->setValue(17.0, juce::dontSendNotification);
+    const auto high = snapshot(*page).getClippedImage(area);
+    int differing = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            differing += low.getPixelAt(x, y) == high.getPixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "the covered slider's value shows through";
+
+    const auto image = snapshot(*page);
+    const auto fill = probe(image, shift.getX() + 6, shift.getY() + 5);
+    const auto around = probe(image, shift.getX() - 3, shift.getBottom() + 2);
+    EXPECT_GE(contrast(fill, around), 3.0)
+        << fill.toDisplayString(true) << " on " << around.toDisplayString(true);
 }
 } // namespace
