@@ -96,12 +96,16 @@ bool LuaEditorAbstractMode::popConsoleLine(juce::String&)
 void LuaEditorAbstractMode::applyScript(const juce::File&, const juce::String& name,
                                         const juce::String& description, const juce::String& newLink)
 {
-    if (processor == nullptr)
-        return;
+    // Everything shown belongs to this script: one that did not load shows its name and nothing of the
+    // script shown before it.
     if (interfaceView != nullptr)
         removeChildComponent(interfaceView.get());
-    interfaceView = std::make_unique<VSTEditorViewport>(resources, processor.get(), 600);
-    addChildComponent(*interfaceView);
+    interfaceView.reset();
+    if (processor != nullptr)
+    {
+        interfaceView = std::make_unique<VSTEditorViewport>(resources, processor.get(), 600);
+        addChildComponent(*interfaceView);
+    }
 
     nameLabel->setText(name, juce::dontSendNotification);
     descriptionLabel->setText(description, juce::dontSendNotification);

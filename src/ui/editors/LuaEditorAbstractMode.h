@@ -39,8 +39,8 @@ public:
 
     // The next line the running script printed; none in the base.
     virtual bool popConsoleLine(juce::String& line);
-    // Shows the parameter interface of processor (when there is one) with the script's name,
-    // description and link.
+    // Shows the script's name, description and link, and the parameter interface of processor when
+    // there is one (none for a script that did not load).
     virtual void applyScript(const juce::File& file, const juce::String& name,
                              const juce::String& description, const juce::String& link);
     // Makes a new script from the mode's template and answers it.

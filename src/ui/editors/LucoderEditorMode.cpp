@@ -38,9 +38,10 @@ SamplerSynth* LucoderEditorMode::findSampler() const
     return hosted != nullptr ? dynamic_cast<SamplerSynth*>(hosted->getPluginInstance()) : nullptr;
 }
 
-void LucoderEditorMode::applyScript(const juce::File& file, const juce::String&, const juce::String&,
-                                    const juce::String&)
+void LucoderEditorMode::applyScript(const juce::File& file, const juce::String& name,
+                                    const juce::String& description, const juce::String& link)
 {
+    LuaEditorAbstractMode::applyScript(file, name, description, link);
     // Without a script there is nothing to make: the pad sounds playing stay.
     if (file == juce::File())
         return;

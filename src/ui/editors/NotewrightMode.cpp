@@ -69,8 +69,9 @@ void NotewrightMode::applyScript(const juce::File& file, const juce::String& nam
         machine = nullptr;
     processor = machine.get();
     controller->setMidiProcessor(machine.get(), 1);
-    if (machine != nullptr)
-        LuaEditorAbstractMode::applyScript(file, name, machine->getDescription(), machine->getLink());
+    LuaEditorAbstractMode::applyScript(file, name,
+                                       machine != nullptr ? machine->getDescription() : juce::String(),
+                                       machine != nullptr ? machine->getLink() : juce::String());
     showConsoleText(error);
     machineOffered = NotewrightComponent::isOffered(file.loadFileAsString());
     if (!machineOffered && file.existsAsFile())

@@ -62,9 +62,9 @@ TEST_F(InstrumentScriptModesTest, ResynthApplyInstallsANewResynthesiserAsTheInst
     EXPECT_NE(mode.getInstalledResynth(), first);
     mode.timerCallback();
     EXPECT_THAT(mode.getConsole().getText().toStdString(), ::testing::HasSubstr(":3:"));
-    // The mode shows no parameters of its own.
+    // The mode shows no parameters of its own, and the name of the script it plays.
     EXPECT_EQ(mode.getInterfaceView(), nullptr);
-    EXPECT_TRUE(mode.getNameLabel().getText().isEmpty());
+    EXPECT_EQ(mode.getNameLabel().getText(), mode.getSelectedFile().getFileNameWithoutExtension());
 }
 
 TEST_F(InstrumentScriptModesTest, ResynthNewMakesTheStarterInItsOwnFolder)

@@ -61,6 +61,7 @@ TEST_F(InstrumentSectionEditorsTest, ResynthOpensTheResynthesiserEditor)
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(main->getEditorModeTab()->getButtonText(), "Resynth");
     EXPECT_TRUE(pumpUntil([mode] { return !mode->isBuilding(); }, 30000));
+    EXPECT_EQ(mode->getNameLabel().getText(), "Sines") << "the script's name, as in the other editors";
 }
 
 TEST_F(InstrumentSectionEditorsTest, TheNameDecidesInAnyLetterCase)

@@ -108,3 +108,25 @@ TEST_F(NotewrightModeTest, PanicTurnsOffAllNotes)
     EXPECT_EQ(mode->getPanicButton().getBounds(), juce::Rectangle<int>(264, 44, 80, 24));
 }
 } // namespace
+
+// A script that does not load shows its own name, and nothing of the script shown before it: no
+// description, no link, no parameters.
+TEST_F(NotewrightModeTest, AScriptThatDoesNotLoadShowsNothingOfTheScriptBeforeIt)
+{
+    auto mode = open();
+    mode->selectRow(mode->indexOfFile(notewright().getChildFile("Arpeggiator.lua")));
+    ASSERT_NE(mode->getInterfaceView(), nullptr);
+    ASSERT_TRUE(mode->getDescriptionLabel().getText().isNotEmpty());
+
+    mode->createScript("Broken", "function OnStart(info)\n  this is not a script\nend\n", true);
+    EXPECT_EQ(mode->getMachine(), nullptr);
+    EXPECT_EQ(controller().getMidiProcessor(1), nullptr);
+    EXPECT_EQ(mode->getNameLabel().getText(), "Broken");
+    EXPECT_EQ(mode->getDescriptionLabel().getText(), "");
+    EXPECT_EQ(mode->getMoreInfoLabel().getText(), "");
+    EXPECT_EQ(mode->getInfoLink().getButtonText(), "");
+    EXPECT_EQ(mode->getInterfaceView(), nullptr) << "the Arpeggiator's parameters are gone";
+    // The console tells why.
+    mode->timerCallback();
+    EXPECT_TRUE(mode->getConsole().getText().isNotEmpty());
+}
