@@ -8,6 +8,7 @@
 #include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 #include "ui/toolkit/TNLookAndFeel.h"
+#include "ui/toolkit/TNSwitchButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,8 @@ private:
         }
         else if (auto* learn = dynamic_cast<MIDILearnButton*>(&c))
             checkCaption(c, MIDILearnButton::getCaptionFont(), learn->getCaption());
+        else if (auto* toggle = dynamic_cast<TNSwitchButton*>(&c))
+            checkSwitchCaption(*toggle);
         else if (auto* button = dynamic_cast<juce::TextButton*>(&c))
             checkCaption(c, button->getLookAndFeel().getTextButtonFont(*button, button->getHeight()),
                          button->getButtonText());
@@ -225,6 +228,17 @@ private:
         if (font.getHeight() > (float)c.getHeight() + 0.5f)
             found.push_back(where(c) + " is cut: its caption is " + juce::String(font.getHeight(), 1) +
                             " px high, the button " + juce::String(c.getHeight()));
+    }
+
+    // A switch's caption stands beside its light.
+    void checkSwitchCaption(TNSwitchButton& toggle)
+    {
+        const auto font = toggle.getLookAndFeel().getTextButtonFont(toggle, toggle.getHeight());
+        const int needed = widthOf(font, toggle.getButtonText());
+        const int room = toggle.getCaptionArea().getWidth();
+        if (needed > room)
+            found.push_back(where(toggle) + " is crammed: its caption needs " + juce::String(needed) +
+                            " px, it has " + juce::String(room) + " beside its light");
     }
 
     // Every value the slider can take must show whole on its thumb.

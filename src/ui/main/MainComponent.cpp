@@ -15,6 +15,7 @@
 #include "ui/toolkit/ScalableSVG.h"
 #include "ui/toolkit/TNCPUUsageCompoenent.h"
 #include "ui/toolkit/TNFonts.h"
+#include "ui/toolkit/TNSwitchButton.h"
 #include "ui/toolkit/TooltipComponent.h"
 
 #include <cmath>
@@ -79,9 +80,11 @@ MainComponent::MainComponent(TonverraInterface* c, const PageList& pages)
     }
 
     editorModeTab.reset(addRadioButton(this, {}, {}));
-    updateToggle.reset(
-        addTextButton(this, "Check for Update", "Enable/disable update check for latest version"));
-    updateToggle->setClickingTogglesState(true);
+    // A switch of the automatic check, and it looks like one: switching it on checks at once.
+    updateToggle = std::make_unique<TNSwitchButton>("Check for Update",
+                                                    "Enable/disable update check for latest version");
+    updateToggle->addListener(this);
+    addAndMakeVisible(updateToggle.get());
     updateToggle->setToggleState(controller->getGlobalSettings().getBoolValue("updatecheck", true),
                                  juce::dontSendNotification);
     helpButton.reset(addTextButton(this, "Help", "Get instructions on how to use " + getProductName()));
@@ -291,8 +294,9 @@ void MainComponent::resized()
                                 .getTextButtonFont(*editorModeTab, 24)
                                 .getStringWidthFloat(editorModeTab->getButtonText());
     editorModeTab->setBounds(x, 36, juce::jmax(102, (int)std::ceil(nameWidth) + 16), 24);
-    updateToggle->setBounds(w - 122, 36, 118, 24);
-    helpButton->setBounds(w - 196, 36, 70, 24);
+    const int switchWidth = juce::jmax(118, updateToggle->getWidthForHeight(24));
+    updateToggle->setBounds(w - 4 - switchWidth, 36, switchWidth, 24);
+    helpButton->setBounds(updateToggle->getX() - 74, 36, 70, 24);
     // The tooltip line ends before the CPU meter and its warning sign.
     tooltipLine->setBounds(4, h - 22, w - 78, 18);
     cpuMeter->setBounds(w - 70, h - 26, 66, 20);

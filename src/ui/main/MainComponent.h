@@ -9,6 +9,7 @@
 class QVLogoComponent;
 class ScalableSVG;
 class TNCPUUsageCompoenent;
+class TNSwitchButton;
 class TNUpdateChecker;
 class TonverraInterface;
 class TooltipComponent;
@@ -84,7 +85,7 @@ public:
     juce::TextButton* getPageTab(int index) const { return pageTabs[(size_t)index].get(); }
     int getNumPageTabs() const { return (int)pageTabs.size(); }
     juce::TextButton* getEditorModeTab() const { return editorModeTab.get(); }
-    juce::TextButton* getUpdateToggle() const { return updateToggle.get(); }
+    TNSwitchButton* getUpdateToggle() const { return updateToggle.get(); }
     juce::TextButton* getHelpButton() const { return helpButton.get(); }
     TNUpdateChecker& getUpdateChecker() { return *updateChecker; }
 
@@ -106,7 +107,8 @@ private:
     std::unique_ptr<QVLogoComponent> makerLogo;
     std::unique_ptr<ScalableSVG> editionLogo;
     std::unique_ptr<TNCPUUsageCompoenent> cpuMeter;
-    std::unique_ptr<juce::TextButton> editorModeTab, updateToggle, helpButton;
+    std::unique_ptr<juce::TextButton> editorModeTab, helpButton;
+    std::unique_ptr<TNSwitchButton> updateToggle;
     std::vector<std::unique_ptr<juce::TextButton>> pageTabs;
     std::vector<int> pageIds;
     int defaultPageId = 0;

@@ -1,6 +1,7 @@
 // The main component's start-up sequence, heartbeat, page switches, editor modes and update check.
 
 #include "app/update/LoopbackHttpServer.h"
+#include "support/LayoutCheck.h"
 #include "ui/dialogs/MessageOverlay.h"
 #include "ui/dialogs/TNUpdateChecker.h"
 #include "ui/main/AdvancedControlComponent.h"
@@ -11,6 +12,7 @@
 #include "ui/toolkit/QVLogoComponent.h"
 #include "ui/toolkit/ScalableSVG.h"
 #include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNSwitchButton.h"
 
 class MainComponentTest : public MainUiTest
 {
@@ -302,5 +304,31 @@ TEST_F(MainComponentTest, TheAdvancedPageFitsBothWindows)
         }
         main.reset();
         fixture.reset();
+    }
+}
+
+// "Check for Update" switches the automatic check on and off, and looks like the switch it is: a light
+// at its left is lit while the check is on and dark while it is off, beside the whole caption.
+TEST_F(MainComponentTest, TheUpdateCheckLooksLikeTheSwitchItIs)
+{
+    start();
+    auto main = makeMain(960, 690);
+    auto* toggle = main->getUpdateToggle();
+    const auto bounds = toggle->getBounds();
+    const juce::Point<int> light(bounds.getX() + 12, bounds.getCentreY());
+    toggle->setToggleState(true, juce::dontSendNotification);
+    const auto on = probe(snapshot(*main), light.x, light.y);
+    toggle->setToggleState(false, juce::dontSendNotification);
+    const auto off = probe(snapshot(*main), light.x, light.y);
+    EXPECT_GT(on.getBrightness(), 0.6f) << on.toDisplayString(true);
+    EXPECT_LT(off.getBrightness(), 0.25f) << off.toDisplayString(true);
+    EXPECT_EQ(LayoutCheck::describe(LayoutCheck::findings(*main)), juce::String());
+    for (bool state : {true, false})
+    {
+        toggle->setToggleState(state, juce::dontSendNotification);
+        for (float scale : {1.0f, 2.0f})
+            writeSnapshot(
+                snapshot(*main, scale).getClippedImage(juce::Rectangle<int>(600, 30, 360, 36) * scale),
+                juce::String(state ? "-on" : "-off") + (scale > 1.0f ? "@2x" : "@1x"));
     }
 }
