@@ -132,7 +132,7 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
     instrumentLabel.reset(label(output, "Instrument"));
     instrumentList.reset(output.addList(nullptr,
                                         "Load any virtual instrument, synth or sampler (in VST format) to "
-                                        "play with your guitar. Use 'Manage Plugins' to add instruments."));
+                                        "play with your guitar. Use 'Manage Folders' to add instruments."));
     instrumentPrograms = std::make_unique<TNList>(resources);
     instrumentShow.reset(output.addTextButton(this, "Show", "Show configuration window"));
     instrumentGainLabel.reset(label(mixer, "Instrument Gain"));
@@ -143,7 +143,7 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
     effectLabel.reset(label(output, "Amp/Effect"));
     effectList.reset(output.addList(nullptr,
                                     "Load any effect or virtual guitar amplifier (in VST format) to mix "
-                                    "with the instrument. Use 'Manage Plugins' to add effects."));
+                                    "with the instrument. Use 'Manage Folders' to add effects."));
     effectPrograms = std::make_unique<TNList>(resources);
     effectShow.reset(output.addTextButton(this, "Show", "Show configuration window"));
     effectGainLabel.reset(label(mixer, "Amp/Effect Gain"));

@@ -332,3 +332,32 @@ TEST_F(MainComponentTest, TheUpdateCheckLooksLikeTheSwitchItIs)
                 juce::String(state ? "-on" : "-off") + (scale > 1.0f ? "@2x" : "@1x"));
     }
 }
+
+// The hints of the essential page's plug-in lists name the Plugins page's button by its caption.
+TEST_F(MainComponentTest, PluginListHintsNameAButtonOfThePluginsPage)
+{
+    start();
+    auto main = makeMain(960, 690);
+    main->showPageMode(MainComponent::essentialMode);
+    auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    const auto hints = juce::StringArray{page->instrumentList->comboBox->getTooltip(),
+                                         page->effectList->comboBox->getTooltip()};
+    main->showPageMode(MainComponent::pluginsMode);
+    ASSERT_NE(main->getCurrentPage(), nullptr);
+    juce::StringArray captions;
+    std::function<void(juce::Component&)> collect = [&](juce::Component& c)
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*>(&c))
+            captions.add(button->getButtonText());
+        for (auto* child : c.getChildren())
+            collect(*child);
+    };
+    collect(*main->getCurrentPage());
+    for (const auto& hint : hints)
+    {
+        const auto named =
+            hint.fromFirstOccurrenceOf("'", false, false).upToFirstOccurrenceOf("'", false, false);
+        EXPECT_TRUE(captions.contains(named)) << named << " is not among " << captions.joinIntoString(", ");
+    }
+}
