@@ -63,13 +63,14 @@ MainComponent::MainComponent(TonverraInterface* c, const PageList& pages)
     addAndMakeVisible(makerLogo.get());
     makerLogo->setVisible(false);
     editionLogo.reset(addScalableSVG(getEditionLogoName(getProductKind())));
-    cpuMeter =
-        std::make_unique<TNCPUUsageCompoenent>(resources, getProductName(),
-                                               [this]
-                                               {
-                                                   auto* engine = controller->getEngine();
-                                                   return engine != nullptr ? engine->getCpuLoad() : 0.0f;
-                                               });
+    cpuMeter = std::make_unique<TNCPUUsageCompoenent>(
+        resources, getProductName(),
+        [this]
+        {
+            // Without an audio system nothing is measured.
+            auto* engine = controller->getEngine();
+            return engine != nullptr && engine->getAudioSystem() != nullptr ? engine->getCpuLoad() : -1.0f;
+        });
     addAndMakeVisible(cpuMeter.get());
 
     for (const auto& entry : pages.entries)

@@ -1,6 +1,7 @@
 #include "ui/toolkit/TNCPUUsageCompoenent.h"
 
 #include "app/resources/ResourceArchive.h"
+#include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 #include <cmath>
@@ -27,11 +28,23 @@ TNCPUUsageCompoenent::~TNCPUUsageCompoenent()
 void TNCPUUsageCompoenent::update()
 {
     const float load = readLoad();
-    if (std::abs(shownLoad - load) <= 0.05f)
+    const int percent = load < 0.0f ? -1 : juce::roundToInt(100.0f * juce::jmin(load, 1.0f));
+    if (percent != shownPercent)
+    {
+        shownPercent = percent;
+        repaint();
+    }
+    if (load < 0.0f || std::abs(shownLoad - load) <= 0.05f)
         return;
     shownLoad = readLoad();
     warningImage->setVisible(shownLoad > 0.5f);
     repaint();
+}
+
+juce::String TNCPUUsageCompoenent::getShownText() const
+{
+    return shownPercent < 0 ? juce::String(juce::CharPointer_UTF8("\xe2\x80\x93"))
+                            : juce::String(shownPercent) + "%";
 }
 
 void TNCPUUsageCompoenent::paint(juce::Graphics& g)
@@ -39,4 +52,8 @@ void TNCPUUsageCompoenent::paint(juce::Graphics& g)
     g.setColour(accentColour);
     g.fillRect(24, 3, (int)std::floor((getWidth() - 24) * shownLoad + 0.5f), getHeight() - 3);
     g.drawRect(24, 3, getWidth() - 24, getHeight() - 3, 1);
+    g.setColour(juce::Colours::white);
+    g.setFont(bebasFont(0.85f * (float)(getHeight() - 3)));
+    g.drawText(getShownText(), juce::Rectangle<int>(24, 3, getWidth() - 24, getHeight() - 3),
+               juce::Justification::centred, false);
 }

@@ -156,9 +156,40 @@ TEST_F(SmallWidgetsTest, CpuMeterShowsOnlyChangesAboveOneTwentieth)
 
     // Bar from x 24: 56 of 100 pixels filled in the accent colour, the rest only outlined.
     auto image = snapshot(meter, 1.0f, juce::Colours::white);
-    EXPECT_EQ(probe(image, 24 + 50, 10).getARGB(), primary);
+    EXPECT_EQ(probe(image, 24 + 10, 10).getARGB(), primary); // clear of the load written in the middle
     EXPECT_EQ(probe(image, 24 + 70, 10).getARGB(), 0xffffffffu);
     EXPECT_EQ(probe(image, 24 + 70, 3).getARGB(), primary);
+}
+
+// A small load still reads: the meter writes the load in whole percent in its bar, as it changes, and a
+// dash while there is no audio system to measure.
+TEST_F(SmallWidgetsTest, CpuMeterWritesTheLoadInPercent)
+{
+    float load = 0.03f;
+    TNCPUUsageCompoenent meter(&archive, "Tonverra", [&] { return load; });
+    meter.setSize(66, 20);
+    meter.update();
+    EXPECT_EQ(meter.getShownText(), "3%");
+    auto bright = [&meter]
+    {
+        const auto image = snapshot(meter, 2.0f, juce::Colour(0xff202020));
+        int count = 0;
+        for (int y = 6; y < 40; ++y)
+            for (int x = 50; x < 132; ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.8f ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(bright(), 20) << "the load is written in the box";
+    writeSnapshot(snapshot(meter, 2.0f, juce::Colour(0xff202020)), "-3-percent@2x");
+    load = 0.04f;
+    meter.update();
+    EXPECT_EQ(meter.getShownText(), "4%");
+    EXPECT_EQ(meter.getShownLoad(), 0.0f) << "the bar keeps its steps of more than 0.05";
+    load = -1.0f;
+    meter.update();
+    EXPECT_EQ(meter.getShownText(), juce::String(juce::CharPointer_UTF8("\xe2\x80\x93")));
+    EXPECT_GT(bright(), 4) << "a dash";
+    writeSnapshot(snapshot(meter, 2.0f, juce::Colour(0xff202020)), "-no-audio@2x");
 }
 
 TEST_F(SmallWidgetsTest, TooltipLineFollowsTheComponentUnderTheMouse)
