@@ -106,13 +106,13 @@ std::vector<PolyTuneVisualization::Dial> PolyTuneVisualization::getDials() const
 {
     const int w = getWidth(), h = getHeight();
     constexpr int margin = 4;
-    if (currentNotes.size() <= 1)
+    if (currentNotes.size() <= 1 || !active)
     {
         // The centre lies below the view, so the top of a large dial shows; low enough that its pointer
         // stays in view however low the view is.
         constexpr int large = 160;
         const int cy = juce::jmax((int)(1.33 * h), large + pointerRise + margin);
-        return {{w / 2, cy, large, displayPitch, currentNotes.empty()}};
+        return {{w / 2, cy, large, displayPitch, currentNotes.empty() || !active, !active}};
     }
     std::vector<std::pair<int, int>> sounding; // (string, note)
     for (int s = 0; s <= 5; ++s)
@@ -134,6 +134,9 @@ void PolyTuneVisualization::paint(juce::Graphics& g)
 {
     for (const auto& dial : getDials())
         paintDial(g, dial);
+    // Switched off: greyed like the waveform, so that nothing on it reads as a live reading.
+    if (!active)
+        g.fillAll(juce::Colour(0xff555555).withAlpha(0.5f));
 }
 
 void PolyTuneVisualization::paintDial(juce::Graphics& g, const Dial& dial)
@@ -154,6 +157,8 @@ void PolyTuneVisualization::paintDial(juce::Graphics& g, const Dial& dial)
     g.drawEllipse(face, 3.0f);
     g.setColour(juce::Colour(0xff555555).withMultipliedAlpha(alpha));
     g.fillEllipse(x - 0.1f * radius, y - 0.1f * radius, 0.2f * radius, 0.2f * radius);
+    if (dial.blank)
+        return;
 
     const int nearest = (int)std::floor(p + 0.5f);
     const float deviation = p - (float)nearest;

@@ -35,6 +35,7 @@ public:
         int cx, cy, r;
         float pitch;
         bool dimmed;
+        bool blank = false; // a face without scale or pointer: the tuner is switched off
 
         // The dial's face with the pointer above its rim.
         juce::Rectangle<int> getArea() const
@@ -56,7 +57,8 @@ public:
     float getDisplayPitch() const { return displayPitch; }
     float getSmoothedPitch(int note) const { return smoothedPitch[note]; }
 
-    /** Owner-written; while false no frames are taken. */
+    /** Owner-written; while false no frames are taken, and the tuner shows only a blank, greyed face
+        instead of the last notes it saw. */
     bool active = true;
 
 private:

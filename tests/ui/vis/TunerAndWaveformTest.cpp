@@ -194,6 +194,40 @@ TEST_F(Tuner, DialsStayInTheViewAtEverySize)
         writeSnapshot(snapshot(*tuner, scale), scale > 1.0f ? "-one-note@2x" : "-one-note@1x");
 }
 
+// Switched off ("None" on the essential page), the tuner shows no reading of the notes it saw last: a
+// blank greyed face, like the switched-off waveform, whatever was sounding.
+TEST_F(Tuner, SwitchedOffShowsABlankGreyedFaceAndNoLastReading)
+{
+    tuner->setBounds(0, 0, 449, 116);
+    frame(0.5f, 0.5f, {{40, 40.1f, 0}, {50, 49.8f, 2}, {64, 64.3f, 5}}, 2);
+    tuner->timerCallback();
+    ASSERT_EQ(tuner->getDials().size(), 3u);
+
+    tuner->active = false;
+    const auto dials = tuner->getDials();
+    ASSERT_EQ(dials.size(), 1u);
+    EXPECT_TRUE(dials[0].blank);
+    EXPECT_TRUE(dials[0].dimmed);
+    const auto off = snapshot(*tuner);
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*tuner, scale), scale > 1.0f ? "@2x" : "@1x");
+    // Greyed all over, the corner as well.
+    EXPECT_TRUE(closeColours(probe(off, 2, 2),
+                             juce::Colour(0xffc8c8c8).interpolatedWith(juce::Colour(0xff555555), 0.5f), 6))
+        << probe(off, 2, 2).toDisplayString(true);
+    // The same whatever was sounding: one note seen last gives the same picture.
+    tuner->active = true;
+    frame(0.5f, 0.5f, {{45, 45.3f, 1}}, 2);
+    tuner->timerCallback();
+    tuner->active = false;
+    const auto offAfterOne = snapshot(*tuner);
+    int differing = 0;
+    for (int y = 0; y < off.getHeight(); ++y)
+        for (int x = 0; x < off.getWidth(); ++x)
+            differing += off.getPixelAt(x, y) == offAfterOne.getPixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
+
 struct CountingTuner : PolyTuneVisualization
 {
     using PolyTuneVisualization::PolyTuneVisualization;
