@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include <cmath>
+
 namespace
 {
 juce::ScopedJuceInitialiser_GUI* gui = nullptr;
@@ -98,4 +100,19 @@ bool closeColours(juce::Colour a, juce::Colour b, int tolerance)
            std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
            std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
            std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+double contrast(juce::Colour a, juce::Colour b)
+{
+    auto luminance = [](juce::Colour c)
+    {
+        auto channel = [](juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
 }

@@ -37,3 +37,6 @@ juce::Colour probe(const juce::Image& image, int x, int y, float scale = 1.0f);
 
 // True when two colours differ by at most tolerance in each channel.
 bool closeColours(juce::Colour a, juce::Colour b, int tolerance = 8);
+
+// The contrast ratio of two colours, as the web's accessibility guidelines define it (1 to 21).
+double contrast(juce::Colour a, juce::Colour b);

@@ -198,22 +198,6 @@ TEST_F(MainComponentTest, TheMakerLogoOpensTheProductPage)
 
 namespace
 {
-// The contrast ratio of two colours, as the web's accessibility guidelines define it (1 to 21).
-double contrast(juce::Colour a, juce::Colour b)
-{
-    auto luminance = [](juce::Colour c)
-    {
-        auto channel = [](juce::uint8 v)
-        {
-            const double x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
-}
-
 // The strongest contrast against the background that any pixel in the area shows.
 double strongestContrast(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
 {

@@ -140,22 +140,6 @@ TEST_F(ToolkitTest, ButtonTextIsWhiteBebasAtFourFifthsOfTheHeight)
 
 namespace
 {
-// Contrast ratio of two colours as the web's accessibility guidelines define it (1 to 21).
-double contrast(juce::Colour a, juce::Colour b)
-{
-    auto luminance = [](juce::Colour c)
-    {
-        auto channel = [](juce::uint8 v)
-        {
-            const double x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // How far apart two colours lie in RGB.
 double distance(juce::Colour a, juce::Colour b)
 {
