@@ -151,6 +151,11 @@ public:
     void applyNormalisedValue(int code, float value, int controllerNumber);
 
     void setPolyphony(int value);
+    /** While at least one hold is taken the recogniser listens with five voices, whatever "polyphony"
+        says; the project value, the setting code and the host keep the user's choice, which runs again
+        when the last hold is released. The essential page holds one for its life. */
+    void holdPolyphonic();
+    void releasePolyphonic();
     void setSustainType(int value);
     void setVelocityGain(float value);
     void setVelocityCurve(juce::int8 value);
@@ -253,6 +258,7 @@ private:
     juce::String currentProjectName;
     juce::String pendingProjectName;
     int pendingCountdown = 0;
+    int polyphonicHolds = 0;
     juce::File userDirectory;
     juce::File keptAsideSettings; // an unreadable settings file, reported once the log is open
     std::unique_ptr<juce::FileLogger> logger;

@@ -21,6 +21,7 @@ const char* const bendRangeKey = "pitchbendrange";
 const char* const pitchShiftKey = "pitchshift";
 const char* const instrumentGainKey = "instrumentgain";
 const char* const effectGainKey = "effectgain";
+constexpr int polyphonicVoices = 5;
 
 bool isMessageThread()
 {
@@ -149,9 +150,24 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
 void TonverraInterface::setPolyphony(int value)
 {
     if (auto* player = getPlayer())
-        player->setPolyphony(value);
+        player->setPolyphony(polyphonicHolds > 0 ? polyphonicVoices : value);
     setProjectValue(polyphonyKey, value);
     notifyControlChanged(SettingInfo::recognitionType);
+}
+
+void TonverraInterface::holdPolyphonic()
+{
+    if (polyphonicHolds++ == 0)
+        if (auto* player = getPlayer())
+            player->setPolyphony(polyphonicVoices);
+}
+
+void TonverraInterface::releasePolyphonic()
+{
+    jassert(polyphonicHolds > 0);
+    if (polyphonicHolds > 0 && --polyphonicHolds == 0)
+        if (auto* player = getPlayer())
+            player->setPolyphony(getPolyphony());
 }
 
 void TonverraInterface::setSustainType(int value)

@@ -77,8 +77,6 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
     const int kind = getProductKind();
     instrumentSection.reset(
         addSection(kind == 20 || kind == 100 ? "Bass Guitar Settings" : "Guitar Settings"));
-    savedPolyphony = controller->getProjectValue("polyphony", "5").getIntValue();
-    controller->setPolyphony(5);
     auto& settings = *instrumentSection;
     sensitivityLabel.reset(label(settings, "Sensitivity"));
     sensitivitySlider = std::make_unique<SensitivitySlider>(
@@ -203,7 +201,8 @@ SimpleControlComponent::~SimpleControlComponent()
     controller->removeControlObserver(this);
     if (main != nullptr)
         main->removeObserver(this);
-    controller->setPolyphony(savedPolyphony);
+    if (holdingVoices)
+        controller->releasePolyphonic();
     sensitivityWarning.reset();
     effectManager.reset();
     instrumentManager.reset();
@@ -217,6 +216,19 @@ SimpleSection* SimpleControlComponent::addSection(const juce::String& title)
     auto* section = new SimpleSection(title, resources, this);
     addAndMakeVisible(section);
     return section;
+}
+
+void SimpleControlComponent::parentHierarchyChanged()
+{
+    // Five voices while the page is on screen; parked under an editor mode it leaves the user's choice.
+    const bool shown = getParentComponent() != nullptr;
+    if (shown == holdingVoices)
+        return;
+    holdingVoices = shown;
+    if (shown)
+        controller->holdPolyphonic();
+    else
+        controller->releasePolyphonic();
 }
 
 void SimpleControlComponent::refreshFromSettings()

@@ -19,7 +19,8 @@ class TNSlider;
 
 // Page 2, "Essentials": all the set-up a player needs on one screen, in five titled boxes (audio device or
 // plug-in status, instrument settings, visualisation, output and mixer) over a row of note buttons. While
-// the page exists the recogniser runs with 5 voices; the polyphony it found comes back when it goes.
+// the page is on screen the recogniser runs with 5 voices; the project's own choice is left as it is and
+// runs again when the page goes or is parked under an editor mode.
 //
 // Threading: message thread; controlChangedByMidi may come on a host's thread under the message-manager lock.
 // The page's lock is held by its timer around the route list's refresh, taken before the route manager's.
@@ -39,6 +40,7 @@ public:
     void refreshRouteList();
 
     void resized() override;
+    void parentHierarchyChanged() override;
     void showHelp() override;
     void buttonClicked(juce::Button* button) override;
     void sliderValueChanged(juce::Slider* slider) override;
@@ -91,10 +93,10 @@ private:
     MainComponent* const main;
     TonverraInterface* const controller;
     OutputRouteManager* const routes;
-    int savedPolyphony = 5;
     juce::CriticalSection lock;
     juce::StringArray shownRoutes;
     int shownRouteIndex = -2;
     int shownBlockSize = 0, shownInputs = 0;
     double shownRate = 0.0;
+    bool holdingVoices = false;
 };
