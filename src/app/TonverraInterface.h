@@ -212,6 +212,8 @@ public:
     bool saveProject();
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
     bool deleteProject(const juce::String& name);
+    /** Moves the project's file; renaming the current project makes the new name current, keeping its
+        unsaved changes. */
     bool renameProject(const juce::String& oldName, const juce::String& newName);
     /** Writes the hosted plug-ins' and the Notewright slots' states into the project settings. */
     void storeMidiProcessorStates();

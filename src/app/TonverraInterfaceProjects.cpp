@@ -101,9 +101,16 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
         return false;
     const auto from = getProjectFile(oldName);
     const auto to = getProjectFile(newName);
-    if (!from.existsAsFile() || to.existsAsFile())
+    if (!from.existsAsFile() || to.existsAsFile() || !from.moveFileTo(to))
         return false;
-    return from.moveFileTo(to);
+    // The project being worked on follows its file: the next save writes the new name, and what the
+    // user changed since the last save stays as it is.
+    if (oldName == currentProjectName)
+    {
+        currentProjectName = newName;
+        globalSettings.setValue("project", newName);
+    }
+    return true;
 }
 
 void TonverraInterface::storeMidiProcessorStates()

@@ -126,13 +126,32 @@ TEST_F(Projects, CreateOrRenameOntoAnExistingNameFailsAndTouchesNoFile)
     EXPECT_TRUE(fileOf("Stage").existsAsFile());
 }
 
-TEST_F(Projects, RenamingTheCurrentProjectKeepsItsNameForTheNextSave)
+TEST_F(Projects, RenamingTheCurrentProjectMakesTheNewNameCurrentWithItsUnsavedChanges)
 {
-    EXPECT_TRUE(f.controller->renameProject("Default", "Old"));
-    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    f.start();
+    ASSERT_TRUE(f.controller->createProject("Song", false));
+    ASSERT_TRUE(f.controller->loadProject("Song", true));
+    f.controller->setPitchShift(7); // not saved yet
+
+    EXPECT_TRUE(f.controller->renameProject("Song", "Tune"));
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Tune");
+    EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"), "Tune");
+    EXPECT_EQ(f.controller->getPitchShift(), 7);
+    EXPECT_TRUE(f.controller->loadProject("Tune", true)) << "the project that is current";
+    EXPECT_EQ(f.controller->getPitchShift(), 7);
+
     EXPECT_TRUE(f.controller->saveProject());
-    EXPECT_TRUE(fileOf("Default").existsAsFile());
-    EXPECT_TRUE(fileOf("Old").existsAsFile());
+    EXPECT_FALSE(fileOf("Song").exists()) << "the old name is not written again";
+    EXPECT_EQ(f.controller->getProjectNames(), juce::StringArray({"Default", "Tune"}));
+    const auto saved = juce::parseXML(fileOf("Tune"));
+    ASSERT_NE(saved, nullptr);
+    juce::PropertySet values;
+    values.restoreFromXml(*saved);
+    EXPECT_EQ(values.getIntValue("pitchshift"), 7);
+
+    // Another project than the current one only moves its file.
+    EXPECT_TRUE(f.controller->renameProject("Default", "Basic"));
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Tune");
 }
 
 TEST_F(Projects, DeletingTheCurrentProjectLoadsTheDefaultFirst)

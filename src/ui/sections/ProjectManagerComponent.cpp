@@ -128,8 +128,7 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
                     this);
                 return;
             }
-            controller->loadProject(text, true);
-            refreshList(true);
+            refreshList(true); // the renamed project is still the current one
         }
         nameEditor.reset();
         okButton.reset();

@@ -158,3 +158,25 @@ TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
     EXPECT_FALSE(folder.getSiblingFile("outside.tnproject").exists());
     EXPECT_TRUE(folder.getChildFile("Live.tnproject").existsAsFile());
 }
+
+TEST_F(NamedFilesTest, RenamingTheCurrentProjectKeepsItsUnsavedChangesOnScreen)
+{
+    start();
+    auto& c = controller();
+    ASSERT_TRUE(c.createProject("Live", false));
+    ASSERT_TRUE(c.loadProject("Live", true));
+    ProjectManagerComponent section(nullptr, &c);
+    c.setPitchShift(-7); // not saved yet
+
+    section.buttonClicked(section.renameButton.get());
+    section.nameEditor->setText("Stage");
+    section.textEditorReturnKeyPressed(*section.nameEditor);
+    EXPECT_FALSE(section.isRenaming());
+    EXPECT_EQ(c.getCurrentProjectName(), "Stage");
+    EXPECT_EQ(section.projectList->getText(), "Stage");
+    EXPECT_EQ(c.getPitchShift(), -7) << "nothing jumps back to the last saved state";
+    EXPECT_EQ(c.getProjectNames(), juce::StringArray({"Default", "Stage"}));
+
+    ASSERT_TRUE(c.saveProject());
+    EXPECT_EQ(c.getProjectNames(), juce::StringArray({"Default", "Stage"})) << "the old name stays gone";
+}
