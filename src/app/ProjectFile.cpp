@@ -3,10 +3,11 @@
 #include "app/SettingsFile.h"
 #include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
+#include "core/UserFileName.h"
 
 bool ProjectFile::isValidName(const juce::String& name)
 {
-    return name.isNotEmpty() && !name.containsChar('/') && !name.containsChar('\\') && !name.contains("..");
+    return UserFileName::isAllowed(name);
 }
 
 std::unique_ptr<juce::XmlElement> ProjectFile::parse(const juce::String& text)

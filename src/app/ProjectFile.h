@@ -13,8 +13,8 @@ namespace ProjectFile
 /** The extension of project files, with its dot. */
 constexpr const char* extension = ".tnproject";
 
-/** A name can become a project file of its folder: not empty, no "/", "\" or
- * "..". */
+/** A name can become a project file of its folder (the rule every name of the
+ * user folder shares: UserFileName). */
 bool isValidName(const juce::String& name);
 
 /** Parses the document; null when it is not XML. */

@@ -3,6 +3,8 @@
 #include "app/ProjectFile.h"
 #include "app/TonverraInterface.h"
 
+#include "core/UserFileName.h"
+
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
@@ -15,7 +17,7 @@ juce::File TonverraInterface::getProjectFolder()
 
 juce::File TonverraInterface::getProjectFile(const juce::String& name)
 {
-    return getProjectFolder().getChildFile(name + ProjectFile::extension);
+    return UserFileName::resolve(getProjectFolder(), name, ProjectFile::extension);
 }
 
 bool TonverraInterface::isValidProjectName(const juce::String& name)

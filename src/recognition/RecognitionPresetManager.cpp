@@ -1,5 +1,6 @@
 #include "recognition/RecognitionPresetManager.h"
 
+#include "core/UserFileName.h"
 #include "recognition/RecognitionPresetOwner.h"
 
 #include <cstdio>
@@ -90,8 +91,7 @@ RecognitionPresetManager::~RecognitionPresetManager()
 
 bool RecognitionPresetManager::isValidPresetName(const juce::String& name)
 {
-    return name.isNotEmpty() && !name.containsChar('/') && !name.containsChar('\\') && name != "." &&
-           name != "..";
+    return UserFileName::isAllowed(name);
 }
 
 juce::File RecognitionPresetManager::getPresetFolder()
@@ -107,8 +107,7 @@ juce::File RecognitionPresetManager::getPresetFolder()
 
 juce::File RecognitionPresetManager::getPresetFile(const juce::File& folder, const juce::String& name) const
 {
-    // Not getChildFile: it would read a leading "~" as a home folder.
-    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name + extension);
+    return UserFileName::resolve(folder, name, extension);
 }
 
 bool RecognitionPresetManager::isAccepted(const RecognitionPreset& preset, bool replacesExisting) const

@@ -65,7 +65,8 @@ public:
     /** With writeFiles writes every preset's file; always stores the current name in the project. */
     void saveAll(bool writeFiles);
 
-    /** A name can become a file of the preset folder: not empty, no "/" or "\", not "." or "..". */
+    /** A name can become a file of the preset folder (the rule every name of the user folder shares:
+        UserFileName). */
     static bool isValidPresetName(const juce::String& name);
 
     static constexpr const char* defaultPresetName = "Electric Guitar, Default";

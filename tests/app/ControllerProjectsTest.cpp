@@ -176,7 +176,9 @@ TEST_F(Projects, DeletingTheCurrentProjectLoadsTheDefaultFirst)
 
 TEST_F(Projects, NamesThatAreEmptyOrLeaveTheFolderAreRefused)
 {
-    const juce::String bad[] = {"", "../escape", "a/b", "a\\b", "..", "sub/../../x"};
+    ASSERT_TRUE(f.controller->createProject("Song", false));
+    const juce::String bad[] = {"",     "../escape", "a/b",      "a\\b", "..",     "sub/../../x",
+                                "~old", "~",         "/tmp/abs", "   ",  ".hidden"};
     const auto before = snapshot();
     for (const auto& name : bad)
     {
@@ -185,8 +187,12 @@ TEST_F(Projects, NamesThatAreEmptyOrLeaveTheFolderAreRefused)
         EXPECT_FALSE(f.controller->loadProject(name, false)) << name;
         EXPECT_FALSE(f.controller->deleteProject(name)) << name;
         EXPECT_FALSE(f.controller->renameProject("Default", name)) << name;
+        EXPECT_FALSE(f.controller->renameProject("Song", name)) << name;
     }
     EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(f.controller->getProjectNames(), juce::StringArray({"Default", "Song"}));
+    EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("~old.tnproject").exists());
+    EXPECT_FALSE(juce::File("/tmp/abs.tnproject").exists());
     EXPECT_TRUE(TonverraInterface::isValidProjectName("Live Set 2"));
 }
 

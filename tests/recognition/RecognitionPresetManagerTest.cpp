@@ -569,7 +569,8 @@ TEST_F(PresetManagerTest, NamesThatWouldLeaveTheFolderAreRefused)
     manager->loadPresets();
     const auto before = filesBelowUserFolder();
 
-    for (const char* name : {"", "a/b", "../escape", "a\\b", "..", ".", "/tmp/tonverra-escape", "sub/../x"})
+    for (const char* name : {"", "a/b", "../escape", "a\\b", "..", ".", "/tmp/tonverra-escape", "sub/../x",
+                             "~", "~root", "   ", ".hidden", "..a"})
     {
         auto preset = userPreset(name);
         EXPECT_FALSE(manager->storePreset(preset, true)) << name;
@@ -584,7 +585,7 @@ TEST_F(PresetManagerTest, NamesThatWouldLeaveTheFolderAreRefused)
     EXPECT_TRUE(userNames().isEmpty());
 
     // Names that only look like paths stay inside the folder.
-    for (const char* name : {"~", "~root", "..a", "a..b", " .."})
+    for (const char* name : {"a..b", " ..", "x~"})
     {
         ASSERT_TRUE(manager->storePreset(userPreset(name), true)) << name;
         EXPECT_TRUE(presetFolder().getChildFile("./" + juce::String(name) + ".tnsetup").existsAsFile())

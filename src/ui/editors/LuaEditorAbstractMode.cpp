@@ -2,6 +2,7 @@
 
 #include "app/TonverraInterface.h"
 #include "core/FileReplacement.h"
+#include "core/UserFileName.h"
 #include "engine/TactusEngine.h"
 #include "scripting/LuaTokenizer.h"
 #include "ui/params/VSTEditorViewport.h"
@@ -233,7 +234,8 @@ void LuaEditorAbstractMode::renameSelectedScript()
         showInConsole("Not a script name: " + name);
         return;
     }
-    const auto target = folder.getChildFile(name.endsWithIgnoreCase(".lua") ? name : name + ".lua");
+    const auto target =
+        UserFileName::resolve(folder, name.endsWithIgnoreCase(".lua") ? name : name + ".lua", {}, true);
     if (target.exists())
         return;
     // The new file is written before the old one goes, so a failed write loses neither.
@@ -311,9 +313,9 @@ juce::File LuaEditorAbstractMode::createScript(const juce::String& name, const j
 {
     if (!isValidScriptName(name))
         return {};
-    auto file = folder.getChildFile(name + ".lua");
+    auto file = UserFileName::resolve(folder, name, ".lua", true);
     for (int number = 2; file.exists(); ++number)
-        file = folder.getChildFile(name + " (" + juce::String(number) + ").lua");
+        file = UserFileName::resolve(folder, name + " (" + juce::String(number) + ")", ".lua", true);
     if (!saveScript(file, text))
         return {};
     if (select)
@@ -349,10 +351,5 @@ void LuaEditorAbstractMode::updateViews()
 
 bool LuaEditorAbstractMode::isValidScriptName(const juce::String& name)
 {
-    if (name.trim().isEmpty() || name.containsChar('\\') || name.startsWithChar('/'))
-        return false;
-    for (const auto& part : juce::StringArray::fromTokens(name, "/", {}))
-        if (part.trim().isEmpty() || part == "." || part == "..")
-            return false;
-    return true;
+    return UserFileName::isAllowed(name, true);
 }

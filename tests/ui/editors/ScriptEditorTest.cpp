@@ -110,7 +110,8 @@ TEST_F(ScriptEditorTest, RenamingMovesTheTextAndRefusesTakenOrEscapingNames)
         const char* name;
         bool renamed;
     } cases[] = {
-        {"Taken", false}, {"../Escaped", false}, {"/tmp/Escaped", false}, {"", false}, {"Mine/Chorus", true},
+        {"Taken", false},    {"../Escaped", false}, {"/tmp/Escaped", false}, {"", false},
+        {"~Escaped", false}, {".Hidden", false},    {"Mine/Chorus", true},
     };
     auto current = starter;
     for (const auto& c : cases)
@@ -126,6 +127,8 @@ TEST_F(ScriptEditorTest, RenamingMovesTheTextAndRefusesTakenOrEscapingNames)
 
         EXPECT_EQ(taken.loadFileAsString(), "-- taken") << c.name;
         EXPECT_FALSE(outside.exists()) << c.name;
+        EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("~Escaped.lua").exists())
+            << c.name;
         if (c.renamed)
             current = notewright().getChildFile(c.name + juce::String(".lua"));
         EXPECT_EQ(mode->getSelectedFile(), current) << c.name;

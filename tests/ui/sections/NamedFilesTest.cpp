@@ -62,7 +62,7 @@ TEST_F(NamedFilesTest, ARenameOntoATakenOrUnsafeNameIsRefusedAndKeepsEverySetup)
     section.buttonClicked(section.newButton.get()); // "My Setup 2" is current
     const auto before = userPresets();
 
-    for (const juce::String name : {" My Setup 1 ", "../escaped", "sub/dir", "..", "   "})
+    for (const juce::String name : {" My Setup 1 ", "../escaped", "sub/dir", "..", "   ", "~old", ".hidden"})
     {
         SCOPED_TRACE(name);
         PanelServices::shownMessages().clear();
@@ -138,9 +138,10 @@ TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
         const char* name;
         const char* messageStart;
     };
-    for (const Case tc : {Case{"../outside", "Error: A project cannot be named"},
-                          Case{"a/b", "Error: A project cannot be named"},
-                          Case{"Default", "Error: There is already a project named Default"}})
+    for (const Case tc :
+         {Case{"../outside", "Error: A project cannot be named"},
+          Case{"a/b", "Error: A project cannot be named"}, Case{"~old", "Error: A project cannot be named"},
+          Case{"Default", "Error: There is already a project named Default"}})
     {
         SCOPED_TRACE(tc.name);
         PanelServices::shownMessages().clear();
@@ -156,7 +157,9 @@ TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
         EXPECT_EQ(c.getCurrentProjectName(), "Live");
     }
     EXPECT_FALSE(folder.getSiblingFile("outside.tnproject").exists());
+    EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("~old.tnproject").exists());
     EXPECT_TRUE(folder.getChildFile("Live.tnproject").existsAsFile());
+    EXPECT_TRUE(c.getProjectNames().contains("Live"));
 }
 
 TEST_F(NamedFilesTest, RenamingTheCurrentProjectKeepsItsUnsavedChangesOnScreen)
