@@ -251,38 +251,40 @@ void TonverraInterface::startPluginManager(std::unique_ptr<PluginManager>& manag
 
 void TonverraInterface::applyProjectSettings()
 {
-    const int polyphony = projectSettings.getIntValue("polyphony", 5);
+    // Read through the typed getters: what a file or a host left out of range arrives clamped, and the
+    // setters store it back that way.
+    const int polyphony = getPolyphony();
     setPolyphony(polyphony);
     log(juce::String("Recognition: ") + (polyphony > 1 ? "Polyphonic" : "Monophonic"));
 
-    const int sustain = projectSettings.getIntValue("sustaintype", 0);
+    const int sustain = getSustainType();
     setSustainType(sustain);
     log("Sustain: " + juce::String(sustain));
 
-    const auto velocityGain = (float)projectSettings.getDoubleValue("velocitygain", 0.5);
+    const auto velocityGain = getVelocityGain();
     setVelocityGain(velocityGain);
     log("Velocity: " + juce::String(velocityGain));
 
-    // Stored as int, applied as the 8-bit values the player keeps.
-    const auto curve = (juce::int8)projectSettings.getIntValue("velocitycurve", 0);
+    // Applied as the 8-bit values the player keeps.
+    const auto curve = (juce::int8)getVelocityCurve();
     setVelocityCurve(curve);
     log("Velocity Curve: " + juce::String(curve));
 
-    const auto bendType = (juce::int8)projectSettings.getIntValue("pitchbendtype", 0);
+    const auto bendType = (juce::int8)getPitchBendType();
     setPitchBendType(bendType);
     log("Pitch Bend Type: " + juce::String(bendType));
 
-    const auto bendRange = (juce::int8)projectSettings.getIntValue("pitchbendrange", 2);
+    const auto bendRange = (juce::int8)getPitchBendRange();
     setPitchBendRange(bendRange);
     log("Pitch Bend Range: " + juce::String(bendRange));
 
-    const auto shift = (juce::int8)projectSettings.getIntValue("pitchshift", 0);
+    const auto shift = (juce::int8)getPitchShift();
     setPitchShift(shift);
     log("Pitch Shift: " + juce::String(shift));
 
-    const auto instrumentGain = (float)projectSettings.getDoubleValue("instrumentgain", 0.5);
+    const auto instrumentGain = getInstrumentGain();
     setInstrumentGain(instrumentGain);
-    const auto effectGain = (float)projectSettings.getDoubleValue("effectgain", 0.5);
+    const auto effectGain = getEffectGain();
     setEffectGain(effectGain);
     log("Instrument Gain: " + juce::String((int)(instrumentGain * 100.0f)));
     log("Effect Gain: " + juce::String((int)(effectGain * 100.0f)));

@@ -23,6 +23,7 @@ class OutputRouteManager;
 class PluginManager;
 class PluginMidiMode;
 class RecognitionPresetManager;
+struct SettingRange;
 class TactusEngine;
 class TactusPlayer;
 class VSTHost;
@@ -142,7 +143,8 @@ public:
     void addObserver(TonverraInterfaceObserver* observer) { observers.add(observer); }
     void removeObserver(TonverraInterfaceObserver* observer) { observers.remove(observer); }
 
-    // Setting codes and setters
+    // Setting codes and setters. Every value is limited to its setting's range on the way in and on the
+    // way out (SettingRange): a non-number becomes the default, anything else is clamped.
     void addControlObserver(ControlObserver* observer) { controlObservers.add(observer); }
     void removeControlObserver(ControlObserver* observer) { controlObservers.remove(observer); }
     void notifyControlChanged(int code) override;
@@ -236,6 +238,7 @@ public:
 
 private:
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
+    double readSetting(const SettingRange& range);
     void startMidiOutput();
     void startPluginManager(std::unique_ptr<PluginManager>& manager, bool instrument);
     void loadMetronomeSounds();

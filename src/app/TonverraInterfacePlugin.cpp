@@ -30,9 +30,9 @@ float TonverraInterface::getParameterDefaultNormalised(int code)
 
 juce::String TonverraInterface::getParameterValueText(int code)
 {
-    const auto percentOf = [this](const char* key)
+    const auto percentOf = [](float value)
     {
-        return juce::String(nearestInteger((float)projectSettings.getDoubleValue(key, 0.5) * 100.0f));
+        return juce::String(nearestInteger(value * 100.0f));
     };
 
     switch (code)
@@ -52,11 +52,11 @@ juce::String TonverraInterface::getParameterValueText(int code)
     case SettingInfo::sustain:
         return sustainTypeNames[getSustainType()];
     case SettingInfo::midiVelocity:
-        return percentOf("velocitygain");
+        return percentOf(getVelocityGain());
     case SettingInfo::instrumentGain:
-        return percentOf("instrumentgain");
+        return percentOf(getInstrumentGain());
     case SettingInfo::effectGain:
-        return percentOf("effectgain");
+        return percentOf(getEffectGain());
     default:
         return getUndefinedText();
     }

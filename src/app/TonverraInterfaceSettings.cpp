@@ -1,6 +1,7 @@
 // The controller's setting codes: typed setters and getters, normalised values and the control
 // observers' notifications.
 #include "app/SettingInfo.h"
+#include "app/SettingRange.h"
 #include "app/TonverraInterface.h"
 
 #include "audio/AudioSystem.h"
@@ -12,16 +13,23 @@
 
 namespace
 {
-const char* const polyphonyKey = "polyphony";
-const char* const sustainTypeKey = "sustaintype";
-const char* const velocityGainKey = "velocitygain";
-const char* const velocityCurveKey = "velocitycurve";
-const char* const bendTypeKey = "pitchbendtype";
-const char* const bendRangeKey = "pitchbendrange";
-const char* const pitchShiftKey = "pitchshift";
-const char* const instrumentGainKey = "instrumentgain";
-const char* const effectGainKey = "effectgain";
 constexpr int polyphonicVoices = 5;
+
+const SettingRange& rangeOf(int code)
+{
+    return *SettingRange::ofCode(code);
+}
+
+// A value as the setting of this code can hold it.
+int limitWhole(int code, int value)
+{
+    return (int)rangeOf(code).limit(value);
+}
+
+float limitFraction(int code, float value)
+{
+    return (float)rangeOf(code).limit(value);
+}
 
 bool isMessageThread()
 {
@@ -42,7 +50,8 @@ float TonverraInterface::getNormalisedValue(int code)
     switch (code)
     {
     case SettingInfo::sensitivity:
-        return presetManager != nullptr ? presetManager->getCurrentPreset().sensitivity : 0.0f;
+        return presetManager != nullptr ? limitFraction(code, presetManager->getCurrentPreset().sensitivity)
+                                        : 0.0f;
     case SettingInfo::pitchPrediction:
         return presetManager != nullptr
                    ? normalise((float)presetManager->getCurrentPreset().pitchPrediction, 0.0f, 3.0f)
@@ -91,6 +100,10 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
     if (controllerNumber >= 0)
         if (const auto* entry = SettingInfo::find(code))
             setProjectValue(midiLearnKey(entry->name), controllerNumber);
+
+    // A host may send anything: a non-number stands for the setting's default.
+    if (const auto* range = SettingRange::ofCode(code))
+        v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
 
     if (std::abs(getNormalisedValue(code) - v) <= 1e-6f)
         return;
@@ -149,9 +162,10 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
 
 void TonverraInterface::setPolyphony(int value)
 {
+    value = limitWhole(SettingInfo::recognitionType, value);
     if (auto* player = getPlayer())
         player->setPolyphony(polyphonicHolds > 0 ? polyphonicVoices : value);
-    setProjectValue(polyphonyKey, value);
+    setProjectValue(rangeOf(SettingInfo::recognitionType).key, value);
     notifyControlChanged(SettingInfo::recognitionType);
 }
 
@@ -172,65 +186,73 @@ void TonverraInterface::releasePolyphonic()
 
 void TonverraInterface::setSustainType(int value)
 {
+    value = limitWhole(SettingInfo::sustain, value);
     if (auto* player = getPlayer())
         player->setSustainType(value);
-    setProjectValue(sustainTypeKey, value);
+    setProjectValue(rangeOf(SettingInfo::sustain).key, value);
     notifyControlChanged(SettingInfo::sustain);
 }
 
 void TonverraInterface::setVelocityGain(float value)
 {
+    value = limitFraction(SettingInfo::midiVelocity, value);
     if (auto* player = getPlayer())
         player->setVelocityGain(value);
-    setProjectValue(velocityGainKey, (double)value);
+    setProjectValue(rangeOf(SettingInfo::midiVelocity).key, (double)value);
     notifyControlChanged(SettingInfo::midiVelocity);
 }
 
 void TonverraInterface::setVelocityCurve(juce::int8 value)
 {
+    value = (juce::int8)SettingRange::velocityCurve.limit(value);
     if (auto* player = getPlayer())
         player->setVelocityCurve(value);
-    setProjectValue(velocityCurveKey, (int)value);
+    setProjectValue(SettingRange::velocityCurve.key, (int)value);
 }
 
 void TonverraInterface::setPitchBendType(juce::int8 value)
 {
+    value = (juce::int8)limitWhole(SettingInfo::pitchBends, value);
     if (auto* player = getPlayer())
         player->setPitchBendRange(value != 0 ? getPitchBendRange() : 0);
-    setProjectValue(bendTypeKey, (int)value);
+    setProjectValue(rangeOf(SettingInfo::pitchBends).key, (int)value);
     notifyControlChanged(SettingInfo::pitchBends);
 }
 
 void TonverraInterface::setPitchBendRange(juce::int8 value)
 {
+    value = (juce::int8)limitWhole(SettingInfo::pitchBendRange, value);
     if (auto* player = getPlayer())
         player->setPitchBendRange(getPitchBendType() != 0 ? (int)value : 0);
-    setProjectValue(bendRangeKey, (int)value);
+    setProjectValue(rangeOf(SettingInfo::pitchBendRange).key, (int)value);
     notifyControlChanged(SettingInfo::pitchBendRange);
 }
 
 void TonverraInterface::setPitchShift(juce::int8 value)
 {
+    value = (juce::int8)limitWhole(SettingInfo::pitchShift, value);
     if (auto* player = getPlayer())
         player->setPitchShift(value);
-    setProjectValue(pitchShiftKey, (int)value);
+    setProjectValue(rangeOf(SettingInfo::pitchShift).key, (int)value);
     notifyControlChanged(SettingInfo::pitchShift);
     allNotesOff(); // notes sounding under the old transposition end
 }
 
 void TonverraInterface::setInstrumentGain(float value)
 {
+    value = limitFraction(SettingInfo::instrumentGain, value);
     if (auto* player = getPlayer())
         player->setInstrumentGain(value);
-    setProjectValue(instrumentGainKey, (double)value);
+    setProjectValue(rangeOf(SettingInfo::instrumentGain).key, (double)value);
     notifyControlChanged(SettingInfo::instrumentGain);
 }
 
 void TonverraInterface::setEffectGain(float value)
 {
+    value = limitFraction(SettingInfo::effectGain, value);
     if (auto* player = getPlayer())
         player->setEffectGain(value);
-    setProjectValue(effectGainKey, (double)value);
+    setProjectValue(rangeOf(SettingInfo::effectGain).key, (double)value);
     notifyControlChanged(SettingInfo::effectGain);
 }
 
@@ -243,6 +265,7 @@ void TonverraInterface::setMidiChannelMode(int value)
 
 void TonverraInterface::setSensitivity(float value)
 {
+    value = limitFraction(SettingInfo::sensitivity, value);
     if (auto* player = getPlayer())
         player->setSensitivity(value);
     notifyControlChanged(SettingInfo::sensitivity);
@@ -250,8 +273,18 @@ void TonverraInterface::setSensitivity(float value)
 
 void TonverraInterface::setNoteSensitivity(int note, float value)
 {
+    if (!juce::isPositiveAndBelow(note, RecognitionPreset::numNotes))
+        return;
+    if (std::isnan(value))
+    {
+        // A non-number takes the note's value of the default curve.
+        RecognitionPreset defaults;
+        defaults.owner = this;
+        defaults.setDefaults();
+        value = defaults.noteSensitivity[(size_t)note];
+    }
     if (auto* player = getPlayer())
-        player->setNoteSensitivity(note, value);
+        player->setNoteSensitivity(note, juce::jlimit(0.0f, 1.0f, value));
 }
 
 void TonverraInterface::setRecognitionWindowLevel(int level)
@@ -300,43 +333,48 @@ void TonverraInterface::setLowestNote(int note)
         player->setLowestNote(note);
 }
 
-// Getters: the project values with their defaults.
+// Getters: the project values with their defaults, limited to what the settings can hold.
+
+double TonverraInterface::readSetting(const SettingRange& range)
+{
+    return range.read(projectSettings.getValue(range.key));
+}
 
 int TonverraInterface::getPolyphony()
 {
-    return projectSettings.getIntValue(polyphonyKey, 5);
+    return (int)readSetting(rangeOf(SettingInfo::recognitionType));
 }
 int TonverraInterface::getSustainType()
 {
-    return projectSettings.getIntValue(sustainTypeKey, 0);
+    return (int)readSetting(rangeOf(SettingInfo::sustain));
 }
 float TonverraInterface::getVelocityGain()
 {
-    return (float)projectSettings.getDoubleValue(velocityGainKey, 0.5);
+    return (float)readSetting(rangeOf(SettingInfo::midiVelocity));
 }
 int TonverraInterface::getVelocityCurve()
 {
-    return projectSettings.getIntValue(velocityCurveKey, 0);
+    return (int)readSetting(SettingRange::velocityCurve);
 }
 int TonverraInterface::getPitchBendType()
 {
-    return projectSettings.getIntValue(bendTypeKey, 0);
+    return (int)readSetting(rangeOf(SettingInfo::pitchBends));
 }
 int TonverraInterface::getPitchBendRange()
 {
-    return projectSettings.getIntValue(bendRangeKey, 2);
+    return (int)readSetting(rangeOf(SettingInfo::pitchBendRange));
 }
 int TonverraInterface::getPitchShift()
 {
-    return projectSettings.getIntValue(pitchShiftKey, 0);
+    return (int)readSetting(rangeOf(SettingInfo::pitchShift));
 }
 float TonverraInterface::getInstrumentGain()
 {
-    return (float)projectSettings.getDoubleValue(instrumentGainKey, 0.5);
+    return (float)readSetting(rangeOf(SettingInfo::instrumentGain));
 }
 float TonverraInterface::getEffectGain()
 {
-    return (float)projectSettings.getDoubleValue(effectGainKey, 0.5);
+    return (float)readSetting(rangeOf(SettingInfo::effectGain));
 }
 
 int TonverraInterface::getLowestNote()

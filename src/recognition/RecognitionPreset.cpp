@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -12,6 +13,7 @@ namespace
 constexpr int bassProductKind = 20;
 constexpr int rampLength = 48;
 constexpr float defaultRampBase = 0.68f;
+constexpr int highestPitchPrediction = 3; // the interface offers 0..3
 
 // Where each text version keeps its fields; -1 where a version does not carry one.
 struct TokenLayout
@@ -111,6 +113,24 @@ void RecognitionPreset::setDefaults()
     instrumentKind = kind;
     lowestNote = owner != nullptr ? owner->getLowestNote() : fallbackLowestNote;
     fretNoiseFilter = 0.1f;
+}
+
+void RecognitionPreset::limitToRanges()
+{
+    RecognitionPreset defaults;
+    defaults.owner = owner;
+    defaults.setDefaults();
+    const auto limited = [](float value, float fallback)
+    {
+        return std::isnan(value) ? fallback : juce::jlimit(0.0f, 1.0f, value);
+    };
+
+    sensitivity = limited(sensitivity, defaults.sensitivity);
+    fretNoiseFilter = limited(fretNoiseFilter, defaults.fretNoiseFilter);
+    for (size_t n = 0; n < noteSensitivity.size(); ++n)
+        noteSensitivity[n] = limited(noteSensitivity[n], defaults.noteSensitivity[n]);
+    pitchPrediction = juce::jlimit(0, highestPitchPrediction, pitchPrediction);
+    lowestNote = juce::jlimit(0, numNotes - rampLength, lowestNote);
 }
 
 void RecognitionPreset::setSensitivityRamp(int startNote, float base)

@@ -40,6 +40,11 @@ public:
     /** The version-6 text: 262 tokens joined by ";", no line end. */
     juce::String toString() const;
 
+    /** Brings every value into the range the recogniser and the interface work in: a sensitivity that is
+        not a number (NaN) takes its default, any other is clamped to 0..1; Pitch Prediction is clamped to
+       0..3 and the lowest note to 0..80. The text form itself reads and writes values as they stand. */
+    void limitToRanges();
+
     bool builtIn = false;
     juce::String name;
     int revision = createdRevision;

@@ -148,6 +148,7 @@ void RecognitionPresetManager::loadPresets()
 
         const bool existed = presets.count(name) > 0;
         auto preset = RecognitionPreset::fromString(existed, &owner, name, file.loadFileAsString());
+        preset.limitToRanges(); // a file may have been edited by hand
 
         if (isAccepted(preset, existed))
             presets[name] = preset;
@@ -249,9 +250,10 @@ bool RecognitionPresetManager::savePresetFile(const RecognitionPreset& preset)
     if (readOnly || !isValidPresetName(preset.name))
         return false;
 
-    // Written for this product, whichever owner the caller's copy names.
+    // Written for this product, whichever owner the caller's copy names, and never out of range.
     auto toWrite = preset;
     toWrite.owner = &owner;
+    toWrite.limitToRanges();
     return replaceFileWithText(getPresetFile(getPresetFolder(), preset.name), toWrite.toString());
 }
 

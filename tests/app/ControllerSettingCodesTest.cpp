@@ -198,11 +198,11 @@ TEST_F(Started, BendTypeAndRangeMeetInThePlayer)
 TEST_F(Started, CurveAndChannelModeAnnounceNothing)
 {
     observer.calls.clear();
-    f.controller->setVelocityCurve(3);
+    f.controller->setVelocityCurve(-2);
     f.controller->setMidiChannelMode(0);
     f.controller->setNoteSensitivity(50, 0.3f);
     EXPECT_TRUE(observer.calls.empty());
-    EXPECT_EQ(f.controller->getVelocityCurve(), 3);
+    EXPECT_EQ(f.controller->getVelocityCurve(), -2);
     EXPECT_EQ(f.controller->getProjectValue("midichannel", {}), "0");
 }
 

@@ -676,3 +676,38 @@ TEST_F(PresetManagerTest, CallsFromTwoThreadsAreSerialised)
         EXPECT_EQ(preset.name, name);
     }
 }
+
+namespace
+{
+TEST_F(PresetManagerTest, ValuesOutOfRangeInAFileAreClampedAndNeverWrittenBack)
+{
+    juce::StringArray tokens{"6", "3", "9", "nan"};
+    for (int n = 0; n < 128; ++n)
+        tokens.add(n % 2 == 0 ? "1e39" : "-4");
+    for (int n = 0; n < 128; ++n)
+        tokens.add("0");
+    tokens.add("10");
+    tokens.add("40");
+    writePresetFile("Wild.tnsetup", tokens.joinIntoString(";"));
+    manager->loadPresets();
+
+    RecognitionPreset wild;
+    ASSERT_TRUE(manager->findPreset("Wild", wild));
+    EXPECT_EQ(wild.sensitivity, 0.25f) << "a non-number becomes the default";
+    EXPECT_EQ(wild.pitchPrediction, 3);
+    for (int n = 0; n < 128; ++n)
+        EXPECT_EQ(wild.noteSensitivity[(size_t)n], n % 2 == 0 ? 1.0f : 0.0f) << n;
+
+    // A preset stored out of range by a caller is written in range too.
+    wild.sensitivity = 4.0f;
+    wild.pitchPrediction = -2;
+    ASSERT_TRUE(manager->storePreset(wild, true));
+    restartManager();
+    manager->loadPresets();
+    ASSERT_TRUE(manager->findPreset("Wild", wild));
+    EXPECT_EQ(wild.sensitivity, 1.0f);
+    EXPECT_EQ(wild.pitchPrediction, 0);
+    const auto written = presetFolder().getChildFile("Wild.tnsetup").loadFileAsString();
+    EXPECT_FALSE(written.containsIgnoreCase("nan") || written.containsIgnoreCase("e+")) << written;
+}
+} // namespace
