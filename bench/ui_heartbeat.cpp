@@ -7,17 +7,26 @@
 //   TN_XSERVER_PID.
 // A playing phase in which the program analysed no frame fails the run: it would have measured nothing.
 // Needs DISPLAY (tools/measure-ui-cpu.sh starts a virtual display) and runs in a temporary HOME.
+//
+// The heartbeat under a stream of setting changes: the gaps between the main component's 33 ms ticks
+// while Sensitivity and Pitch Prediction change 1,000 times a second, from a host's thread (automation),
+// from a host's thread as fast as it can, and from learned MIDI controllers on the message thread, with
+// the number of preset file writes a second. Goal: every gap within 2x of the period (66 ms), a few
+// writes a second. Needs DISPLAY as well.
 
 #include "app/ControllerTestSupport.h"
 #include "app/TonverraInterface.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusEngineObserver.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "recognition/RecognitionPresetManager.h"
 #include "standalone/MainAppWindow.h"
 #include "support/OfflineAudioDevice.h"
 #include "ui/main/DeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/SimpleControlComponent.h"
+#include "ui/toolkit/CurrentLayout.h"
+#include "ui/toolkit/TNLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +36,13 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <thread>
 #include <tuple>
 
 #include <X11/Xlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -328,6 +339,210 @@ void StandaloneMainWindow(benchmark::State& state)
     }
     XCloseDisplay(atomKeeper);
 }
+
+// The main component with its heartbeat's ticks recorded.
+class TimedMainComponent : public MainComponent
+{
+public:
+    using MainComponent::MainComponent;
+
+    void timerCallback() override
+    {
+        ticks.push_back(juce::Time::getMillisecondCounterHiRes());
+        MainComponent::timerCallback();
+    }
+
+    std::vector<double> ticks;
+};
+
+// Counts the replacements of one file (each write renames a new file over it) by polling its inode.
+class FileWriteCounter : private juce::Timer
+{
+public:
+    explicit FileWriteCounter(juce::File f) : file(std::move(f)) { startTimer(5); }
+    int writes = 0;
+
+private:
+    void timerCallback() override
+    {
+        struct stat info
+        {
+        };
+        if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+            return;
+        if (info.st_ino != lastInode || info.st_mtim.tv_nsec != lastTime)
+            ++writes;
+        lastInode = info.st_ino;
+        lastTime = info.st_mtim.tv_nsec;
+    }
+
+    juce::File file;
+    ino_t lastInode = 0;
+    long lastTime = 0;
+};
+
+// Ten learned-controller messages every 10 ms on the message thread: 1,000 changes a second.
+class LearnedControllerStream : private juce::Timer
+{
+public:
+    explicit LearnedControllerStream(TonverraInterface& c) : controller(c) { startTimer(10); }
+
+private:
+    void timerCallback() override
+    {
+        for (int i = 0; i < 10; ++i, ++sent)
+            controller.handleControllerChange(20 + sent % 2, sent % 128);
+    }
+
+    TonverraInterface& controller;
+    int sent = 0;
+};
+
+void MainWindowHeartbeatUnderSettingStreams(benchmark::State& state)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    {
+        state.SkipWithError("needs an X display (tools/measure-ui-cpu.sh starts one)");
+        return;
+    }
+    Display* atomKeeper = XOpenDisplay(nullptr);
+    for (const char* name :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+          "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom(atomKeeper, name, False);
+    juce::ScopedJuceInitialiser_GUI gui;
+    {
+        ControllerFixture fixture;
+        auto& c = *fixture.controller;
+        c.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+        c.getGlobalSettings().setValue("updatecheck", false);
+        c.initialise("Standalone", nullptr);
+        if (auto* manager = c.getEngine()->getDeviceManager())
+            openOfflineDevice(*manager, rate, blockSize);
+        TNLookAndFeel lookAndFeel(const_cast<ResourceArchive*>(&c.getResourceArchive()));
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        currentLayoutId = 1;
+        // Controllers 20 and 21 learned for Sensitivity and Pitch Prediction.
+        c.setLearnTarget(0);
+        c.handleControllerChange(20, 40);
+        c.setLearnTarget(1);
+        c.handleControllerChange(21, 127);
+        const auto presetFile = fixture.home.quorvane().getChildFile(
+            "TNRecognitionPresets/" + c.getRecognitionPresetManager()->getCurrentName() + ".tnsetup");
+
+        juce::Component window;
+        window.setSize(960, 690);
+        std::unique_ptr<TimedMainComponent> main;
+        std::unique_ptr<FileWriteCounter> writes;
+        std::unique_ptr<LearnedControllerStream> learned;
+        std::atomic<bool> stopHost{false};
+        std::thread host;
+        // A host thread: changesPerSecond alternating between the two settings, or as fast as it can.
+        auto automate = [&](double changesPerSecond)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; !stopHost; ++i)
+            {
+                c.applyNormalisedValue(i % 2, (float)(i % 101) / 100.0f, -1);
+                if (changesPerSecond > 0.0)
+                    std::this_thread::sleep_until(
+                        start + std::chrono::microseconds((juce::int64)((i + 1) * 1e6 / changesPerSecond)));
+            }
+        };
+        auto stopHostThread = [&]
+        {
+            stopHost = true;
+            if (host.joinable())
+                host.join();
+            stopHost = false;
+        };
+
+        struct Measured
+        {
+            const char* name;
+            double start = 0.0, end = 0.0;
+            int writesAtStart = 0, writesAtEnd = 0;
+        };
+        std::vector<Measured> measured{{"idle"}, {"host_1000"}, {"host_unthrottled"}, {"learned_1000"}};
+        size_t current = 0;
+        std::vector<Usage> usage;
+        auto begin = [&](std::function<void()> start)
+        {
+            return [&, start]
+            {
+                if (current > 0)
+                {
+                    measured[current - 1].end = juce::Time::getMillisecondCounterHiRes();
+                    measured[current - 1].writesAtEnd = writes->writes;
+                }
+                stopHostThread();
+                learned.reset();
+                if (current < measured.size())
+                {
+                    measured[current].start = juce::Time::getMillisecondCounterHiRes();
+                    measured[current].writesAtStart = writes->writes;
+                }
+                ++current;
+                if (start)
+                    start();
+            };
+        };
+
+        FrameCounter noFrames; // the frames are not looked at here
+        for (auto _ : state)
+        {
+            Phases phases(0, noFrames);
+            usage = phases.run({
+                {2.0,
+                 [&]
+                 {
+                     main = std::make_unique<TimedMainComponent>(&c, PageList::standard());
+                     main->setSize(960, 690);
+                     window.addAndMakeVisible(main.get());
+                     window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+                     window.setVisible(true);
+                     writes = std::make_unique<FileWriteCounter>(presetFile);
+                 },
+                 false},
+                {secondsPerPhase, begin({}), true},
+                {secondsPerPhase, begin([&] { host = std::thread(automate, 1000.0); }), true},
+                {secondsPerPhase, begin([&] { host = std::thread(automate, 0.0); }), true},
+                {secondsPerPhase, begin([&] { learned = std::make_unique<LearnedControllerStream>(c); }),
+                 true},
+                {0.1, begin({}), false},
+            });
+        }
+        stopHostThread();
+
+        for (size_t p = 0; p < measured.size(); ++p)
+        {
+            const auto& phase = measured[p];
+            std::vector<double> gaps;
+            for (size_t i = 1; i < main->ticks.size(); ++i)
+                if (main->ticks[i - 1] >= phase.start && main->ticks[i] <= phase.end)
+                    gaps.push_back(main->ticks[i] - main->ticks[i - 1]);
+            std::sort(gaps.begin(), gaps.end());
+            const auto over = std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 66.0; });
+            const juce::String prefix(phase.name);
+            state.counters[(prefix + "_longest_gap_ms").toStdString()] = gaps.empty() ? 0.0 : gaps.back();
+            state.counters[(prefix + "_p99_gap_ms").toStdString()] =
+                gaps.empty() ? 0.0 : gaps[(size_t)(0.99 * (double)(gaps.size() - 1))];
+            state.counters[(prefix + "_mean_gap_ms").toStdString()] =
+                gaps.empty() ? 0.0 : std::accumulate(gaps.begin(), gaps.end(), 0.0) / (double)gaps.size();
+            state.counters[(prefix + "_gaps_over_66ms").toStdString()] = (double)over;
+            if (p < usage.size())
+                state.counters[(prefix + "_message_thread_percent").toStdString()] = usage[p].messageThread;
+            state.counters[(prefix + "_preset_writes_per_s").toStdString()] =
+                (phase.writesAtEnd - phase.writesAtStart) * 1000.0 / std::max(1.0, phase.end - phase.start);
+        }
+        writes.reset();
+        window.removeChildComponent(main.get());
+        main.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+    XCloseDisplay(atomKeeper);
+}
 } // namespace
 
 BENCHMARK(StandaloneMainWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(MainWindowHeartbeatUnderSettingStreams)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

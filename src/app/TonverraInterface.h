@@ -2,6 +2,7 @@
 
 #include "app/LevelRing.h"
 #include "app/ObserverSet.h"
+#include "app/SettingInfo.h"
 #include "app/SettingsFile.h"
 #include "app/TonverraInterfaceObserver.h"
 #include "app/resources/ResourceArchive.h"
@@ -14,6 +15,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -42,8 +45,8 @@ class VSTHost;
 // message thread. The settings stores carry their own locks, so getProjectValue, setProjectValue and
 // the global settings may be used from any thread. Engine messages (message()) arrive on whatever
 // thread produced them. applyNormalisedValue may be called on any thread; off the message thread it
-// only posts the change to the message thread, so a host's processing thread never waits for the
-// message thread and never writes a file. The audio thread never calls the controller.
+// only hands the newest value of its setting to the message thread, so a host's processing thread never
+// waits for the message thread and never writes a file. The audio thread never calls the controller.
 class TonverraInterface : public TactusEngineObserver, public PlatformObserver, public RecognitionPresetOwner
 {
 public:
@@ -175,6 +178,7 @@ public:
     void setMidiOutputDevice(juce::ReferenceCountedObjectPtr<MidiOutputDevice> device);
     void setHostMidiOutputEnabled(bool enabled);
     void setLowestNote(int note) override;
+    void schedulePresetWrites(int delayMs) override;
 
     int getPolyphony();
     int getSustainType();
@@ -283,6 +287,15 @@ private:
     ObserverSet<ControlObserver> controlObservers;
     juce::StringArray sustainTypeNames;
     FrameRing frameRing;
+    // The newest value a host sent per setting code, waiting for the message thread.
+    struct HostChange
+    {
+        std::atomic<float> value{0.0f};
+        std::atomic<int> controllerNumber{-1};
+        std::atomic<bool> posted{false};
+    };
+    std::array<HostChange, SettingInfo::numSettings> hostChanges;
+    std::atomic<bool> presetWritesScheduled{false};
     juce::WeakReference<TonverraInterface> selfReference; // made on the message thread, copied by any
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TonverraInterface)

@@ -84,15 +84,43 @@ void TonverraInterface::applyNormalisedValue(int code, float value, int controll
         applyNormalisedValueNow(code, value, controllerNumber);
         return;
     }
+    if (!juce::isPositiveAndBelow(code, SettingInfo::numSettings))
+        return; // never applied, and no learn key to write
 
-    // A host's processing thread must not wait for the message thread, nor write preset files:
-    // the whole change runs there instead, in the order the host sent its changes.
+    // A host's processing thread must not wait for the message thread, nor write preset files: the change
+    // runs there instead. Only the newest value of each setting is handed over, so a stream of automation
+    // faster than the message thread costs it one change per setting and turn, not one per value.
+    auto& change = hostChanges[(size_t)code];
+    change.value = value;
+    change.controllerNumber = controllerNumber;
+    if (change.posted.exchange(true))
+        return;
     juce::MessageManager::callAsync(
-        [self = selfReference, code, value, controllerNumber]
+        [self = selfReference, code]
         {
             if (auto* controller = self.get())
-                controller->applyNormalisedValueNow(code, value, controllerNumber);
+            {
+                auto& handed = controller->hostChanges[(size_t)code];
+                handed.posted = false;
+                controller->applyNormalisedValueNow(code, handed.value, handed.controllerNumber);
+            }
         });
+}
+
+void TonverraInterface::schedulePresetWrites(int delayMs)
+{
+    if (presetWritesScheduled.exchange(true))
+        return;
+    juce::Timer::callAfterDelay(delayMs,
+                                [self = selfReference]
+                                {
+                                    if (auto* controller = self.get())
+                                    {
+                                        controller->presetWritesScheduled = false;
+                                        if (controller->presetManager != nullptr)
+                                            controller->presetManager->flushPresetWrites();
+                                    }
+                                });
 }
 
 void TonverraInterface::applyNormalisedValueNow(int code, float v, int controllerNumber)

@@ -27,6 +27,7 @@ public:
     void setSensitivity(float value) override;
     void setNoteSensitivity(int note, float value) override;
     void notifyControlChanged(int) override {}
+    void schedulePresetWrites(int) override {} // its manager is read-only: nothing to write
 
 private:
     RecognitionProcessor& recogniser;

@@ -3,7 +3,9 @@
 #include "core/UserFileName.h"
 #include "recognition/RecognitionPresetOwner.h"
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -120,6 +122,7 @@ bool RecognitionPresetManager::isAccepted(const RecognitionPreset& preset, bool 
 void RecognitionPresetManager::loadPresets()
 {
     const juce::ScopedLock sl(lock);
+    flushPresetWrites(); // the folder is read again: nothing that waits may be lost
     presets.clear();
     factoryNames.clear();
 
@@ -183,6 +186,9 @@ bool RecognitionPresetManager::selectPreset(const juce::String& name)
         return false;
 
     const auto preset = found->second;
+
+    if (name != currentName)
+        flushPresetWrites();
 
     // Current before applying, so the notifications report the preset being applied.
     currentName = preset.name;
@@ -254,7 +260,43 @@ bool RecognitionPresetManager::savePresetFile(const RecognitionPreset& preset)
     auto toWrite = preset;
     toWrite.owner = &owner;
     toWrite.limitToRanges();
-    return replaceFileWithText(getPresetFile(getPresetFolder(), preset.name), toWrite.toString());
+    pendingWrites[preset.name] = toWrite;
+
+    // A stream of changes (automation, a learned controller) writes a few times a second, not every time.
+    const double sinceLastWrite = juce::Time::getMillisecondCounterHiRes() - lastWriteMs;
+    if (sinceLastWrite >= writeIntervalMs)
+        return flushPresetWrites();
+    owner.schedulePresetWrites((int)std::ceil(writeIntervalMs - sinceLastWrite));
+    return true;
+}
+
+bool RecognitionPresetManager::flushPresetWrites()
+{
+    const juce::ScopedLock sl(lock);
+
+    if (pendingWrites.empty())
+        return true;
+
+    const auto writes = std::exchange(pendingWrites, {});
+    const auto folder = getPresetFolder();
+    bool written = true;
+
+    for (const auto& entry : writes)
+        written = writePresetFile(folder, entry.second) && written;
+
+    lastWriteMs = juce::Time::getMillisecondCounterHiRes();
+    return written;
+}
+
+bool RecognitionPresetManager::hasPendingWrites()
+{
+    const juce::ScopedLock sl(lock);
+    return !pendingWrites.empty();
+}
+
+bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const RecognitionPreset& preset)
+{
+    return replaceFileWithText(getPresetFile(folder, preset.name), preset.toString());
 }
 
 void RecognitionPresetManager::deletePresetFile(const RecognitionPreset& preset)
@@ -263,6 +305,8 @@ void RecognitionPresetManager::deletePresetFile(const RecognitionPreset& preset)
 
     if (readOnly || preset.builtIn || !isValidPresetName(preset.name))
         return;
+
+    pendingWrites.erase(preset.name); // a waiting write would bring the file back
 
     const auto file = getPresetFile(getPresetFolder(), preset.name);
 
@@ -301,9 +345,19 @@ void RecognitionPresetManager::saveAll(bool writeFiles)
 {
     const juce::ScopedLock sl(lock);
 
-    if (writeFiles)
+    if (writeFiles && !readOnly)
+    {
+        flushPresetWrites();
+        const auto folder = getPresetFolder();
+
         for (const auto& entry : presets)
-            savePresetFile(entry.second);
+        {
+            auto toWrite = entry.second;
+            toWrite.owner = &owner;
+            toWrite.limitToRanges();
+            writePresetFile(folder, toWrite);
+        }
+    }
 
     owner.setProjectValue(projectKey, currentName);
 }

@@ -48,9 +48,18 @@ public:
         when the name is refused (see isValidPresetName). */
     bool storePreset(const RecognitionPreset& preset, bool writeFile);
 
-    /** Writes the preset's file (built-in presets too); false when the name is refused or
-        the file could not be written. An existing file is replaced only by a complete one. */
+    /** Writes the preset's file (built-in presets too); false when the name is refused or the file could
+        not be written. An existing file is replaced only by a complete one. Writes are coalesced: within
+        writeIntervalMs of the last write the preset waits, newest copy per name, for the flush that the
+        owner schedules, and every waiting write is done before a preset switch, a reload and at
+        destruction. */
     bool savePresetFile(const RecognitionPreset& preset);
+
+    /** Writes every preset file that waits; false when one could not be written. */
+    bool flushPresetWrites();
+    bool hasPendingWrites();
+
+    static constexpr double writeIntervalMs = 250.0;
 
     /** Deletes the file of a preset that is not built in. */
     void deletePresetFile(const RecognitionPreset& preset);
@@ -80,6 +89,7 @@ private:
     };
 
     juce::File getPresetFolder();
+    bool writePresetFile(const juce::File& folder, const RecognitionPreset& preset);
     juce::File getPresetFile(const juce::File& folder, const juce::String& name) const;
     bool isAccepted(const RecognitionPreset& preset, bool replacesExisting) const;
     void applyPreset(const RecognitionPreset& preset);
@@ -89,6 +99,8 @@ private:
     juce::StringArray factoryNames;
     std::map<juce::String, RecognitionPreset, NameOrder> presets;
     juce::String currentName;
+    std::map<juce::String, RecognitionPreset, NameOrder> pendingWrites; // limited copies, newest per name
+    double lastWriteMs = -writeIntervalMs;
     juce::String folderName;
     juce::String extension;
     juce::CriticalSection lock;

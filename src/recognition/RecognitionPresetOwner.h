@@ -41,4 +41,8 @@ public:
 
     /** Tells every control observer that the setting of this code changed. */
     virtual void notifyControlChanged(int code) = 0;
+
+    /** Asks for RecognitionPresetManager::flushPresetWrites on the message thread in about delayMs; a
+        request while an earlier one is still due changes nothing. */
+    virtual void schedulePresetWrites(int delayMs) = 0;
 };

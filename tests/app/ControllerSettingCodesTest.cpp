@@ -298,6 +298,50 @@ TEST_F(Started, ManyChangesFromAnAudioLikeThreadWhileTheMessageThreadRuns)
     EXPECT_FLOAT_EQ(f.controller->getVelocityGain(), 0.498f); // i = 498, code 7
 }
 
+// Automation faster than the message thread: what waits for it is the newest value of each setting, not
+// every value, so the message thread never falls behind the host.
+TEST_F(Started, AHostStreamReachesTheMessageThreadAsTheNewestValueOfEachSetting)
+{
+    observer.calls.clear();
+    std::thread host(
+        [&]
+        {
+            for (int i = 1; i <= 10000; ++i)
+            {
+                f.controller->applyNormalisedValue(8, (float)i / 10000.0f, -1);
+                f.controller->applyNormalisedValue(0, (float)(i % 100) / 100.0f, -1);
+            }
+        });
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    EXPECT_FLOAT_EQ(f.controller->getInstrumentGain(), 1.0f);
+    EXPECT_FLOAT_EQ(f.controller->getNormalisedValue(0), 0.0f);
+    int applied = 0;
+    for (const auto& call : observer.calls)
+        applied += call.byMidi ? 1 : 0;
+    EXPECT_LE(applied, 2) << "one change per setting";
+}
+
+// A stream of Sensitivity changes from MIDI learn or the host writes the current set-up's file a few
+// times a second; the newest value is in the file shortly after the stream ends, without a shutdown.
+TEST_F(Started, ASensitivityStreamWritesThePresetFileShortlyAfterwards)
+{
+    const auto file = f.home.quorvane().getChildFile("TNRecognitionPresets/Electric Guitar, Default.tnsetup");
+    const auto sensitivityInFile = [&file]
+    {
+        juce::StringArray tokens;
+        tokens.addTokens(file.loadFileAsString(), ";", "");
+        return tokens[3].getFloatValue();
+    };
+    for (int i = 1; i <= 200; ++i)
+        f.controller->applyNormalisedValue(0, (float)i / 400.0f, -1);
+    EXPECT_NE(sensitivityInFile(), 0.5f) << "not written at every change";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    EXPECT_FLOAT_EQ(sensitivityInFile(), 0.5f);
+}
+
 TEST(SettingCodesLifetime, AChangePostedForAControllerThatIsGoneIsDropped)
 {
     ControllerFixture f;

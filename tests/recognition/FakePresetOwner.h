@@ -48,10 +48,10 @@ public:
     };
 
     explicit FakePresetOwner(int kind = 10)
-        : productKind(kind), userFolder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                            .getNonexistentChildFile("tonverra-presets-test-" +
-                                                                         juce::String((int)getpid()),
-                                                                     "", false))
+        : productKind(kind),
+          userFolder(
+              juce::File::getSpecialLocation(juce::File::tempDirectory)
+                  .getNonexistentChildFile("tonverra-presets-test-" + juce::String((int)getpid()), "", false))
     {
         // The process id keeps tests that run in parallel processes out of each other's folders.
     }
@@ -114,6 +114,9 @@ public:
         record(call);
     }
 
+    // No message thread here: the tests flush the pending writes themselves.
+    void schedulePresetWrites(int) override { ++scheduledWrites; }
+
     std::vector<Call> takeCalls()
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -140,6 +143,7 @@ public:
 
     int productKind;
     std::atomic<int> lowestNote{40};
+    std::atomic<int> scheduledWrites{0};
     juce::File userFolder;
     RecognitionPresetManager* manager = nullptr;
 

@@ -588,6 +588,7 @@ TEST_F(PresetManagerTest, NamesThatWouldLeaveTheFolderAreRefused)
     for (const char* name : {"a..b", " ..", "x~"})
     {
         ASSERT_TRUE(manager->storePreset(userPreset(name), true)) << name;
+        ASSERT_TRUE(manager->flushPresetWrites());
         EXPECT_TRUE(presetFolder().getChildFile("./" + juce::String(name) + ".tnsetup").existsAsFile())
             << name;
     }
@@ -621,7 +622,10 @@ TEST_F(PresetManagerTest, ReplacingAFileNeverShowsItMissingOrIncomplete)
         });
 
     for (int i = 0; i < 300; ++i)
+    {
         ASSERT_TRUE(manager->savePresetFile(i % 2 == 0 ? second : first));
+        ASSERT_TRUE(manager->flushPresetWrites());
+    }
 
     done = true;
     reader.join();
@@ -709,5 +713,64 @@ TEST_F(PresetManagerTest, ValuesOutOfRangeInAFileAreClampedAndNeverWrittenBack)
     EXPECT_EQ(wild.pitchPrediction, 0);
     const auto written = presetFolder().getChildFile("Wild.tnsetup").loadFileAsString();
     EXPECT_FALSE(written.containsIgnoreCase("nan") || written.containsIgnoreCase("e+")) << written;
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresetManagerTest, AStreamOfChangesIsWrittenAFewTimesASecondAndNothingIsLost)
+{
+    manager->loadPresets();
+    const auto file = presetFolder().getChildFile("Mine.tnsetup");
+    const auto sensitivityInFile = [&file]
+    {
+        juce::StringArray tokens;
+        tokens.addTokens(file.loadFileAsString(), ";", "");
+        return tokens[3].getFloatValue();
+    };
+    auto mine = userPreset("Mine");
+    const auto stream = [&](int changes)
+    {
+        for (int i = 1; i <= changes; ++i)
+        {
+            mine.sensitivity = float(i) / float(changes);
+            manager->storePreset(mine, true);
+        }
+    };
+
+    // The first change is written at once; the rest of the burst waits for the scheduled flush.
+    stream(1000);
+    EXPECT_FLOAT_EQ(sensitivityInFile(), 0.001f);
+    EXPECT_TRUE(manager->hasPendingWrites());
+    EXPECT_GT(owner->scheduledWrites.load(), 0);
+    EXPECT_TRUE(manager->flushPresetWrites());
+    EXPECT_FLOAT_EQ(sensitivityInFile(), 1.0f);
+    EXPECT_FALSE(manager->hasPendingWrites());
+
+    // A switch to another preset writes what waits first, and so does a reload and the end.
+    ASSERT_TRUE(manager->selectPreset("Mine"));
+    mine.sensitivity = 0.2f;
+    manager->storePreset(mine, true);
+    manager->storePreset(mine, true);
+    ASSERT_TRUE(manager->selectPreset(defaultName));
+    EXPECT_FLOAT_EQ(sensitivityInFile(), 0.2f);
+    mine.sensitivity = 0.3f;
+    manager->storePreset(mine, true);
+    manager->storePreset(mine, true);
+    manager->loadPresets();
+    EXPECT_FLOAT_EQ(sensitivityInFile(), 0.3f);
+    mine.sensitivity = 0.7f;
+    manager->storePreset(mine, true);
+    manager->storePreset(mine, true);
+    restartManager();
+    EXPECT_FLOAT_EQ(sensitivityInFile(), 0.7f);
+
+    // A deleted preset is not brought back by a write that waited.
+    manager->loadPresets();
+    manager->storePreset(mine, true);
+    manager->storePreset(mine, true);
+    ASSERT_TRUE(manager->deletePreset("Mine"));
+    manager->flushPresetWrites();
+    EXPECT_FALSE(file.exists());
 }
 } // namespace

@@ -37,6 +37,7 @@ public:
     void setSensitivity(float value) override { recogniser.setSensitivity(value); }
     void setNoteSensitivity(int note, float value) override { recogniser.setNoteSensitivity(note, value); }
     void notifyControlChanged(int) override {}
+    void schedulePresetWrites(int) override {} // a manager writes what waits when it ends
 
     const juce::File userFolder = fuzzScratchFolder();
 
