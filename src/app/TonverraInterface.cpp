@@ -58,7 +58,12 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     sustainTypeNames.add("Stack (with CC64)");
     sustainTypeNames.add("Hold and Switch to Guitar Amp (with CC64)");
 
-    settingsFile.read(globalSettings, keptAsideSettings);
+    if (!settingsFile.read(globalSettings, keptAsideSettings))
+        tellUser("The settings file " + settingsFile.getFile().getFullPathName() +
+                 " could not be read, so every setting starts from its default. " +
+                 (keptAsideSettings != juce::File()
+                      ? "The old file was kept as " + keptAsideSettings.getFullPathName() + "."
+                      : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
 
     if (!isPlugin())
@@ -427,7 +432,29 @@ VSTHostProcessor::Ptr TonverraInterface::getHostedProcessor(bool instrument)
     return player != nullptr ? player->getHost(instrument).getProcessor() : nullptr;
 }
 
-// Log and observers
+// Notices and log
+
+void TonverraInterface::tellUser(const juce::String& text)
+{
+    log(text);
+    const juce::ScopedLock sl(noticeLock);
+    for (const auto& waiting : userNotices)
+        if (waiting.text == text)
+            return;
+    userNotices.push_back({"Error", text});
+}
+
+std::vector<TonverraInterface::UserNotice> TonverraInterface::takeUserNotices()
+{
+    const juce::ScopedLock sl(noticeLock);
+    return std::exchange(userNotices, {});
+}
+
+void TonverraInterface::presetFileNotWritten(const juce::String& name, const juce::File& file)
+{
+    tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() +
+             ". Check that its folder can be written and the disk is not full.");
+}
 
 void TonverraInterface::log(const juce::String& text)
 {

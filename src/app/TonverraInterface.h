@@ -19,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 class AudioSystem;
 class MidiOutputDevice;
@@ -133,6 +134,17 @@ public:
     VSTHost& getPluginHost(bool instrument);
     VSTHostProcessor::Ptr getHostedProcessor(bool instrument);
 
+    // Failures the user must hear of (a save that failed, settings that could not be read), kept until a
+    // window shows them: the main component takes them when it is shown and at every heartbeat.
+    struct UserNotice
+    {
+        juce::String title, text;
+    };
+    /** Queues a notice titled "Error" and logs it; the same text already waiting is not queued again. */
+    void tellUser(const juce::String& text);
+    /** The notices not shown yet, oldest first. */
+    std::vector<UserNotice> takeUserNotices();
+
     // Log and observers
     /** One plain line in the log (lost before initialise). */
     void log(const juce::String& text);
@@ -179,6 +191,7 @@ public:
     void setHostMidiOutputEnabled(bool enabled);
     void setLowestNote(int note) override;
     void schedulePresetWrites(int delayMs) override;
+    void presetFileNotWritten(const juce::String& name, const juce::File& file) override;
 
     int getPolyphony();
     int getSustainType();
@@ -270,6 +283,8 @@ private:
     int polyphonicHolds = 0;
     juce::File userDirectory;
     juce::File keptAsideSettings; // an unreadable settings file, reported once the log is open
+    juce::CriticalSection noticeLock;
+    std::vector<UserNotice> userNotices;
     std::unique_ptr<juce::FileLogger> logger;
     juce::File logFile;
     int crashLogDescriptor = -1;

@@ -46,7 +46,12 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
     if (file.existsAsFile())
         return false;
     juce::PropertySet empty(false);
-    return ProjectFile::write(file, fromCurrent ? projectSettings : empty);
+    if (ProjectFile::write(file, fromCurrent ? projectSettings : empty))
+        return true;
+    // One notice for a folder that takes no project, however many names are tried.
+    tellUser("A new project could not be created in " + file.getParentDirectory().getFullPathName() +
+             ". Check that the folder can be written and the disk is not full.");
+    return false;
 }
 
 bool TonverraInterface::saveProject()
@@ -56,9 +61,14 @@ bool TonverraInterface::saveProject()
     getProjectFolder().createDirectory();
     globalSettings.setValue("project", currentProjectName);
     storeMidiProcessorStates();
-    // Replaced in one step: the saved project stays whole until the new one is
-    // written.
-    return ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
+    // Replaced in one step: the saved project stays whole until the new one is written.
+    const auto file = getProjectFile(currentProjectName);
+    if (ProjectFile::write(file, projectSettings))
+        return true;
+    tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
+             (file.existsAsFile() ? "The last saved version is still there. " : "") +
+             "Check that its folder can be written and the disk is not full, then save again.");
+    return false;
 }
 
 bool TonverraInterface::loadProject(const juce::String& name, bool startServicesAfterwards)

@@ -27,7 +27,9 @@ public:
     void setSensitivity(float value) override;
     void setNoteSensitivity(int note, float value) override;
     void notifyControlChanged(int) override {}
-    void schedulePresetWrites(int) override {} // its manager is read-only: nothing to write
+    // Its manager is read-only: nothing is written, so nothing can fail to be.
+    void schedulePresetWrites(int) override {}
+    void presetFileNotWritten(const juce::String&, const juce::File&) override {}
 
 private:
     RecognitionProcessor& recogniser;

@@ -296,7 +296,16 @@ bool RecognitionPresetManager::hasPendingWrites()
 
 bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const RecognitionPreset& preset)
 {
-    return replaceFileWithText(getPresetFile(folder, preset.name), preset.toString());
+    const auto file = getPresetFile(folder, preset.name);
+    if (replaceFileWithText(file, preset.toString()))
+    {
+        failingNames.erase(preset.name);
+        return true;
+    }
+    // Told once, not at every write of a stream that keeps failing.
+    if (failingNames.insert(preset.name).second)
+        owner.presetFileNotWritten(preset.name, file);
+    return false;
 }
 
 void RecognitionPresetManager::deletePresetFile(const RecognitionPreset& preset)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <set>
 
 class RecognitionPresetOwner;
 
@@ -101,6 +102,7 @@ private:
     juce::String currentName;
     std::map<juce::String, RecognitionPreset, NameOrder> pendingWrites; // limited copies, newest per name
     double lastWriteMs = -writeIntervalMs;
+    std::set<juce::String, NameOrder> failingNames; // whose last write failed, told to the owner once
     juce::String folderName;
     juce::String extension;
     juce::CriticalSection lock;

@@ -45,4 +45,7 @@ public:
     /** Asks for RecognitionPresetManager::flushPresetWrites on the message thread in about delayMs; a
         request while an earlier one is still due changes nothing. */
     virtual void schedulePresetWrites(int delayMs) = 0;
+
+    /** A preset file could not be written; told once until a write of that preset succeeds again. */
+    virtual void presetFileNotWritten(const juce::String& name, const juce::File& file) = 0;
 };

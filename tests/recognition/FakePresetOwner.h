@@ -116,6 +116,7 @@ public:
 
     // No message thread here: the tests flush the pending writes themselves.
     void schedulePresetWrites(int) override { ++scheduledWrites; }
+    void presetFileNotWritten(const juce::String&, const juce::File&) override { ++failedWrites; }
 
     std::vector<Call> takeCalls()
     {
@@ -144,6 +145,7 @@ public:
     int productKind;
     std::atomic<int> lowestNote{40};
     std::atomic<int> scheduledWrites{0};
+    std::atomic<int> failedWrites{0};
     juce::File userFolder;
     RecognitionPresetManager* manager = nullptr;
 

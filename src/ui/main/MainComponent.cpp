@@ -320,6 +320,20 @@ void MainComponent::resized()
 void MainComponent::timerCallback()
 {
     controller->update();
+    showUserNotices();
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    // What went wrong before there was a window (an unreadable settings file) is told once there is one.
+    if (getParentComponent() != nullptr)
+        showUserNotices();
+}
+
+void MainComponent::showUserNotices()
+{
+    for (const auto& notice : controller->takeUserNotices())
+        PanelServices::showMessage(notice.title, notice.text, this);
 }
 
 void MainComponent::buttonClicked(juce::Button* button)

@@ -39,7 +39,8 @@ struct PageList
 // The one content component of the standalone window and of the plug-in editor: header with logos,
 // version, page tabs, update toggle and help button; the page area; the tooltip line and CPU meter. It
 // runs the start-up sequence (the agreement page until the agreement is accepted), switches pages and
-// editor modes, and its 33 ms timer is the message-thread heartbeat that drives the controller.
+// editor modes, and its 33 ms timer is the message-thread heartbeat that drives the controller and shows
+// the controller's notices of failures.
 //
 // Threading: message thread only.
 class MainComponent : public TNComponent, private juce::Timer, private juce::Button::Listener
@@ -91,6 +92,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // One heartbeat, as the timer gives it.
     void timerCallback() override;
@@ -98,6 +100,8 @@ public:
 
 private:
     void addPageButton(const juce::String& title, int id);
+    // The controller's notices of failures, each in a dialog over the window.
+    void showUserNotices();
     static juce::String modeName(int id);
 
     TonverraInterface* const controller;

@@ -38,6 +38,7 @@ public:
     void setNoteSensitivity(int note, float value) override { recogniser.setNoteSensitivity(note, value); }
     void notifyControlChanged(int) override {}
     void schedulePresetWrites(int) override {} // a manager writes what waits when it ends
+    void presetFileNotWritten(const juce::String&, const juce::File&) override {}
 
     const juce::File userFolder = fuzzScratchFolder();
 

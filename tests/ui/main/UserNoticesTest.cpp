@@ -1,0 +1,115 @@
+// Failures that the user must hear of are told in the window: what happened and where the file is.
+
+#include "app/SettingInfo.h"
+#include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/MainUiFixture.h"
+#include "ui/sections/ProjectManagerComponent.h"
+
+namespace
+{
+const char* const unreadable = "<PROPERTIES><VALUE name=";
+
+class UserNoticesTest : public MainUiTest
+{
+protected:
+    // The main component inside a window-like parent, as both shells hold it.
+    std::unique_ptr<MainComponent> showMain()
+    {
+        auto main = makeMain();
+        window.setSize(main->getWidth(), main->getHeight());
+        window.addAndMakeVisible(main.get());
+        return main;
+    }
+
+    juce::String messageContaining(const juce::String& part)
+    {
+        for (const auto& message : PanelServices::shownMessages())
+            if (message.contains(part))
+                return message;
+        return {};
+    }
+
+    // Makes the file a folder with something in it, so that nothing can be written in its place.
+    static void blockFile(const juce::File& file)
+    {
+        file.deleteFile();
+        file.getChildFile("blocked").create();
+    }
+
+    juce::Component window;
+};
+
+TEST_F(UserNoticesTest, AnUnreadableSettingsFileIsToldWithWhereTheOldFileWasKept)
+{
+    fixture = std::make_unique<ControllerFixture>(TonverraInterface::Shell::standalone, 10,
+                                                  [](const TemporaryHome& home)
+                                                  { home.settingsFile().replaceWithText(unreadable); });
+    fixture->start(false);
+    const auto aside = fixture->home.settingsFile().getSiblingFile("Tonverra.settings.unreadable");
+    ASSERT_TRUE(aside.existsAsFile());
+
+    auto main = showMain(); // behind the agreement page, which the lost settings bring back
+    pumpFor(100);
+    const auto told = messageContaining(aside.getFullPathName());
+    EXPECT_TRUE(told.startsWith("Error: ")) << PanelServices::shownMessages().joinIntoString("\n");
+    EXPECT_TRUE(told.contains("could not be read")) << told;
+
+    // Told once.
+    controller().acceptLicenceAgreement();
+    main->continueStartup();
+    pumpFor(100);
+    int times = 0;
+    for (const auto& message : PanelServices::shownMessages())
+        times += message.contains(aside.getFullPathName()) ? 1 : 0;
+    EXPECT_EQ(times, 1);
+}
+
+TEST_F(UserNoticesTest, SavesThatFailAreToldWithWhereTheLastSavedFileIs)
+{
+    auto& c = start();
+    auto main = showMain();
+    main->showPageMode(MainComponent::advancedMode);
+    auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    const auto folder = fixture->home.quorvane();
+
+    // The project section's Save.
+    const auto project = folder.getChildFile("TNProjects/Default.tnproject");
+    blockFile(project);
+    page->projectSection->saveButton->triggerClick();
+    pumpUntil([&] { return messageContaining("could not be saved").isNotEmpty(); }, 2000);
+    auto told = messageContaining("Project Default could not be saved");
+    EXPECT_TRUE(told.startsWith("Error: ")) << PanelServices::shownMessages().joinIntoString("\n");
+    EXPECT_TRUE(told.contains(project.getFullPathName())) << told;
+
+    // A recognition set-up changed through its setting code.
+    PanelServices::shownMessages().clear();
+    const auto setup = folder.getChildFile("TNRecognitionPresets/Electric Guitar, Default.tnsetup");
+    blockFile(setup);
+    c.applyNormalisedValue(SettingInfo::sensitivity, 0.61f, -1);
+    pumpUntil([&] { return messageContaining("could not be saved").isNotEmpty(); }, 2000);
+    told = messageContaining("Electric Guitar, Default");
+    EXPECT_TRUE(told.startsWith("Error: ")) << PanelServices::shownMessages().joinIntoString("\n");
+    EXPECT_TRUE(told.contains(setup.getFullPathName())) << told;
+}
+} // namespace
+
+namespace
+{
+TEST_F(UserNoticesTest, Snapshot)
+{
+    for (auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        const juce::String flavour = shell == TonverraInterface::Shell::plugin ? "-plugin" : "-standalone";
+        fixture = std::make_unique<ControllerFixture>(
+            shell, 10, [](const TemporaryHome& home) { home.settingsFile().replaceWithText(unreadable); });
+        fixture->start(false);
+        auto main = showMain();
+        pumpFor(100);
+        for (float scale : {1.0f, 2.0f})
+            writeSnapshot(snapshot(*main, scale), flavour + (scale > 1.0f ? "-2x" : "-1x"));
+        main.reset();
+        fixture.reset();
+    }
+}
+} // namespace
