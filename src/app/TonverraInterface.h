@@ -227,6 +227,8 @@ public:
     // are refused: every operation then answers false and writes nothing.
     juce::StringArray getProjectNames();
     const juce::String& getCurrentProjectName() const { return currentProjectName; }
+    /** Writes a new project, from the current settings (with the hosted plug-ins' and the scripts' states
+        as they are now) or empty; false when the name is refused, taken or cannot be written. */
     bool createProject(const juce::String& name, bool fromCurrentSettings);
     bool saveProject();
     bool loadProject(const juce::String& name, bool startServicesAfterwards);

@@ -45,6 +45,8 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
     const auto file = getProjectFile(name);
     if (file.existsAsFile())
         return false;
+    if (fromCurrent)
+        storeMidiProcessorStates(); // the hosted plug-ins and scripts as they are now
     juce::PropertySet empty(false);
     if (ProjectFile::write(file, fromCurrent ? projectSettings : empty))
         return true;

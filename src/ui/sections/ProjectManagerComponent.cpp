@@ -87,7 +87,7 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
         for (int i = 1; i <= 500; ++i)
         {
             const auto name = "My Project " + juce::String(i);
-            if (controller->createProject(name, false))
+            if (controller->createProject(name, true))
             {
                 controller->loadProject(name, true);
                 refreshList(true);

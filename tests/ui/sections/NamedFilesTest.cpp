@@ -183,3 +183,22 @@ TEST_F(NamedFilesTest, RenamingTheCurrentProjectKeepsItsUnsavedChangesOnScreen)
     ASSERT_TRUE(c.saveProject());
     EXPECT_EQ(c.getProjectNames(), juce::StringArray({"Default", "Stage"})) << "the old name stays gone";
 }
+
+TEST_F(NamedFilesTest, ANewProjectStartsFromTheCurrentSettingsAsItsTooltipSays)
+{
+    start();
+    auto& c = controller();
+    ProjectManagerComponent section(nullptr, &c);
+    EXPECT_EQ(section.newButton->getTooltip(), "Create a new project based upon the current settings.");
+    c.setPitchShift(5);
+    c.setPolyphony(1);
+
+    section.buttonClicked(section.newButton.get());
+    EXPECT_EQ(c.getCurrentProjectName(), "My Project 1");
+    EXPECT_EQ(c.getPitchShift(), 5);
+    EXPECT_EQ(c.getPolyphony(), 1);
+    ASSERT_TRUE(c.loadProject("Default", true));
+    EXPECT_EQ(c.getPitchShift(), 5) << "the project it started from keeps its own settings";
+    ASSERT_TRUE(c.loadProject("My Project 1", true));
+    EXPECT_EQ(c.getPitchShift(), 5);
+}
