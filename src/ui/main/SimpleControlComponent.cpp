@@ -79,8 +79,10 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
         addSection(kind == 20 || kind == 100 ? "Bass Guitar Settings" : "Guitar Settings"));
     auto& settings = *instrumentSection;
     sensitivityLabel.reset(label(settings, "Sensitivity"));
+    // Shown without notification: opening the page must not set the value again, rounded to the slider's
+    // steps (the same for every value the page only shows).
     sensitivitySlider = std::make_unique<SensitivitySlider>(
-        controller, false, this, 0.0f, true, true, -1,
+        controller, false, this, 0.0f, false, true, -1,
         "Change this value to adjust the input sensitivity for your guitar");
     settings.addAndMakeVisible(sensitivitySlider.get());
     sensitivityWarning.reset(settings.addImage(
@@ -235,19 +237,18 @@ void SimpleControlComponent::refreshFromSettings()
 {
     auto* presets = controller->getRecognitionPresetManager();
     const float sensitivity = presets != nullptr ? presets->getCurrentPreset().sensitivity : 0.0f;
-    sensitivitySlider->getSlider().setValue(sensitivity * 100.0, juce::sendNotificationAsync);
-    bendToggle->setToggleState(controller->getProjectValue("pitchbendtype", "0").getIntValue() > 0,
-                               juce::sendNotificationSync);
-    bendToggle->setButtonText(bendToggle->getToggleState() ? "On" : "Off");
-    bendRangeSlider->slider.setValue(controller->getProjectValue("pitchbendrange", "2").getIntValue(),
-                                     juce::sendNotificationAsync);
-    velocityGain->slider.setValue(controller->getProjectValue("velocitygain", "0.5").getFloatValue() * 100.0,
-                                  juce::sendNotificationAsync);
-    instrumentGain->slider.setValue(controller->getProjectValue("instrumentgain", "0.5").getFloatValue() *
-                                        100.0,
-                                    juce::sendNotificationAsync);
-    effectGain->slider.setValue(controller->getProjectValue("effectgain", "0.5").getFloatValue() * 100.0,
-                                juce::sendNotificationAsync);
+    sensitivitySlider->getSlider().setValue(sensitivity * 100.0, juce::dontSendNotification);
+    showBendType(controller->getPitchBendType() > 0);
+    bendRangeSlider->slider.setValue(controller->getPitchBendRange(), juce::dontSendNotification);
+    velocityGain->slider.setValue(controller->getVelocityGain() * 100.0, juce::dontSendNotification);
+    instrumentGain->slider.setValue(controller->getInstrumentGain() * 100.0, juce::dontSendNotification);
+    effectGain->slider.setValue(controller->getEffectGain() * 100.0, juce::dontSendNotification);
+}
+
+void SimpleControlComponent::showBendType(bool on)
+{
+    bendToggle->setToggleState(on, juce::dontSendNotification);
+    bendToggle->setButtonText(on ? "On" : "Off");
 }
 
 void SimpleControlComponent::refreshRouteList()
@@ -414,25 +415,26 @@ void SimpleControlComponent::editorModeClosed(TNComponent* closing)
 
 void SimpleControlComponent::controlChangedByMidi(int code, float x)
 {
+    // The controller has applied the value already: the page only shows it.
     switch (code)
     {
     case 0:
-        sensitivitySlider->getSlider().setValue(100.0 * x, juce::sendNotificationAsync);
+        sensitivitySlider->getSlider().setValue(100.0 * x, juce::dontSendNotification);
         break;
     case 3:
-        bendToggle->setToggleState(x > 0.0f, juce::sendNotificationSync);
+        showBendType(x > 0.0f);
         break;
     case 4:
-        bendRangeSlider->slider.setValue(1.0 + 11.0 * x, juce::sendNotificationAsync);
+        bendRangeSlider->slider.setValue(1.0 + 11.0 * x, juce::dontSendNotification);
         break;
     case 7:
-        velocityGain->slider.setValue(100.0 * x, juce::sendNotificationAsync);
+        velocityGain->slider.setValue(100.0 * x, juce::dontSendNotification);
         break;
     case 8:
-        instrumentGain->slider.setValue(100.0 * x, juce::sendNotificationAsync);
+        instrumentGain->slider.setValue(100.0 * x, juce::dontSendNotification);
         break;
     case 9:
-        effectGain->slider.setValue(100.0 * x, juce::sendNotificationAsync);
+        effectGain->slider.setValue(100.0 * x, juce::dontSendNotification);
         break;
     default:
         break;

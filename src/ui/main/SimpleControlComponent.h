@@ -86,6 +86,7 @@ private:
     void layoutPluginStatus(int c);
     void layoutInstrumentSection(int x, int y, int c);
     void layoutVisualisation(int x, int y, int c, int viewHeight);
+    void showBendType(bool on);
     void layoutOutput(int x, int y, int c);
     void layoutMixer(int x, int y, int c);
     std::vector<int> helpPages() const;

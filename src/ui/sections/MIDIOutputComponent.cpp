@@ -19,9 +19,7 @@ MIDIOutputComponent::MIDIOutputComponent(MainComponent* m, TonverraInterface* c)
         addSlider(this, 0.0, 100.0, 1.0,
                   "Set velocity level. No impact on the amount of recognized notes, only their "
                   "velocity. Currently this is relative to the sensitivity setting."));
-    velocitySlider->slider.setValue(controller->getProjectValue("velocitygain", "0.5").getFloatValue() *
-                                        100.0,
-                                    juce::sendNotificationAsync);
+    velocitySlider->slider.setValue(controller->getVelocityGain() * 100.0, juce::dontSendNotification);
     curveLabel.reset(addLabel("Velocity Curve"));
     curveList.reset(addList(this, "Velocity curve"));
     curveList->addItemList({"Very Soft", "Soft", "Default", "Hard", "Very Hard"}, 1);
@@ -84,9 +82,7 @@ void MIDIOutputComponent::refreshFromSettings()
     }
     curveList->setSelectedItemIndex(controller->getProjectValue("velocitycurve", "0").getIntValue() + 2,
                                     false);
-    velocitySlider->slider.setValue(controller->getProjectValue("velocitygain", "0.5").getFloatValue() *
-                                        100.0,
-                                    juce::sendNotificationAsync);
+    velocitySlider->slider.setValue(controller->getVelocityGain() * 100.0, juce::dontSendNotification);
     switchOnCurrentMode();
 }
 
@@ -118,8 +114,8 @@ void MIDIOutputComponent::listChanged(TNList* list)
 
 void MIDIOutputComponent::controlChangedByMidi(int code, float value)
 {
-    if (code == 7)
-        velocitySlider->slider.setValue(value * 100.0, juce::sendNotificationAsync);
+    if (code == 7) // applied already: only shown
+        velocitySlider->slider.setValue(value * 100.0, juce::dontSendNotification);
 }
 
 void MIDIOutputComponent::helpButtonClicked()

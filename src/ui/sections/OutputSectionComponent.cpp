@@ -49,7 +49,7 @@ float OutputSectionComponent::storedGain()
 
 void OutputSectionComponent::setGainFromSettings()
 {
-    gainSlider->innerSlider.setValue(storedGain() * 100.0, juce::sendNotificationAsync);
+    gainSlider->innerSlider.setValue(storedGain() * 100.0, juce::dontSendNotification);
 }
 
 void OutputSectionComponent::reloadPlugins()
@@ -91,8 +91,8 @@ void OutputSectionComponent::editorModeClosed(TNComponent* closing)
 
 void OutputSectionComponent::controlChangedByMidi(int code, float value)
 {
-    if (code == texts.gainCode)
-        gainSlider->innerSlider.setValue(value * 100.0, juce::sendNotificationAsync);
+    if (code == texts.gainCode) // applied already: only shown
+        gainSlider->innerSlider.setValue(value * 100.0, juce::dontSendNotification);
 }
 
 void OutputSectionComponent::helpButtonClicked()

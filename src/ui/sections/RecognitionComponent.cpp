@@ -62,7 +62,7 @@ RecognitionComponent::RecognitionComponent(MainComponent* m, TonverraInterface* 
     {
         fretNoiseLabel.reset(addLabel("Fret Noise Filter"));
         fretNoiseSlider = std::make_unique<SensitivitySlider>(
-            c, false, this, 0.0f, true, true, -1,
+            c, false, this, 0.0f, false, true, -1,
             "Keep this as low as your playing technique permits. Sloppy players can raise this value to "
             "filter "
             "out fret noises. Legato players keep it low to pick up everything.");
@@ -70,7 +70,7 @@ RecognitionComponent::RecognitionComponent(MainComponent* m, TonverraInterface* 
     }
     sensitivityLabel.reset(addLabel("Sensitivity"));
     sensitivitySlider =
-        std::make_unique<SensitivitySlider>(c, false, this, 0.0f, true, true, -1, sensitivityTip);
+        std::make_unique<SensitivitySlider>(c, false, this, 0.0f, false, true, -1, sensitivityTip);
     addAndMakeVisible(sensitivitySlider.get());
     pitchSensitivityLabel.reset(addLabel("Pitch Sensitivity"));
     setupButton.reset(addTextButton(this, "Setup", "Setup sensitivity per pitch"));
@@ -325,10 +325,14 @@ void RecognitionComponent::textEditorReturnKeyPressed(juce::TextEditor&)
 
 void RecognitionComponent::controlChangedByMidi(int code, float value)
 {
+    // The controller has stored and applied the preset already: the section only shows the value.
     if (code == 0)
-        sensitivitySlider->getSlider().setValue(value * 100.0, juce::sendNotificationSync);
+    {
+        sensitivitySlider->getSlider().setValue(value * 100.0, juce::dontSendNotification);
+        warningIcon->setVisible(value > 0.99f);
+    }
     else if (code == 1 && predictionSlider != nullptr)
-        predictionSlider->slider.setValue(value * 3.0, juce::sendNotificationAsync);
+        predictionSlider->slider.setValue(value * 3.0, juce::dontSendNotification);
 }
 
 void RecognitionComponent::helpButtonClicked()

@@ -26,7 +26,7 @@ AdvancedRecognitionComponent::AdvancedRecognitionComponent(MainComponent* mainCo
     masterLabel.reset(addLabel("Master Sensitivity"));
 
     masterSlider =
-        std::make_unique<SensitivitySlider>(controller, true, this, working.sensitivity * 100.0f, true, true,
+        std::make_unique<SensitivitySlider>(controller, true, this, working.sensitivity * 100.0f, false, true,
                                             -1, "Master sensitivity, pitch sensitivity is relative to this.");
     addAndMakeVisible(*masterSlider);
 

@@ -24,20 +24,21 @@ namespace
 class SettingsRoundTrip : public MainUiTest
 {
 protected:
-    // The ten settings away from their defaults, each set the way the interface sets it.
+    // The ten settings away from their defaults, each set the way the interface or a host sets it; the
+    // fractions lie between the interface's whole-percent steps, as a host's automation leaves them.
     void setEverySetting()
     {
         auto& c = controller();
         c.setPolyphony(1);
-        c.applyNormalisedValue(SettingInfo::sensitivity, 0.37f, -1);
+        c.applyNormalisedValue(SettingInfo::sensitivity, 0.3737f, -1);
         c.applyNormalisedValue(SettingInfo::pitchPrediction, 2.0f / 3.0f, -1);
         c.setSustainType(2);
         c.setPitchBendType(1);
         c.setPitchBendRange(7);
         c.setPitchShift(-5);
-        c.setVelocityGain(0.42f);
-        c.setInstrumentGain(0.63f);
-        c.setEffectGain(0.21f);
+        c.setVelocityGain(0.4242f);
+        c.setInstrumentGain(0.6363f);
+        c.applyNormalisedValue(SettingInfo::effectGain, 0.2121f, -1);
         for (const auto& entry : SettingInfo::table)
             expected[entry.code] = c.getNormalisedValue(entry.code);
         ASSERT_EQ(expected[SettingInfo::recognitionType], 0.0f);
@@ -175,5 +176,27 @@ TEST_F(SettingsRoundTrip, EverySettingKeepsItsValueThroughEditorModesPagesProjec
     fixture->start();
     EXPECT_EQ(recogniserPolyphony(), 1);
     expectKept("restart");
+}
+
+// Values that a host or a learned controller sets while the pages are shown stay as they were sent: the
+// pages show them, they do not round them to their own steps and set them again.
+TEST_F(SettingsRoundTrip, ChangesFromAHostAreShownWithoutBeingRounded)
+{
+    start();
+    auto main = makeMain();
+    for (int mode : {MainComponent::essentialMode, MainComponent::advancedMode})
+    {
+        SCOPED_TRACE(mode);
+        main->showPageMode(mode);
+        pumpFor(100);
+        auto& c = controller();
+        for (int code : {SettingInfo::sensitivity, SettingInfo::midiVelocity, SettingInfo::instrumentGain,
+                         SettingInfo::effectGain})
+            c.applyNormalisedValue(code, 0.6363f + 0.01f * (float)mode, -1);
+        pumpFor(200);
+        for (int code : {SettingInfo::sensitivity, SettingInfo::midiVelocity, SettingInfo::instrumentGain,
+                         SettingInfo::effectGain})
+            EXPECT_FLOAT_EQ(c.getNormalisedValue(code), 0.6363f + 0.01f * (float)mode) << code;
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Each setting section shows the project's settings when built and changes them only through the
 // controller: a table of control -> setting -> stored key, both ways.
 
+#include "app/SettingInfo.h"
 #include "app/midiout/PluginMidiMode.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "ui/main/MainUiFixture.h"
@@ -182,7 +183,8 @@ TEST_F(SectionSettingsTest, LearnedControllersMoveOnlyTheirOwnControls)
     EXPECT_EQ(s.instrument.gainSlider->innerSlider.getValue(), 25.0);
     EXPECT_EQ(s.effect.gainSlider->innerSlider.getValue(), 50.0) << "the effect's gain has code 9, not 8";
 
-    s.recognition.controlChangedByMidi(1, 1.0f / 3.0f);
+    // A learned value is applied by the controller, which then tells the sections; they only show it.
+    c.applyNormalisedValue(SettingInfo::pitchPrediction, 1.0f / 3.0f, -1);
     pumpFor(50);
     EXPECT_EQ(s.recognition.predictionSlider->slider.getValue(), 1.0);
     EXPECT_EQ(c.getRecognitionPresetManager()->getCurrentPreset().pitchPrediction, 1);
