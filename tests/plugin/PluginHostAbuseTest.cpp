@@ -268,7 +268,6 @@ TEST(PluginUnderHost, ParametersAnswerWithinZeroAndOneWhateverAStateHeld)
 
 TEST(PluginUnderHost, BadValuesInAStateNeverReachTheAudio)
 {
-    GTEST_SKIP() << "needs controller clamping";
     PluginHome home;
     RawHost host(pluginFile);
     ASSERT_TRUE(host.isOpen());
