@@ -1,8 +1,8 @@
 // Cost of moving items through the lock-free queue and of rendering a frame's MIDI, the per-block work
 // that the audio thread does besides the spectral analysis.
 #include "core/LockFreeQueue.h"
-#include "engine/TabChord.h"
 #include "recognition/NoteState.h"
+#include "recognition/TabChord.h"
 
 #include <benchmark/benchmark.h>
 

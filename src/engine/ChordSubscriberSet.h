@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LockFreeQueue.h"
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 #include <juce_core/juce_core.h>
 

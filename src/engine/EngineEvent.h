@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 class TactusActor;
 

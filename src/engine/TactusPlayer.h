@@ -5,13 +5,13 @@
 #include "engine/ChordSubscriberSet.h"
 #include "engine/EngineEvent.h"
 #include "engine/Metronome.h"
-#include "engine/TabChord.h"
 #include "engine/TactusActor.h"
 #include "engine/TactusEngineObserver.h"
-#include "engine/Tuning.h"
 #include "hosting/VSTHost.h"
 #include "recognition/NoteState.h"
 #include "recognition/RecognitionProcessor.h"
+#include "recognition/TabChord.h"
+#include "recognition/Tuning.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "engine/PlayerOutputFilter.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "recognition/PlayerOutputFilter.h"
 
 #include "audio/BlockCutter.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/GuitarSpectrumProcessor.h"
-#include "engine/Tuning.h"
 #include "recognition/FilterResult.h"
 #include "recognition/HarmonicAnalyser.h"
 #include "recognition/LogPeakFilter.h"
@@ -11,6 +10,7 @@
 #include "recognition/PeakFilter.h"
 #include "recognition/PitchHistorySet.h"
 #include "recognition/RecognitionProcessor.h"
+#include "recognition/Tuning.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "recognition/NoteState.h"
 
 #include "dsp/PitchHelpers.h"
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 #include <cmath>
 #include <cstring>

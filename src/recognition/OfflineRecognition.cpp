@@ -1,6 +1,6 @@
 #include "recognition/OfflineRecognition.h"
 
-#include "engine/PlayerOutputFilter.h"
+#include "recognition/PlayerOutputFilter.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/LockFreeQueue.h"
-#include "engine/TabChord.h"
-#include "engine/TabNote.h"
-#include "engine/Tuning.h"
 #include "recognition/NoteState.h"
+#include "recognition/TabChord.h"
+#include "recognition/TabNote.h"
+#include "recognition/Tuning.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,5 +1,5 @@
 #include "core/LockFreeQueue.h"
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,6 +1,6 @@
 #include "engine/EngineEvent.h"
-#include "engine/TabChord.h"
-#include "engine/TabNote.h"
+#include "recognition/TabChord.h"
+#include "recognition/TabNote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "recognition/NoteState.h"
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/LockFreeQueue.h"
-#include "engine/TabNote.h"
 #include "engine/TactusActor.h"
 #include "engine/TactusEngineObserver.h"
 #include "engine/media/MediaInterfaces.h"
+#include "recognition/TabNote.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 // Pitches, comparisons and note-list edits on tablature chords. The records themselves stay plain values;
 // these are the score model's operations on them.

@@ -2,7 +2,7 @@
 
 #include "engine/score/TrackAnnotator.h"
 
-#include "engine/TabChord.h"
+#include "recognition/TabChord.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/TabChord.h"
 #include "engine/score/SongSampleBank.h"
+#include "recognition/TabChord.h"
 
 #include <array>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/TabNoteList.h"
-#include "engine/Tuning.h"
+#include "recognition/TabNoteList.h"
+#include "recognition/Tuning.h"
 
 // A time-stamped group of tablature notes with the tuning their frets refer to. A value type: the chord
 // owns its notes, and copying a chord copies every note deeply (into notes it already holds, when it can).

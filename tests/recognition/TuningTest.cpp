@@ -1,4 +1,4 @@
-#include "engine/Tuning.h"
+#include "recognition/Tuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/PlayerOutputFilter.h"
+#include "recognition/PlayerOutputFilter.h"
 
 #include "dsp/PitchHelpers.h"
 

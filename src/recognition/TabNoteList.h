@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TabNote.h"
+#include "recognition/TabNote.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/TabNoteList.h"
+#include "recognition/TabNoteList.h"
 
 #include <algorithm>
 #include <memory>

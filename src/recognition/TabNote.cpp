@@ -1,4 +1,4 @@
-#include "engine/TabNote.h"
+#include "recognition/TabNote.h"
 
 TabNote::TabNote(const TabNote& other)
     : time(other.time), stringIndex(other.stringIndex), fret(other.fret), velocity(other.velocity),
