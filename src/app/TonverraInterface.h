@@ -6,11 +6,11 @@
 #include "app/SettingsFile.h"
 #include "app/TonverraInterfaceObserver.h"
 #include "app/resources/ResourceArchive.h"
-#include "core/FrameRing.h"
 #include "engine/TactusEngineObserver.h"
 #include "hosting/VSTHostProcessor.h"
 #include "platform/PlatformObserver.h"
 #include "processing/MidiProcessor.h"
+#include "recognition/FrameRing.h"
 #include "recognition/RecognitionPresetOwner.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

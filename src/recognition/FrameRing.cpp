@@ -1,4 +1,4 @@
-#include "core/FrameRing.h"
+#include "recognition/FrameRing.h"
 
 FrameRing::FrameRing() : slots(new NoteState[capacity]) {}
 

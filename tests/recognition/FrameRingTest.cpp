@@ -1,4 +1,4 @@
-#include "core/FrameRing.h"
+#include "recognition/FrameRing.h"
 
 #include <gtest/gtest.h>
 
