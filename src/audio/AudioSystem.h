@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/midiout/MidiOutputDevice.h"
+#include "audio/MidiOutputDevice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/midiout/MidiOutputDevice.h"
 #include "audio/AudioSystem.h"
+#include "audio/MidiOutputDevice.h"
 #include "core/LockFreeQueue.h"
 #include "engine/EngineClock.h"
 #include "engine/EngineEvent.h"

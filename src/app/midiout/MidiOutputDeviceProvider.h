@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/midiout/MidiOutputDevice.h"
+#include "audio/MidiOutputDevice.h"
 
 // Lists the system's MIDI outputs and opens one of them. The route manager works through
 // this interface so that it can run without a MIDI system.

@@ -1,7 +1,7 @@
 #include "app/midiout/PluginMidiMode.h"
 
 #include "app/TonverraInterface.h"
-#include "app/midiout/MidiOutputDevice.h"
+#include "audio/MidiOutputDevice.h"
 
 namespace
 {

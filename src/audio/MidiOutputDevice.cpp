@@ -1,4 +1,4 @@
-#include "app/midiout/MidiOutputDevice.h"
+#include "audio/MidiOutputDevice.h"
 
 MidiOutputDevice::Ptr MidiOutputDevice::create(std::unique_ptr<juce::MidiOutput> output)
 {
