@@ -1,12 +1,12 @@
 #include "app/TonverraInterface.h"
 
 #include "app/CrashHandler.h"
-#include "app/ProductInfo.h"
 #include "app/midiout/OutputRouteManager.h"
 #include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
 #include "core/OutsideXml.h"
+#include "core/ProductInfo.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"

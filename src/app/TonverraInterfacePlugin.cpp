@@ -1,8 +1,8 @@
 // The controller's operations that only the plug-in uses: the host parameters' defaults and texts,
 // and the state the host keeps in its project.
-#include "app/ProductInfo.h"
 #include "app/SettingInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/ProductInfo.h"
 
 #include "hosting/PluginManager.h"
 #include "recognition/RecognitionPresetManager.h"

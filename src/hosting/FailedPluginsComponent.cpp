@@ -1,6 +1,6 @@
 #include "hosting/FailedPluginsComponent.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 FailedPluginsComponent::FailedPluginsListModel::FailedPluginsListModel(const juce::StringArray& failedFiles,

@@ -1,8 +1,8 @@
 #include "hosting/PluginBrowser.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
 #include "core/OutsideXml.h"
+#include "core/ProductInfo.h"
 #include "hosting/FailedPluginsComponent.h"
 #include "hosting/PluginFolderManager.h"
 #include "hosting/PluginScanDialog.h"

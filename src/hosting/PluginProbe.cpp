@@ -1,6 +1,6 @@
 #include "hosting/PluginProbe.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 

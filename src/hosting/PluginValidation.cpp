@@ -1,6 +1,6 @@
 #include "hosting/PluginValidation.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "hosting/TNCustomScanner.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 

@@ -1,7 +1,7 @@
 #include "hosting/TNCustomScanner.h"
 
-#include "app/ProductInfo.h"
 #include "core/OutsideXml.h"
+#include "core/ProductInfo.h"
 #include "hosting/WordSize.h"
 
 namespace

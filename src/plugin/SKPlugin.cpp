@@ -1,8 +1,8 @@
 #include "plugin/SKPlugin.h"
 
-#include "app/ProductInfo.h"
 #include "app/SettingInfo.h"
 #include "core/OutsideXml.h"
+#include "core/ProductInfo.h"
 #include "plugin/ExternalAudioSystem.h"
 #include "plugin/TonverraPluginAudioProcessorEditor.h"
 #include "plugin/VSTWrapper.h"

@@ -1,7 +1,7 @@
 #include "standalone/MainAppWindow.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/ProductInfo.h"
 #include "standalone/StandaloneDeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"

@@ -1,6 +1,6 @@
 #include "standalone/MidiInputSelectorComponentListBox.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "ui/toolkit/TNFonts.h"
 
 MidiInputSelectorComponentListBox::MidiInputSelectorComponentListBox(juce::AudioDeviceManager& manager,

@@ -1,7 +1,7 @@
 #include "standalone/QVAudioDeviceSelectorComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/ProductInfo.h"
 #include "ui/dialogs/SectionLayout.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpTargets.h"

@@ -1,7 +1,7 @@
 #include "standalone/SKApplication.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/ProductInfo.h"
 #include "hosting/PluginProbe.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/MainAppWindow.h"

@@ -1,6 +1,6 @@
 #include "ControllerTestSupport.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"

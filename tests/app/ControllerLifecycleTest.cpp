@@ -1,8 +1,8 @@
 #include "ControllerTestSupport.h"
 
-#include "app/ProductInfo.h"
 #include "app/midiout/OutputRouteManager.h"
 #include "app/midiout/PluginMidiMode.h"
+#include "core/ProductInfo.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"

@@ -1,6 +1,6 @@
 #include "ControllerTestSupport.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 #include <gtest/gtest.h>
 

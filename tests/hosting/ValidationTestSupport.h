@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostingTestSupport.h"
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "hosting/ProbeChildProcess.h"
 #include "hosting/ScanControl.h"
 

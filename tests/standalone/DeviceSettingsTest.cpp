@@ -4,8 +4,8 @@
 #include "FakeAudioDevices.h"
 #include "standalone/QVAudioDeviceSelectorComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/ProductInfo.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
 #include "ui/dialogs/DialogOverlayComponent.h"

@@ -6,8 +6,8 @@
 // Default", or the named one (a factory set-up or one of the user's), applied as the program applies it.
 // Bends are written for a bend range of 2 semitones unless --bend-range says otherwise (0: no bends).
 
-#include "app/ProductInfo.h"
 #include "app/SettingsFile.h"
+#include "core/ProductInfo.h"
 #include "recognition/OfflinePresetTarget.h"
 #include "recognition/OfflineRecognition.h"
 #include "recognition/RecognitionPresetManager.h"

@@ -1,7 +1,7 @@
 #include "app/midiout/OutputRouteManager.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/ProductInfo.h"
 #include "engine/TactusPlayer.h"
 
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #include "ui/dialogs/EULAComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/ProductInfo.h"
 #include "ui/dialogs/LicenceAgreementText.h"
 #include "ui/toolkit/ScalableSVG.h"
 #include "ui/toolkit/TNHeaderComponent.h"

@@ -1,8 +1,8 @@
 #include "ui/dialogs/TNUpdateChecker.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
 #include "app/update/UpdateVersion.h"
+#include "core/ProductInfo.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/UpdateComponent.h"
 

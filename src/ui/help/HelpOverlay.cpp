@@ -1,7 +1,7 @@
 #include "ui/help/HelpOverlay.h"
 
-#include "app/ProductInfo.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/ProductInfo.h"
 #include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNComponent.h"
 #include "ui/toolkit/TNLabel.h"

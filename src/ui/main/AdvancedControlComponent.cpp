@@ -1,8 +1,8 @@
 #include "ui/main/AdvancedControlComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
 #include "app/midiout/PluginMidiMode.h"
+#include "core/ProductInfo.h"
 #include "ui/dialogs/MessageOverlay.h"
 #include "ui/editors/NotewrightComponent.h"
 #include "ui/main/DeviceSections.h"

@@ -1,7 +1,7 @@
 #include "ui/main/MainComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
+#include "core/ProductInfo.h"
 #include "engine/TactusEngine.h"
 #include "ui/dialogs/EULAComponent.h"
 #include "ui/dialogs/TNUpdateChecker.h"

@@ -1,9 +1,9 @@
 #include "ui/main/SimpleControlComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/midiout/OutputRouteManager.h"
 #include "app/midiout/PluginMidiMode.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/ProductInfo.h"
 #include "hosting/VSTHost.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "ui/main/AudioProcessorEditorMode2.h"

@@ -1,8 +1,8 @@
 #include "ui/sections/PluginStatusComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/TonverraInterface.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/ProductInfo.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 

@@ -1,7 +1,7 @@
 #include "ui/sections/RecognitionComponent.h"
 
-#include "app/ProductInfo.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/ProductInfo.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/TNUpdateChecker.h"
 
 #include "app/ControllerTestSupport.h"
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/UpdateComponent.h"
 #include "ui/dialogs/WindowFixture.h"

@@ -1,6 +1,6 @@
 #include "ui/help/HelpOverlay.h"
 
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "ui/dialogs/WindowFixture.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 #include "ui/toolkit/TNSlider.h"
