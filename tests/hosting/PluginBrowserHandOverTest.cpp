@@ -1,8 +1,8 @@
 // The plug-in's browser hands validation to the standalone program: it asks for the program once,
 // checks its version answer and remembers it.
-#include "hosting/PluginBrowser.h"
-#include "hosting/PluginScanDialog.h"
 #include "hosting/WordSize.h"
+#include "ui/plugins/PluginBrowser.h"
+#include "ui/plugins/PluginScanDialog.h"
 
 #include "ValidationTestSupport.h"
 #include "app/ControllerTestSupport.h"

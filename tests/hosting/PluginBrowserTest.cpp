@@ -1,7 +1,7 @@
-#include "hosting/PluginBrowser.h"
-#include "hosting/FailedPluginsComponent.h"
-#include "hosting/PluginFolderManager.h"
-#include "hosting/PluginScanDialog.h"
+#include "ui/plugins/PluginBrowser.h"
+#include "ui/plugins/FailedPluginsComponent.h"
+#include "ui/plugins/PluginFolderManager.h"
+#include "ui/plugins/PluginScanDialog.h"
 
 #include "ValidationTestSupport.h"
 #include "app/ControllerTestSupport.h"

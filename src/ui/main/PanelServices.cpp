@@ -1,11 +1,11 @@
 #include "ui/main/PanelServices.h"
 
 #include "app/TonverraInterface.h"
-#include "hosting/PluginBrowser.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpTargets.h"
 #include "ui/main/MainComponent.h"
+#include "ui/plugins/PluginBrowser.h"
 #include "ui/toolkit/TNComponent.h"
 #include "ui/toolkit/TNListeners.h"
 

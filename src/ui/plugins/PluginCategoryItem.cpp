@@ -1,4 +1,4 @@
-#include "hosting/PluginCategoryItem.h"
+#include "ui/plugins/PluginCategoryItem.h"
 
 #include "hosting/PluginListModel.h"
 #include "ui/toolkit/TNLookAndFeel.h"

@@ -1,4 +1,4 @@
-#include "hosting/FailedPluginsComponent.h"
+#include "ui/plugins/FailedPluginsComponent.h"
 
 #include "core/ProductInfo.h"
 #include "ui/toolkit/TNLookAndFeel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hosting/PluginCategoryItem.h"
 #include "hosting/PluginListModel.h"
 #include "hosting/ScanControl.h"
+#include "ui/plugins/PluginCategoryItem.h"
 #include "ui/toolkit/TNComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

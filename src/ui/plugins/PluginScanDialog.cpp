@@ -1,4 +1,4 @@
-#include "hosting/PluginScanDialog.h"
+#include "ui/plugins/PluginScanDialog.h"
 
 #include "hosting/PluginValidation.h"
 

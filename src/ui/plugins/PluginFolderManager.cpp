@@ -1,4 +1,4 @@
-#include "hosting/PluginFolderManager.h"
+#include "ui/plugins/PluginFolderManager.h"
 
 #include "ui/toolkit/TNLookAndFeel.h"
 

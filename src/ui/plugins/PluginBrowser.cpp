@@ -1,15 +1,15 @@
-#include "hosting/PluginBrowser.h"
+#include "ui/plugins/PluginBrowser.h"
 
 #include "app/TonverraInterface.h"
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
-#include "hosting/FailedPluginsComponent.h"
-#include "hosting/PluginFolderManager.h"
-#include "hosting/PluginScanDialog.h"
 #include "hosting/TNCustomScanner.h"
 #include "hosting/WordSize.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
+#include "ui/plugins/FailedPluginsComponent.h"
+#include "ui/plugins/PluginFolderManager.h"
+#include "ui/plugins/PluginScanDialog.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
 namespace
