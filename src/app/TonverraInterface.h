@@ -7,6 +7,7 @@
 #include "app/TonverraInterfaceObserver.h"
 #include "app/resources/ResourceArchive.h"
 #include "engine/TactusEngineObserver.h"
+#include "hosting/PluginManagerOwner.h"
 #include "hosting/VSTHostProcessor.h"
 #include "platform/PlatformObserver.h"
 #include "processing/MidiProcessor.h"
@@ -48,7 +49,10 @@ class VSTHost;
 // thread produced them. applyNormalisedValue may be called on any thread; off the message thread it
 // only hands the newest value of its setting to the message thread, so a host's processing thread never
 // waits for the message thread and never writes a file. The audio thread never calls the controller.
-class TonverraInterface : public TactusEngineObserver, public PlatformObserver, public RecognitionPresetOwner
+class TonverraInterface : public TactusEngineObserver,
+                          public PlatformObserver,
+                          public RecognitionPresetOwner,
+                          public PluginManagerOwner
 {
 public:
     /** Which deliverable this controller serves; chosen at run time. */
@@ -105,7 +109,7 @@ public:
     const juce::StringArray& getSustainTypeNames() const { return sustainTypeNames; }
 
     // Owned parts
-    TactusEngine* getEngine() const { return engine.get(); }
+    TactusEngine* getEngine() const override { return engine.get(); }
     /** The engine's player; null before initialise and after shutdown. */
     TactusPlayer* getPlayer() const;
     RecognitionPresetManager* getRecognitionPresetManager() const { return presetManager.get(); }
@@ -123,7 +127,7 @@ public:
     // Settings
     void setProjectValue(const juce::String& key, const juce::var& value) override;
     juce::String getProjectValue(const juce::String& key, const juce::String& defaultValue) override;
-    juce::PropertySet& getGlobalSettings() { return globalSettings; }
+    juce::PropertySet& getGlobalSettings() override { return globalSettings; }
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
     bool isLicenceAgreementAccepted();
@@ -147,7 +151,7 @@ public:
 
     // Log and observers
     /** One plain line in the log (lost before initialise). */
-    void log(const juce::String& text);
+    void log(const juce::String& text) override;
     const juce::File& getLogFile() const { return logFile; }
     void message(int level, const juce::String& text) override;
     static juce::String levelWord(int level);
@@ -198,7 +202,7 @@ public:
     float getVelocityGain();
     int getVelocityCurve();
     int getPitchBendType();
-    int getPitchBendRange();
+    int getPitchBendRange() override;
     int getPitchShift();
     float getInstrumentGain();
     float getEffectGain();

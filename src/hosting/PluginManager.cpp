@@ -1,8 +1,8 @@
 #include "hosting/PluginManager.h"
 
-#include "app/TonverraInterface.h"
 #include "core/OutsideXml.h"
 #include "engine/TactusEngine.h"
+#include "engine/TactusPlayer.h"
 #include "hosting/VSTHost.h"
 #include "hosting/WordSize.h"
 #include "instruments/DirectEffectPlugin.h"
@@ -26,8 +26,8 @@ bool decodeState(const juce::String& text, juce::MemoryBlock& block)
 }
 } // namespace
 
-PluginManager::PluginManager(TonverraInterface& owner, bool instrument)
-    : controller(owner), isInstrument(instrument), kindWord(instrument ? "instrument" : "effect"),
+PluginManager::PluginManager(PluginManagerOwner& slotOwner, bool instrument)
+    : owner(slotOwner), isInstrument(instrument), kindWord(instrument ? "instrument" : "effect"),
       keySuffix(getWordSizeDigits())
 {
     if (isInstrument)
@@ -54,14 +54,15 @@ PluginManager::~PluginManager()
 
 VSTHost* PluginManager::getHost()
 {
-    return controller.getPlayer() != nullptr ? &controller.getPluginHost(isInstrument) : nullptr;
+    auto* engine = owner.getEngine();
+    auto* player = engine != nullptr ? engine->getPlayer() : nullptr;
+    return player != nullptr ? &player->getHost(isInstrument) : nullptr;
 }
 
 void PluginManager::reloadPlugins()
 {
     juce::KnownPluginList shown;
-    if (const auto xml =
-            parseOutsideXml(controller.getGlobalSettings().getValue("selectedplugins" + keySuffix)))
+    if (const auto xml = parseOutsideXml(owner.getGlobalSettings().getValue("selectedplugins" + keySuffix)))
     {
         shown.recreateFromXml(*xml);
         shown.sort(juce::KnownPluginList::sortAlphabetically, true);
@@ -73,7 +74,7 @@ void PluginManager::reloadPlugins()
     plugins.sort(juce::KnownPluginList::sortAlphabetically, true);
 
     const auto fallback = isInstrument ? builtins.getFirst()->getIdentifier() : juce::String();
-    const auto identifier = controller.getProjectValue(makeKey("plugin"), fallback);
+    const auto identifier = owner.getProjectValue(makeKey("plugin"), fallback);
     if (identifier.isEmpty())
     {
         unload();
@@ -100,7 +101,7 @@ juce::String PluginManager::loadPlugin(const juce::PluginDescription& descriptio
 {
     unload();
     juce::String ignored;
-    auto* engine = controller.getEngine();
+    auto* engine = owner.getEngine();
     auto* instance = engine != nullptr ? engine->createPluginInstance(description, ignored) : nullptr;
     if (instance == nullptr)
         return "Could not create plugin instance";
@@ -124,8 +125,8 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     auto* host = getHost();
     if (host == nullptr)
         return "Could not create plugin processor";
-    controller.log("Loaded " + kindWord + ": " + identifier);
-    host->setProcessor(processor, controller.getPitchBendRange());
+    owner.log("Loaded " + kindWord + ": " + identifier);
+    host->setProcessor(processor, owner.getPitchBendRange());
     restoreState();
     storeIdentifier(identifier);
     return {};
@@ -161,24 +162,24 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     juce::MemoryBlock block;
     instance.getStateInformation(block);
     const bool hasState = block.getSize() > 0;
-    controller.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
-    controller.setProjectValue(makeKey("state"), hasState ? block.toBase64Encoding() : juce::String());
-    controller.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
+    owner.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
+    owner.setProjectValue(makeKey("state"), hasState ? block.toBase64Encoding() : juce::String());
+    owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
 
 void PluginManager::restoreStateOf(juce::AudioPluginInstance& instance)
 {
-    const auto stateName = controller.getProjectValue(makeKey("statename"), {});
+    const auto stateName = owner.getProjectValue(makeKey("statename"), {});
     if (stateName.isEmpty() || stateName != instance.getName())
         return;
-    const auto state = controller.getProjectValue(makeKey("state"), {});
+    const auto state = owner.getProjectValue(makeKey("state"), {});
     if (state.isEmpty())
         return;
 
     juce::MemoryBlock block;
     if (decodeState(state, block))
         instance.setStateInformation(block.getData(), (int)block.getSize());
-    selectProgramByName(controller.getProjectValue(makeKey("programname"), {}));
+    selectProgramByName(owner.getProjectValue(makeKey("programname"), {}));
 }
 
 VSTHostProcessor::Ptr PluginManager::getCurrentProcessor()
@@ -189,7 +190,7 @@ VSTHostProcessor::Ptr PluginManager::getCurrentProcessor()
 
 juce::String PluginManager::getCurrentIdentifier()
 {
-    return controller.getProjectValue(makeKey("plugin"), {});
+    return owner.getProjectValue(makeKey("plugin"), {});
 }
 
 bool PluginManager::isCurrentIdentifier(const juce::String& identifier)
@@ -241,7 +242,7 @@ juce::String PluginManager::getPluginIdentifier(const juce::PluginDescription& d
 
 void PluginManager::storeIdentifier(const juce::String& identifier)
 {
-    controller.setProjectValue(makeKey("plugin"), identifier);
+    owner.setProjectValue(makeKey("plugin"), identifier);
 }
 
 void PluginManager::timerCallback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/PluginManagerOwner.h"
 #include "hosting/VSTHostProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,7 +9,6 @@
 #include <set>
 
 class BuiltinPlugin;
-class TonverraInterface;
 class VSTHost;
 
 // Told when the hosted plug-in's current program changes (also when the plug-in changes it itself).
@@ -30,7 +30,7 @@ public:
 class PluginManager : private juce::Timer
 {
 public:
-    PluginManager(TonverraInterface& controller, bool isInstrument);
+    PluginManager(PluginManagerOwner& owner, bool isInstrument);
     ~PluginManager() override;
 
     /** Rebuilds the list of shown plug-ins of this kind and loads the project's choice. */
@@ -74,7 +74,7 @@ private:
     void saveStateOf(juce::AudioPluginInstance& instance);
     void restoreStateOf(juce::AudioPluginInstance& instance);
 
-    TonverraInterface& controller;
+    PluginManagerOwner& owner;
     const bool isInstrument;
     const juce::String kindWord, keySuffix;
     std::set<PluginManagerObserver*> observers;

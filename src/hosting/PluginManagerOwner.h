@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class TactusEngine;
+
+/** What a plug-in slot's manager needs of the controller that owns it: the engine (which creates plug-in
+    instances and owns the player's hosts), the global list of shown plug-ins, the project settings that
+    hold the slot's choice and state, the log, and the bend range handed to a new processor. The
+    controller implements it; tests may use a fake.
+
+    Threading: the manager calls these on the message thread only. */
+class PluginManagerOwner
+{
+public:
+    virtual ~PluginManagerOwner() = default;
+
+    /** The running engine; null before initialise and after shutdown. */
+    virtual TactusEngine* getEngine() const = 0;
+
+    virtual juce::PropertySet& getGlobalSettings() = 0;
+    virtual juce::String getProjectValue(const juce::String& key, const juce::String& defaultValue) = 0;
+    virtual void setProjectValue(const juce::String& key, const juce::var& value) = 0;
+
+    /** One plain line in the log. */
+    virtual void log(const juce::String& text) = 0;
+
+    /** The pitch-bend range of the current settings, in semitones. */
+    virtual int getPitchBendRange() = 0;
+};
