@@ -24,8 +24,8 @@ layers=(
 
 # Upward includes the design makes inherent: "from to reason".
 allowed=(
-  "engine instruments|the player owns the hosted instrument and effect slots and the built-in metronome sounds"
-  "engine hosting|the player's instrument and effect slots are processor hosts"
+  "engine instruments|a song's own sample bank is read into the sampler's zones"
+  "engine hosting|the player owns the instrument and effect hosts, and the engine creates plug-in instances"
   "instruments hosting|built-in instruments and effects derive from the hosted-processor base"
 )
 
@@ -45,6 +45,9 @@ allowed_list=$(printf '%s\n' "${allowed[@]}")
       relative = substr(file, length(src) + 1); from = relative; sub(/\/.*/, "", from)
       if (!match($0, /#[[:space:]]*include[[:space:]]*"[^"]+"/)) next
       target = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", target); sub(/"$/, "", target)
+      if (target ~ /(^|\/)\.\.\//) {
+        print "src/" relative ":" line " includes \"" target "\": name the folder from src/ instead of climbing"; found++; next
+      }
       if (index(target, "/") == 0) next
       to = target; sub(/\/.*/, "", to)
       if (from == to || !(to in rank)) next

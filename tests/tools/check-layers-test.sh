@@ -39,6 +39,7 @@ cases=(
   "hosting/Browser.h|ui/toolkit/TNComponent.h|hosting may not include ui"
   "plugin/Editor.h|standalone/MainAppWindow.h|plugin may not include standalone"
   "extras/Thing.h|core/Queue.h|the folder \"extras\" has no layer"
+  "dsp/Filter.h|../ui/Page.h|src/dsp/Filter.h:2 includes \"../ui/Page.h\": name the folder"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include text <<<"$entry"
