@@ -22,6 +22,7 @@
 #include "recognition/RecognitionPresetManager.h"
 #include "standalone/MainAppWindow.h"
 #include "support/OfflineAudioDevice.h"
+#include "support/WindowManagerAtoms.h"
 #include "ui/main/DeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/SimpleControlComponent.h"
@@ -240,12 +241,7 @@ void StandaloneMainWindow(benchmark::State& state)
         return;
     }
     const int xServerPid = juce::SystemStats::getEnvironmentVariable("TN_XSERVER_PID", "0").getIntValue();
-    // A bare virtual display lacks the window-manager atoms a framework window looks up.
-    Display* atomKeeper = XOpenDisplay(nullptr);
-    for (const char* name :
-         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-          "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-        XInternAtom(atomKeeper, name, False);
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
     {
         TemporaryHome home;
@@ -337,7 +333,6 @@ void StandaloneMainWindow(benchmark::State& state)
         player.reset();
         window.reset(); // shuts the controller down
     }
-    XCloseDisplay(atomKeeper);
 }
 
 // The main component with its heartbeat's ticks recorded.
@@ -405,11 +400,7 @@ void MainWindowHeartbeatUnderSettingStreams(benchmark::State& state)
         state.SkipWithError("needs an X display (tools/measure-ui-cpu.sh starts one)");
         return;
     }
-    Display* atomKeeper = XOpenDisplay(nullptr);
-    for (const char* name :
-         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-          "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-        XInternAtom(atomKeeper, name, False);
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
     {
         ControllerFixture fixture;
@@ -540,7 +531,6 @@ void MainWindowHeartbeatUnderSettingStreams(benchmark::State& state)
         main.reset();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
-    XCloseDisplay(atomKeeper);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -81,19 +82,7 @@ private:
 class DisplayDriver
 {
 public:
-    explicit DisplayDriver(const juce::String& name) : display(XOpenDisplay(name.toRawUTF8()))
-    {
-        if (display != nullptr)
-            for (const char* atom :
-                 {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_PID"})
-                XInternAtom(display, atom, False);
-    }
-    ~DisplayDriver()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
+    explicit DisplayDriver(const juce::String& name) : atoms(name.toRawUTF8()), display(atoms.getDisplay()) {}
 
     bool isOpen() const { return display != nullptr; }
 
@@ -219,6 +208,7 @@ private:
         return pid;
     }
 
+    WindowManagerAtoms atoms;
     Display* display;
 };
 

@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "support/WindowManagerAtoms.h"
 
 #include <functional>
 #include <memory>
 
-// The framework's message thread is the test's main thread, set up once for the whole binary.
-// A bare virtual display has no window manager, so the window-manager atoms that a framework window
-// looks up but does not create would be missing and its first window would fail. The connection
-// stays open: a virtual display resets, and forgets its atoms, when its last client leaves.
+// The framework's message thread is the test's main thread, set up once for the whole binary, with the
+// window-manager atoms a bare virtual display lacks.
 class GuiJuceEnvironment : public ::testing::Environment
 {
 public:
@@ -21,12 +19,7 @@ public:
     void SetUp() override
     {
         if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
-            atomKeeper = XOpenDisplay(nullptr);
-        if (atomKeeper != nullptr)
-            for (const char* name :
-                 {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-                XInternAtom(atomKeeper, name, False);
+            atoms = std::make_unique<WindowManagerAtoms>();
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         if (afterStart)
             afterStart();
@@ -35,13 +28,11 @@ public:
     void TearDown() override
     {
         juce.reset();
-        if (atomKeeper != nullptr)
-            XCloseDisplay(atomKeeper);
-        atomKeeper = nullptr;
+        atoms.reset();
     }
 
 private:
     std::function<void()> afterStart;
-    Display* atomKeeper = nullptr;
+    std::unique_ptr<WindowManagerAtoms> atoms;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
