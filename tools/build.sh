@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the machine, configures and builds every target into build/ (or $TN_BUILD_DIR).
+# TN_SANITIZE=address (AddressSanitizer and UBSan) or TN_SANITIZE=thread (ThreadSanitizer) builds with
+# that sanitizer into build-address/ or build-thread/ instead, so that no build overwrites another.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TN_BUILD_DIR:-$root/build}
+sanitize=${TN_SANITIZE:-}
+build=${TN_BUILD_DIR:-$root/build${sanitize:+-$sanitize}}
 
 bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTN_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Starts a virtual display and a JACK server with the dummy
 # driver for the tests that need them and stops both again by their process ids.
+# TN_SANITIZE=address or TN_SANITIZE=thread builds with that sanitizer into build-address/ or
+# build-thread/ (see tools/build.sh) and runs every test there; any sanitizer report fails its test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TN_BUILD_DIR:-$root/build}
+sanitize=${TN_SANITIZE:-}
+build=${TN_BUILD_DIR:-$root/build${sanitize:+-$sanitize}}
 
 bash "$root/tools/build.sh"
-# Every parser of outside bytes is fuzzed for a short time first (tools/fuzz.sh runs them longer).
-bash "$root/tools/fuzz.sh" "${TN_FUZZ_SECONDS:-20}"
+suppressions=$root/tools/sanitizers
+case $sanitize in
+  "")
+    # Every parser of outside bytes is fuzzed for a short time first (tools/fuzz.sh runs them longer).
+    # The fuzzers always run under AddressSanitizer and UBSan, so the sanitizer runs skip them.
+    bash "$root/tools/fuzz.sh" "${TN_FUZZ_SECONDS:-20}"
+    ;;
+  address)
+    # Each suppression file says what may go into it and why each entry is there.
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp:print_suppressions=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    ;;
+  thread)
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$suppressions/tsan.supp:print_suppressions=0:second_deadlock_stack=1}
+    ;;
+esac
 
 xvfb_pid=""
 jack_pid=""

@@ -3,7 +3,7 @@
 # are. Without a display the program says so and ends with exit code 1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TN_BUILD_DIR:-$root/build}
+build=${TN_BUILD_DIR:-$root/build${TN_SANITIZE:+-$TN_SANITIZE}}
 
 bash "$root/tools/build.sh"
 exec "$build/src/Tonverra" "$@"
