@@ -36,7 +36,7 @@ juce::MemoryBlock wav(juce::uint16 tag, juce::uint16 channels, juce::uint32 mask
     fmt.writeShort((short)tag);
     fmt.writeShort((short)channels);
     fmt.writeInt(44100);
-    fmt.writeInt(44100 * channels * 2);
+    fmt.writeInt((int)(44100u * channels * 2u)); // wraps as the 32-bit field would for huge counts
     fmt.writeShort((short)(channels * 2));
     fmt.writeShort(16);
     if (tag == 0xfffe)
