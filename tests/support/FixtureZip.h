@@ -13,10 +13,11 @@ struct FixtureZip
 
     explicit FixtureZip(std::initializer_list<std::pair<const char*, const char*>> entries)
     {
+        // A zip entry's date starts in 1980: an older time (the default 1970) makes no valid date.
+        const juce::Time entryTime(2024, 0, 1, 0, 0);
         juce::ZipFile::Builder builder;
         for (auto& [name, text] : entries)
-            builder.addEntry(new juce::MemoryInputStream(text, std::strlen(text), true), 9, name,
-                             juce::Time());
+            builder.addEntry(new juce::MemoryInputStream(text, std::strlen(text), true), 9, name, entryTime);
         juce::MemoryOutputStream out(data, false);
         builder.writeToStream(out, nullptr);
     }
