@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/mman.h>
 #include <thread>
 
 namespace
@@ -148,15 +149,21 @@ bool logHasCrashReport(const juce::File& log)
     return crash >= 0 && crash + 1 < lines.size() && lines[crash + 1].isNotEmpty();
 }
 
+// A fault of the processor: a store into a page that allows no access. (A store through a null pointer
+// would be stopped by the undefined-behaviour checks before it faults.)
 void crash()
 {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
 }
 
-// Runs in the child: a controller of the home the parent set up, started, then a fault.
-void crashInsideController(TonverraInterface::Shell shell, bool shutDownFirst = false)
+// Runs in the child: a controller of the home the parent set up, started, then a fault. The handler
+// before the controller's is the default one, as in a plain program, or the host's when one is given
+// (a sanitizer's own handler would end the process with an exit code instead of the signal).
+void crashInsideController(TonverraInterface::Shell shell, bool shutDownFirst = false,
+                           void (*earlierHandler)(int) = SIG_DFL)
 {
+    std::signal(SIGSEGV, earlierHandler);
     juce::MessageManager::getInstance();
     TonverraInterface controller(10, "1.0.0", ControllerFixture::buildWordOf(shell), shell);
     controller.getGlobalSettings().setValue(controller.isPlugin() ? "eula-plugin" : "eula-standalone",
@@ -183,12 +190,9 @@ void hostHandler(int)
 TEST(ControllerCrashLogDeathTest, InsideAHostTheHostsEarlierHandlerStillRuns)
 {
     TemporaryHome home;
-    EXPECT_EXIT(
-        {
-            std::signal(SIGSEGV, hostHandler); // the host's handler, installed before the plug-in's
-            crashInsideController(TonverraInterface::Shell::plugin);
-        },
-        testing::ExitedWithCode(42), "");
+    // The host's handler is installed before the plug-in's.
+    EXPECT_EXIT(crashInsideController(TonverraInterface::Shell::plugin, false, hostHandler),
+                testing::ExitedWithCode(42), "");
     EXPECT_TRUE(logHasCrashReport(home.logFile("VST"))) << home.logFile("VST").loadFileAsString();
 }
 
