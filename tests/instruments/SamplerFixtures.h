@@ -91,8 +91,11 @@ inline juce::MemoryBlock encodeWav(const juce::AudioBuffer<float>& audio)
 inline juce::MemoryBlock makeZip(const std::map<juce::String, juce::MemoryBlock>& entries)
 {
     juce::ZipFile::Builder builder;
+    // The stream takes a copy made here: the framework's own copy of an empty block hands memcpy a null
+    // pointer.
     for (const auto& [name, data] : entries)
-        builder.addEntry(new juce::MemoryInputStream(data, true), 0, name, juce::Time(2024, 0, 1, 0, 0));
+        builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock(data)), 0, name,
+                         juce::Time(2024, 0, 1, 0, 0));
     juce::MemoryBlock zip;
     juce::MemoryOutputStream out(zip, false);
     builder.writeToStream(out, nullptr);
