@@ -160,6 +160,12 @@ void DialogOverlayComponent::fillParent()
         setSize(parent->getWidth(), parent->getHeight());
         layoutBox();
     }
+    else if (ownedByItself)
+    {
+        // Nothing else would delete it now.
+        listener = nullptr;
+        delete this;
+    }
 }
 
 void DialogOverlayComponent::buttonClicked(juce::Button* button)
@@ -198,6 +204,7 @@ void DialogOverlayComponent::componentBeingDeleted(juce::Component& component)
 
 void DialogOverlayComponent::closeAndDelete()
 {
+    ownedByItself = false; // deleted here, not once more when it leaves its parent
     if (auto* parent = getParentComponent())
         parent->removeChildComponent(this);
     delete this;

@@ -15,7 +15,9 @@ class TNHeaderComponent;
 //
 // A dialog closes itself after a click (unless the listener keeps it open) and when its content is
 // deleted elsewhere; it then removes itself from its parent and deletes itself. When it is destroyed
-// while a listener is still attached, the listener hears the button index -1 once.
+// while a listener is still attached, the listener hears the button index -1 once. A dialog that belongs
+// to itself also deletes itself when it loses its parent (the window content it is shown on is deleted),
+// without telling the listener, which may have gone with that content.
 //
 // The box never grows past its parent: content larger than the room left for it scrolls inside the
 // box, so the title and the buttons stay on screen while the dialog blocks every other click.
@@ -51,6 +53,8 @@ public:
     TNHeaderComponent* getHeader() const { return header.get(); }
     // Button 0, 1 or 2; null when that button has no text.
     juce::TextButton* getButton(int index) const;
+    // Marks a dialog that nobody else deletes (see above); called once it has its parent.
+    void setOwnedByItself() { ownedByItself = true; }
 
     void paint(juce::Graphics& g) override;
     void parentHierarchyChanged() override;
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<juce::Viewport> view;
     std::unique_ptr<TNHeaderComponent> header;
     std::unique_ptr<juce::TextButton> button1, button2, button3;
+    bool ownedByItself = false;
 
     JUCE_DECLARE_NON_COPYABLE(DialogOverlayComponent)
 };

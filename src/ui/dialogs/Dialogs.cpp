@@ -31,6 +31,7 @@ DialogOverlayComponent* showDialog(DialogListener* listener, int dialogId, const
                                               button1Text, button2Text, button3Text);
     dialog->setVisible(true);
     mainContent->addChildComponent(dialog);
+    dialog->setOwnedByItself();
     return dialog;
 }
 

@@ -182,6 +182,22 @@ TEST_F(DialogsTest, ContentDeletedElsewhereClosesTheDialogWithoutTellingTheListe
     EXPECT_TRUE(listener.calls.empty());
 }
 
+TEST_F(DialogsTest, DialogGoesWithTheWindowContentWithoutTellingItsListener)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    RecordingDialogListener listener, windowListener;
+    DialogPointer dialog = showOkCancelDialog(&listener, 6, "Save", "Save the project?", &owner);
+    ASSERT_NE(dialog, nullptr);
+    auto window = createAlertWindow(&windowListener, 8, "Scan", "Scanning", &owner, "Cancel");
+
+    content.reset(); // the window closes while both are shown
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_TRUE(listener.calls.empty());
+
+    window.reset();
+    EXPECT_EQ(windowListener.calls, (std::vector<Call>{{8, -1}})) << "an alert window is still its owner's";
+}
+
 TEST_F(DialogsTest, DialogDeletedByItsOwnerTellsTheListenerOnce)
 {
     auto& owner = addPanel({0, 0, 100, 100});
