@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <cmath>
+
 juce::Colour accentColour;
 
 namespace
@@ -346,6 +348,10 @@ void TNLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
     const float radius = (float)(juce::jmin(width / 2, height / 2) - 2);
     const float centreX = x + 0.5f * width, centreY = y + 0.5f * height;
     const float diameter = 2.0f * radius;
+    // A knob without travel (a range of one value) has no position; it stands at the start. A path
+    // through a position that is no number would overflow the framework's rendering.
+    if (!std::isfinite(sliderPos))
+        sliderPos = 0.0f;
     const float angle = startAngle + sliderPos * (endAngle - startAngle);
     const bool enabled = slider.isEnabled() /* false too while a parent is disabled */;
     const juce::Colour disabledColour(0x80808080);
