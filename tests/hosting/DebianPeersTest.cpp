@@ -55,6 +55,7 @@ TEST(DebianPeersDisplay, RoomBuilderEditorOpensWithoutEndingTheProcess)
     ASSERT_NE(host.getEditorWindow(), nullptr);
     pumpMessages(1500);
     EXPECT_TRUE(host.getEditorWindow()->isShowing());
+    keepLoadedLibrariesUntilExit();
     host.close();
     pumpMessages(100);
 }

@@ -17,6 +17,11 @@ inline juce::String dpfPlugin(const char* name)
     return juce::String("/usr/lib/vst/") + name + "-vst.so";
 }
 
+// Keeps every library now loaded (an outside plug-in's, and those it loaded itself) loaded until the process
+// ends, whoever unloads it. A leak report names the library an allocation came from only while that
+// library is loaded, and the sanitizer runs suppress the leaks of outside libraries by that name.
+void keepLoadedLibrariesUntilExit();
+
 inline bool hasDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();

@@ -255,6 +255,7 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     pumpMessages(300);
     EXPECT_GT(editor->getWidth(), 100);
     EXPECT_TRUE(window->isShowing());
+    keepLoadedLibrariesUntilExit();
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
     pumpMessages(50);
