@@ -4,6 +4,7 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -271,11 +272,18 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     TestScanControl control;
     juce::String status;
     juce::StringArray failed, crashed;
-    const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, probeProgram(), &control,
-                                target, failed, crashed, {other.folder.getFullPathName()}),
+    // When the scan of each file started (its status names it), and when the last one ended.
+    std::vector<std::pair<juce::String, juce::uint32>> starts;
+    EXPECT_EQ(scanPluginFolders(
+                  [&](const juce::String& text)
+                  {
+                      status = text;
+                      starts.emplace_back(text.fromLastOccurrenceOf(": ", false, false),
+                                          juce::Time::getMillisecondCounter());
+                  },
+                  probeProgram(), &control, target, failed, crashed, {other.folder.getFullPathName()}),
               "");
-    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+    starts.emplace_back(juce::String(), juce::Time::getMillisecondCounter());
 
     EXPECT_EQ(namesOf(target), juce::StringArray({"Shell Alpha", "Shell Beta", "Shell Gamma", "TN Printer",
                                                   "TN Test Effect", "TN Test Synth"}));
@@ -293,9 +301,21 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     EXPECT_TRUE(status.startsWith("Scanning ")) << status;
     EXPECT_TRUE(status.contains("%: ")) << status;
 
-    // The hanging plug-in costs its ten seconds and no more, and its child is gone.
-    EXPECT_GE(elapsed, 10000u);
-    EXPECT_LT(elapsed, 10000u + 15000u);
+    // The hanging plug-in costs its ten seconds and no more, every other file less than that, and the
+    // hanging child is gone. (Each file is timed on its own: a slow machine or a sanitizer build makes
+    // every child slower to start, which says nothing about the time limit.)
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+    {
+        const auto cost = starts[i + 1].second - starts[i].second;
+        SCOPED_TRACE(starts[i].first.toStdString());
+        if (starts[i].first == "fx_hang")
+        {
+            EXPECT_GE(cost, 10000u);
+            EXPECT_LT(cost, 10000u + 5000u);
+        }
+        else
+            EXPECT_LT(cost, 10000u);
+    }
     EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
 }
 
