@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -140,7 +141,7 @@ private:
     PluginFolderManager* folderManager = nullptr; // owned by its dialog
     std::unique_ptr<PluginScanDialog> scanDialog;
     std::unique_ptr<AddPluginDialog> addDialog;
-    bool cancelRequested = false;
+    std::atomic<bool> cancelRequested{false}; // read by the scan workers
     juce::StringArray failedFiles, crashedFiles;
     juce::String defaultHelperExecutable;
 };
