@@ -5,11 +5,24 @@
 namespace
 {
 juce::ScopedJuceInitialiser_GUI* gui = nullptr;
-}
+
+// Shuts the GUI down after the last test, before the framework's own statics are destroyed at exit,
+// which its timer thread would otherwise still use.
+class GuiShutdown : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete gui;
+        gui = nullptr;
+    }
+};
+[[maybe_unused]] auto* const guiShutdown = ::testing::AddGlobalTestEnvironment(new GuiShutdown);
+} // namespace
 
 void GuiTest::SetUpTestSuite()
 {
-    // Kept for the life of the process: JUCE's GUI cannot be initialised a second time once shut down.
+    // Kept for the rest of the test run: JUCE's GUI cannot be initialised a second time once shut down.
     if (gui == nullptr)
         gui = new juce::ScopedJuceInitialiser_GUI();
 }
