@@ -53,4 +53,4 @@ if command -v jackd >/dev/null; then
   jack_pid=$!
 fi
 
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 600
+ctest --test-dir "$build" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 600
