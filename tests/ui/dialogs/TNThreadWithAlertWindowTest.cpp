@@ -21,10 +21,10 @@ public:
     {
         while (!threadShouldExit() && !released)
         {
-            if (nextStatus.isNotEmpty())
             {
                 const juce::ScopedLock lock(statusTextLock);
-                setStatusMessage(nextStatus);
+                if (nextStatus.isNotEmpty())
+                    setStatusMessage(nextStatus);
             }
             juce::Thread::sleep(2);
         }
