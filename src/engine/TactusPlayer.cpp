@@ -73,6 +73,16 @@ bool TactusPlayer::setTrackingKind(int kind)
 
 bool TactusPlayer::applyTrackingKind(int kind, int lowestNote, bool force)
 {
+    const auto text = installTrackingKind(kind, force);
+    // Sent outside the set-up lock: observers may call back into the player's setters.
+    if (text.isNotEmpty())
+        engine->notifyMessage(TactusEngineObserver::error, text);
+    setLowestNote(lowestNote);
+    return true;
+}
+
+juce::String TactusPlayer::installTrackingKind(int kind, bool force)
+{
     juce::String text;
     {
         const juce::ScopedLock sl(setupLock);
@@ -107,11 +117,7 @@ bool TactusPlayer::applyTrackingKind(int kind, int lowestNote, bool force)
                                                             : nullptr);
         }
     }
-    // Sent outside the set-up lock: observers may call back into the player's setters.
-    if (text.isNotEmpty())
-        engine->notifyMessage(TactusEngineObserver::error, text);
-    setLowestNote(lowestNote);
-    return true;
+    return text;
 }
 
 RecognitionProcessor::Ptr TactusPlayer::getRecognitionProcessor() const
@@ -232,19 +238,27 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
             processor->prepareToPlay(newRate, blockSize);
     }
 
-    const juce::ScopedLock sl(setupLock);
-    if (newRate == sampleRate)
-        return;
+    juce::String text;
+    {
+        const juce::ScopedLock sl(setupLock);
+        if (newRate == sampleRate)
+            return;
 
-    juce::MemoryBlock settings;
-    bool saved = false;
-    if (auto r = recogniser.getReference())
-        saved = r->saveState(settings);
-    applyTrackingKind(trackingKind, getLowestNote(), true);
-    if (saved)
+        juce::MemoryBlock settings;
+        bool saved = false;
         if (auto r = recogniser.getReference())
-            r->restoreState(settings);
-    sampleRate = newRate;
+            saved = r->saveState(settings);
+        const int lowestNote = getLowestNote();
+        text = installTrackingKind(trackingKind, true);
+        setLowestNote(lowestNote);
+        if (saved)
+            if (auto r = recogniser.getReference())
+                r->restoreState(settings);
+        sampleRate = newRate;
+    }
+    // Sent once the set-up lock is free, as when the kind changes.
+    if (text.isNotEmpty())
+        engine->notifyMessage(TactusEngineObserver::error, text);
 }
 
 void TactusPlayer::releaseResources()

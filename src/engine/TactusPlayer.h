@@ -151,6 +151,8 @@ public:
     static const char* const accessPageUrl;
 
 private:
+    // Under the set-up lock; answers the message telling the kind, for the caller to send without it.
+    juce::String installTrackingKind(int kind, bool force);
     void installRecogniser(RecognitionProcessor::Ptr recogniser);
     void waitForRunningBlock();
     void runRecognition(RecognitionProcessor& recogniser, const float* const* in, int numInputChannels,
