@@ -1,12 +1,13 @@
 #include "standalone/MidiInputSelectorComponentListBox.h"
 
+#include "app/midiout/MidiOutputDeviceProvider.h"
 #include "core/ProductInfo.h"
 #include "ui/toolkit/TNFonts.h"
 
 MidiInputSelectorComponentListBox::MidiInputSelectorComponentListBox(juce::AudioDeviceManager& manager,
                                                                      const juce::String& textWhenEmpty)
     : juce::ListBox({}, nullptr), deviceManager(manager), emptyText(textWhenEmpty),
-      items(listedInputs(juce::MidiInput::getAvailableDevices(), getProductName()))
+      items(listedInputs(availableInputs(), getProductName()))
 {
     setModel(this);
     setRowHeight(20);
@@ -18,6 +19,12 @@ MidiInputSelectorComponentListBox::MidiInputSelectorComponentListBox(juce::Audio
 MidiInputSelectorComponentListBox::~MidiInputSelectorComponentListBox()
 {
     setModel(nullptr);
+}
+
+juce::Array<juce::MidiDeviceInfo> MidiInputSelectorComponentListBox::availableInputs()
+{
+    const juce::ScopedLock sl(midiSystemLock());
+    return juce::MidiInput::getAvailableDevices();
 }
 
 juce::Array<juce::MidiDeviceInfo>
@@ -36,6 +43,7 @@ void MidiInputSelectorComponentListBox::flipEnablement(int row)
     if (row < 0 || row >= items.size())
         return;
     const auto& identifier = items.getReference(row).identifier;
+    const juce::ScopedLock sl(midiSystemLock()); // enabling opens the input
     deviceManager.setMidiInputDeviceEnabled(identifier, !deviceManager.isMidiInputDeviceEnabled(identifier));
     repaint();
 }

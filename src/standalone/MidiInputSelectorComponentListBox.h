@@ -20,6 +20,9 @@ public:
     const juce::Array<juce::MidiDeviceInfo>& getItems() const { return items; }
     void flipEnablement(int row);
 
+    /** The system's MIDI inputs, listed under the lock that every MIDI listing of the process holds. */
+    static juce::Array<juce::MidiDeviceInfo> availableInputs();
+
     /** The inputs the list offers: every one but those named like the product, in any letter case. */
     static juce::Array<juce::MidiDeviceInfo> listedInputs(const juce::Array<juce::MidiDeviceInfo>& available,
                                                           const juce::String& productName);

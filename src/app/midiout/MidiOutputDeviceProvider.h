@@ -27,3 +27,9 @@ public:
     juce::StringArray getDeviceNames() override;
     MidiOutputDevice::Ptr openDevice(int deviceIndex, const juce::String& name) override;
 };
+
+// The framework keeps one ALSA client for all the MIDI inputs and outputs of the process, which its
+// listings and openings make and let go without a lock of their own. Every listing and opening of
+// ours holds this lock: the route managers list on worker threads, one per controller, while the
+// message thread lists and opens.
+juce::CriticalSection& midiSystemLock();
