@@ -3,6 +3,7 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 
 #include <fstream>
+#include <thread>
 
 std::unique_ptr<VSTEffect> openEffect(const juce::File& library, VSTModule::Ptr& module)
 {
@@ -27,6 +28,14 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::File& libr
 
 int countThreads()
 {
+    // ThreadSanitizer starts a thread of its own along with the process's first other thread; one
+    // started and ended here brings it in before anything is counted.
+    static const bool sanitizerThreadStarted = []
+    {
+        std::thread([] {}).join();
+        return true;
+    }();
+    juce::ignoreUnused(sanitizerThreadStarted);
     return juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories);
 }
 
