@@ -9,4 +9,4 @@ build=${TN_BUILD_DIR:-$root/build${sanitize:+-$sanitize}}
 
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTN_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
