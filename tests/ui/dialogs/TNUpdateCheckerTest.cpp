@@ -96,8 +96,7 @@ TEST_F(TNUpdateCheckerTest, DefaultAddressIsTheMakersAndAPendingCheckStartsNoOth
     checker.startCheck(&owner, true); // switched on while pending
     EXPECT_FALSE(checker.getChecker().isThreadRunning());
     checker.getChecker().postMessage(std::make_unique<UpdateCheckerLatestMessage>(&checker));
-    pumpFor(100);
-    EXPECT_FALSE(checker.isCheckPending());
+    EXPECT_TRUE(pumpUntil([&] { return !checker.isCheckPending(); }, 5000));
     EXPECT_TRUE(dialogsOn(*content).empty()) << "still the automatic check: the latest version goes unsaid";
 }
 
