@@ -49,9 +49,6 @@ public:
 
 TEST(JackDummyServer, audioSystemOpensJackAtTheServerRateAndBlockAndRunsItsClient)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "JUCE's JACK device updates its active ports while its own callback reads them";
-#endif
     const auto jackd = findOnPath("jackd");
     if (jackd == juce::File())
         GTEST_SKIP() << "jackd is not installed, so there is no JACK server to test against";
