@@ -1,25 +1,57 @@
 #include "plugin/ChunkMemory.h"
 
-#include <unistd.h>
-
 #include <iterator>
-#include <string>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace
 {
-bool threadIsAlive(pid_t thread)
+// Every memory's chunks, by memory and thread. Never destroyed: a host thread may end after the
+// process has begun destroying its statics.
+struct KeptChunks
 {
-    return access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
+    std::mutex lock;
+    std::map<std::pair<const ChunkMemory*, std::thread::id>, juce::MemoryBlock> chunks;
+
+    template <typename Predicate> void eraseIf(Predicate&& predicate)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (auto i = chunks.begin(); i != chunks.end();)
+            i = predicate(i->first) ? chunks.erase(i) : std::next(i);
+    }
+};
+
+KeptChunks& kept()
+{
+    static auto* all = new KeptChunks();
+    return *all;
 }
+
+// Made on a thread's first save; as the thread ends, it lets go of that thread's chunks.
+struct ThreadEnd
+{
+    ~ThreadEnd()
+    {
+        const auto self = std::this_thread::get_id();
+        kept().eraseIf([self](const auto& key) { return key.second == self; });
+    }
+};
 } // namespace
+
+ChunkMemory::~ChunkMemory()
+{
+    kept().eraseIf([this](const auto& key) { return key.first == this; });
+}
 
 void* ChunkMemory::keep(juce::MemoryBlock&& chunk)
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    for (auto i = chunks.begin(); i != chunks.end();)
-        i = threadIsAlive(i->first) ? std::next(i) : chunks.erase(i);
-
-    auto& kept = chunks[gettid()];
-    kept = std::move(chunk);
-    return kept.getData();
+    thread_local ThreadEnd threadEnd;
+    (void)threadEnd;
+    auto& all = kept();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    auto& block = all.chunks[{this, std::this_thread::get_id()}];
+    block = std::move(chunk);
+    return block.getData();
 }
