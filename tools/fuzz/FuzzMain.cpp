@@ -17,6 +17,8 @@ __attribute__((weak)) std::vector<juce::MemoryBlock> fuzzSeeds()
     return {};
 }
 
+__attribute__((weak)) void fuzzFinish() {}
+
 void fuzzFault(const char* what)
 {
     std::fprintf(stderr, "fuzz fault: %s\n", what);
@@ -99,6 +101,7 @@ int main(int argc, char** argv)
         }
     }
 
+    fuzzFinish();
     std::printf("%d inputs read\n", replayed);
     return 0;
 }

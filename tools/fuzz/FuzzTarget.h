@@ -25,5 +25,9 @@ std::vector<juce::MemoryBlock> fuzzSeeds();
 // whose input reaches the parser through a file.
 const juce::File& fuzzScratchFolder();
 
+// Lets go of what a target keeps for the whole run, so that none of its threads still runs while the
+// process ends; the replay tool calls it after the last input. A target without any leaves this out.
+void fuzzFinish();
+
 // Ends the run as a found fault: for properties a target checks beyond what the sanitizers see.
 [[noreturn]] void fuzzFault(const char* what);

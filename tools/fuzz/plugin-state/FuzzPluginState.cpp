@@ -7,9 +7,12 @@
 
 namespace
 {
+// Never destroyed at exit, where the framework may already be gone: fuzzFinish lets it go before.
+SKPlugin* instance = nullptr;
+
 SKPlugin& plugin()
 {
-    static SKPlugin* instance = []
+    if (instance == nullptr)
     {
         // The instance keeps its settings and log in a home of its own, with its agreement accepted.
         const auto home = fuzzScratchFolder().getChildFile("home");
@@ -19,13 +22,18 @@ SKPlugin& plugin()
                              "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
         setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
         juce::MessageManager::getInstance();
-        auto* made = new SKPlugin();
-        made->prepareToPlay(44100.0, 256);
-        return made;
-    }();
+        instance = new SKPlugin();
+        instance->prepareToPlay(44100.0, 256);
+    }
     return *instance;
 }
 } // namespace
+
+void fuzzFinish()
+{
+    delete instance; // ends the instance's threads (the sample bank's loader among them)
+    instance = nullptr;
+}
 
 std::vector<juce::MemoryBlock> fuzzSeeds()
 {
