@@ -317,6 +317,14 @@ private:
     };
     std::array<HostChange, SettingInfo::numSettings> hostChanges;
     std::atomic<bool> presetWritesScheduled{false};
+    // Writes the recognition set-ups that wait, once, a while after the first change that asked for it.
+    // Owned, so that a write still waiting when the controller goes leaves nothing behind.
+    struct PresetWriteTimer : juce::Timer
+    {
+        explicit PresetWriteTimer(TonverraInterface& owner) : controller(owner) {}
+        void timerCallback() override;
+        TonverraInterface& controller;
+    } presetWriteTimer{*this};
     juce::WeakReference<TonverraInterface> selfReference; // made on the message thread, copied by any
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TonverraInterface)

@@ -111,16 +111,15 @@ void TonverraInterface::schedulePresetWrites(int delayMs)
 {
     if (presetWritesScheduled.exchange(true))
         return;
-    juce::Timer::callAfterDelay(delayMs,
-                                [self = selfReference]
-                                {
-                                    if (auto* controller = self.get())
-                                    {
-                                        controller->presetWritesScheduled = false;
-                                        if (controller->presetManager != nullptr)
-                                            controller->presetManager->flushPresetWrites();
-                                    }
-                                });
+    presetWriteTimer.startTimer(delayMs);
+}
+
+void TonverraInterface::PresetWriteTimer::timerCallback()
+{
+    stopTimer();
+    controller.presetWritesScheduled = false;
+    if (controller.presetManager != nullptr)
+        controller.presetManager->flushPresetWrites();
 }
 
 void TonverraInterface::applyNormalisedValueNow(int code, float v, int controllerNumber)
