@@ -8,8 +8,9 @@
 
 namespace
 {
-// Every memory's chunks, by memory and thread. Never destroyed: a host thread may end after the
-// process has begun destroying its statics.
+// Every memory's chunks, by memory and thread. A static of the library, not a heap block: a host that
+// unloads the plug-in takes it along (the C++ runtime keeps the library loaded while a thread that saved
+// has yet to end).
 struct KeptChunks
 {
     std::mutex lock;
@@ -25,8 +26,8 @@ struct KeptChunks
 
 KeptChunks& kept()
 {
-    static auto* all = new KeptChunks();
-    return *all;
+    static KeptChunks all;
+    return all;
 }
 
 // Made on a thread's first save; as the thread ends, it lets go of that thread's chunks.
