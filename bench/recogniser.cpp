@@ -1,7 +1,9 @@
 // Cost of the guitar recogniser on the audio thread: each block of a precomputed clip fed to processBlock
 // and timed alone. Counters: frame_mean_us, frame_p99_us, frame_max_us over the blocks that completed a
-// frame; cpu_pct, processing time over audio time; allocs_per_block, heap allocations per block after a
-// one-second warm-up.
+// frame; block_mean_us over all blocks (a 1024-sample block analyses four hops, so compare it with four
+// 256-sample blocks); cpu_pct, processing time over audio time, and ms_per_audio_s, the same as
+// milliseconds per second of audio; allocs_per_block, heap allocations per block after a one-second
+// warm-up.
 // Materials: quiet (-60 dBFS noise), single (one note plucked every 400 ms), dense (six-note strums).
 
 #include "recognition/GuitarAudioFixture.h"
@@ -103,7 +105,9 @@ void recogniserBlocks(benchmark::State& state)
     state.counters["frame_p99_us"] =
         n > 0 ? frameTimes[std::min(n - 1, (size_t)std::ceil(0.99 * (double)n) - 1)] : 0.0;
     state.counters["frame_max_us"] = n > 0 ? frameTimes.back() : 0.0;
+    state.counters["block_mean_us"] = blocksCounted > 0 ? totalSeconds / (double)blocksCounted * 1e6 : 0.0;
     state.counters["cpu_pct"] = audioSeconds > 0.0 ? totalSeconds / audioSeconds * 100.0 : 0.0;
+    state.counters["ms_per_audio_s"] = audioSeconds > 0.0 ? totalSeconds / audioSeconds * 1000.0 : 0.0;
     state.counters["allocs_per_block"] = blocksCounted > 0 ? (double)allocated / (double)blocksCounted : 0.0;
 }
 
@@ -113,6 +117,7 @@ void configurations(benchmark::internal::Benchmark* b)
     for (int m = 0; m < 3; ++m)
     {
         b->Args({44100, 256, 1, m});
+        b->Args({44100, 1024, 1, m});
         b->Args({44100, 256, 0, m});
         b->Args({48000, 256, 1, m});
         b->Args({96000, 512, 1, m});

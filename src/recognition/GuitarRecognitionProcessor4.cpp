@@ -9,6 +9,10 @@ namespace
 {
 constexpr double windowFactor48k = 1.08843537414966;
 
+// Room for a frame's messages: a note-off, a wheel, a note-on, a bend and two controllers for each note
+// followed, at up to ten bytes each.
+constexpr size_t frameMidiBytes = RecognitionProcessor::maxChordNotes * 6 * 10;
+
 bool near(int rate, int nominal)
 {
     return std::abs(rate - nominal) <= 200;
@@ -68,6 +72,7 @@ GuitarRecognitionProcessor4::GuitarRecognitionProcessor4(int kind, int rate)
     onsetCandidates.reserve(FilterResult::maxNotes);
     liveTracks.reserve(maxChordNotes);
     frameChord.notes.ensureStorageAllocated(maxChordNotes);
+    frameMidi.ensureSize(frameMidiBytes);
     retired.reserve(16);
 
     setupSpectrumProcessors();

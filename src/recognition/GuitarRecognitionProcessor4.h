@@ -18,6 +18,8 @@
 
 // The polyphonic guitar recogniser: per analysis frame three filter passes over one harmonic analyser, onset
 // marks, note tracks with string assignment, and the frame's notes rendered as MIDI and queued as tablature.
+// A block is analysed hop by hop, so the frames fall on the same samples whatever the block size; the MIDI
+// of a frame sits at the last sample of its hop.
 //
 // Threading: built and destroyed off the audio thread. processBlock and popNoteEvents run on the audio
 // thread. Setters and getters run on any other thread: every setting is an atomic that the audio thread
@@ -56,6 +58,7 @@ public:
     bool saveState(juce::MemoryBlock& state) override;
 
     // Feeds every processor; true when the main one completed a frame (M, S and L then hold 1024 bins).
+    // processBlock never feeds it past the end of the main processor's hop.
     virtual bool computeSpectra(const float* samples, int numSamples, float* M, double& binWidth, float* S,
                                 double& secondaryBinWidth, float* L, double& longBinWidth);
 
@@ -88,6 +91,8 @@ public:
     float getNoteSensitivity(int note) const;
     Tuning getTuning() const;
     const std::vector<NoteTrack>& getLiveTracks() const { return liveTracks; }
+    // Analysis frames completed since construction; read on the thread that runs the blocks.
+    int64_t getFrameCount() const { return frameCount; }
 
     // The processors of the latest set-up (any may be null); for inspection off the audio thread.
     struct SpectrumSet
@@ -110,8 +115,18 @@ private:
     void takeSettings();
     void takeSpectrumProcessors();
     void releaseRetiredProcessors();
+    // Durations in frames, at the period of the frame before.
+    struct FrameDurations
+    {
+        int bendWindow, onsetWindow, gateLag;
+    };
+
+    int samplesToNextFrame(int available);
+    void analyseFrame(double binWidth, double longBinWidth, const FrameDurations& durations, NoteState& frame,
+                      int lowest);
     void decayHitLevels();
-    void publishFrame(NoteState& frame, juce::MidiBuffer& midi, int bendWindowFrames, int lowest);
+    void publishFrame(NoteState& frame, int bendWindowFrames);
+    void queueNoteEvents(const juce::MidiBuffer& midi, int lowest);
     void setHitLevel(int note, float level);
     static Tuning tuningFor(int lowestNote);
 
@@ -128,6 +143,7 @@ private:
     float inputLevel = 0.0f;
     float maxBrightness = 0.0f;
     int samplesSinceFrame = 0;
+    int64_t frameCount = 0;
     float spectralSums[20] = {};
     int spectralSumIndex = 0;
     float velocityGain = 0.5f;
@@ -164,5 +180,6 @@ private:
     std::vector<PitchCandidate> onsetCandidates;
     NoteTrack newTracks[FilterResult::maxNotes];
     int newTrackCount = 0;
-    TabChord frameChord; // the frame's notes on their way to the chord queue
+    TabChord frameChord;        // the frame's notes on their way to the chord queue
+    juce::MidiBuffer frameMidi; // the frame's messages before they join the block's at their sample
 };

@@ -82,16 +82,47 @@ bool GuitarRecognitionProcessor4::processBlock(const float* samples, int numSamp
                                                NoteState& frame)
 {
     takeSettings();
-    const int bendWindowFrames = framesFor(50.0f, framePeriodMs);
-    const int onsetWindowFrames = framesFor(36.0f, framePeriodMs);
-    const int gateLagFrames = framesFor(6.0f, framePeriodMs);
     const int lowest = tuning.openNotes[0];
 
-    double binWidth = 0.0, secondaryBinWidth = 0.0, longBinWidth = 0.0;
-    // The long spectrum keeps its magnitudes between frames; the log is taken of a copy below.
-    if (!computeSpectra(samples, numSamples, M, binWidth, S, secondaryBinWidth, L, longBinWidth))
-        return false;
+    // Hop by hop: a long block gives every frame its short one would, on the same samples.
+    bool analysed = false;
+    for (int done = 0; done < numSamples;)
+    {
+        const int step = samplesToNextFrame(numSamples - done);
+        const FrameDurations durations{framesFor(50.0f, framePeriodMs), framesFor(36.0f, framePeriodMs),
+                                       framesFor(6.0f, framePeriodMs)};
+        double binWidth = 0.0, secondaryBinWidth = 0.0, longBinWidth = 0.0;
+        // The long spectrum keeps its magnitudes between frames; the log is taken of a copy.
+        if (computeSpectra(samples + done, step, M, binWidth, S, secondaryBinWidth, L, longBinWidth))
+        {
+            analyseFrame(binWidth, longBinWidth, durations, frame, lowest);
+            // The messages the block came with become note events once, with its first frame.
+            if (!analysed)
+                queueNoteEvents(midi, lowest);
+            queueNoteEvents(frameMidi, lowest);
+            // At the sample that completed the frame: the same place whatever the block size.
+            midi.addEvents(frameMidi, 0, -1, done + step - 1);
+            analysed = true;
+        }
+        done += step;
+    }
+    return analysed;
+}
 
+int GuitarRecognitionProcessor4::samplesToNextFrame(int available)
+{
+    takeSpectrumProcessors();
+    const GuitarSpectrumProcessor* const main = active.main.get();
+    if (main == nullptr)
+        return available;
+    const int missing = main->getHopSize() - main->getSampleCount();
+    return missing < 1 ? 1 : (missing < available ? missing : available);
+}
+
+void GuitarRecognitionProcessor4::analyseFrame(double binWidth, double longBinWidth,
+                                               const FrameDurations& durations, NoteState& frame, int lowest)
+{
+    ++frameCount;
     decayHitLevels();
 
     std::copy(M, M + bins, W);
@@ -137,7 +168,7 @@ bool GuitarRecognitionProcessor4::processBlock(const float* samples, int numSamp
     S[0] = 0.0f;
     analyser->segmentPeaks(S, G, mono ? 1 : 3, 0.5f);
     onsetFilter.process(S, framePeriodMs, *analyser, onsetResult);
-    if (spectralSums[((spectralSumIndex - gateLagFrames) % 20 + 20) % 20] * 0.95f >=
+    if (spectralSums[((spectralSumIndex - durations.gateLag) % 20 + 20) % 20] * 0.95f >=
         spectralSums[spectralSumIndex])
         onsetResult.candidates.clear();
 
@@ -146,7 +177,7 @@ bool GuitarRecognitionProcessor4::processBlock(const float* samples, int numSamp
     analyser->segmentPeaks(D, G, mono ? 1 : 5, 0.1f);
     peakFilter.process(D, *analyser, peakResult);
 
-    updateOnsetTables(onsetResult, onsetWindowFrames);
+    updateOnsetTables(onsetResult, durations.onsetWindow);
 
     onsetCandidates.clear();
     selectOnsetCandidates(peakResult, mainResult, W, onsetCandidates);
@@ -193,8 +224,7 @@ bool GuitarRecognitionProcessor4::processBlock(const float* samples, int numSamp
     applyNeighbourRule();
     eraseFinishedTracks();
 
-    publishFrame(frame, midi, bendWindowFrames, lowest);
-    return true;
+    publishFrame(frame, durations.bendWindow);
 }
 
 void GuitarRecognitionProcessor4::decayHitLevels()
@@ -260,8 +290,7 @@ void GuitarRecognitionProcessor4::eraseFinishedTracks()
         liveTracks.end());
 }
 
-void GuitarRecognitionProcessor4::publishFrame(NoteState& frame, juce::MidiBuffer& midi, int bendWindowFrames,
-                                               int lowest)
+void GuitarRecognitionProcessor4::publishFrame(NoteState& frame, int bendWindowFrames)
 {
     frame.framePeriodMs = (double)framePeriodMs;
 
@@ -294,15 +323,19 @@ void GuitarRecognitionProcessor4::publishFrame(NoteState& frame, juce::MidiBuffe
             frame.notes.push_back(record);
     }
 
+    frameMidi.clear();
     if (singleChannel)
-        frame.renderMidiSingleChannel(midi, bendWindowFrames);
+        frame.renderMidiSingleChannel(frameMidi, bendWindowFrames);
     else
-        frame.renderMidiPerChannel(midi, bendWindowFrames);
+        frame.renderMidiPerChannel(frameMidi, bendWindowFrames);
 
     frameChord.notes.clear();
     frame.appendTabNotes(frameChord);
     chordQueue.forcePush(frameChord);
+}
 
+void GuitarRecognitionProcessor4::queueNoteEvents(const juce::MidiBuffer& midi, int lowest)
+{
     for (const auto metadata : midi)
     {
         const juce::MidiMessage message = metadata.getMessage();

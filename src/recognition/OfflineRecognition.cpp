@@ -12,13 +12,15 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
     if (blockSize <= 0 || audio.getNumChannels() == 0)
         return out;
 
+    const auto spectra = recogniser.getSpectrumProcessors();
+    const int hop = spectra.main != nullptr ? spectra.main->getHopSize() : 1;
     const int channels = juce::jmin(2, audio.getNumChannels());
-    std::vector<float> mono((size_t)blockSize);
+    std::vector<float> mono((size_t)juce::jmin(blockSize, audio.getNumSamples()));
     NoteState frame;
-    int frames = 0;
-    for (int pos = 0; pos + blockSize <= audio.getNumSamples(); pos += blockSize)
+    for (int pos = 0, length = 0; pos < audio.getNumSamples(); pos += length)
     {
-        for (int i = 0; i < blockSize; ++i)
+        length = juce::jmin(blockSize, audio.getNumSamples() - pos);
+        for (int i = 0; i < length; ++i)
         {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c)
@@ -27,11 +29,16 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
         }
 
         juce::MidiBuffer midi;
-        if (recogniser.processBlock(mono.data(), blockSize, midi, frame))
-            ++frames;
-        const double timeMs = (double)pos * 1000.0 / sampleRate;
+        const int64_t framesBefore = recogniser.getFrameCount();
+        recogniser.processBlock(mono.data(), length, midi, frame);
         for (const auto metadata : midi)
-            out.push_back({timeMs, frames, metadata.getMessage()});
+        {
+            // Each frame speaks at the last sample of its hop: the first within the block's first hop, the
+            // others a hop apart.
+            const int position = metadata.samplePosition;
+            out.push_back({(double)(pos + position) * 1000.0 / sampleRate,
+                           (int)(framesBefore + 1 + position / hop), metadata.getMessage()});
+        }
 
         TabChord chord;
         while (recogniser.popLatestChord(chord))

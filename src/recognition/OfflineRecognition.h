@@ -7,13 +7,13 @@
 #include <vector>
 
 // Runs recorded audio through a recogniser the way the player feeds it live: up to two channels averaged to
-// mono, fixed-size blocks (a short tail is left out, as a device never delivers one), the chord and
+// mono, fixed-size blocks (the last one may be shorter, so that the whole recording is heard), the chord and
 // note-event queues drained after every block.
 // Threading: any one thread; allocates freely (not for the audio thread).
 struct RecognisedMessage
 {
-    double timeMs; // start of the block whose frame produced the message
-    int frame;     // count of frames completed up to and including that block
+    double timeMs; // the last sample of the hop whose frame produced it
+    int frame;     // count of frames completed up to and including the one that produced it
     juce::MidiMessage message;
 };
 

@@ -5,6 +5,7 @@
 #include "PluginHome.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "recognition/KnownTake.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,53 @@ TEST(PluginUnderHost, BlocksOfAnySizeAreHeardAndTheirNotesComeOutInPlace)
         EXPECT_EQ(take.notesOff, (std::vector<int>{52, 57}));
         EXPECT_TRUE(take.heard);
         EXPECT_EQ(take.hostNotePositions, take.expectedHostNotePositions);
+    }
+}
+
+// The known take through the host in blocks of the given sizes in turn; each note at its block's start
+// plus its position in the block.
+std::vector<known_take::TimedNote> notesThroughHost(const std::vector<int>& sizes)
+{
+    RawHost host(pluginFile);
+    EXPECT_TRUE(host.isOpen());
+    host.start(44100.0f, *std::max_element(sizes.begin(), sizes.end()));
+    const auto guitar = known_take::render(44100.0);
+    std::vector<size_t> starts;
+    onOtherThread(
+        [&]
+        {
+            for (size_t at = 0, block = 0; at < guitar.size(); ++block)
+            {
+                const int size = (int)std::min((size_t)sizes[block % sizes.size()], guitar.size() - at);
+                starts.push_back(at);
+                host.process(guitar.data() + at, size);
+                at += (size_t)size;
+            }
+        });
+    std::vector<known_take::TimedNote> notes;
+    const auto sent = host.takeMidi();
+    for (size_t block = 0; block < sent.size() && block < starts.size(); ++block)
+        for (const auto& event : sent[block])
+            if (event.message.isNoteOnOrOff())
+                notes.push_back({(double)(starts[block] + (size_t)event.position) / 44100.0,
+                                 event.message.getNoteNumber(), event.message.isNoteOn()});
+    return notes;
+}
+
+// A host's buffer size, fixed or changing from block to block, never changes which notes come out nor
+// their order, and moves them by less than a block (of the larger of the two runs).
+TEST(PluginUnderHost, SameNotesInTheSameOrderAtEveryBlockSize)
+{
+    PluginHome home;
+    const auto reference = notesThroughHost({256});
+    EXPECT_GE(known_take::accuracyOf(reference).recall, 0.7);
+    const std::vector<int> cases[] = {
+        {64}, {512}, {1024}, {4096}, {1, 4096, 300, 2048, 1023, 1025, 3000, 64}};
+    for (const auto& sizes : cases)
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(sizes.front()) + (sizes.size() > 1 ? " and others" : ""));
+        const int largest = std::max(256, *std::max_element(sizes.begin(), sizes.end()));
+        EXPECT_EQ(known_take::differenceOf(reference, notesThroughHost(sizes), largest / 44100.0), "");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "GuitarAudioFixture.h"
+#include "KnownTake.h"
 
 #include <gtest/gtest.h>
 
@@ -355,16 +356,61 @@ std::vector<std::string> perFrame(const std::vector<Event>& events)
     return frames;
 }
 
-TEST(GuitarRecognitionEndToEnd, RunsRepeatAndBlockSizesThatDivideTheHopAgree)
+TEST(GuitarRecognitionEndToEnd, RunsRepeatAndEveryBlockSizeGivesTheSameFrames)
 {
     const auto audio = phrase(44100);
     GuitarRecognitionProcessor4 first(10, 44100), second(10, 44100);
     const auto a = perFrame(run(first, audio));
     EXPECT_EQ(perFrame(run(second, audio)), a);
-    for (int blockSize : {64, 128})
+    for (int blockSize : {64, 100, 128, 512, 1000, 1024, 4096})
     {
         GuitarRecognitionProcessor4 r(10, 44100);
         EXPECT_EQ(perFrame(run(r, audio, blockSize)), a) << blockSize;
+    }
+}
+
+// Blocks of the given sizes in turn, straight into the recogniser; the notes at their samples.
+std::vector<known_take::TimedNote> notesInBlocks(const std::vector<float>& audio,
+                                                 const std::vector<int>& sizes)
+{
+    GuitarRecognitionProcessor4 r(10, 44100);
+    NoteState frame;
+    std::vector<known_take::TimedNote> notes;
+    size_t block = 0;
+    for (size_t at = 0; at < audio.size(); ++block)
+    {
+        const int size = (int)std::min((size_t)sizes[block % sizes.size()], audio.size() - at);
+        juce::MidiBuffer midi;
+        r.processBlock(audio.data() + at, size, midi, frame);
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOnOrOff())
+                notes.push_back({(double)(at + (size_t)metadata.samplePosition) / 44100.0,
+                                 metadata.getMessage().getNoteNumber(), metadata.getMessage().isNoteOn()});
+        at += (size_t)size;
+    }
+    return notes;
+}
+
+// A host or sound card may use any buffer size: each finds the notes the 256-sample blocks find, in the
+// same order and at the same samples, so recall and precision on the known take never drop.
+TEST(GuitarRecognitionEndToEnd, SameNotesInTheSameOrderAtEveryBlockSize)
+{
+    const auto audio = known_take::render(44100.0);
+    const auto reference = notesInBlocks(audio, {256});
+    const auto expected = known_take::accuracyOf(reference);
+    EXPECT_GE(expected.recall, 0.7); // strums lose some of their notes
+    EXPECT_GE(expected.precision, 0.9);
+
+    const std::vector<int> cases[] = {{64},   {100},  {512},
+                                      {1024}, {4096}, {1, 4096, 300, 2048, 1023, 1025, 3000, 64}};
+    for (const auto& sizes : cases)
+    {
+        const auto found = notesInBlocks(audio, sizes);
+        SCOPED_TRACE("blocks of " + std::to_string(sizes.front()) + (sizes.size() > 1 ? " and others" : ""));
+        EXPECT_EQ(known_take::differenceOf(reference, found, 0.5 / 44100.0), "");
+        const auto accuracy = known_take::accuracyOf(found);
+        EXPECT_GE(accuracy.recall, expected.recall);
+        EXPECT_GE(accuracy.precision, expected.precision);
     }
 }
 } // namespace

@@ -212,28 +212,32 @@ TEST(GuitarRecogniserSettings, RestoredValuesOutsideTheIntegersAreHeld)
 
 struct BlockCase
 {
-    int rate, blockSize, blocksPerFrame;
+    int rate, blockSize, hop;
     float framePeriodMs;
 };
 
-TEST(GuitarRecogniserBlocks, FramesComeOncePerHopAtTheFedPeriod)
+// A frame for every hop of input, whatever the blocks: none is lost to a long block or to a block that
+// overshoots the hop.
+TEST(GuitarRecogniserBlocks, FramesComeOncePerHopAtTheHopPeriod)
 {
     const BlockCase cases[] = {
-        {44100, 256, 1, 5.805f}, {44100, 128, 2, 5.805f}, {44100, 512, 1, 11.61f},
-        {44100, 100, 3, 6.803f}, {48000, 256, 1, 5.333f}, {96000, 256, 2, 5.333f},
+        {44100, 256, 256, 5.805f}, {44100, 128, 256, 5.805f},  {44100, 512, 256, 5.805f},
+        {44100, 100, 256, 5.805f}, {44100, 1000, 256, 5.805f}, {48000, 256, 256, 5.333f},
+        {96000, 256, 512, 5.333f}, {96000, 1024, 512, 5.333f},
     };
     for (const BlockCase& c : cases)
     {
         Recogniser r(10, c.rate);
         std::vector<float> block((size_t)c.blockSize, 0.0f);
-        int frames = 0;
-        for (int i = 0; i < 12 * c.blocksPerFrame; ++i)
+        for (int i = 0; i < 30; ++i)
         {
             juce::MidiBuffer midi;
             NoteState frame;
+            const int64_t before = r.getFrameCount();
             const bool due = r.processBlock(block.data(), c.blockSize, midi, frame);
-            EXPECT_EQ(due, (i + 1) % c.blocksPerFrame == 0) << c.rate << "/" << c.blockSize << " block " << i;
-            frames += due ? 1 : 0;
+            const int64_t expected = (int64_t)(i + 1) * c.blockSize / c.hop;
+            ASSERT_EQ(r.getFrameCount(), expected) << c.rate << "/" << c.blockSize << " block " << i;
+            EXPECT_EQ(due, expected > before);
             if (due)
             {
                 EXPECT_NEAR(frame.framePeriodMs, c.framePeriodMs, 0.01);
@@ -244,7 +248,6 @@ TEST(GuitarRecogniserBlocks, FramesComeOncePerHopAtTheFedPeriod)
                 EXPECT_FALSE(r.popNoteEvents(chord));
             }
         }
-        EXPECT_EQ(frames, 12);
     }
 }
 
@@ -294,5 +297,18 @@ TEST(GuitarRecogniserBlocks, NoteMessagesInTheBlockBecomeNoteEvents)
         EXPECT_EQ(chord.notes[0]->kind, 4);
         EXPECT_EQ(chord.notes[0]->stringIndex, 0);
     }
+}
+TEST(GuitarRecogniserBlocks, MessagesALongBlockCameWithBecomeNoteEventsOnce)
+{
+    Recogniser r(10, 44100);
+    std::vector<float> block(1024, 0.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 43, (juce::uint8)90), 0);
+    NoteState frame;
+    ASSERT_TRUE(r.processBlock(block.data(), 1024, midi, frame));
+    ASSERT_EQ(r.getFrameCount(), 4);
+    TabChord chord;
+    ASSERT_TRUE(r.popNoteEvents(chord));
+    EXPECT_EQ(chord.notes.size(), 1);
 }
 } // namespace

@@ -3,6 +3,7 @@
 // recognition set-ups.
 
 #include "recognition/GuitarAudioFixture.h"
+#include "recognition/KnownTake.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -169,5 +170,43 @@ TEST_F(RecogniseTool, RecognisesWithTheNamedSetUpAndWritesNothingIntoTheUsersFol
 
     EXPECT_EQ(recognise({"--preset", "No Such Set-up"}, &said), 2);
     EXPECT_TRUE(said.contains("Electric Guitar, Bright Sound")) << said;
+}
+// The notes of the MIDI file tn-recognise wrote, with their times.
+std::vector<known_take::TimedNote> notesOf(const juce::MidiMessageSequence& track)
+{
+    std::vector<known_take::TimedNote> notes;
+    for (const auto* event : track)
+        if (event->message.isNoteOnOrOff())
+            notes.push_back(
+                {event->message.getTimeStamp(), event->message.getNoteNumber(), event->message.isNoteOn()});
+    return notes;
+}
+
+TEST_F(RecogniseTool, SameNotesInTheSameOrderAtEveryBlockSize)
+{
+    const auto take = known_take::render(rate);
+    juce::AudioBuffer<float> buffer(1, (int)take.size());
+    buffer.copyFrom(0, 0, take.data(), (int)take.size());
+    const auto takeFile = folder.getChildFile("take.wav");
+    writeWav(takeFile, buffer);
+    const auto recogniseTake = [&](int block)
+    {
+        return run({TN_RECOGNISE_EXECUTABLE, takeFile.getFullPathName(), midi().getFullPathName(),
+                    listing().getFullPathName(), "--block", juce::String(block)});
+    };
+
+    ASSERT_EQ(recogniseTake(256), 0);
+    const auto reference = notesOf(readTrack(midi()));
+    EXPECT_GE(known_take::accuracyOf(reference).recall, 0.7);
+    for (int block : {64, 512, 1024})
+    {
+        SCOPED_TRACE(block);
+        ASSERT_EQ(recogniseTake(block), 0);
+        const auto found = notesOf(readTrack(midi()));
+        // Each note at the sample that completed its frame, whatever the block.
+        EXPECT_EQ(known_take::differenceOf(reference, found, 0.0005), "");
+        EXPECT_GE(known_take::accuracyOf(found).recall, known_take::accuracyOf(reference).recall);
+        EXPECT_GE(known_take::accuracyOf(found).precision, known_take::accuracyOf(reference).precision);
+    }
 }
 } // namespace

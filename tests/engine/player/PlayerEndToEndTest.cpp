@@ -1,6 +1,7 @@
 #include "PlayerTestSupport.h"
 #include "audio/JuceAudioSystem.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "recognition/KnownTake.h"
 #include "support/FakeMidiOutputDevice.h"
 #include "support/OfflineAudioDevice.h"
 
@@ -27,40 +28,58 @@ Played notesOf(const std::vector<juce::MidiMessage>& messages)
     }
     return played;
 }
+
+// The program's device-driven audio system on the offline device at a buffer size, with an engine that
+// tracks a guitar and sends to a fake MIDI output.
+struct OfflineProgram
+{
+    explicit OfflineProgram(int bufferSize)
+    {
+        juce::MessageManager::getInstance();
+        engine.addObserver(&observer);
+        juce::String error;
+        auto* system = new JuceAudioSystem(256, nullptr, error);
+        auto* manager = system->getDeviceManager();
+        manager->addAudioDeviceType(std::make_unique<OfflineAudioDeviceType>());
+        manager->setCurrentAudioDeviceType("Offline", true);
+        auto setup = manager->getAudioDeviceSetup();
+        setup.inputDeviceName = setup.outputDeviceName = OfflineAudioDeviceType::deviceName;
+        setup.sampleRate = 44100.0;
+        setup.bufferSize = bufferSize;
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+        setup.inputChannels.setRange(0, 2, true);
+        setup.outputChannels.setRange(0, 2, true);
+        EXPECT_EQ(manager->setAudioDeviceSetup(setup, true), juce::String());
+        device = dynamic_cast<OfflineAudioDevice*>(manager->getCurrentAudioDevice());
+        EXPECT_EQ(engine.start(system), "");
+        player = engine.setTracking(10);
+        engine.setMidiOutput(output.get());
+        if (player != nullptr)
+            player->setMidiOutputEnabled(true);
+    }
+    ~OfflineProgram() { engine.removeObserver(&observer); }
+
+    bool ready() const { return device != nullptr && player != nullptr && player->getRecognitionProcessor(); }
+
+    TactusEngine engine{""};
+    RecordingObserver observer;
+    OfflineAudioDevice* device = nullptr;
+    TactusPlayer* player = nullptr;
+    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
+};
 } // namespace
 
 // Guitar audio through the offline device, the device-driven audio system, the player and the
 // real recogniser: notes reach the MIDI output device, events and snapshots the observers.
 TEST(PlayerEndToEnd, PlucksAndAStrumBecomeMidiEventsAndSnapshots)
 {
-    juce::MessageManager::getInstance();
-    TactusEngine engine("");
-    RecordingObserver observer;
-    engine.addObserver(&observer);
-
-    juce::String error;
-    auto* system = new JuceAudioSystem(256, nullptr, error);
-    auto* manager = system->getDeviceManager();
-    manager->addAudioDeviceType(std::make_unique<OfflineAudioDeviceType>());
-    manager->setCurrentAudioDeviceType("Offline", true);
-    auto setup = manager->getAudioDeviceSetup();
-    setup.inputDeviceName = setup.outputDeviceName = OfflineAudioDeviceType::deviceName;
-    setup.sampleRate = 44100.0;
-    setup.bufferSize = 256;
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
-    setup.inputChannels.setRange(0, 2, true);
-    setup.outputChannels.setRange(0, 2, true);
-    ASSERT_EQ(manager->setAudioDeviceSetup(setup, true), juce::String());
-    auto* device = dynamic_cast<OfflineAudioDevice*>(manager->getCurrentAudioDevice());
-    ASSERT_NE(device, nullptr);
-
-    ASSERT_EQ(engine.start(system), "");
-    auto* player = engine.setTracking(10);
-    ASSERT_NE(player, nullptr);
-    ASSERT_NE(player->getRecognitionProcessor(), nullptr);
-    FakeMidiOutputDevice::Ptr output = new FakeMidiOutputDevice();
-    engine.setMidiOutput(output.get());
-    player->setMidiOutputEnabled(true);
+    OfflineProgram program(256);
+    ASSERT_TRUE(program.ready());
+    auto& engine = program.engine;
+    auto& observer = program.observer;
+    auto* device = program.device;
+    auto* player = program.player;
+    auto& output = program.output;
 
     const double rate = 44100.0;
     std::vector<float> audio((size_t)(rate * 4.0), 0.0f);
@@ -98,6 +117,34 @@ TEST(PlayerEndToEnd, PlucksAndAStrumBecomeMidiEventsAndSnapshots)
     EXPECT_EQ(noteChanges, (int)(played.on.size() + played.off.size()));
     ASSERT_FALSE(observer.frames.empty());
     EXPECT_EQ(observer.frames.back().source, player);
+}
 
-    engine.removeObserver(&observer);
+// A sound card's buffer of any size gives the notes that 256 samples give, in the same order, each less
+// than the larger of the two buffers away (the notes leave at the start of the buffer they were found in).
+TEST(PlayerEndToEnd, SameNotesInTheSameOrderAtEveryBufferSize)
+{
+    const auto audio = known_take::render(44100.0);
+    std::vector<known_take::TimedNote> reference;
+    for (int bufferSize : {256, 64, 512, 1024, 4096})
+    {
+        SCOPED_TRACE(bufferSize);
+        OfflineProgram program(bufferSize);
+        ASSERT_TRUE(program.ready());
+        std::vector<known_take::TimedNote> notes;
+        for (size_t at = 0; at < audio.size(); at += (size_t)bufferSize)
+        {
+            program.device->runBlocks(
+                1, [&](int, juce::int64 frame)
+                { return frame < (juce::int64)audio.size() ? audio[(size_t)frame] : 0.0f; });
+            for (const auto& m : program.output->takeSent())
+                if (m.isNoteOnOrOff())
+                    notes.push_back({(double)at / 44100.0, m.getNoteNumber(), m.isNoteOn()});
+        }
+        if (reference.empty())
+        {
+            reference = notes;
+            EXPECT_GE(known_take::accuracyOf(reference).recall, 0.7);
+        }
+        EXPECT_EQ(known_take::differenceOf(reference, notes, std::max(bufferSize, 256) / 44100.0), "");
+    }
 }
