@@ -52,20 +52,22 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
     return out;
 }
 
-juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& messages)
+bool writeRecognisedMessages(const std::vector<RecognisedMessage>& messages, juce::OutputStream& out)
 {
-    juce::String text;
+    // Line by line into the stream: a long recording's listing is never copied whole.
     for (const RecognisedMessage& m : messages)
     {
-        text << juce::String(m.timeMs, 2) << "\t";
+        juce::String line = juce::String(m.timeMs, 2) + "\t";
         // Controllers 120 and 121 carry loudness and brightness here, not their channel-mode meanings.
         if (m.message.isController())
-            text << "Controller " << m.message.getControllerNumber() << ": " << m.message.getControllerValue()
+            line << "Controller " << m.message.getControllerNumber() << ": " << m.message.getControllerValue()
                  << " Channel " << m.message.getChannel() << "\n";
         else
-            text << m.message.getDescription() << "\n";
+            line << m.message.getDescription() << "\n";
+        if (!out.writeText(line, false, false, nullptr))
+            return false;
     }
-    return text;
+    return true;
 }
 
 juce::MidiFile recognisedMidiFile(const std::vector<RecognisedMessage>& messages, int bendRange)

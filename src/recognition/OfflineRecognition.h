@@ -21,8 +21,9 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
                                               const juce::AudioBuffer<float>& audio, double sampleRate,
                                               int blockSize);
 
-// One line per message: the time in milliseconds and the message's description (controllers by number).
-juce::String describeRecognisedMessages(const std::vector<RecognisedMessage>& messages);
+// One line per message, written to out as it is made: the time in milliseconds and the message's
+// description (controllers by number). False when out refused a write.
+bool writeRecognisedMessages(const std::vector<RecognisedMessage>& messages, juce::OutputStream& out);
 
 // A type-1 MIDI file of one track with one tick per millisecond, holding what the player sends for the
 // messages: bends rescaled to bendRange semitones (0 drops them), no loudness or brightness controllers.

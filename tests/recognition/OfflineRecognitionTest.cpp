@@ -56,7 +56,9 @@ TEST(OfflineRecognition, ListingAndMidiFileCarryTheTimeInMilliseconds)
     EXPECT_GT(notes[0]->timeMs, 200.0);
     EXPECT_LT(notes[0]->timeMs, 260.0);
 
-    const juce::String listing = describeRecognisedMessages(messages);
+    juce::MemoryOutputStream text;
+    ASSERT_TRUE(writeRecognisedMessages(messages, text));
+    const juce::String listing = text.toString();
     EXPECT_EQ(juce::StringArray::fromLines(listing.trimEnd()).size(), (int)messages.size());
     EXPECT_TRUE(listing.contains(juce::String(notes[0]->timeMs, 2) + "\tNote on A2"));
     EXPECT_TRUE(listing.contains("\tController 120: ")) << "loudness is listed as the controller it is";

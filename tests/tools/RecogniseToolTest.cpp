@@ -58,18 +58,22 @@ protected:
         writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
     }
 
-    // Runs a program to its end with HOME pointing at the test's home; answers its exit code.
-    int run(juce::StringArray arguments, juce::String* output = nullptr)
+    // Runs a program to its end with HOME pointing at the test's home; answers its exit code, or -1 when
+    // it could not start or had not ended after timeoutMs (it is then stopped).
+    int run(juce::StringArray arguments, juce::String* output = nullptr, int timeoutMs = 60000)
     {
         arguments.insert(0, "HOME=" + home.getFullPathName());
         arguments.insert(0, "env");
         juce::ChildProcess child;
         if (!child.start(arguments))
             return -1;
-        const auto text = child.readAllProcessOutput();
         if (output != nullptr)
-            *output = text;
-        child.waitForProcessToFinish(60000);
+            *output = child.readAllProcessOutput();
+        if (!child.waitForProcessToFinish(timeoutMs))
+        {
+            child.kill();
+            return -1;
+        }
         return (int)child.getExitCode();
     }
 
@@ -79,6 +83,16 @@ protected:
                                     midi().getFullPathName(), listing().getFullPathName()};
         arguments.addArray(options);
         return run(arguments, output);
+    }
+
+    // The known take, repeated to the length.
+    static void writeTake(const juce::File& file, double seconds)
+    {
+        const auto take = known_take::render(rate);
+        juce::AudioBuffer<float> buffer(1, (int)(seconds * rate));
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(0, i, take[(size_t)i % take.size()]);
+        writeWav(file, buffer);
     }
 
     static juce::MidiMessageSequence readTrack(const juce::File& file)
@@ -184,11 +198,8 @@ std::vector<known_take::TimedNote> notesOf(const juce::MidiMessageSequence& trac
 
 TEST_F(RecogniseTool, SameNotesInTheSameOrderAtEveryBlockSize)
 {
-    const auto take = known_take::render(rate);
-    juce::AudioBuffer<float> buffer(1, (int)take.size());
-    buffer.copyFrom(0, 0, take.data(), (int)take.size());
     const auto takeFile = folder.getChildFile("take.wav");
-    writeWav(takeFile, buffer);
+    writeTake(takeFile, known_take::seconds);
     const auto recogniseTake = [&](int block)
     {
         return run({TN_RECOGNISE_EXECUTABLE, takeFile.getFullPathName(), midi().getFullPathName(),
@@ -198,7 +209,7 @@ TEST_F(RecogniseTool, SameNotesInTheSameOrderAtEveryBlockSize)
     ASSERT_EQ(recogniseTake(256), 0);
     const auto reference = notesOf(readTrack(midi()));
     EXPECT_GE(known_take::accuracyOf(reference).recall, 0.7);
-    for (int block : {64, 512, 1024})
+    for (int block : {64, 512, 1024, 2048, 4096, 1000000})
     {
         SCOPED_TRACE(block);
         ASSERT_EQ(recogniseTake(block), 0);
@@ -208,5 +219,20 @@ TEST_F(RecogniseTool, SameNotesInTheSameOrderAtEveryBlockSize)
         EXPECT_GE(known_take::accuracyOf(found).recall, known_take::accuracyOf(reference).recall);
         EXPECT_GE(known_take::accuracyOf(found).precision, known_take::accuracyOf(reference).precision);
     }
+}
+// A five-minute song: the tool runs in time proportional to the audio, so it ends well within this
+// generous bound (a listing built by copying itself took most of an hour).
+TEST_F(RecogniseTool, AFiveMinuteSongIsRecognisedAndListedWithoutHanging)
+{
+    const auto song = folder.getChildFile("song.wav");
+    writeTake(song, 300.0);
+    ASSERT_EQ(run({TN_RECOGNISE_EXECUTABLE, song.getFullPathName(), midi().getFullPathName(),
+                   listing().getFullPathName()},
+                  nullptr, 120000),
+              0);
+    const auto lines = juce::StringArray::fromLines(listing().loadFileAsString().trimEnd());
+    EXPECT_GT(lines.size(), 50000);
+    EXPECT_GT(lines[lines.size() - 1].upToFirstOccurrenceOf("\t", false, false).getDoubleValue(), 290000.0)
+        << "the listing reaches the song's end";
 }
 } // namespace

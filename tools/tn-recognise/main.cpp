@@ -14,7 +14,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 namespace
@@ -26,6 +28,19 @@ int usage()
     std::cerr << "usage: tn-recognise <input.wav> <output.mid> <output.txt> [--block N] [--polyphony N] "
                  "[--preset NAME] [--bend-range N]\n";
     return 2;
+}
+
+// Writes a file from its start, streamed; says so on standard error when it cannot.
+bool writeFile(const char* path, const std::function<bool(juce::OutputStream&)>& write)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    juce::FileOutputStream out(file);
+    bool ok = out.openedOk() && out.setPosition(0) && out.truncate().wasOk() && write(out);
+    out.flush();
+    ok = ok && out.getStatus().wasOk();
+    if (!ok)
+        std::cerr << "tn-recognise: cannot write " << file.getFullPathName() << "\n";
+    return ok;
 }
 } // namespace
 
@@ -45,8 +60,9 @@ int main(int argc, char** argv)
             return usage();
         const juce::String argument(juce::CharPointer_UTF8(argv[++i]));
         const int value = argument.getIntValue();
-        if (option == "--block" && value > 0 && value < 2048)
-            blockSize = value;
+        if (option == "--block" && argument.containsOnly("0123456789") && argument.getLargeIntValue() > 0)
+            blockSize =
+                (int)juce::jmin(argument.getLargeIntValue(), (juce::int64)std::numeric_limits<int>::max());
         else if (option == "--polyphony" && value > 0)
             polyphony = value;
         else if (option == "--bend-range" && argument.containsOnly("0123456789") && value <= 12)
@@ -97,20 +113,12 @@ int main(int argc, char** argv)
 
     const auto messages = recogniseAudio(*recogniser, audio, rate, blockSize);
 
-    const juce::File midiPath = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
-    const juce::File textPath = juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]);
-    juce::FileOutputStream midiOut(midiPath);
-    if (!midiOut.openedOk() || !midiOut.setPosition(0) || !midiOut.truncate().wasOk() ||
-        !recognisedMidiFile(messages, bendRange).writeTo(midiOut))
-    {
-        std::cerr << "tn-recognise: cannot write " << midiPath.getFullPathName() << "\n";
+    const bool written =
+        writeFile(argv[2], [&](juce::OutputStream& out)
+                  { return recognisedMidiFile(messages, bendRange).writeTo(out); }) &&
+        writeFile(argv[3], [&](juce::OutputStream& out) { return writeRecognisedMessages(messages, out); });
+    if (!written)
         return 1;
-    }
-    if (!textPath.replaceWithText(describeRecognisedMessages(messages)))
-    {
-        std::cerr << "tn-recognise: cannot write " << textPath.getFullPathName() << "\n";
-        return 1;
-    }
     std::cout << messages.size() << " messages from " << audio.getNumSamples() << " samples at " << rate
               << " Hz with the recognition set-up \"" << presets.getCurrentName() << "\"\n";
     return 0;
