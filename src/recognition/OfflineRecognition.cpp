@@ -3,6 +3,25 @@
 #include "recognition/PlayerOutputFilter.h"
 
 #include <algorithm>
+#include <array>
+
+namespace
+{
+// Ends, at endMs, every note that out left sounding, as the live player does when it stops: a file or
+// listing never holds a note without its end.
+void endSoundingNotes(std::vector<RecognisedMessage>& out, double endMs, int frame)
+{
+    std::array<std::array<bool, 128>, 16> sounding{};
+    for (const RecognisedMessage& m : out)
+        if (m.message.isNoteOnOrOff())
+            sounding[(size_t)m.message.getChannel() - 1][(size_t)m.message.getNoteNumber()] =
+                m.message.isNoteOn();
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (sounding[(size_t)channel - 1][(size_t)note])
+                out.push_back({endMs, frame, juce::MidiMessage::noteOff(channel, note)});
+}
+} // namespace
 
 std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recogniser,
                                               const juce::AudioBuffer<float>& audio, double sampleRate,
@@ -49,6 +68,8 @@ std::vector<RecognisedMessage> recogniseAudio(GuitarRecognitionProcessor4& recog
         {
         }
     }
+    endSoundingNotes(out, (double)audio.getNumSamples() * 1000.0 / sampleRate,
+                     (int)recogniser.getFrameCount());
     return out;
 }
 

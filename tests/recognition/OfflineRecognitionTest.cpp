@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace
@@ -128,6 +129,67 @@ TEST(OfflineRecognition, MidiFileHoldsWhatThePlayerSends)
         ASSERT_EQ(bends.size(), recognisedBends.size());
         for (size_t i = 0; i < bends.size(); ++i)
             EXPECT_NEAR(bends[i], juce::jlimit(-range * 0.9999, range * 0.9999, recognisedBends[i]), 0.01);
+    }
+}
+// A recording that stops while notes sound: the messages, the listing and the file end each note, at the
+// end of the audio and not before its start.
+TEST(OfflineRecognition, NotesSoundingAtTheEndOfTheRecordingEndThere)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> notes;
+        bool singleChannel;
+    };
+    const Case cases[] = {{"a pluck", {57}, true},
+                          {"a chord", {45, 52, 57}, true},
+                          {"a chord, a channel each", {45, 52, 57}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> mono(44100, 0.0f);
+        for (int note : c.notes)
+            addPluck(mono, 44100.0, 0.5, note, 0.05);
+        juce::AudioBuffer<float> audio(1, (int)mono.size());
+        audio.copyFrom(0, 0, mono.data(), (int)mono.size());
+        GuitarRecognitionProcessor4 r(10, 44100);
+        r.setSingleChannel(c.singleChannel);
+        const auto messages = recogniseAudio(r, audio, 44100.0, 1000);
+
+        std::map<std::pair<int, int>, double> sounding; // channel and note: since when
+        int ended = 0;
+        for (const RecognisedMessage& m : messages)
+        {
+            const std::pair<int, int> key{m.message.getChannel(), m.message.getNoteNumber()};
+            if (m.message.isNoteOn())
+                sounding[key] = m.timeMs;
+            else if (m.message.isNoteOff() && sounding.count(key) > 0)
+            {
+                EXPECT_DOUBLE_EQ(m.timeMs, 1000.0) << "only the end of the audio ends these notes";
+                EXPECT_GE(m.timeMs, sounding[key]);
+                sounding.erase(key);
+                ++ended;
+            }
+        }
+        EXPECT_TRUE(sounding.empty());
+        EXPECT_EQ(ended, (int)c.notes.size());
+
+        juce::MemoryOutputStream text;
+        ASSERT_TRUE(writeRecognisedMessages(messages, text));
+        EXPECT_TRUE(juce::StringArray::fromLines(text.toString().trimEnd())
+                        .strings.getLast()
+                        .startsWith("1000.00\tNote off"));
+
+        const auto file = recognisedMidiFile(messages, 2);
+        int matched = 0;
+        for (const auto* event : *file.getTrack(0))
+            if (event->message.isNoteOn())
+            {
+                ASSERT_NE(event->noteOffObject, nullptr) << event->message.getDescription();
+                EXPECT_EQ(event->noteOffObject->message.getTimeStamp(), 1000.0);
+                ++matched;
+            }
+        EXPECT_EQ(matched, (int)c.notes.size());
     }
 }
 } // namespace

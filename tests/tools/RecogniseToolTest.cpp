@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 constexpr double rate = 44100.0;
@@ -220,6 +222,35 @@ TEST_F(RecogniseTool, SameNotesInTheSameOrderAtEveryBlockSize)
         EXPECT_GE(known_take::accuracyOf(found).precision, known_take::accuracyOf(reference).precision);
     }
 }
+// A take that stops during a strum: the file ends every note it starts, at the end of the audio at the
+// latest, so a synthesiser or a DAW sees each note end.
+TEST_F(RecogniseTool, NotesSoundingWhenTheTakeStopsEndWithIt)
+{
+    const auto take = folder.getChildFile("stopped.wav");
+    writeTake(take, 3.5);
+    ASSERT_EQ(run({TN_RECOGNISE_EXECUTABLE, take.getFullPathName(), midi().getFullPathName(),
+                   listing().getFullPathName()}),
+              0);
+    std::map<std::pair<int, int>, int> sounding;
+    int started = 0;
+    for (const auto* event : readTrack(midi()))
+    {
+        const auto& m = event->message;
+        EXPECT_LE(m.getTimeStamp(), 3.5);
+        if (m.isNoteOnOrOff())
+            sounding[{m.getChannel(), m.getNoteNumber()}] += m.isNoteOn() ? 1 : -1;
+        started += m.isNoteOn();
+    }
+    EXPECT_GE(started, 4) << "the take has notes up to its strum";
+    for (const auto& [key, count] : sounding)
+        EXPECT_EQ(count, 0) << "note " << key.second << " on channel " << key.first;
+    EXPECT_TRUE(listing()
+                    .loadFileAsString()
+                    .trimEnd()
+                    .fromLastOccurrenceOf("\n", false, false)
+                    .startsWith("3500.00\tNote off"));
+}
+
 // A five-minute song: the tool runs in time proportional to the audio, so it ends well within this
 // generous bound (a listing built by copying itself took most of an hour).
 TEST_F(RecogniseTool, AFiveMinuteSongIsRecognisedAndListedWithoutHanging)
