@@ -95,13 +95,13 @@ RecognitionPreset RecognitionComponent::currentPreset()
     return preset;
 }
 
-void RecognitionComponent::storeAndSelect(const RecognitionPreset& preset, bool writeFile)
+void RecognitionComponent::storeAndSelect(const RecognitionPreset& preset)
 {
     if (preset.name.isEmpty())
         return;
-    presets->storePreset(preset, false);
-    if (writeFile)
-        presets->savePresetFile(preset);
+    // Every change reaches the file (a stream of them a few times a second), so none waits for the
+    // program's end, which a crash or a host taking the process down may never reach.
+    presets->storePreset(preset, true);
     presets->selectPreset(preset.name);
 }
 
@@ -173,7 +173,7 @@ void RecognitionComponent::listChanged(TNList* list)
     {
         auto preset = currentPreset();
         preset.lowestNote = tuningList->comboBox->getSelectedId();
-        storeAndSelect(preset, true);
+        storeAndSelect(preset);
         fillPresetList();
     }
 }
@@ -192,9 +192,7 @@ void RecognitionComponent::sliderValueChanged(juce::Slider* slider)
         preset.pitchPrediction = (int)std::floor(slider->getValue() + 0.5);
     else
         return;
-    if (preset.name.isNotEmpty())
-        presets->storePreset(preset, false);
-    presets->selectPreset(preset.name);
+    storeAndSelect(preset);
 }
 
 void RecognitionComponent::createPreset()
@@ -300,7 +298,7 @@ void RecognitionComponent::buttonClicked(juce::Button* button)
 
     if (current.name.isNotEmpty())
     {
-        storeAndSelect(current, true);
+        storeAndSelect(current);
         fillPresetList();
     }
 }

@@ -14,7 +14,7 @@ class TNSlider;
 
 // The advanced page's "Recognition" section: lists the recognition set-ups, creates, renames and deletes
 // the user's own, and edits the current one's tuning, Pitch Prediction and sensitivity. It keeps no copy
-// of a set-up: every change copies the current one, changes the copy and stores it back.
+// of a set-up: every change copies the current one, changes the copy and stores it back, file included.
 //
 // Threading: message thread; controlChangedByMidi may come on a host's thread under the message-manager lock.
 class RecognitionComponent : public SectionComponent,
@@ -57,7 +57,7 @@ public:
 
 private:
     RecognitionPreset currentPreset();
-    void storeAndSelect(const RecognitionPreset& preset, bool writeFile);
+    void storeAndSelect(const RecognitionPreset& preset);
     void createPreset();
     void startRename(const RecognitionPreset& current);
     // False while the rename goes on (the new name was refused).
