@@ -196,6 +196,7 @@ public:
     void setLowestNote(int note) override;
     void schedulePresetWrites(int delayMs) override;
     void presetFileNotWritten(const juce::String& name, const juce::File& file) override;
+    void presetFileNote(const juce::String& line) override { log(line); }
 
     int getPolyphony();
     int getSustainType();

@@ -30,6 +30,11 @@ public:
     // Its manager is read-only: nothing is written, so nothing can fail to be.
     void schedulePresetWrites(int) override {}
     void presetFileNotWritten(const juce::String&, const juce::File&) override {}
+    // Kept for the tool to print: the recogniser's library writes to no stream of its own.
+    void presetFileNote(const juce::String& line) override { notes.add(line); }
+
+    /** What reading the preset files corrected or left out, one line each. */
+    const juce::StringArray& getNotes() const { return notes; }
 
 private:
     RecognitionProcessor& recogniser;
@@ -37,4 +42,5 @@ private:
     const juce::File userFolder;
     int lowestNote;
     std::map<juce::String, juce::String> project;
+    juce::StringArray notes;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -48,8 +49,9 @@ bool isDecimalDigit(juce::juce_wchar c)
 }
 
 // Leading blanks, an optional sign, then decimal digits up to the first other character;
-// saturates at the 32-bit range (the framework's reader wraps and refuses "+").
-int readInteger(const juce::String& token)
+// saturates at the 32-bit range (the framework's reader wraps and refuses "+"). Empty when no digit
+// follows: a damaged token is no number, not 0.
+std::optional<int> readInteger(const juce::String& token)
 {
     auto p = token.getCharPointer().findEndOfWhitespace();
     bool negative = false;
@@ -59,6 +61,9 @@ int readInteger(const juce::String& token)
         negative = *p == '-';
         ++p;
     }
+
+    if (!isDecimalDigit(*p))
+        return std::nullopt;
 
     constexpr int64_t limit = int64_t(std::numeric_limits<int>::max()) + 1;
     int64_t magnitude = 0;
@@ -72,9 +77,22 @@ int readInteger(const juce::String& token)
     return int(std::min(magnitude, int64_t(std::numeric_limits<int>::max())));
 }
 
-float readFloat(const juce::String& token)
+// Read as the framework reads it (in the "C" locale), when blanks and a sign are followed by a digit or
+// by a point and a digit; empty otherwise ("nan", "inf", letters, nothing).
+std::optional<float> readFloat(const juce::String& token)
 {
-    return token.getFloatValue(); // the framework parses in the "C" locale
+    auto p = token.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    if (*p == '.')
+        ++p;
+
+    if (!isDecimalDigit(*p))
+        return std::nullopt;
+
+    return token.getFloatValue();
 }
 
 // Six significant digits, shortest %g form, "." whatever the process locale.
@@ -166,25 +184,30 @@ void RecognitionPreset::readTokens(const juce::StringArray& tokens)
     if (tokens.isEmpty())
         return;
 
-    const int version = readInteger(tokens[0]);
+    const auto version = readInteger(tokens[0]);
+
+    if (!version.has_value())
+        return;
 
     for (const auto& layout : tokenLayouts)
     {
-        if (layout.version != version)
+        if (layout.version != *version)
             continue;
 
         if (tokens.size() != layout.tokenCount)
             return;
 
-        pitchPrediction = readInteger(tokens[layout.pitchPrediction]);
-        sensitivity = readFloat(tokens[layout.sensitivity]);
+        // A token that holds no number leaves its field at the default.
+        pitchPrediction = readInteger(tokens[layout.pitchPrediction]).value_or(pitchPrediction);
+        sensitivity = readFloat(tokens[layout.sensitivity]).value_or(sensitivity);
 
         for (int k = 0; k < layout.noteCount; ++k)
         {
             const auto note = size_t(layout.firstNote + k);
-            noteSensitivity[note] = readFloat(tokens[layout.firstCurveToken + k]);
+            noteSensitivity[note] =
+                readFloat(tokens[layout.firstCurveToken + k]).value_or(noteSensitivity[note]);
             noteSensitivityEnabled[note] =
-                layout.firstFlagToken < 0 || readInteger(tokens[layout.firstFlagToken + k]) > 0;
+                layout.firstFlagToken < 0 || readInteger(tokens[layout.firstFlagToken + k]).value_or(0) > 0;
         }
 
         if (layout.revision < 0)
@@ -195,9 +218,9 @@ void RecognitionPreset::readTokens(const juce::StringArray& tokens)
         }
         else
         {
-            revision = readInteger(tokens[layout.revision]);
-            instrumentKind = readInteger(tokens[layout.instrumentKind]);
-            lowestNote = readInteger(tokens[layout.lowestNote]);
+            revision = readInteger(tokens[layout.revision]).value_or(revision);
+            instrumentKind = readInteger(tokens[layout.instrumentKind]).value_or(instrumentKind);
+            lowestNote = readInteger(tokens[layout.lowestNote]).value_or(lowestNote);
         }
 
         return;

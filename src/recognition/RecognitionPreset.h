@@ -33,7 +33,8 @@ public:
     /** Where the default curve starts rising for the preset's product: 28 on the bass, 38 elsewhere. */
     int defaultRampStart() const;
 
-    /** Always yields a preset: a text that is no valid preset of versions 1 to 6 leaves the defaults. */
+    /** Always yields a preset: a text that is no valid preset of versions 1 to 6 leaves the defaults, and
+        so does a token that holds no number for its own field. */
     static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
                                         const juce::String& text);
 

@@ -1,6 +1,7 @@
 #include "recognition/RecognitionPresetManager.h"
 
 #include "core/UserFileName.h"
+#include "recognition/OfferedTunings.h"
 #include "recognition/RecognitionPresetOwner.h"
 
 #include <cmath>
@@ -151,16 +152,42 @@ void RecognitionPresetManager::loadPresets()
 
         const bool existed = presets.count(name) > 0;
         auto preset = RecognitionPreset::fromString(existed, &owner, name, file.loadFileAsString());
-        preset.limitToRanges(); // a file may have been edited by hand
 
-        if (isAccepted(preset, existed))
-            presets[name] = preset;
+        if (!isAccepted(preset, existed))
+        {
+            // A damaged kind would make a set-up vanish from the list without a word.
+            if (preset.instrumentKind != owner.getProductKind())
+                owner.presetFileNote("Recognition setup file " + file.getFullPathName() +
+                                     " left out: it is for product kind " +
+                                     juce::String(preset.instrumentKind) + ", not " +
+                                     juce::String(owner.getProductKind()));
+            continue;
+        }
+
+        // A file may have been edited by hand.
+        offerTuning(preset, file);
+        preset.limitToRanges();
+        presets[name] = preset;
     }
 
     currentName = owner.getProjectValue(projectKey, defaultPresetName);
 
     if (!selectPreset(currentName))
         selectPreset(defaultPresetName);
+}
+
+void RecognitionPresetManager::offerTuning(RecognitionPreset& preset, const juce::File& file)
+{
+    // A tuning the list does not offer would leave the Tuning box blank, and from note 80 up nothing
+    // would be recognised.
+    if (!OfferedTunings::areOfferedBy(owner.getProductKind()) || OfferedTunings::isOffered(preset.lowestNote))
+        return;
+
+    const int nearest = OfferedTunings::nearest(preset.lowestNote);
+    owner.presetFileNote("Recognition setup file " + file.getFullPathName() + ": lowest note " +
+                         juce::String(preset.lowestNote) + " is not an offered tuning; using " +
+                         juce::String(nearest));
+    preset.lowestNote = nearest;
 }
 
 void RecognitionPresetManager::applyPreset(const RecognitionPreset& preset)

@@ -93,6 +93,7 @@ private:
     bool writePresetFile(const juce::File& folder, const RecognitionPreset& preset);
     juce::File getPresetFile(const juce::File& folder, const juce::String& name) const;
     bool isAccepted(const RecognitionPreset& preset, bool replacesExisting) const;
+    void offerTuning(RecognitionPreset& preset, const juce::File& file);
     void applyPreset(const RecognitionPreset& preset);
 
     RecognitionPresetOwner& owner;

@@ -48,4 +48,7 @@ public:
 
     /** A preset file could not be written; told once until a write of that preset succeeds again. */
     virtual void presetFileNotWritten(const juce::String& name, const juce::File& file) = 0;
+
+    /** A preset file was left out or corrected while it was read: one line for the log, naming the file. */
+    virtual void presetFileNote(const juce::String& line) = 0;
 };

@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "app/ObserverSet.h"
+#include "recognition/RecognitionPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,30 @@ TEST(ControllerLog, EngineMessagesCarryTheirLevelWordAndReachObservers)
     f.controller->removeObserver(&observer);
     f.controller->log("plain line");
     EXPECT_EQ(f.logLines()[f.logLines().size() - 1], "plain line");
+}
+
+TEST(ControllerLog, RecognitionSetupFilesCorrectedOrLeftOutAreNamed)
+{
+    const auto setupFile = [](const TemporaryHome& home, const juce::String& name)
+    {
+        return home.quorvane().getChildFile("TNRecognitionPresets/" + name + ".tnsetup");
+    };
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                        [&](const TemporaryHome& home)
+                        {
+                            RecognitionPreset preset;
+                            preset.lowestNote = 52;
+                            setupFile(home, "Retuned").create();
+                            setupFile(home, "Retuned").replaceWithText(preset.toString());
+                            juce::StringArray tokens;
+                            tokens.addTokens(preset.toString(), ";", "");
+                            tokens.set(260, "7");
+                            setupFile(home, "Foreign").replaceWithText(tokens.joinIntoString(";"));
+                        });
+    f.start();
+    const auto lines = f.logLines().joinIntoString("\n");
+    EXPECT_TRUE(lines.contains(setupFile(f.home, "Retuned").getFullPathName() + ": lowest note 52")) << lines;
+    EXPECT_TRUE(lines.contains(setupFile(f.home, "Foreign").getFullPathName() + " left out")) << lines;
 }
 
 TEST(ControllerLog, SecondInitialiseOnlyLogs)

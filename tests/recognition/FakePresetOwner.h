@@ -117,6 +117,17 @@ public:
     // No message thread here: the tests flush the pending writes themselves.
     void schedulePresetWrites(int) override { ++scheduledWrites; }
     void presetFileNotWritten(const juce::String&, const juce::File&) override { ++failedWrites; }
+    void presetFileNote(const juce::String& line) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        notes.add(line);
+    }
+
+    juce::StringArray takeNotes()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return std::exchange(notes, {});
+    }
 
     std::vector<Call> takeCalls()
     {
@@ -159,4 +170,5 @@ private:
     std::mutex mutex;
     std::map<juce::String, juce::String> project;
     std::vector<Call> calls;
+    juce::StringArray notes;
 };

@@ -91,6 +91,19 @@ protected:
 
     juce::File presetFolder() const { return owner->userFolder.getChildFile("TNRecognitionPresets"); }
 
+    // The folder of the guitar (10), bass (20) or fourth edition (100) product.
+    juce::File presetFolderOf(int productKind) const
+    {
+        return owner->userFolder.getChildFile(productKind == 20    ? "GRRecognitionPresets"
+                                              : productKind == 100 ? "SKRecognitionPresets"
+                                                                   : "TNRecognitionPresets");
+    }
+
+    static juce::String extensionOf(int productKind)
+    {
+        return productKind == 20 ? ".grsetup" : productKind == 100 ? ".sksetup" : ".tnsetup";
+    }
+
     void writePresetFile(const juce::String& fileName, const juce::String& text) const
     {
         presetFolder().createDirectory();
@@ -271,9 +284,7 @@ TEST_F(PresetManagerTest, FilesAreAcceptedByKindRevisionAndName)
     {
         SCOPED_TRACE(c.what);
         createManager(c.productKind);
-        const auto folder = owner->userFolder.getChildFile(c.productKind == 20    ? "GRRecognitionPresets"
-                                                           : c.productKind == 100 ? "SKRecognitionPresets"
-                                                                                  : "TNRecognitionPresets");
+        const auto folder = presetFolderOf(c.productKind);
         folder.createDirectory();
         ASSERT_TRUE(folder.getChildFile(c.fileName).replaceWithText(c.text));
         manager->loadPresets();
@@ -772,5 +783,80 @@ TEST_F(PresetManagerTest, AStreamOfChangesIsWrittenAFewTimesASecondAndNothingIsL
     ASSERT_TRUE(manager->deletePreset("Mine"));
     manager->flushPresetWrites();
     EXPECT_FALSE(file.exists());
+}
+} // namespace
+
+namespace
+{
+// A hand-edited or damaged file loses no more than its damaged field: a field that holds no number
+// keeps its default, a tuning that is not offered becomes the nearest offered one, and a file that is
+// left out for its product kind is named in the log.
+TEST_F(PresetManagerTest, DamagedFilesKeepTheirDefaultsAndAreNamedInTheLog)
+{
+    struct Case
+    {
+        const char* what;
+        int productKind;
+        int token; // of a version-6 text
+        juce::String value;
+        bool present;
+        int pitchPrediction;
+        float sensitivity;
+        int lowestNote;
+        juce::String logged; // what the log line says besides the file's name; empty: no line
+    };
+
+    const Case cases[] = {
+        {"pitch prediction not a number", 10, 2, "nan", true, 3, 0.7f, 40, {}},
+        {"pitch prediction empty", 10, 2, "", true, 3, 0.7f, 40, {}},
+        {"pitch prediction in range", 10, 2, "1", true, 1, 0.7f, 40, {}},
+        {"sensitivity not a number", 10, 3, "x", true, 2, 0.25f, 40, {}},
+        {"revision not a number", 10, 1, "?", true, 2, 0.7f, 40, {}},
+        {"lowest note not a number: the player's tuning", 10, 261, "nan", true, 2, 0.7f, 40, {}},
+        {"lowest note offered", 10, 261, "39", true, 2, 0.7f, 39, {}},
+        {"lowest note between tunings", 10, 261, "52", true, 2, 0.7f, 40, "lowest note 52"},
+        {"lowest note 80", 10, 261, "80", true, 2, 0.7f, 40, "lowest note 80"},
+        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "lowest note 200"},
+        {"lowest note below", 10, 261, "30", true, 2, 0.7f, 38, "lowest note 30"},
+        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 38, "lowest note -5"},
+        {"fourth edition takes the bass tuning to the nearest", 100, 261, "28", true, 2, 0.7f, 38,
+         "lowest note 28"},
+        {"the bass offers no tunings", 20, 261, "28", true, 2, 0.7f, 28, {}},
+        {"kind not a number: this product's", 10, 260, "nan", true, 2, 0.7f, 40, {}},
+        {"kind damaged", 10, 260, "1O", false, 0, 0.0f, 0, "product kind 1, not 10"},
+        {"kind of another product", 10, 260, "20", false, 0, 0.0f, 0, "product kind 20, not 10"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        createManager(c.productKind);
+        const auto folder = presetFolderOf(c.productKind);
+        const auto file = folder.getChildFile("Mine" + extensionOf(c.productKind));
+        auto tokens = juce::StringArray::fromTokens(version6Text(c.productKind, 0.7f), ";", "");
+        tokens.set(c.token, c.value);
+        folder.createDirectory();
+        ASSERT_TRUE(file.replaceWithText(tokens.joinIntoString(";")));
+        manager->loadPresets();
+
+        RecognitionPreset preset;
+        ASSERT_EQ(manager->findPreset("Mine", preset), c.present);
+        if (c.present)
+        {
+            EXPECT_EQ(preset.pitchPrediction, c.pitchPrediction);
+            EXPECT_EQ(preset.sensitivity, c.sensitivity);
+            EXPECT_EQ(preset.lowestNote, c.lowestNote);
+        }
+
+        const auto notes = owner->takeNotes();
+        if (c.logged.isEmpty())
+        {
+            EXPECT_TRUE(notes.isEmpty()) << notes.joinIntoString("\n");
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1) << notes.joinIntoString("\n");
+        EXPECT_TRUE(notes[0].contains(file.getFullPathName())) << notes[0];
+        EXPECT_TRUE(notes[0].contains(c.logged)) << notes[0];
+    }
 }
 } // namespace

@@ -369,11 +369,13 @@ TEST(RecognitionPresetText, IntegerTokensTakeSignAndSaturate)
         {"  42", 42},
         {"12abc", 12},
         {"7.9", 7},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"+-4", 0},
-        {"\"7\"", 0},
+        // No digit after blanks and a sign: no number, so the field keeps its default (3).
+        {"abc", 3},
+        {"nan", 3},
+        {"", 3},
+        {"-", 3},
+        {"+-4", 3},
+        {"\"7\"", 3},
         {"2147483647", maxInt},
         {"2147483648", maxInt},
         {"99999999999999999999", maxInt},
@@ -410,9 +412,23 @@ TEST(RecognitionPresetText, FloatTokensAreReadFromTheirStart)
     FakePresetOwner owner(10);
 
     const std::pair<const char*, float> cases[] = {
-        {"0.5", 0.5f},     {" .25", 0.25f}, {"+0.75", 0.75f},  {"-1e-3", -0.001f},
-        {"2.5e2", 250.0f}, {"1,5", 1.0f},   {"2.5.3", 2.5f},   {"3x", 3.0f},
-        {"abc", 0.0f},     {"", 0.0f},      {"\"0.5\"", 0.0f}, {"0.1", 0.1f},
+        {"0.5", 0.5f},
+        {" .25", 0.25f},
+        {"+0.75", 0.75f},
+        {"-1e-3", -0.001f},
+        {"2.5e2", 250.0f},
+        {"1,5", 1.0f},
+        {"2.5.3", 2.5f},
+        {"3x", 3.0f},
+        {"0.1", 0.1f},
+        // No number: the field keeps its default (0.25).
+        {"abc", 0.25f},
+        {"", 0.25f},
+        {"\"0.5\"", 0.25f},
+        {"nan", 0.25f},
+        {"inf", 0.25f},
+        {".", 0.25f},
+        {"-x", 0.25f},
     };
 
     for (const auto& [token, value] : cases)
@@ -427,9 +443,12 @@ TEST(RecognitionPresetText, QuotedStretchesStayInOneToken)
     FakePresetOwner owner(10);
 
     // The quoted ";" does not split, so the text keeps 262 tokens and is read; the token starts
-    // with a quote and reads as 0.
-    const auto quoted = RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 1, "\"1;2\""));
-    EXPECT_EQ(quoted.revision, 0);
+    // with a quote, holds no number and leaves the default.
+    auto tokens = tokensOf(withToken(owner, 1, "\"1;2\""));
+    tokens.set(3, "0.5");
+    const auto quoted = RecognitionPreset::fromString(false, &owner, "x", tokens.joinIntoString(";"));
+    EXPECT_EQ(quoted.revision, 3);
+    EXPECT_EQ(quoted.sensitivity, 0.5f);
 
     // An unclosed quote swallows the rest of the text: too few tokens, defaults kept.
     auto text = withToken(owner, 2, "1");

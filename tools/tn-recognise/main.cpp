@@ -101,6 +101,8 @@ int main(int argc, char** argv)
     OfflinePresetTarget target(*recogniser, guitarKind, userFolder);
     RecognitionPresetManager presets(target, RecognitionPresetManager::Access::readOnly);
     presets.loadPresets();
+    for (const auto& note : target.getNotes())
+        std::cerr << "tn-recognise: " << note << "\n";
     if (presetName.isNotEmpty() && !presets.selectPreset(presetName))
     {
         juce::StringArray factory, user;

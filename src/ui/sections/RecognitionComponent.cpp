@@ -2,6 +2,7 @@
 
 #include "app/resources/ResourceArchive.h"
 #include "core/ProductInfo.h"
+#include "recognition/OfferedTunings.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"
@@ -23,7 +24,7 @@ const char* const warningTip =
 
 bool hasTuningRows()
 {
-    return getProductKind() == 10 || getProductKind() == 100;
+    return OfferedTunings::areOfferedBy(getProductKind());
 }
 
 bool hasFretNoiseRow()
@@ -45,12 +46,11 @@ RecognitionComponent::RecognitionComponent(MainComponent* m, TonverraInterface* 
     {
         tuningLabel.reset(addLabel("Tuning"));
         tuningList.reset(addList(this, "Select tuning as a 4 octave pitch span that will be recognized."));
-        tuningList->comboBox->addItem("Standard  (E2 to D#6)", 40);
-        tuningList->selectionList->addItem("Standard  (E2 to D#6)", 40);
-        tuningList->comboBox->addItem("Drop D#   (D#2 to D6)", 39);
-        tuningList->selectionList->addItem("Drop D#   (D#2 to D6)", 39);
-        tuningList->comboBox->addItem("Drop D    (D2 to C#6)", 38);
-        tuningList->selectionList->addItem("Drop D    (D2 to C#6)", 38);
+        for (const auto& tuning : OfferedTunings::all)
+        {
+            tuningList->comboBox->addItem(tuning.name, tuning.lowestNote);
+            tuningList->selectionList->addItem(tuning.name, tuning.lowestNote);
+        }
         tuningList->setSelectedItemIndex(0, false);
         predictionLabel.reset(addLabel("Pitch Prediction"));
         predictionSlider.reset(

@@ -39,6 +39,7 @@ public:
     void notifyControlChanged(int) override {}
     void schedulePresetWrites(int) override {} // a manager writes what waits when it ends
     void presetFileNotWritten(const juce::String&, const juce::File&) override {}
+    void presetFileNote(const juce::String&) override {}
 
     const juce::File userFolder = fuzzScratchFolder();
 
