@@ -67,11 +67,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     userDirectory = settingsFile.getFile().getParentDirectory();
 
     if (!isPlugin())
-    {
-        createProject("Default", true);
-        if (!loadProject(globalSettings.getValue("project", "Default"), false))
-            loadProject("Default", false);
-    }
+        openProjectAtStart();
 }
 
 TonverraInterface::~TonverraInterface()
@@ -143,6 +139,12 @@ void TonverraInterface::initialise(const juce::String& name, AudioSystem* audioS
     if (keptAsideSettings != juce::File())
         log("Settings file could not be read and was kept as: " + keptAsideSettings.getFullPathName());
     keptAsideSettings = juce::File();
+    {
+        const juce::ScopedLock sl(noticeLock);
+        for (const auto& text : unloggedNotices)
+            log(text);
+        unloggedNotices.clear();
+    }
     log("Init Begin");
 
     levelRing = std::make_unique<LevelRing>(levelRingSize);
@@ -436,8 +438,11 @@ VSTHostProcessor::Ptr TonverraInterface::getHostedProcessor(bool instrument)
 
 void TonverraInterface::tellUser(const juce::String& text)
 {
-    log(text);
     const juce::ScopedLock sl(noticeLock);
+    if (logger != nullptr)
+        log(text);
+    else
+        unloggedNotices.addIfNotAlreadyThere(text);
     for (const auto& waiting : userNotices)
         if (waiting.text == text)
             return;

@@ -144,7 +144,8 @@ public:
     {
         juce::String title, text;
     };
-    /** Queues a notice titled "Error" and logs it; the same text already waiting is not queued again. */
+    /** Queues a notice titled "Error" and logs it (once the log is open, when told before); the same text
+        already waiting is not queued again. */
     void tellUser(const juce::String& text);
     /** The notices not shown yet, oldest first. */
     std::vector<UserNotice> takeUserNotices();
@@ -271,6 +272,7 @@ private:
     void openLog(const juce::String& name);
     void createEngine(AudioSystem* audioSystem);
     void loadPendingProject();
+    void openProjectAtStart();
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
 
@@ -292,6 +294,7 @@ private:
     juce::File keptAsideSettings; // an unreadable settings file, reported once the log is open
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
+    juce::StringArray unloggedNotices; // told before the log was open
     std::unique_ptr<juce::FileLogger> logger;
     juce::File logFile;
     int crashLogDescriptor = -1;

@@ -97,6 +97,30 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
     return true;
 }
 
+void TonverraInterface::openProjectAtStart()
+{
+    createProject("Default", true);
+    const juce::String named = globalSettings.getValue("project", "Default");
+    if (loadProject(named, false))
+        return;
+
+    // Opening another project without a word would leave the user looking for their settings.
+    const auto file = isValidProjectName(named) ? getProjectFile(named) : juce::File();
+    juce::String text = "The project " + named + " could not be opened: ";
+    if (file == juce::File())
+        text << "its name cannot be a file of " << getProjectFolder().getFullPathName() << ". ";
+    else if (!file.existsAsFile())
+        text << file.getFullPathName() << " is missing. ";
+    else
+        text << file.getFullPathName() << " could not be read. The file was left as it is. ";
+
+    if (named != "Default" && loadProject("Default", false))
+        text << "The project Default was opened instead.";
+    else
+        text << "Every project setting starts from its default.";
+    tellUser(text);
+}
+
 bool TonverraInterface::deleteProject(const juce::String& name)
 {
     if (!isValidProjectName(name) || !getProjectFolder().isDirectory())

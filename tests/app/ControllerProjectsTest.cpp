@@ -196,19 +196,54 @@ TEST_F(Projects, NamesThatAreEmptyOrLeaveTheFolderAreRefused)
     EXPECT_TRUE(TonverraInterface::isValidProjectName("Live Set 2"));
 }
 
-TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefault)
+TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTold)
 {
-    for (const char* stored : {"Missing", "../../outside"})
+    struct Case
     {
+        const char* stored;
+        const char* content; // of its project file; null: no file
+        const char* told;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"Missing", nullptr, "Missing.tnproject is missing", "Default"},
+        {"../../outside", nullptr, "its name cannot be a file of", "Default"},
+        {"Gig", "<PROJECT><VALUE name=", "Gig.tnproject could not be read", "Default"},
+        {"Gig", "<!DOCTYPE x [<!ENTITY e \"e\">]><PROJECT/>", "Gig.tnproject could not be read", "Default"},
+        {"Default", "not a project", "Default.tnproject could not be read", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored + juce::String(" ") + (c.content != nullptr ? c.content : "(no file)"));
         TemporaryHome home;
         home.settingsFile().create();
         home.settingsFile().replaceWithText(juce::String("<?xml version=\"1.0\"?><PROPERTIES><VALUE "
                                                          "name=\"project\" val=\"") +
-                                            stored + "\"/></PROPERTIES>");
+                                            c.stored + "\"/></PROPERTIES>");
+        const auto file = home.quorvane().getChildFile(juce::String("TNProjects/") + c.stored + ".tnproject");
+        if (c.content != nullptr)
+        {
+            file.create();
+            file.replaceWithText(c.content);
+        }
         juce::MessageManager::getInstance();
         TonverraInterface controller(10, "1.0.0", "Standalone");
-        EXPECT_EQ(controller.getCurrentProjectName(), "Default") << stored;
+        EXPECT_EQ(controller.getCurrentProjectName(), c.opened);
         EXPECT_FALSE(home.folder.getChildFile("outside.tnproject").exists());
+
+        // Told once, naming the project, what happened to it and what was opened instead.
+        const auto notices = controller.takeUserNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, "Error");
+        const auto& text = notices[0].text;
+        EXPECT_TRUE(text.startsWith(juce::String("The project ") + c.stored + " could not be opened"))
+            << text;
+        EXPECT_TRUE(text.contains(c.told)) << text;
+        EXPECT_TRUE(text.contains(*c.opened != 0 ? "The project Default was opened instead"
+                                                 : "Every project setting starts from its default"))
+            << text;
+        if (c.content != nullptr)
+            EXPECT_EQ(file.loadFileAsString(), c.content) << "the unreadable file is left as it is";
     }
 }
 

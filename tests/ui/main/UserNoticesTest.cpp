@@ -9,6 +9,16 @@ namespace
 {
 const char* const unreadable = "<PROPERTIES><VALUE name=";
 
+// The settings name the project "Gig", whose file cannot be read.
+void seedUnreadableProject(const TemporaryHome& home)
+{
+    home.settingsFile().replaceWithText(
+        "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"project\" val=\"Gig\"/></PROPERTIES>");
+    const auto project = home.quorvane().getChildFile("TNProjects/Gig.tnproject");
+    project.create();
+    project.replaceWithText("<PROJECT><VALUE name=");
+}
+
 class UserNoticesTest : public MainUiTest
 {
 protected:
@@ -64,6 +74,26 @@ TEST_F(UserNoticesTest, AnUnreadableSettingsFileIsToldWithWhereTheOldFileWasKept
     EXPECT_EQ(times, 1);
 }
 
+TEST_F(UserNoticesTest, AProjectThatCannotBeOpenedAtStartIsToldNamingIt)
+{
+    fixture =
+        std::make_unique<ControllerFixture>(TonverraInterface::Shell::standalone, 10, seedUnreadableProject);
+    fixture->start();
+    const auto project = fixture->home.quorvane().getChildFile("TNProjects/Gig.tnproject");
+    EXPECT_EQ(controller().getCurrentProjectName(), "Default");
+
+    auto main = showMain();
+    pumpFor(100);
+    const auto told = messageContaining("The project Gig could not be opened");
+    EXPECT_TRUE(told.startsWith("Error: ")) << PanelServices::shownMessages().joinIntoString("\n");
+    EXPECT_TRUE(told.contains(project.getFullPathName())) << told;
+    EXPECT_TRUE(told.contains("The project Default was opened instead")) << told;
+    // In the log too, though it was told before the log was open.
+    EXPECT_TRUE(fixture->logLines().joinIntoString("\n").contains(
+        told.fromFirstOccurrenceOf("Error: ", false, false)))
+        << fixture->logLines().joinIntoString("\n");
+}
+
 TEST_F(UserNoticesTest, SavesThatFailAreToldWithWhereTheLastSavedFileIs)
 {
     auto& c = start();
@@ -111,5 +141,15 @@ TEST_F(UserNoticesTest, Snapshot)
         main.reset();
         fixture.reset();
     }
+
+    // Only the program has projects.
+    fixture =
+        std::make_unique<ControllerFixture>(TonverraInterface::Shell::standalone, 10, seedUnreadableProject);
+    fixture->start();
+    auto main = showMain();
+    pumpFor(100);
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*main, scale),
+                      juce::String("-project-standalone") + (scale > 1.0f ? "-2x" : "-1x"));
 }
 } // namespace
