@@ -2,7 +2,7 @@
 
 #include "instruments/SampleBankSfz.h"
 
-SamplerSynth::SamplerSynth(const juce::String& name) : SamplerSynth(nullptr, name, 12) {}
+SamplerSynth::SamplerSynth(const juce::String& name) : SamplerSynth(nullptr, name, 0) {}
 
 SamplerSynth::SamplerSynth(Archive* archive, const juce::String& name, int semitones)
     : Synth("Quorvane Sampler", "a simple sampler"), programName(name), transpose(semitones)

@@ -18,6 +18,7 @@ class Archive;
 class SamplerSynth : public Synth
 {
 public:
+    // Without a transpose: every note plays at the key its bank names.
     explicit SamplerSynth(const juce::String& programName);
     // Reads an SFZ bank from the archive node on the calling thread and installs it.
     SamplerSynth(Archive* archive, const juce::String& programName, int transpose);
@@ -46,5 +47,5 @@ private:
     SampleBank::Ptr previousBank;
     std::atomic<SampleBank*> installedBank{nullptr}; // what the audio thread tests
     juce::String programName;
-    int transpose = 12;
+    int transpose = 0;
 };

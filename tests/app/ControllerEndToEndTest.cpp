@@ -86,9 +86,9 @@ TEST(ControllerEndToEnd, StandaloneOnTheOfflineDevicePlaysTheRecognisedNotesOnTh
                       { return frame < (juce::int64)guitar.size() ? guitar[(size_t)frame] : 0.0f; });
     c.update();
 
-    // The Test Piano sounds every note an octave up.
+    // The Test Piano sounds every note at its own pitch.
     const auto& out = device->captured[0];
-    const double e = frequencyOf(52 + 12), a = frequencyOf(57 + 12);
+    const double e = frequencyOf(52), a = frequencyOf(57);
     EXPECT_LT(energyAt(out, e, 0.0, 0.2) + energyAt(out, a, 0.0, 0.2), 1e-6); // nothing before the pluck
     const double firstE = energyAt(out, e, 0.45, 1.15), firstA = energyAt(out, a, 0.45, 1.15);
     const double secondE = energyAt(out, e, 1.85, 2.55), secondA = energyAt(out, a, 1.85, 2.55);

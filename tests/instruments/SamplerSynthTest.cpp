@@ -47,11 +47,15 @@ TEST(SamplerSynth, WithoutBankRendersSilence)
 
 TEST(SamplerSynth, TransposeMovesNotesBeforeSoundsAreChosen)
 {
-    SamplerSynth synth(juce::String("t"));
+    SamplerSynth synth(nullptr, "t", 12);
     synth.prepareToPlay(44100.0, 256);
     synth.setSampleBank(bankOf({makeSound(constant(2, 100000, 1.0f, 1.0f), 60, 60)}).get());
     EXPECT_EQ(play(synth, {juce::MidiMessage::noteOn(1, 60, 1.0f)}).getMagnitude(0, 256), 0.0f);
     EXPECT_GT(play(synth, {juce::MidiMessage::noteOn(1, 48, 1.0f)}).getMagnitude(0, 256), 0.0f);
+
+    // Without a transpose of its own, a sampler plays every note at the key its bank names.
+    SamplerSynth untransposed(juce::String("u"));
+    EXPECT_EQ(untransposed.getTranspose(), 0);
 }
 
 TEST(SamplerSynth, OutputIsTheLeftSideAtHalfGainOnBothChannels)

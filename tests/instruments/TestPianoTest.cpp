@@ -76,7 +76,11 @@ juce::MidiMessage off(int note)
 }
 } // namespace
 
-TEST_F(LoadedPiano, BankHoldsTwoLayersOfTwentyNineSoundsWithoutGapsFromKeyOneToB7)
+// Pitches are read from 0.1 s after the onset, where a listener hears them (a low piano string's pitch
+// drifts a few cents as it rings on).
+constexpr double pitchFrom = 0.1;
+
+TEST_F(LoadedPiano, BankHoldsTwoLayersOfTwentyNineSoundsInTuneCoveringEveryKey)
 {
     auto* bank = synth->getSampleBank();
     ASSERT_NE(bank, nullptr);
@@ -84,36 +88,45 @@ TEST_F(LoadedPiano, BankHoldsTwoLayersOfTwentyNineSoundsWithoutGapsFromKeyOneToB
     for (auto* sound : bank->sounds)
     {
         EXPECT_EQ(sound->getNumChannels(), 2);
-        EXPECT_GT(sound->getNumSamples(), 44100);
+        ASSERT_GT(sound->getNumSamples(), 44100);
+        const int from = (int)(pitchFrom * 44100.0);
+        const double found =
+            fundamentalFrequency(sound->getChannelData(0) + from, sound->getNumSamples() - from, 44100.0);
+        EXPECT_NEAR(cents(found, midiFrequency(sound->rootKey)), 0.0, 10.0)
+            << "sample of key " << sound->rootKey << ", velocities from " << sound->lowVelocity << ": "
+            << found << " Hz";
     }
-    // Key 0 collects the regions whose key names lie outside octaves 2 to 7.
-    for (int key = 1; key <= 107; ++key)
+    // The lowest and highest samples reach the ends of the keyboard.
+    for (int key = 0; key <= 127; ++key)
         for (int velocity : {1, 40, 79, 80, 127})
         {
             int covering = 0;
             for (auto* sound : bank->sounds)
                 covering += sound->appliesTo(key, velocity);
-            EXPECT_EQ(covering, key <= 106 ? 1 : 0) << key << "/" << velocity;
+            EXPECT_EQ(covering, 1) << key << "/" << velocity;
         }
 }
 
-TEST_F(LoadedPiano, NotesAcrossTheKeyboardSoundAtTheirPitch)
+TEST_F(LoadedPiano, EveryNoteSoundsAtItsOwnPitch)
 {
-    // Incoming notes sound an octave up: the piano covers incoming notes up to 94.
-    for (int note = 24; note <= 94; note += 3)
+    // From a bass guitar's low E to the piano's top C, and beyond the samples at both ends.
+    for (int note : {21, 28, 40, 45, 57, 69, 88, 100, 108, 120})
         for (int velocity : {40, 110})
         {
-            auto out = render(0.8, {{0, on(note, velocity)}});
-            const double f0 = midiFrequency(note + 12);
-            const size_t start = 4410;
+            auto out = render(1.2, {{0, on(note, velocity)}});
+            const size_t from = (size_t)(pitchFrom * 44100.0);
             const double found =
-                peakFrequency(out.data() + start, (int)(out.size() - start), 44100.0,
-                              f0 * std::pow(2.0, -1.0 / 24.0), f0 * std::pow(2.0, 1.0 / 24.0));
-            EXPECT_LT(std::abs(cents(found, f0)), 3.0)
+                fundamentalFrequency(out.data() + from, (int)(out.size() - from), 44100.0, 25.0, 9000.0);
+            EXPECT_NEAR(cents(found, midiFrequency(note)), 0.0, 10.0)
                 << "note " << note << " velocity " << velocity << " found " << found << " Hz";
-            EXPECT_GT(rms(out, 0.1, 0.5), 0.0005) << note; // the top notes fade fast, as on a piano
             render(0.2, {{0, juce::MidiMessage::allNotesOff(1)}});
         }
+    // No key is silent.
+    for (int note = 0; note <= 127; ++note)
+    {
+        EXPECT_GT(rms(render(0.5, {{0, on(note, 100)}}), 0.05, 0.3), 0.0005) << note;
+        render(0.2, {{0, juce::MidiMessage::allNotesOff(1)}});
+    }
 }
 
 TEST_F(LoadedPiano, VelocityChangesTheLevel)

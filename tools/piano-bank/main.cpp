@@ -367,41 +367,70 @@ std::optional<juce::AudioBuffer<float>> renderNote(const SoundFont& font, int ke
     return audio;
 }
 
-// Cents by which the fundamental of the audio lies above the note: the strongest spectral line within a
-// semitone of the note, over the 0.7 s after the onset in which a player hears its pitch.
+// Cents by which the fundamental of the audio lies above the note, over the 0.7 s after the onset in
+// which a player hears its pitch. Each of the first partials is the strongest spectral line within a
+// semitone of its multiple of the note; the partials are then fitted as a stiff string's,
+// f(k) = k f sqrt(1 + B k^2), each weighted by its strength, and the fitted first partial is the
+// pitch. The lowest notes need the fit: their first partial is faint, and the window cannot tell it
+// from its neighbours' skirts (C1 read 70 cents flat).
 double measureDeviation(const juce::AudioBuffer<float>& audio, int note)
 {
     const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
     const int from = (int)(0.1 * outputRate), count = (int)(0.7 * outputRate);
     const float* x = audio.getReadPointer(0);
-    auto magnitude = [&](double c)
+    std::vector<double> windowed((size_t)count);
+    for (int n = 0; n < count; ++n)
+        windowed[(size_t)n] =
+            x[from + n] * (0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * n / count));
+    auto magnitude = [&](double frequency)
     {
-        const double w = 2.0 * juce::MathConstants<double>::pi * f0 * std::pow(2.0, c / 1200.0) / outputRate;
-        double re = 0.0, im = 0.0;
+        // A rotating phasor: one complex product per sample instead of a sine and a cosine.
+        const double w = 2.0 * juce::MathConstants<double>::pi * frequency / outputRate;
+        const double stepRe = std::cos(w), stepIm = -std::sin(w);
+        double re = 0.0, im = 0.0, pRe = 1.0, pIm = 0.0;
         for (int n = 0; n < count; ++n)
         {
-            const double v =
-                x[from + n] * (0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * n / count));
-            re += v * std::cos(w * n);
-            im -= v * std::sin(w * n);
+            re += windowed[(size_t)n] * pRe;
+            im += windowed[(size_t)n] * pIm;
+            const double next = pRe * stepRe - pIm * stepIm;
+            pIm = pRe * stepIm + pIm * stepRe;
+            pRe = next;
         }
         return std::hypot(re, im);
     };
-    double best = 0.0, bestMagnitude = -1.0;
-    for (double c = -100.0; c <= 100.0; c += 1.0)
-        if (const double m = magnitude(c); m > bestMagnitude)
+
+    double sw = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (int k = 1; k <= 6 && k * f0 < 5000.0; ++k)
+    {
+        auto at = [&](double c)
         {
-            bestMagnitude = m;
-            best = c;
-        }
-    for (double step : {0.5, 0.25, 0.125})
-        for (double c : {best - step, best + step})
-            if (const double m = magnitude(c); m > bestMagnitude)
+            return magnitude(k * f0 * std::pow(2.0, c / 1200.0));
+        };
+        double best = 0.0, bestMagnitude = -1.0;
+        for (double c = -100.0; c <= 100.0; c += 1.0)
+            if (const double m = at(c); m > bestMagnitude)
             {
                 bestMagnitude = m;
                 best = c;
             }
-    return best;
+        for (double step : {0.5, 0.25, 0.125})
+            for (double c : {best - step, best + step})
+                if (const double m = at(c); m > bestMagnitude)
+                {
+                    bestMagnitude = m;
+                    best = c;
+                }
+        const double kk = (double)k * k, y = std::pow(f0 * std::pow(2.0, best / 1200.0), 2.0);
+        sw += bestMagnitude;
+        sx += bestMagnitude * kk;
+        sy += bestMagnitude * y;
+        sxx += bestMagnitude * kk * kk;
+        sxy += bestMagnitude * kk * y;
+    }
+    const double spread = sw * sxx - sx * sx;
+    const double slope = spread > 1e-9 * sw * sxx ? (sw * sxy - sx * sy) / spread : 0.0;
+    const double first = std::sqrt((sy - slope * sx) / sw + slope);
+    return 1200.0 * std::log2(first / f0);
 }
 
 // Removes any DC offset: a first-order high-pass far below the lowest note.
@@ -607,19 +636,25 @@ int main(int argc, char** argv)
 
     juce::String sfz;
     const char* eol = "\r\n";
-    sfz << "// Grand piano for testing" << eol << "// Two dynamics of 29 notes, three keys per region" << eol
+    sfz << "// Grand piano for testing" << eol
+        << "// Two dynamics of 29 notes, three keys per region, the outermost to the keyboard's ends" << eol
         << "// Rendered from the acoustic grand piano of the FluidR3 GM SoundFont" << eol
         << "// Licence: see LICENSE next to the archive" << eol << "//" << eol;
     for (const auto& layer : layers)
     {
         sfz << "<group>" << eol << "ampeg_release=1" << eol << "hivel=" << layer.high << eol
             << "lovel=" << layer.low << eol;
+        // Keys go by number: the reader knows note names of octaves 2 to 7 only. The outermost regions
+        // reach the ends of the keyboard, so that notes beyond the samples play the nearest one shifted.
+        // Each region names its velocities too: the reader closes a region at the next "<region>" line,
+        // so the last one before the next group would take that group's velocities.
         for (int note : notes)
         {
+            const int low = note == notes.front() ? 0 : note - 1,
+                      high = note == notes.back() ? 127 : note + 1;
             sfz << "<region>" << eol << "sample=piano-" << layer.prefix << "-" << noteName(note) << ".ogg"
-                << eol << "lokey=" << noteName(note - 1) << eol << "hikey=" << noteName(note + 1) << eol;
-            if (note != 60)
-                sfz << "pitch_keycenter=" << noteName(note) << eol;
+                << eol << "lokey=" << low << eol << "hikey=" << high << eol << "pitch_keycenter=" << note
+                << eol << "lovel=" << layer.low << eol << "hivel=" << layer.high << eol;
         }
     }
     files["grandpiano.sfz"] = juce::MemoryBlock(sfz.toRawUTF8(), sfz.getNumBytesAsUTF8());
