@@ -5,6 +5,14 @@
 // standalone program installs it at start; so do the tests that open plug-in editors. Installing again
 // puts it back in place, over a handler that a plug-in may have set meanwhile.
 //
-// Threading: install on the message thread; the handler runs on whichever thread Xlib reports on and
-// only formats and logs the error.
+// Each kind of error (error code, request and minor request) is logged the first time only; without a
+// window manager the framework raises the same one many times a second. Later ones of a kind are only
+// counted, and the counts are logged when a new kind comes and by reportRepeatedXErrors.
+//
+// Threading: install on the message thread; the handler runs on whichever thread Xlib reports on, any
+// number at once. A repeat costs a few atomic operations; only a new kind formats and logs a line.
 void installXErrorHandler();
+
+// Logs, for each kind of X error that came again since its last count was logged, how many more times
+// it came. The standalone program calls it as it ends.
+void reportRepeatedXErrors();

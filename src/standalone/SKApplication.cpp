@@ -60,6 +60,7 @@ void SKApplication::shutdown()
 {
     quitRequestSignal.reset();
     mainWindow.reset();
+    reportRepeatedXErrors();
 }
 
 void SKApplication::systemRequestedQuit()
