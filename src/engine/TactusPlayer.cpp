@@ -3,6 +3,7 @@
 #include "engine/RecogniserFactory.h"
 #include "engine/TactusEngine.h"
 #include "engine/score/ScoreMatcher.h"
+#include "recognition/SupportedSampleRates.h"
 
 const int TactusPlayer::accessSequence[5] = {64, 62, 60, 62, 64};
 const char* const TactusPlayer::accessPageUrl = "https://quorvane.example/tonverra/backstage";
@@ -259,6 +260,9 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
     // Sent once the set-up lock is free, as when the kind changes.
     if (text.isNotEmpty())
         engine->notifyMessage(TactusEngineObserver::error, text);
+    // The recogniser stays silent at such a rate: the log tells why.
+    if (newRate > 0 && !isSupportedSampleRate(newRate))
+        engine->notifyMessage(TactusEngineObserver::warning, unsupportedSampleRateText(newRate));
 }
 
 void TactusPlayer::releaseResources()

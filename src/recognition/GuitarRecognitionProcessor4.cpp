@@ -1,6 +1,7 @@
 #include "recognition/GuitarRecognitionProcessor4.h"
 
 #include "core/Rounding.h"
+#include "recognition/SupportedSampleRates.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,11 +13,6 @@ constexpr double windowFactor48k = 1.08843537414966;
 // Room for a frame's messages: a note-off, a wheel, a note-on, a bend and two controllers for each note
 // followed, at up to ten bytes each.
 constexpr size_t frameMidiBytes = RecognitionProcessor::maxChordNotes * 6 * 10;
-
-bool near(int rate, int nominal)
-{
-    return std::abs(rate - nominal) <= 200;
-}
 
 float defaultNoteSensitivity(int n)
 {
@@ -101,20 +97,10 @@ void GuitarRecognitionProcessor4::setupSpectrumProcessors()
 {
     const juce::ScopedLock serialise(setupLock);
 
-    double baseRate;
-    double factor;
-    if (near(sampleRate, 44100) || near(sampleRate, 88200))
-    {
-        baseRate = 44100.0;
-        factor = 1.0;
-    }
-    else if (near(sampleRate, 48000) || near(sampleRate, 96000) || near(sampleRate, 192000))
-    {
-        baseRate = 48000.0;
-        factor = windowFactor48k;
-    }
-    else
+    const double baseRate = recognitionBaseRate(sampleRate);
+    if (baseRate == 0.0)
         return;
+    const double factor = baseRate == 44100.0 ? 1.0 : windowFactor48k;
 
     const double q = instrumentKind == 20 ? 2.0 : (instrumentKind == 30 ? 0.5 : 1.0);
     const int k = (int)std::floor((double)sampleRate / baseRate * q + 0.5);

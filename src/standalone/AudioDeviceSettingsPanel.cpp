@@ -1,5 +1,6 @@
 #include "standalone/AudioDeviceSettingsPanel.h"
 
+#include "recognition/SupportedSampleRates.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/LayoutIntent.h"
@@ -148,7 +149,9 @@ void AudioDeviceSettingsPanel::updateSampleRateChooser(juce::AudioIODevice& devi
     for (const auto rate : device.getAvailableSampleRates())
     {
         const int rounded = juce::roundToInt(rate);
-        sampleRateDropDown->addItem(juce::String(rounded) + " Hz", rounded);
+        sampleRateDropDown->addItem(juce::String(rounded) + " Hz" +
+                                        (isSupportedSampleRate(rounded) ? "" : " (not supported)"),
+                                    rounded);
     }
     sampleRateDropDown->setSelectedId(juce::roundToInt(device.getCurrentSampleRate()),
                                       juce::dontSendNotification);

@@ -2,10 +2,21 @@
 
 #include "app/resources/ResourceArchive.h"
 #include "core/ProductInfo.h"
+#include "recognition/SupportedSampleRates.h"
 #include "ui/dialogs/SectionLayout.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpTargets.h"
 #include "ui/toolkit/LayoutIntent.h"
+
+namespace
+{
+juce::String highRateTooltip()
+{
+    return "You are running at a high samplerate. This will cause CPU overheads and has no impact on "
+           "quality as far as " +
+           getProductName() + " is concerned.";
+}
+} // namespace
 
 QVAudioDeviceSelectorComponent::QVAudioDeviceSelectorComponent(ResourceArchive* archive,
                                                                juce::AudioDeviceManager& manager,
@@ -27,10 +38,7 @@ QVAudioDeviceSelectorComponent::QVAudioDeviceSelectorComponent(ResourceArchive* 
         deviceTypeDropDown->addListener(this);
     }
 
-    sampleRateWarning.reset(addImage(
-        warningImage, "You are running at a high samplerate. This will cause CPU overheads and has no "
-                      "impact on quality as far as " +
-                          getProductName() + " is concerned."));
+    sampleRateWarning.reset(addImage(warningImage, highRateTooltip()));
     bufferSizeWarning.reset(addImage(warningImage, "This buffer size is too high and will cause latency."));
 
     if (showMidiInputs)
@@ -84,7 +92,12 @@ void QVAudioDeviceSelectorComponent::updateAllControls()
 
     const auto config = deviceManager.getAudioDeviceSetup();
     const bool open = deviceManager.getCurrentAudioDevice() != nullptr;
-    sampleRateWarning->setVisible(open && (config.sampleRate < 44000.0 || config.sampleRate > 48100.0));
+    // A rate the recogniser does not work at is told in the warning's tooltip, with the ones it works at.
+    const bool unsupported = open && config.sampleRate > 0.0 && !isSupportedSampleRate(config.sampleRate);
+    sampleRateWarning->setVisible(unsupported ||
+                                  (open && (config.sampleRate < 44000.0 || config.sampleRate > 48100.0)));
+    sampleRateWarning->setTooltip(unsupported ? unsupportedSampleRateText(config.sampleRate)
+                                              : highRateTooltip());
     bufferSizeWarning->setVisible(open && config.sampleRate > 0.0 &&
                                   config.bufferSize / config.sampleRate > 0.006);
 

@@ -1,4 +1,5 @@
 #include "recognition/GuitarRecognitionProcessor4.h"
+#include "recognition/SupportedSampleRates.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,25 @@ TEST(GuitarRecogniserSetup, UnsupportedRatesBuildNothingAndStaySilent)
         EXPECT_FALSE(r.popLatestChord(chord));
         EXPECT_FALSE(r.popNoteEvents(chord));
     }
+}
+
+// What the log and the interface call supported is exactly what the recogniser works at, and the text
+// names the rate and the supported ones.
+TEST(GuitarRecogniserSetup, SupportedRatesAreThoseTheRecogniserBuildsFor)
+{
+    for (int rate : {0, 22050, 32000, 43899, 43900, 44300, 44301, 47799, 47800, 48200, 48201, 88200, 96000,
+                     176400, 191799, 191800, 192200, 192201})
+    {
+        Recogniser r(10, rate);
+        EXPECT_EQ(isSupportedSampleRate(rate), r.getSpectrumProcessors().main != nullptr) << rate;
+        EXPECT_EQ(isSupportedSampleRate(rate + 0.4), isSupportedSampleRate(rate)) << rate;
+    }
+    EXPECT_FALSE(isSupportedSampleRate(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(isSupportedSampleRate(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(unsupportedSampleRateText(22050.0),
+              "Sample rate 22050 Hz is not supported, so no notes are recognised. Use 44.1, 48, 88.2, 96 or "
+              "192 kHz.");
+    EXPECT_EQ(sampleRateText(176400.2), "176400 Hz");
 }
 
 TEST(GuitarRecogniserSetup, ModeChangeSwapsProcessorsOnlyWhenTheModeDiffers)

@@ -377,3 +377,43 @@ TEST_F(DeviceSettings, ControlsTakeTheSectionRows)
     EXPECT_EQ(selector->getBufferSizeWarning()->getBounds(), juce::Rectangle<int>(label - 20, 236, 20, 20));
     EXPECT_EQ(layout.labelColumn.y, 312);
 }
+
+// A rate the recogniser does not work at is marked where it is chosen, and the rate warning says why
+// and which rates it works at; a supported rate puts the high-rate advice back.
+TEST_F(DeviceSettings, UnsupportedRatesAreMarkedAndTheirWarningNamesTheSupportedOnes)
+{
+    FakeDeviceSpec card{"Card", 2, 2, {22050.0, 32000.0, 44100.0, 48000.0, 176400.0}, {128, 256}, false, {}};
+    openManager(types({new FakeAudioDeviceType("ALSA", true, {card})}), "22050", 256);
+    makeSelector(false);
+    SectionLayout layout(480, 30);
+    selector->layoutInSection(layout, 20, juce::Colour(0xffb0b0b0), juce::Colour(0xffd3d3d3));
+
+    auto* panel = selector->getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(itemTexts(*panel->getSampleRateChooser()),
+              juce::StringArray({"22050 Hz (not supported)=22050", "32000 Hz (not supported)=32000",
+                                 "44100 Hz=44100", "48000 Hz=48000", "176400 Hz (not supported)=176400"}));
+    EXPECT_EQ(panel->getSampleRateChooser()->getText(), "22050 Hz (not supported)");
+    auto* warning = selector->getSampleRateWarning();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->getTooltip(), "Sample rate 22050 Hz is not supported, so no notes are recognised. Use "
+                                     "44.1, 48, 88.2, 96 or 192 kHz.");
+    const auto font = lookAndFeel.getComboBoxFont(*panel->getSampleRateChooser());
+    EXPECT_LE(font.getStringWidth(panel->getSampleRateChooser()->getText()),
+              panel->getSampleRateChooser()->getWidth() - panel->getSampleRateChooser()->getHeight())
+        << "the text fits beside the arrow";
+    // As the section holds them: the selector and its panel cover the rows.
+    selector->setBounds(0, 0, 480, layout.labelColumn.y);
+    panel->setBounds(selector->getLocalBounds());
+    GuiTest::writeSnapshot(GuiTest::snapshot(*selector, 1.0f, juce::Colour(0xff303030)),
+                           ".unsupported-rate@1x");
+    GuiTest::writeSnapshot(GuiTest::snapshot(*selector, 2.0f, juce::Colour(0xff303030)),
+                           ".unsupported-rate@2x");
+
+    panel->getSampleRateChooser()->setSelectedId(48000, juce::sendNotificationSync);
+    GuiTest::pumpFor(50);
+    EXPECT_EQ(manager->getAudioDeviceSetup().sampleRate, 48000.0);
+    EXPECT_FALSE(selector->getSampleRateWarning()->isVisible());
+    EXPECT_TRUE(
+        selector->getSampleRateWarning()->getTooltip().startsWith("You are running at a high samplerate"));
+}

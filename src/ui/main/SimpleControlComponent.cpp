@@ -6,6 +6,7 @@
 #include "core/ProductInfo.h"
 #include "hosting/VSTHost.h"
 #include "recognition/RecognitionPresetManager.h"
+#include "recognition/SupportedSampleRates.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/DeviceSections.h"
 #include "ui/main/MainComponent.h"
@@ -27,7 +28,9 @@
 namespace
 {
 const juce::Colour sectionLabelColour(0xffb0b0b0);
-}
+const char* const rateAdvice =
+    "Use a samplerate of 44.1 Khz or 48Khz if possible. Other samplerates will cause internal resampling.";
+} // namespace
 
 SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterface* c)
     : TNComponent(PanelServices::archiveOf(c)), main(m), controller(c), routes(c->getOutputRouteManager())
@@ -62,9 +65,7 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
         hostValue.reset(label(*deviceSection, getHostName() + " / " + controller->getInstanceName()));
         audioLabel.reset(label(*deviceSection, "Audio System"));
         audioValue.reset(label(*deviceSection, "<Not defined>"));
-        rateWarning.reset(deviceSection->addImage(warning,
-                                                  "Use a samplerate of 44.1 Khz or 48Khz if possible. Other "
-                                                  "samplerates will cause internal resampling."));
+        rateWarning.reset(deviceSection->addImage(warning, rateAdvice));
         bufferWarning.reset(deviceSection->addImage(
             warning,
             "This buffer size is too high and will cause latency. Select 128 if your computer can handle "
@@ -289,18 +290,24 @@ void SimpleControlComponent::timerCallback()
     {
         const int blockSize = controller->getHostBlockSize(), inputs = controller->getHostInputChannels();
         const double rate = controller->getHostSampleRate();
+        // A rate the recogniser does not work at takes the row: nothing else matters until it changes.
+        const bool unsupported = rate > 0.0 && !isSupportedSampleRate(rate);
         if (blockSize != shownBlockSize || rate != shownRate || inputs != shownInputs)
         {
-            audioValue->setText(juce::String(blockSize) + " samples @ " + juce::String((juce::int64)rate) +
-                                    " hz, " + juce::String(inputs) + " inputs",
+            audioValue->setText(unsupported ? sampleRateText(rate) + " is not supported"
+                                            : juce::String(blockSize) + " samples @ " +
+                                                  juce::String((juce::int64)rate) + " hz, " +
+                                                  juce::String(inputs) + " inputs",
                                 juce::dontSendNotification);
+            audioValue->setTooltip(unsupported ? unsupportedSampleRateText(rate) : juce::String());
+            rateWarning->setTooltip(unsupported ? unsupportedSampleRateText(rate) : juce::String(rateAdvice));
             shownBlockSize = blockSize;
             shownRate = rate;
             shownInputs = inputs;
         }
         const bool bufferTooLong = rate > 0.0 && blockSize / rate > 0.006;
-        bufferWarning->setVisible(bufferTooLong);
-        rateWarning->setVisible(!bufferTooLong && (rate < 42000.0 || rate > 50000.0));
+        bufferWarning->setVisible(bufferTooLong && !unsupported);
+        rateWarning->setVisible(unsupported || (!bufferTooLong && (rate < 42000.0 || rate > 50000.0)));
     }
     sensitivityWarning->setVisible(sensitivitySlider->getSlider().getValue() > 99.0);
 }

@@ -3,10 +3,15 @@
 #include "app/TonverraInterface.h"
 #include "app/resources/ResourceArchive.h"
 #include "core/ProductInfo.h"
+#include "recognition/SupportedSampleRates.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
-PluginStatusComponent::PluginStatusComponent(TonverraInterface* c) : SectionComponent(c)
+PluginStatusComponent::PluginStatusComponent(TonverraInterface* c)
+    : SectionComponent(c),
+      highRateTooltip("You are running at a high samplerate. This will cause CPU overheads and has no impact "
+                      "on quality as far as " +
+                      getProductName() + " is concerned.")
 {
     header.reset(addHeader("Plugin Status", this));
     instanceLabel.reset(addLabel("Instance"));
@@ -18,10 +23,11 @@ PluginStatusComponent::PluginStatusComponent(TonverraInterface* c) : SectionComp
     audioLabel.reset(addLabel("Audio System"));
     audioValue.reset(addLabel("<Not defined>"));
     const auto warning = resources != nullptr ? resources->loadImage("Warning") : juce::Image();
-    rateWarning.reset(
-        addImage(warning, "You are running at a high samplerate. This will cause CPU overheads and has "
-                          "no impact on quality as far as " +
-                              getProductName() + " is concerned."));
+    rateProblem.reset(addLabel({}));
+    rateAdvice.reset(addLabel(supportedSampleRatesAdvice()));
+    rateProblem->setVisible(false);
+    rateAdvice->setVisible(false);
+    rateWarning.reset(addImage(warning, highRateTooltip));
     bufferWarning.reset(addImage(warning, "This buffer size is too high and will cause latency."));
     rateWarning->setVisible(false);
     bufferWarning->setVisible(false);
@@ -43,16 +49,30 @@ void PluginStatusComponent::update()
         inputsValue->setText(juce::String(inputs), juce::dontSendNotification);
         shownInputs = inputs;
     }
-    if (blockSize != shownBlockSize)
+    // A new rate alone is shown too: the status must not name a rate the host left.
+    if (blockSize != shownBlockSize || rate != shownRate)
     {
-        audioValue->setText(juce::String(blockSize) + " samples @ " + juce::String((juce::int64)rate) + " Hz",
-                            juce::dontSendNotification);
         shownBlockSize = blockSize;
         shownRate = rate;
+        showRate();
     }
+    const bool unsupported = shownRate > 0.0 && !isSupportedSampleRate(shownRate);
     const bool bufferTooLong = shownRate > 0.0 && shownBlockSize / shownRate > 0.006;
-    bufferWarning->setVisible(bufferTooLong);
-    rateWarning->setVisible(!bufferTooLong && (shownRate < 44000.0 || shownRate > 48100.0));
+    bufferWarning->setVisible(bufferTooLong && !unsupported);
+    rateWarning->setVisible(unsupported || (!bufferTooLong && (shownRate < 44000.0 || shownRate > 48100.0)));
+}
+
+void PluginStatusComponent::showRate()
+{
+    audioValue->setText(juce::String(shownBlockSize) + " samples @ " + juce::String((juce::int64)shownRate) +
+                            " Hz",
+                        juce::dontSendNotification);
+    const bool unsupported = shownRate > 0.0 && !isSupportedSampleRate(shownRate);
+    rateProblem->setText(unsupported ? sampleRateText(shownRate) + " is not supported" : juce::String(),
+                         juce::dontSendNotification);
+    rateProblem->setVisible(unsupported);
+    rateAdvice->setVisible(unsupported);
+    rateWarning->setTooltip(unsupported ? unsupportedSampleRateText(shownRate) : highRateTooltip);
 }
 
 void PluginStatusComponent::helpButtonClicked()
@@ -77,7 +97,10 @@ void PluginStatusComponent::resized()
     rateWarning->setBounds(grid.labelWidth - icon, Grid::row(3), icon, icon);
     bufferWarning->setBounds(grid.labelWidth - icon, Grid::row(3), icon, icon);
     audioLabel->setBounds(grid.labelBefore(Grid::row(3), rateWarning->getX()));
-    fitHeight(Grid::heightFor(4));
+    // The rows that tell of a rate the recogniser does not work at span both columns.
+    rateProblem->setBounds(grid.label(Grid::row(4)).withRight(getWidth() - Grid::margin));
+    rateAdvice->setBounds(grid.label(Grid::row(5)).withRight(getWidth() - Grid::margin));
+    fitHeight(Grid::heightFor(6));
     for (int i = 0; i < 4; ++i)
         PanelServices::registerTarget(11 + i, rows[i].first, rows[i].second);
 }

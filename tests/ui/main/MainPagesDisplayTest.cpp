@@ -15,6 +15,7 @@
 #include "ui/sections/ProjectManagerComponent.h"
 #include "ui/sections/RecognitionComponent.h"
 #include "ui/sections/SensitivitySlider.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNSlider.h"
 #include "ui/vis/PolyTuneVisualization.h"
@@ -179,4 +180,58 @@ TEST_F(MainPagesDisplay, PluginFlavourShowsItsStatusAndModeButtons)
     EXPECT_TRUE(advanced->statusSection->isShowing());
     snap(*main, "plugin-advanced");
     snap(*advanced->statusSection, "plugin-status");
+}
+
+// A host rate the recogniser does not work at is said on both pages, with the rates it works at, and
+// goes when the host changes to a supported rate (the block size staying).
+TEST_F(MainPagesDisplay, PluginFlavourSaysWhenTheHostRateIsNotSupported)
+{
+    currentLayoutId = 2;
+    start(TonverraInterface::Shell::plugin);
+    controller().setHostAudioInfo(22050.0, 2, 128);
+    auto main = showMain(960, 562);
+    auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->timerCallback();
+    const juce::String advice = "Sample rate 22050 Hz is not supported, so no notes are recognised. Use "
+                                "44.1, 48, 88.2, 96 or 192 kHz.";
+    EXPECT_EQ(page->audioValue->getText(), "22050 Hz is not supported");
+    EXPECT_TRUE(dynamic_cast<TNLabel&>(*page->audioValue).showsWholeText());
+    EXPECT_EQ(page->audioValue->getTooltip(), advice);
+    EXPECT_TRUE(page->rateWarning->isVisible());
+    EXPECT_EQ(page->rateWarning->getTooltip(), advice);
+    EXPECT_FALSE(page->bufferWarning->isVisible()); // 5.8 ms at this rate: the rate is what matters
+    snap(*main, "plugin-essential-unsupported-rate");
+    writeSnapshot(snapshot(*main, 2.0f), ".plugin-essential-unsupported-rate@2x");
+    controller().setHostAudioInfo(48000.0, 2, 128);
+    page->timerCallback();
+    EXPECT_EQ(page->audioValue->getText(), "128 samples @ 48000 hz, 2 inputs");
+    EXPECT_FALSE(page->rateWarning->isVisible());
+    controller().setHostAudioInfo(22050.0, 2, 128);
+
+    main->showPageMode(3);
+    auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+    ASSERT_NE(advanced, nullptr);
+    auto& status = *advanced->statusSection;
+    status.update();
+    EXPECT_TRUE(status.rateWarning->isVisible());
+    EXPECT_EQ(status.rateWarning->getTooltip(), advice);
+    for (const auto& [label, text] :
+         {std::pair{status.rateProblem.get(), "22050 Hz is not supported"},
+          std::pair{status.rateAdvice.get(), "Use 44.1, 48, 88.2, 96 or 192 kHz"}})
+    {
+        EXPECT_TRUE(label->isShowing()) << text;
+        EXPECT_EQ(label->getText(), text);
+        EXPECT_TRUE(dynamic_cast<TNLabel&>(*label).showsWholeText()) << text;
+        EXPECT_LE(label->getBottom(), status.getHeight()) << text;
+    }
+    snap(status, "plugin-status-unsupported-rate");
+    writeSnapshot(snapshot(status, 2.0f), ".plugin-status-unsupported-rate@2x");
+
+    controller().setHostAudioInfo(48000.0, 2, 128);
+    status.update();
+    EXPECT_FALSE(status.rateProblem->isVisible());
+    EXPECT_FALSE(status.rateAdvice->isVisible());
+    EXPECT_FALSE(status.rateWarning->isVisible());
+    EXPECT_EQ(status.audioValue->getText(), "128 samples @ 48000 Hz");
 }
