@@ -7,6 +7,7 @@ pkg_check_modules(TN_CODECS REQUIRED IMPORTED_TARGET
 pkg_check_modules(TN_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(TN_KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 pkg_check_modules(TN_LUA REQUIRED IMPORTED_TARGET lua5.2-c++)
+pkg_check_modules(TN_EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(TN_X11 REQUIRED IMPORTED_TARGET x11 xext xinerama xrandr xcursor)
 
 find_package(GTest REQUIRED)

@@ -3,7 +3,8 @@
 # Usage: tools/fuzz.sh [seconds per target, default 60] [target...]   (default: every target)
 # A target is a folder tools/fuzz/<name>/ holding Fuzz*.cpp (LLVMFuzzerTestOneInput, see FuzzTarget.h),
 # optionally corpus/ (committed seeds and the inputs of faults found), args (extra libFuzzer flags; a word
-# without a leading "-" names a further seed folder relative to the repository root) and target.cmake
+# without a leading "-" names a further seed folder, and -dict= a dictionary, both relative to the
+# repository root) and target.cmake
 # (what else the target needs of the build). Adding a folder adds a target; nothing else lists them.
 # Targets build with $CMAKE_BUILD_PARALLEL_LEVEL jobs where set and run $TN_FUZZ_JOBS at a time (default:
 # half the cores). The growing corpus of each target stays in <build>/corpus/<name>, logs in <build>/logs,
@@ -49,7 +50,11 @@ run_target() {
   [ -d "$folder/corpus" ] && seeds+=("$folder/corpus")
   if [ -f "$folder/args" ]; then
     for word in $(cat "$folder/args"); do
-      case $word in -*) args+=("$word") ;; *) seeds+=("$root/$word") ;; esac
+      case $word in
+        -dict=*) args+=("-dict=$root/${word#-dict=}") ;;
+        -*) args+=("$word") ;;
+        *) seeds+=("$root/$word") ;;
+      esac
     done
   fi
   local status=0

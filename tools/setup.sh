@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   juce-modules-source
-  libfftw3-dev libkissfft-dev liblua5.2-dev
+  libfftw3-dev libkissfft-dev liblua5.2-dev libexpat1-dev
   libasound2-dev libjack-jackd2-dev jackd2
   libcurl4-openssl-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   zlib1g-dev

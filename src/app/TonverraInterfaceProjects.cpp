@@ -85,7 +85,10 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
         return false;
     const auto document = ProjectFile::parse(file.loadFileAsString());
     if (document == nullptr)
+    {
+        log("Error: Project " + name + " could not be read");
         return false; // nothing saved, closed or replaced
+    }
 
     saveProject();
     closeHostedPlugins();

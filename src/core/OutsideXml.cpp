@@ -2,108 +2,120 @@
 
 #include "core/Utf8.h"
 
-#include <algorithm>
+#include <expat.h>
+
+#include <climits>
 #include <cstring>
+#include <string>
 
 namespace
 {
-bool holdsProcessingInstruction(const juce::String& text)
+// What Expat has seen so far of one document.
+struct Reading
 {
-    auto rest = text.trimStart();
-    if (rest.startsWith("<?xml"))
-    {
-        const int declarationEnd = rest.indexOf("?>");
-        if (declarationEnd < 0)
-            return false; // the parser refuses an unterminated declaration by itself
-        rest = rest.substring(declarationEnd + 2);
-    }
-    return rest.contains("<?");
+    XML_Parser parser = nullptr;
+    int depth = 0;
+};
+
+void refuse(void* data)
+{
+    XML_StopParser(static_cast<Reading*>(data)->parser, XML_FALSE);
 }
 
-bool holdsOpenHexReference(const juce::String& text)
+void XMLCALL onStartElement(void* data, const XML_Char*, const XML_Char**)
 {
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        if (*p != '&' || p[1] != '#' || (p[2] != 'x' && p[2] != 'X'))
-            continue;
-        auto digit = p + 3;
-        while (juce::CharacterFunctions::getHexDigitValue(*digit) >= 0)
-            ++digit;
-        if (*digit != ';')
-            return true;
-    }
-    return false;
+    if (++static_cast<Reading*>(data)->depth > maxOutsideXmlDepth)
+        refuse(data);
 }
 
-const char* skipPast(const char* from, const char* end, const char* marker)
+void XMLCALL onEndElement(void* data, const XML_Char*)
 {
-    const auto length = std::strlen(marker);
-    for (auto p = from; p + length <= end; ++p)
-        if (std::memcmp(p, marker, length) == 0)
-            return p + length;
-    return nullptr;
+    --static_cast<Reading*>(data)->depth;
 }
 
-// The end of the tag that starts at from (just after its "<"): the first ">" outside a quoted
-// attribute value, as the parser reads it; null when the text ends first.
-const char* tagEnd(const char* from, const char* end)
+void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
-    char quote = 0;
-    for (auto p = from; p < end; ++p)
-    {
-        if (quote != 0)
-            quote = *p == quote ? 0 : quote;
-        else if (*p == '"' || *p == '\'')
-            quote = *p;
-        else if (*p == '>')
-            return p;
-    }
-    return nullptr;
+    refuse(data);
 }
 
-// Walks the elements as the parser would and answers false as soon as they nest deeper than the bound,
-// or at a document type declaration or a construct the text ends inside.
-bool nestsWithinBound(const char* text, size_t size)
+void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*)
+{
+    refuse(data);
+}
+
+bool isLeftOutOfXml(long code)
+{
+    return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xfffe || code == 0xffff;
+}
+
+// The framework writes every character beyond printable ASCII as a decimal reference, also the control
+// characters and U+FFFE and U+FFFF that XML leaves out; its parser reads them back. So that what we write
+// reads back, Expat is shown a space in their place. Leading white space goes as well: the parser skips
+// it, Expat takes none before an XML declaration.
+std::string asExpatReadsIt(const char* text, size_t size)
 {
     const auto end = text + size;
-    int depth = 0;
-    for (auto p = text; (p = static_cast<const char*>(std::memchr(p, '<', (size_t)(end - p)))) != nullptr;)
+    while (text < end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
+        ++text;
+
+    std::string shown;
+    shown.reserve((size_t)(end - text));
+    for (auto p = text; p < end;)
     {
-        const auto rest = (size_t)(end - p);
-        if (rest >= 4 && std::memcmp(p, "<!--", 4) == 0)
-            p = skipPast(p + 4, end, "-->");
-        else if (rest >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0)
-            p = skipPast(p + 9, end, "]]>");
-        else if (rest >= 2 && p[1] == '!')
-            return false;
-        else if (rest >= 2 && p[1] == '?')
-            p = skipPast(p + 2, end, "?>");
+        const auto reference = static_cast<const char*>(std::memchr(p, '&', (size_t)(end - p)));
+        if (reference == nullptr)
+        {
+            shown.append(p, end);
+            break;
+        }
+        shown.append(p, reference);
+        auto digit = reference + 1 < end && reference[1] == '#' ? reference + 2 : end;
+        long code = 0;
+        for (; digit < end && digit - reference < 9 && *digit >= '0' && *digit <= '9'; ++digit)
+            code = code * 10 + (*digit - '0');
+        const bool decimal = digit < end && *digit == ';' && digit > reference + 2;
+        if (decimal && code > 0 && isLeftOutOfXml(code))
+        {
+            shown += "&#32;";
+            p = digit + 1;
+        }
         else
         {
-            const auto close = tagEnd(p + 1, end);
-            if (close == nullptr)
-                return false;
-            if (rest >= 2 && p[1] == '/')
-                depth = std::max(0, depth - 1);
-            else if (close[-1] != '/' && ++depth > maxOutsideXmlDepth)
-                return false;
-            p = close + 1;
+            shown += '&';
+            p = reference + 1;
         }
-        if (p == nullptr)
-            return false;
     }
-    return true;
+    return shown;
+}
+
+bool expatAccepts(const char* text, size_t size)
+{
+    const auto shown = asExpatReadsIt(text, size);
+    if (shown.size() > (size_t)INT_MAX)
+        return false;
+
+    // Named "UTF-8": an encoding the document declares is not followed, as the parser does not.
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
+                                                                              &XML_ParserFree);
+    if (parser == nullptr)
+        return false;
+    Reading reading;
+    reading.parser = parser.get();
+    XML_SetUserData(parser.get(), &reading);
+    XML_SetElementHandler(parser.get(), onStartElement, onEndElement);
+    XML_SetStartDoctypeDeclHandler(parser.get(), onDoctype);
+    XML_SetProcessingInstructionHandler(parser.get(), onInstruction);
+    return XML_Parse(parser.get(), shown.data(), (int)shown.size(), XML_TRUE) == XML_STATUS_OK;
 }
 } // namespace
 
 bool isSafeToParseAsXml(const juce::String& text)
 {
-    // Checked on the bytes first: every text operation, the framework's parser included, walks broken
-    // sequences past the end.
+    // Checked on the bytes first: every text operation walks broken sequences past the end.
     const char* bytes = text.toRawUTF8();
     const auto size = std::strlen(bytes);
-    return isWellFormedUtf8(bytes, size) && nestsWithinBound(bytes, size) &&
-           !holdsProcessingInstruction(text) && !holdsOpenHexReference(text);
+    return isWellFormedUtf8(bytes, size) &&
+           (std::memchr(bytes, '<', size) == nullptr || expatAccepts(bytes, size));
 }
 
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text)

@@ -5,26 +5,26 @@
 #include <memory>
 
 // Every parse of XML that comes from outside the program (files the user or another program can edit,
-// values stored in them, answers of helper processes) goes through here. Some texts take the framework's
-// parser astray, and we write none of them, so a document holding one is refused before the parser sees it:
-// - bytes that are no well-formed UTF-8 (a text made from outside bytes without a check): the parser
-//   reads past the end of a broken sequence;
-// - a processing instruction ("<?...?>") inside an element with text after it: the parser never returns
-//   (we write none past the leading XML declaration);
-// - a hexadecimal character reference ("&#x...") not closed by ";": the parser reads on past the end of
-//   the text when the text ends inside one;
-// - elements nested deeper than maxOutsideXmlDepth: the parser recurses once per level on the calling
-//   thread's stack, so a few thousand levels overflow a host thread's stack;
-// - a document type declaration ("<!DOCTYPE"): its entities expand recursively inside the parser, to any
-//   depth, and may hold elements of their own.
+// values stored in them, answers of helper processes) goes through here. The framework's parser takes
+// some texts astray: it recurses once per nesting level on the calling thread's stack, never returns from
+// some processing instructions, expands a document type's entities to any depth and reads past the end of
+// broken UTF-8 and of open references. A reader of our own that imitates it finds other tags than it
+// does, so a conformant, non-recursive reader (Expat) decides instead, and the framework's parser only
+// sees a text that reader accepted as:
+// - well-formed UTF-8 and well-formed XML, with nothing but white space and comments after the root;
+// - elements nested no deeper than maxOutsideXmlDepth;
+// - no document type declaration (and so no entity declarations) and no processing instruction but the
+//   leading XML declaration (whose encoding is not followed: the text is UTF-8).
+// A text with no markup at all is safe as well: the parser finds no element in it.
 
 /** The deepest nesting of elements let through; our own documents nest a handful of levels. */
 constexpr int maxOutsideXmlDepth = 64;
 
-/** Whether the guard below lets the text through to the framework's parser. */
+/** Whether the text may go to the framework's parser.
+    Threading: any thread but the audio thread (allocates). */
 bool isSafeToParseAsXml(const juce::String& text);
 
-/** The document's root element; null when the text is no XML or holds one of the texts above.
+/** The document's root element; null when the text is no XML or is refused above.
     Threading: any thread but the audio thread (allocates). */
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text);
 

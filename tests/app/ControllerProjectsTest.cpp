@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "support/CraftedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,10 @@ TEST_F(Projects, RoundTripThroughAFileKeepsEveryValue)
 {
     f.start();
     f.controller->setPitchShift(-5);
-    f.controller->setProjectValue("visualisation", juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f"
-                                                                                       "e & <more>")));
+    // The framework writes control characters and U+FFFF as references that XML leaves out.
+    const juce::String special = juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f"
+                                                                     "e & <more>\x01\x1f\xef\xbf\xbf"));
+    f.controller->setProjectValue("visualisation", special);
     ASSERT_TRUE(f.controller->createProject("Live", true));
     f.controller->setPitchShift(3);
     ASSERT_TRUE(f.controller->loadProject("Live", true));
@@ -46,9 +49,7 @@ TEST_F(Projects, RoundTripThroughAFileKeepsEveryValue)
     EXPECT_EQ(f.controller->getCurrentProjectName(), "Live");
     EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"), "Live");
     EXPECT_EQ(f.controller->getPitchShift(), -5);
-    EXPECT_EQ(f.controller->getProjectValue("visualisation", {}),
-              juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f"
-                                                  "e & <more>")));
+    EXPECT_EQ(f.controller->getProjectValue("visualisation", {}), special);
     // The project left was saved first.
     ASSERT_TRUE(f.controller->loadProject("Default", false));
     EXPECT_EQ(f.controller->getPitchShift(), 3);
@@ -99,6 +100,35 @@ TEST_F(Projects, AFileThatIsNotXmlChangesNothing)
     EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
     EXPECT_EQ(f.controller->getPitchShift(), 2);
     EXPECT_EQ(snapshot(), before); // the current project was not saved either
+}
+
+// Nesting hidden in comments or quotes from any reader but a conformant one never reaches the framework's
+// parser, which would recurse through it past the stack's end.
+TEST_F(Projects, AFileOfCraftedNestingIsRefusedWithOneErrorLineAndChangesNothing)
+{
+    f.start();
+    f.controller->setPitchShift(2);
+    juce::StringArray names;
+    for (const auto& crafted : craftedNestings)
+        for (const int depth : craftedDepths)
+        {
+            names.add(juce::String(crafted.trick) + " " + juce::String(depth));
+            fileOf(names[names.size() - 1])
+                .replaceWithText("<PROJECT><VALUE name=\"pitchshift\" val=\"4\"/>" + crafted.make(depth) +
+                                 "</PROJECT>");
+        }
+    const auto before = snapshot();
+    for (const auto& name : names)
+    {
+        const int linesBefore = f.logLines().size();
+        EXPECT_FALSE(f.controller->loadProject(name, true)) << name;
+        const auto lines = f.logLines();
+        EXPECT_EQ(lines.size(), linesBefore + 1) << name;
+        EXPECT_EQ(lines[lines.size() - 1], "Error: Project " + name + " could not be read");
+    }
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_EQ(f.controller->getPitchShift(), 2);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Projects, NamesAreSortedWithoutRegardToCase)

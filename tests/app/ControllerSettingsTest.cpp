@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "support/CraftedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,8 @@ TEST(ControllerSettings, UnreadableSettingsFileIsKeptAsideAndReported)
     ControllerFixture f(TonverraInterface::Shell::standalone, 10,
                         [&](const TemporaryHome& h) { h.settingsFile().replaceWithText(garbage); });
     const auto& home = f.home;
-    EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"), "Default"); // nothing of the unreadable file
+    EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"),
+              "Default"); // nothing of the unreadable file
     const auto aside = home.settingsFile().getSiblingFile("Tonverra.settings.unreadable");
     ASSERT_TRUE(aside.existsAsFile());
     EXPECT_EQ(aside.loadFileAsString(), garbage);
@@ -86,6 +88,31 @@ TEST(ControllerSettings, UnreadableSettingsFileIsKeptAsideAndReported)
         f.logLines().contains("Settings file could not be read and was kept as: " + aside.getFullPathName()));
     EXPECT_NE(juce::parseXML(home.settingsFile()), nullptr);
     EXPECT_EQ(aside.loadFileAsString(), garbage);
+}
+
+// Nesting hidden in comments or quotes from any reader but a conformant one: the file is kept aside like
+// any unreadable one, before the framework's parser could recurse through it.
+TEST(ControllerSettings, ASettingsFileOfCraftedNestingIsKeptAsideWithOneLine)
+{
+    for (const auto& crafted : craftedNestings)
+        for (const int depth : craftedDepths)
+        {
+            const auto text =
+                "<PROPERTIES><VALUE name=\"project\" val=\"Live\"/>" + crafted.make(depth) + "</PROPERTIES>";
+            ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                                [&](const TemporaryHome& h) { h.settingsFile().replaceWithText(text); });
+            const auto what = juce::String(crafted.trick) + " at " + juce::String(depth);
+            EXPECT_EQ(f.controller->getGlobalSettings().getValue("project"), "Default") << what;
+            const auto aside = f.home.settingsFile().getSiblingFile("Tonverra.settings.unreadable");
+            EXPECT_EQ(aside.loadFileAsString(), text) << what;
+
+            f.start();
+            const auto lines = f.logLines();
+            EXPECT_EQ(
+                lines.indexOf("Settings file could not be read and was kept as: " + aside.getFullPathName()),
+                lines.indexOf("Init Begin") - 1)
+                << what;
+        }
 }
 
 TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)

@@ -1,5 +1,8 @@
 #include "app/SettingsFile.h"
 
+#include "support/CraftedXml.h"
+#include "support/ThreadWithStack.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -22,6 +25,49 @@ TEST_F(SettingsFileTest, AFileWithAProcessingInstructionIsKeptAsideUnparsed)
     EXPECT_EQ(values.getAllProperties().size(), 0);
     EXPECT_EQ(aside.loadFileAsString(), text);
     aside.deleteFile();
+}
+
+// Read on a thread with a small stack, as the settings of a plug-in instance can be: nesting hidden in
+// comments or quotes overflows it in the framework's parser unless a conformant reader refuses it first.
+TEST_F(SettingsFileTest, AFileOfCraftedNestingIsKeptAsideUnparsedEvenOnASmallStack)
+{
+    for (const auto& crafted : craftedNestings)
+    {
+        const auto text = "<PROPERTIES><VALUE name=\"a\" val=\"1\"/>" + crafted.make(craftedSmallStackDepth) +
+                          "</PROPERTIES>";
+        ASSERT_TRUE(temporary.getFile().replaceWithText(text));
+        juce::PropertySet values(false);
+        juce::File aside;
+        bool read = true;
+        ASSERT_TRUE(onThreadWithStack(smallStackBytes, [&] { read = settings.read(values, aside); }));
+        EXPECT_FALSE(read) << crafted.trick;
+        EXPECT_EQ(values.getAllProperties().size(), 0) << crafted.trick;
+        EXPECT_EQ(aside.loadFileAsString(), text) << crafted.trick;
+        aside.deleteFile();
+    }
+}
+
+// The framework writes control characters and U+FFFE and U+FFFF as references that XML leaves out; the
+// file must still read back, values and nested documents alike.
+TEST_F(SettingsFileTest, ValuesHoldingCharactersXmlLeavesOutAreWrittenAndReadBack)
+{
+    juce::String controls;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        controls += juce::String::charToString(c);
+    controls += juce::String::charToString(0xfffe) + juce::String::charToString(0xffff);
+    juce::XmlElement device("DEVICESETUP");
+    device.setAttribute("audioOutputDeviceName", controls);
+    juce::PropertySet values(false);
+    values.setValue("lastproject", "/home/u/" + controls + ".tnproject");
+    values.setValue("audiosystem",
+                    device.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    ASSERT_TRUE(settings.write(values));
+
+    juce::PropertySet reread(false);
+    juce::File aside;
+    ASSERT_TRUE(settings.read(reread, aside));
+    EXPECT_EQ(reread.getValue("lastproject"), values.getValue("lastproject"));
+    EXPECT_EQ(reread.getValue("audiosystem"), values.getValue("audiosystem"));
 }
 
 TEST_F(SettingsFileTest, AValueHoldingAProcessingInstructionIsWrittenAndReadBackAsText)

@@ -7,10 +7,10 @@
 #include "recognition/GuitarAudioFixture.h"
 #include "recognition/KnownTake.h"
 #include "support/AllocationCounter.h"
+#include "support/CraftedXml.h"
+#include "support/ThreadWithStack.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <chrono>
 #include <cmath>
@@ -32,23 +32,6 @@ juce::String nestedState(int depth)
            juce::String::repeatedString("</A>", depth) + "</Tonverra>";
 }
 
-// Runs work on a thread whose stack has the given size, as some hosts give their worker threads.
-void onThreadWithStack(size_t stackBytes, std::function<void()> work)
-{
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stackBytes);
-    pthread_t thread;
-    auto body = [](void* argument) -> void*
-    {
-        (*static_cast<std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, body, &work), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
 TEST(PluginUnderHost, DeeplyNestedStateIsRefusedWithOneErrorLineAndChangesNothing)
 {
     PluginHome home;
@@ -57,16 +40,37 @@ TEST(PluginUnderHost, DeeplyNestedStateIsRefusedWithOneErrorLineAndChangesNothin
     host.setParameter(4, 1.0f); // bend range 12
     ASSERT_EQ(host.getText(effGetParamDisplay, 4), "12");
 
+    // Plain nesting, and nesting hidden in comments or quotes from any reader but a conformant one.
+    int refusals = 0;
+    const auto expectRefused = [&](const juce::String& what)
+    {
+        EXPECT_EQ(host.getText(effGetParamDisplay, 4), "12") << what;
+        EXPECT_EQ(home.countLogLines(stateRefused), ++refusals) << what;
+    };
     host.setChunk(chunkOf(nestedState(30000)));
-    onThreadWithStack(256 * 1024, [&] { host.setChunk(chunkOf(nestedState(1000))); });
-
-    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "12");
-    EXPECT_EQ(home.countLogLines(stateRefused), 2);
+    expectRefused("plain");
+    ASSERT_TRUE(onThreadWithStack(smallStackBytes, [&] { host.setChunk(chunkOf(nestedState(1000))); }));
+    expectRefused("plain on a small stack");
+    for (const auto& crafted : craftedNestings)
+    {
+        const auto state = [&](int depth)
+        {
+            return "<Tonverra>" + crafted.make(depth) + "</Tonverra>";
+        };
+        for (const int depth : craftedDepths)
+        {
+            host.setChunk(chunkOf(state(depth)));
+            expectRefused(juce::String(crafted.trick) + " at " + juce::String(depth));
+        }
+        ASSERT_TRUE(onThreadWithStack(smallStackBytes,
+                                      [&] { host.setChunk(chunkOf(state(craftedSmallStackDepth))); }));
+        expectRefused(juce::String(crafted.trick) + " on a small stack");
+    }
 
     // A state of an ordinary depth still restores from such a thread.
-    onThreadWithStack(
-        256 * 1024,
-        [&] { host.setChunk(chunkOf("<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>")); });
+    ASSERT_TRUE(onThreadWithStack(
+        smallStackBytes,
+        [&] { host.setChunk(chunkOf("<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>")); }));
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
 }
 
