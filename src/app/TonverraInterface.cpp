@@ -310,7 +310,9 @@ void TonverraInterface::restoreMidiProcessors()
         }
         juce::String error;
         auto processor = LuaMidiProcessor::restoreFromState(state, getUserFolder("Notewright"), error);
-        // A script that did not load comes back with an error text: the slot stays empty.
+        // A script that did not load, or was not run, comes back with an error text: the slot stays empty.
+        if (error.isNotEmpty())
+            log("Error: " + error);
         setMidiProcessor(error.isEmpty() ? processor.get() : nullptr, slot);
     }
 }

@@ -1,6 +1,9 @@
 #include "scripting/LuaMidiProcessor.h"
 
+#include "core/UserFileName.h"
 #include "core/Utf8.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,25 @@ bool readSavedString(juce::MemoryInputStream& in, juce::String& text)
     text = in.readString();
     const auto end = in.getPosition();
     return end > start && bytes[end - 1] == 0 && isWellFormedUtf8(bytes + start, (size_t)(end - 1 - start));
+}
+
+// The script a saved full path names, by the rule for the names of user files, when it lies inside the
+// scripts folder; otherwise no file. A state or project from elsewhere could name any file on the machine.
+juce::File scriptInFolder(const juce::String& path, const juce::File& folder)
+{
+    const auto prefix = folder.getFullPathName() + juce::File::getSeparatorString();
+    if (folder == juce::File() || !path.startsWith(prefix) || !path.endsWithIgnoreCase(".lua"))
+        return {};
+    const auto name = path.substring(prefix.length()).dropLastCharacters(4);
+    return UserFileName::resolve(folder, name, path.getLastCharacters(4), true);
+}
+
+// A file a script reads when its file parameter is restored: the user chose it in a dialog, but a state
+// from elsewhere could name a device or a pipe that never ends.
+bool isRegularFile(const juce::String& path)
+{
+    struct stat info;
+    return juce::File::isAbsolutePath(path) && stat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 } // namespace
 
@@ -91,12 +113,18 @@ LuaMidiProcessor::Ptr LuaMidiProcessor::restoreFromState(const juce::MemoryBlock
     if (!readSavedString(in, text) || text != "filename")
         return nullptr;
 
-    // A relative path could only be resolved against the working folder: not a saved script.
     juce::String path;
-    if (!readSavedString(in, path) || !juce::File::isAbsolutePath(path))
+    if (!readSavedString(in, path))
         return nullptr;
+    const auto file = scriptInFolder(path, folder);
+    if (file == juce::File())
+    {
+        error = "Notewright script " + path + " was not run: a saved state runs only the scripts of " +
+                folder.getFullPathName();
+        return nullptr;
+    }
 
-    Ptr processor = create(juce::File(path), folder, error);
+    Ptr processor = create(file, folder, error);
     if (processor == nullptr || !readSavedString(in, text) || text != "parameters")
         return processor;
 
@@ -111,7 +139,7 @@ LuaMidiProcessor::Ptr LuaMidiProcessor::restoreFromState(const juce::MemoryBlock
             if (!readSavedString(in, text))
                 break;
             const int index = names.indexOf(entry.substring(1));
-            if (index >= 0)
+            if (index >= 0 && (text.isEmpty() || isRegularFile(text)))
                 processor->setParameterText(index, text);
             continue;
         }

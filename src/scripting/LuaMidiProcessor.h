@@ -78,8 +78,9 @@ public:
 
     // Null unless the file has the extension ".lua"; otherwise the processor after its script's OnStart.
     static Ptr create(const juce::File& script, const juce::File& scriptsFolder, juce::String& error);
-    // Null when the block does not start with "filename" and an absolute ".lua" path; unknown parameter
-    // names, a truncated entry and values that are not numbers are skipped.
+    // Null when the block does not start with "filename" and the full path of a ".lua" file inside the
+    // scripts folder (with an error text when the path names no such file); unknown parameter names, a
+    // truncated entry, values that are not numbers and file texts naming no regular file are skipped.
     static Ptr restoreFromState(const juce::MemoryBlock& state, const juce::File& scriptsFolder,
                                 juce::String& error);
 

@@ -1,5 +1,6 @@
 #include "ControllerTestSupport.h"
 #include "support/CraftedXml.h"
+#include "support/NotewrightStateText.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,34 @@ TEST_F(Projects, AFileOfCraftedNestingIsRefusedWithOneErrorLineAndChangesNothing
     EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
     EXPECT_EQ(f.controller->getPitchShift(), 2);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A project names its Notewright scripts by full path: one outside the user's Notewright folder (here it
+// would write a file) does not run and leaves its slot empty, one inside does.
+TEST_F(Projects, AProjectRunsOnlyScriptsOfTheNotewrightFolder)
+{
+    f.start();
+    const auto marker = f.home.folder.getChildFile("ran.txt");
+    const auto projectNaming = [&](const juce::String& name, const juce::File& script)
+    {
+        script.getParentDirectory().createDirectory();
+        script.replaceWithText(scriptWritingTo(marker));
+        fileOf(name).replaceWithText("<PROJECT><VALUE name=\"midiprocessor1\" val=\"" +
+                                     notewrightStateNaming(script.getFullPathName()) + "\"/></PROJECT>");
+    };
+    const auto outside = f.home.folder.getChildFile("shared/Foreign.lua");
+    projectNaming("Outside", outside);
+    projectNaming("Inside", f.controller->getUserFolder("Notewright").getChildFile("Mine.lua"));
+
+    ASSERT_TRUE(f.controller->loadProject("Outside", true));
+    EXPECT_FALSE(marker.exists());
+    int refusals = 0;
+    for (const auto& line : f.logLines())
+        refusals += line.startsWith("Error: Notewright script " + outside.getFullPathName()) ? 1 : 0;
+    EXPECT_EQ(refusals, 1);
+
+    ASSERT_TRUE(f.controller->loadProject("Inside", true));
+    EXPECT_EQ(marker.loadFileAsString(), "ran");
 }
 
 TEST_F(Projects, NamesAreSortedWithoutRegardToCase)

@@ -8,6 +8,7 @@
 #include "recognition/KnownTake.h"
 #include "support/AllocationCounter.h"
 #include "support/CraftedXml.h"
+#include "support/NotewrightStateText.h"
 #include "support/ThreadWithStack.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,39 @@ TEST(PluginUnderHost, DeeplyNestedStateIsRefusedWithOneErrorLineAndChangesNothin
         smallStackBytes,
         [&] { host.setChunk(chunkOf("<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>")); }));
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
+}
+
+// A host's saved state names its Notewright scripts by full path: one outside the user's Notewright folder
+// (here it would write a file) does not run and leaves its slot empty, one inside does.
+TEST(PluginUnderHost, AStateRunsOnlyScriptsOfTheNotewrightFolder)
+{
+    PluginHome home;
+    const auto marker = home.home.folder.getChildFile("ran.txt");
+    const auto script = [&](const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(scriptWritingTo(marker));
+        return file.getFullPathName();
+    };
+    const auto outside = script(home.home.folder.getChildFile("shared/Foreign.lua"));
+    const auto inside = script(home.home.quorvane().getChildFile("Notewright/Mine.lua"));
+    const auto stateNaming = [](const juce::String& path)
+    {
+        return chunkOf("<Tonverra><VALUE name=\"midiprocessor1\" val=\"" + notewrightStateNaming(path) +
+                       "\"/></Tonverra>");
+    };
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+
+    host.setChunk(stateNaming(outside));
+    EXPECT_FALSE(marker.exists());
+    int refusals = 0;
+    for (const auto& line : home.log())
+        refusals += line.startsWith("Error: Notewright script " + outside) ? 1 : 0;
+    EXPECT_EQ(refusals, 1);
+
+    host.setChunk(stateNaming(inside));
+    EXPECT_EQ(marker.loadFileAsString(), "ran");
 }
 
 TEST(PluginUnderHost, TwoThreadsSavingAtOnceEachGetAWholeChunk)

@@ -1,5 +1,6 @@
 #include "scripting/LuaMidiProcessor.h"
 #include "ScriptFolder.h"
+#include "support/NotewrightStateText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -452,6 +453,71 @@ TEST_F(LuaMidiProcessorTest, RestoringFromForeignOrDamagedDataIsSafe)
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->getParameterValue(0), 0.5);
     EXPECT_EQ(restored->getParameterValue(2), 1.0);
+}
+
+// A state or project names its script by full path; only a script of the scripts folder runs, so that
+// one from elsewhere cannot run any file its author could place on the machine.
+TEST_F(LuaMidiProcessorTest, OnlyAScriptInsideTheScriptsFolderIsRestored)
+{
+    ScriptFolder elsewhere; // a sibling whose name starts with the scripts folder's
+    const auto marker = elsewhere.get().getChildFile("ran.txt");
+    const auto state = [](const juce::String& path)
+    {
+        juce::MemoryBlock block;
+        block.fromBase64Encoding(notewrightStateNaming(path));
+        return block;
+    };
+    const auto foreign = elsewhere.write("Foreign.lua", scriptWritingTo(marker)).getFullPathName();
+    const auto back = "/../" + elsewhere.get().getFileName() + "/Foreign.lua";
+    for (const auto& path : {foreign, folder.get().getFullPathName() + back,
+                             folder.get().getFullPathName() + "/Helpers" + "/.." + back})
+    {
+        error = {};
+        EXPECT_EQ(LuaMidiProcessor::restoreFromState(state(path), folder.get(), error), nullptr) << path;
+        EXPECT_TRUE(error.contains(path)) << error;
+        EXPECT_FALSE(marker.exists()) << path;
+    }
+
+    error = {};
+    const auto inside = folder.write("Helpers/Inside.lua", scriptWritingTo(marker));
+    EXPECT_NE(LuaMidiProcessor::restoreFromState(state(inside.getFullPathName()), folder.get(), error),
+              nullptr);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(marker.loadFileAsString(), "ran");
+}
+
+// A file parameter keeps the path the user chose, but one restored from a state is read only when it is
+// a regular file: a state from elsewhere could name a device, a folder or nothing.
+TEST_F(LuaMidiProcessorTest, AFileParameterFromAStateIsRestoredOnlyWhenItIsARegularFile)
+{
+    const auto chosen = folder.write("source.txt", "line");
+    auto original = make("function OnStart() File('Source') end\n"
+                         "function OnFileLoaded(name, lines) Print('loaded', name, #lines) end");
+    const auto stateWithSource = [&](const juce::String& path)
+    {
+        original->setParameterText(0, path);
+        drain(*original);
+        juce::MemoryBlock state;
+        original->getState(state);
+        return state;
+    };
+    const struct
+    {
+        juce::String path;
+        bool restored;
+    } cases[] = {
+        {chosen.getFullPathName(), true},
+        {folder.get().getFullPathName(), false},
+        {"/dev/null", false},
+        {folder.get().getChildFile("missing.txt").getFullPathName(), false},
+    };
+    for (const auto& c : cases)
+    {
+        auto restored = LuaMidiProcessor::restoreFromState(stateWithSource(c.path), folder.get(), error);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->getParameterText(0), c.restored ? c.path : juce::String()) << c.path;
+        EXPECT_EQ(drain(*restored).size(), c.restored ? 1u : 0u) << c.path;
+    }
 }
 
 TEST_F(LuaMidiProcessorTest, NoStateIsWrittenWithoutAScriptPath)
