@@ -22,6 +22,8 @@ PluginStatusComponent::PluginStatusComponent(TonverraInterface* c)
     inputsValue.reset(addLabel("<Not defined>"));
     audioLabel.reset(addLabel("Audio System"));
     audioValue.reset(addLabel("<Not defined>"));
+    // "1024 samples @ 192000 Hz" is wider than the column: squeezed, never cut.
+    audioValue->setMinimumHorizontalScale(0.6f);
     const auto warning = resources != nullptr ? resources->loadImage("Warning") : juce::Image();
     rateProblem.reset(addLabel({}));
     rateAdvice.reset(addLabel(supportedSampleRatesAdvice()));

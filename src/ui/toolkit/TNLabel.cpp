@@ -12,7 +12,11 @@ juce::String TNLabel::getTooltip()
 bool TNLabel::showsWholeText()
 {
     const auto border = getBorderSize();
-    const float room = (float)(getWidth() - border.getLeftAndRight());
+    float room = (float)(getWidth() - border.getLeftAndRight());
+    // A label that may squeeze its text fits that much more (the look and feel draws it so).
+    const float squeeze = getMinimumHorizontalScale();
+    if (squeeze > 0.0f && squeeze < 1.0f)
+        room /= squeeze;
     // As the framework draws a line of text: a glyph goes when it ends more than a pixel late.
     return getLookAndFeel().getLabelFont(*this).getStringWidthFloat(getText()) <= room + 1.0f;
 }

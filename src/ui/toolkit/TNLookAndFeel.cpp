@@ -224,8 +224,14 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     const int border = label.getBorderSize().getLeft();
     g.setFont(getLabelFont(label));
     g.setColour(label.findColour(juce::Label::textColourId));
-    g.drawText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
-               label.getJustificationType(), true);
+    // A label that may squeeze its text is drawn narrower rather than cut short.
+    const float squeeze = label.getMinimumHorizontalScale();
+    if (squeeze > 0.0f && squeeze < 1.0f)
+        g.drawFittedText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
+                         label.getJustificationType(), 1, squeeze);
+    else
+        g.drawText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
+                   label.getJustificationType(), true);
 }
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)

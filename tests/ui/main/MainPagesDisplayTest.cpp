@@ -234,4 +234,16 @@ TEST_F(MainPagesDisplay, PluginFlavourSaysWhenTheHostRateIsNotSupported)
     EXPECT_FALSE(status.rateAdvice->isVisible());
     EXPECT_FALSE(status.rateWarning->isVisible());
     EXPECT_EQ(status.audioValue->getText(), "128 samples @ 48000 Hz");
+
+    // The longest texts a host gives are squeezed into the column, not cut.
+    for (const auto& [rate, block] :
+         {std::pair{48000.0, 128}, std::pair{192000.0, 1024}, std::pair{44100.0, 4096}})
+    {
+        controller().setHostAudioInfo(rate, 2, block);
+        status.update();
+        EXPECT_TRUE(dynamic_cast<TNLabel&>(*status.audioValue).showsWholeText())
+            << status.audioValue->getText();
+    }
+    snap(status, "plugin-status-long-rate");
+    writeSnapshot(snapshot(status, 2.0f), ".plugin-status-long-rate@2x");
 }
