@@ -58,6 +58,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     sustainTypeNames.add("Stack (with CC64)");
     sustainTypeNames.add("Hold and Switch to Guitar Amp (with CC64)");
 
+    juce::File keptAsideSettings;
     if (!settingsFile.read(globalSettings, keptAsideSettings))
         tellUser("The settings file " + settingsFile.getFile().getFullPathName() +
                  " could not be read, so every setting starts from its default. " +
@@ -136,9 +137,6 @@ void TonverraInterface::initialise(const juce::String& name, AudioSystem* audioS
     log("Settings file: " + settingsFile.getFile().getFullPathName());
     log("User Directory: " + userDirectory.getFullPathName());
     log("Log file: " + logFile.getFullPathName());
-    if (keptAsideSettings != juce::File())
-        log("Settings file could not be read and was kept as: " + keptAsideSettings.getFullPathName());
-    keptAsideSettings = juce::File();
     {
         const juce::ScopedLock sl(noticeLock);
         for (const auto& text : unloggedNotices)

@@ -291,7 +291,6 @@ private:
     int pendingCountdown = 0;
     int polyphonicHolds = 0;
     juce::File userDirectory;
-    juce::File keptAsideSettings; // an unreadable settings file, reported once the log is open
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open

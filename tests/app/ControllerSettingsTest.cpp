@@ -13,6 +13,15 @@ const char* const seededSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 </PROPERTIES>
 )";
 
+// How many log lines name the file: a notice told once is logged once.
+int linesNaming(const juce::StringArray& lines, const juce::File& file)
+{
+    int count = 0;
+    for (const auto& line : lines)
+        count += line.contains(file.getFullPathName()) ? 1 : 0;
+    return count;
+}
+
 const juce::XmlElement* findValue(const juce::XmlElement& root, const juce::String& name)
 {
     for (auto* e : root.getChildWithTagNameIterator("VALUE"))
@@ -84,8 +93,7 @@ TEST(ControllerSettings, UnreadableSettingsFileIsKeptAsideAndReported)
 
     f.start();
     f.controller->shutdown();
-    EXPECT_TRUE(
-        f.logLines().contains("Settings file could not be read and was kept as: " + aside.getFullPathName()));
+    EXPECT_EQ(linesNaming(f.logLines(), aside), 1);
     EXPECT_NE(juce::parseXML(home.settingsFile()), nullptr);
     EXPECT_EQ(aside.loadFileAsString(), garbage);
 }
@@ -108,10 +116,7 @@ TEST(ControllerSettings, ASettingsFileOfCraftedNestingIsKeptAsideWithOneLine)
 
             f.start();
             const auto lines = f.logLines();
-            EXPECT_EQ(
-                lines.indexOf("Settings file could not be read and was kept as: " + aside.getFullPathName()),
-                lines.indexOf("Init Begin") - 1)
-                << what;
+            EXPECT_EQ(linesNaming(lines, aside), 1) << what;
         }
 }
 

@@ -208,8 +208,11 @@ private:
             return;
         const auto border = label.getBorderSize();
         const int room = label.getWidth() - border.getLeftAndRight();
-        // As the framework draws a line of text: a glyph goes when it ends more than a pixel late.
-        const float needed = label.getLookAndFeel().getLabelFont(label).getStringWidthFloat(text);
+        // As the framework draws a line of text: a glyph goes when it ends more than a pixel late. A label
+        // that may squeeze its text is drawn that much narrower.
+        const float squeeze = label.getMinimumHorizontalScale();
+        const float needed = label.getLookAndFeel().getLabelFont(label).getStringWidthFloat(text) *
+                             (squeeze > 0.0f && squeeze < 1.0f ? squeeze : 1.0f);
         if (needed <= (float)room + 1.0f || label.getTooltip().contains(text))
             return;
         found.push_back(where(shownAs) + " is cut: its text needs " + juce::String((int)std::ceil(needed)) +
