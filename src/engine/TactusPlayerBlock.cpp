@@ -159,13 +159,13 @@ void TactusPlayer::rescaleAndFilter(juce::MidiBuffer& midi)
     {
         if (metadata.numBytes > 3)
         {
-            scratchMidi.addEvent(metadata.data, metadata.numBytes, 0);
+            scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
             continue;
         }
         juce::uint8 bytes[3] = {};
         std::copy(metadata.data, metadata.data + metadata.numBytes, bytes);
         if (PlayerOutputFilter::rewrite(bytes, metadata.numBytes, range))
-            scratchMidi.addEvent(bytes, metadata.numBytes, 0);
+            scratchMidi.addEvent(bytes, metadata.numBytes, metadata.samplePosition);
     }
     midi.swapWith(scratchMidi);
 }

@@ -35,7 +35,11 @@ void MidiProcessor::takeQueuedMessages(juce::MidiBuffer& midi)
 void MidiProcessor::processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, float)
 {
     for (const auto event : in)
+    {
+        position = event.samplePosition;
         handleMidiMessage(event.getMessage(), out);
+    }
+    position = 0;
 }
 
 void MidiProcessor::handleMidiMessage(const juce::MidiMessage& message, juce::MidiBuffer& out)
@@ -57,26 +61,29 @@ void MidiProcessor::handleMidiMessage(const juce::MidiMessage& message, juce::Mi
     else if (kind == 0xb0 && size >= 3)
         handleController(channel, data1, data2, out);
     else
-        out.addEvent(data, size, 0);
+        out.addEvent(data, size, position);
 }
 
 void MidiProcessor::handleNote(int channel, int note, int velocity, juce::MidiBuffer& out)
 {
     if (velocity > 0)
-        out.addEvent(juce::MidiMessage(channelStatus(0x90, channel), dataByte(note), dataByte(velocity)), 0);
+        out.addEvent(juce::MidiMessage(channelStatus(0x90, channel), dataByte(note), dataByte(velocity)),
+                     position);
     else
-        out.addEvent(juce::MidiMessage(channelStatus(0x80, channel), dataByte(note), 0), 0);
+        out.addEvent(juce::MidiMessage(channelStatus(0x80, channel), dataByte(note), 0), position);
 }
 
 void MidiProcessor::handleBend(int channel, double semitones, juce::MidiBuffer& out)
 {
     const int wheel = bendToWheel(semitones / 12.0);
-    out.addEvent(juce::MidiMessage(channelStatus(0xe0, channel), wheel & 0x7f, (wheel >> 7) & 0x7f), 0);
+    out.addEvent(juce::MidiMessage(channelStatus(0xe0, channel), wheel & 0x7f, (wheel >> 7) & 0x7f),
+                 position);
 }
 
 void MidiProcessor::handleController(int channel, int controller, int value, juce::MidiBuffer& out)
 {
-    out.addEvent(juce::MidiMessage(channelStatus(0xb0, channel), dataByte(controller), dataByte(value)), 0);
+    out.addEvent(juce::MidiMessage(channelStatus(0xb0, channel), dataByte(controller), dataByte(value)),
+                 position);
 }
 
 int MidiProcessor::bendToWheel(double x)

@@ -6,8 +6,8 @@
 
 // A processor with a queue of injected MIDI messages and a MIDI pipeline that splits a block's
 // MIDI into messages and hands them to four overridable handlers: notes, bends in semitones,
-// controllers and everything else. Every message the base pipeline writes lands at sample
-// position 0 of the output block, in input order.
+// controllers and everything else. What a handler writes lands at the sample position of the event
+// it answers, so MIDI that passes through keeps its place in the block; queued messages come at 0.
 //
 // Threading: addMessage and queueAllNotesOff run on one producing thread at a time (the
 // message thread); takeQueuedMessages and the pipeline run on the processing thread. Neither
@@ -44,7 +44,12 @@ public:
     /** Semitones (12 at full scale) of a 14-bit wheel value. */
     static double wheelToSemitones(int wheel);
 
+protected:
+    /** The sample position of the event being handled (0 outside processMidi's dispatch). */
+    int eventPosition() const { return position; }
+
 private:
+    int position = 0;
     LockFreeQueue<juce::MidiMessage, queueSlots> queue;
     juce::MidiMessage popped;
 };

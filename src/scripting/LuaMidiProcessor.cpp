@@ -12,6 +12,8 @@ namespace
 {
 // Enough note records for a full keyboard, so that the tracker does not grow on the audio thread.
 constexpr size_t trackedNotesReserve = 128;
+// Room for the messages a script sends in answer to one event.
+constexpr size_t answerReserveBytes = 2048;
 
 // The next zero-terminated string of a saved state; false at the end of the data, when the data ends
 // inside the string (a cut text is never used) or when the string is not well-formed UTF-8 (the
@@ -86,6 +88,7 @@ LuaMidiProcessor::LuaMidiProcessor(const juce::File& file, const juce::File& fol
       displayName(file.getRelativePathFrom(folder).dropLastCharacters(4))
 {
     tracker.notes.reserve(trackedNotesReserve);
+    answer.ensureSize(answerReserveBytes);
     script = std::make_unique<LuaAPI>(file, folder, error);
     script->addListener(this);
 }
@@ -320,18 +323,26 @@ void LuaMidiProcessor::processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, 
 
 void LuaMidiProcessor::handleNote(int channel, int note, int velocity, juce::MidiBuffer& out)
 {
-    if (!script->note(time, channel, note, velocity, out))
+    if (!passAnswer(script->note(time, channel, note, velocity, answer), out))
         MidiProcessor::handleNote(channel, note, velocity, out);
 }
 
 void LuaMidiProcessor::handleBend(int channel, double semitones, juce::MidiBuffer& out)
 {
-    if (!script->bend(time, channel, semitones, out))
+    if (!passAnswer(script->bend(time, channel, semitones, answer), out))
         MidiProcessor::handleBend(channel, semitones, out);
 }
 
 void LuaMidiProcessor::handleController(int channel, int controller, int value, juce::MidiBuffer& out)
 {
-    if (!script->control(time, channel, controller, value, out))
+    if (!passAnswer(script->control(time, channel, controller, value, answer), out))
         MidiProcessor::handleController(channel, controller, value, out);
+}
+
+bool LuaMidiProcessor::passAnswer(bool taken, juce::MidiBuffer& out)
+{
+    for (const auto event : answer)
+        out.addEvent(event.data, event.numBytes, eventPosition());
+    answer.clear();
+    return taken;
 }

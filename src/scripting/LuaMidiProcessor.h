@@ -122,11 +122,14 @@ public:
 private:
     const Widget* widgetAt(int index) const;
     juce::String widgetName(int index) const;
+    // Moves what the script sent in answer to one event to that event's position in out.
+    bool passAnswer(bool taken, juce::MidiBuffer& out);
 
     juce::File scriptFile;
     juce::File scriptsFolder;
     juce::String displayName;
     NoteState tracker;
+    juce::MidiBuffer answer; // empty between events; reserved so that an answer does not allocate
     double time = 0.0;
     std::unique_ptr<LuaAPI> script;
     juce::String description;

@@ -166,10 +166,10 @@ Take playGuitar(RawHost& host, const std::vector<int>& blockSizes)
                 std::vector<std::pair<int, juce::MidiMessage>> hostMidi;
                 if (block == 6)
                 {
-                    // Pieces start every 1024 samples, and the player gives out what it takes at the start.
+                    // Late in the block, inside a piece: it must come back at the same sample.
                     const int position = size * 3 / 4;
                     hostMidi.emplace_back(position, juce::MidiMessage::noteOn(16, 100, (juce::uint8)90));
-                    take.expectedHostNotePositions.push_back(position / 1024 * 1024);
+                    take.expectedHostNotePositions.push_back(position);
                 }
                 host.process(guitar.data() + at, size, hostMidi);
                 for (int i = 0; i < size; ++i)

@@ -295,9 +295,9 @@ TEST(TonverraPlugin, GuitarAudioBecomesMidiAndHostMidiPassesThrough)
 
     EXPECT_EQ(notesOn, (std::vector<int>{52, 57}));
     EXPECT_EQ(notesOff, (std::vector<int>{52, 57}));
-    // The player's pipeline keeps the order of a block's MIDI, not its timing: it leaves at the start.
+    // The host's note leaves at the sample it came in at.
     ASSERT_EQ(hostNoteBack.size(), 1u);
-    EXPECT_EQ(hostNoteBack[0].first, 0);
+    EXPECT_EQ(hostNoteBack[0].first, 77);
     EXPECT_EQ(hostNoteBack[0].second.getNoteNumber(), 100);
     EXPECT_EQ(allocations, 0);
 }

@@ -61,7 +61,7 @@ class MidiPipeline : public ::testing::TestWithParam<PipelineCase>
 {
 };
 
-TEST_P(MidiPipeline, writesEachMessageAtPositionZeroInInputOrder)
+TEST_P(MidiPipeline, writesEachMessageAtItsEventsPositionInInputOrder)
 {
     MidiProcessor processor;
     auto in = makeBuffer(GetParam().in);
@@ -75,26 +75,26 @@ TEST_P(MidiPipeline, writesEachMessageAtPositionZeroInInputOrder)
 const PipelineCase pipelineCases[] = {
     {"noteOnKeepsVelocity", {{{0x92, 60, 100}, 0}}, {{{0x92, 60, 100}, 0}}},
     {"noteOnVelocityZeroBecomesNoteOff", {{{0x92, 60, 0}, 0}}, {{{0x82, 60, 0}, 0}}},
-    {"noteOffDropsItsVelocity", {{{0x8f, 61, 64}, 3}}, {{{0x8f, 61, 0}, 0}}},
+    {"noteOffDropsItsVelocity", {{{0x8f, 61, 64}, 3}}, {{{0x8f, 61, 0}, 3}}},
     {"wheelCentreStays", {{{0xe0, 0x00, 0x40}, 0}}, {{{0xe0, 0x00, 0x40}, 0}}},
     {"wheelTopStays", {{{0xe1, 0x7f, 0x7f}, 0}}, {{{0xe1, 0x7f, 0x7f}, 0}}},
     {"wheelBottomIsLimitedToOne", {{{0xe1, 0x00, 0x00}, 0}}, {{{0xe1, 0x01, 0x00}, 0}}},
     {"wheelOneStaysOne", {{{0xe1, 0x01, 0x00}, 0}}, {{{0xe1, 0x01, 0x00}, 0}}},
     {"wheelQuarterRoundTrips", {{{0xe5, 0x00, 0x20}, 0}}, {{{0xe5, 0x00, 0x20}, 0}}},
-    {"controllerPassesUnchanged", {{{0xbf, 64, 127}, 9}}, {{{0xbf, 64, 127}, 0}}},
+    {"controllerPassesUnchanged", {{{0xbf, 64, 127}, 9}}, {{{0xbf, 64, 127}, 9}}},
     {"controllerAllNotesOffPassesUnchanged", {{{0xb3, 123, 0}, 0}}, {{{0xb3, 123, 0}, 0}}},
-    {"programChangeCopied", {{{0xc5, 7}, 11}}, {{{0xc5, 7}, 0}}},
+    {"programChangeCopied", {{{0xc5, 7}, 11}}, {{{0xc5, 7}, 11}}},
     {"channelPressureCopied", {{{0xd2, 90}, 0}}, {{{0xd2, 90}, 0}}},
     {"polyAftertouchCopied", {{{0xa0, 60, 30}, 0}}, {{{0xa0, 60, 30}, 0}}},
-    {"sysexCopied", {{{0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7}, 2}}, {{{0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7}, 0}}},
-    {"systemClockCopied", {{{0xf8}, 100}}, {{{0xf8}, 0}}},
+    {"sysexCopied", {{{0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7}, 2}}, {{{0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7}, 2}}},
+    {"systemClockCopied", {{{0xf8}, 100}}, {{{0xf8}, 100}}},
     {"songPositionCopied", {{{0xf2, 0x10, 0x20}, 0}}, {{{0xf2, 0x10, 0x20}, 0}}},
-    {"positionsCollapseToZeroInOrder",
+    {"positionsAreKept",
      {{{0x90, 40, 90}, 0}, {{0xb0, 7, 100}, 17}, {{0x80, 40, 0}, 200}},
-     {{{0x90, 40, 90}, 0}, {{0xb0, 7, 100}, 0}, {{0x80, 40, 0}, 0}}},
+     {{{0x90, 40, 90}, 0}, {{0xb0, 7, 100}, 17}, {{0x80, 40, 0}, 200}}},
     {"mixedClassesKeepOrder",
      {{{0xc0, 3}, 1}, {{0x91, 50, 0}, 5}, {{0xe1, 0x00, 0x40}, 5}, {{0xf8}, 7}},
-     {{{0xc0, 3}, 0}, {{0x81, 50, 0}, 0}, {{0xe1, 0x00, 0x40}, 0}, {{0xf8}, 0}}},
+     {{{0xc0, 3}, 1}, {{0x81, 50, 0}, 5}, {{0xe1, 0x00, 0x40}, 5}, {{0xf8}, 7}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllStatusClasses, MidiPipeline, ::testing::ValuesIn(pipelineCases),
@@ -164,8 +164,8 @@ TEST(MidiPipelineDispatch, handlersReceiveChannelsOneToSixteenAndSemitones)
         EXPECT_DOUBLE_EQ(processor.calls[i].a, expected[i].a);
         EXPECT_EQ(processor.calls[i].b, expected[i].b);
     }
-    // The unhandled program change is still copied.
-    EXPECT_EQ(eventsOf(out), (std::vector<Event>{{{0xc0, 1}, 0}}));
+    // The unhandled program change is still copied, in its place.
+    EXPECT_EQ(eventsOf(out), (std::vector<Event>{{{0xc0, 1}, 5}}));
 }
 
 struct BendCase

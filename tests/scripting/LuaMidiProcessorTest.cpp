@@ -23,18 +23,22 @@ protected:
         return LuaMidiProcessor::create(folder.write(name, source), folder.get(), error);
     }
 
-    // Runs one block of blockMs through the processor.
-    static std::vector<std::string> run(LuaMidiProcessor& processor, std::vector<juce::MidiMessage> in,
-                                        float blockMs = 5.0f)
+    // Runs one block of blockMs through the processor, the messages at samples 7, 14, 21 and so on.
+    static juce::MidiBuffer runBlock(LuaMidiProcessor& processor, std::vector<juce::MidiMessage> in,
+                                     float blockMs = 5.0f)
     {
         juce::MidiBuffer input, output;
         int position = 0;
         for (const auto& message : in)
             input.addEvent(message, position += 7);
         processor.processMidi(input, output, blockMs);
-        for (const int p : samplePositions(output))
-            EXPECT_EQ(p, 0);
-        return midiBytes(output);
+        return output;
+    }
+
+    static std::vector<std::string> run(LuaMidiProcessor& processor, std::vector<juce::MidiMessage> in,
+                                        float blockMs = 5.0f)
+    {
+        return midiBytes(runBlock(processor, std::move(in), blockMs));
     }
 
     static juce::MidiMessage on(int note, int velocity = 100)
@@ -90,6 +94,30 @@ TEST_F(LuaMidiProcessorTest, ScriptsRewriteTheStream)
         auto processor = make(c.source);
         ASSERT_NE(processor, nullptr) << c.name;
         EXPECT_EQ(run(*processor, stream), c.expected) << c.name;
+    }
+}
+
+TEST_F(LuaMidiProcessorTest, WhatPassesOrAnswersAMessageLeavesAtItsPlace)
+{
+    const std::vector<juce::MidiMessage> stream = {on(60), juce::MidiMessage::controllerEvent(1, 7, 100),
+                                                   juce::MidiMessage::pitchWheel(1, 12288), off(60)};
+    const struct
+    {
+        const char* name;
+        const char* source;
+        std::vector<int> positions;
+    } cases[] = {
+        {"pass-through", "function OnStart() end", {7, 14, 21, 28}},
+        {"chord", "function OnNote(c, n, v) Note(c, n, v) Note(c, n + 4, v) end", {7, 7, 14, 21, 28, 28}},
+        {"controllers inverted", "function OnControl(c, n, v) Control(c, n, 127 - v) end", {7, 14, 21, 28}},
+        {"bends doubled", "function OnBend(c, s) Bend(c, s * 2) end", {7, 14, 21, 28}},
+        {"controller answered by a note", "function OnControl(c, n, v) Note(c, 40, v) end", {7, 14, 21, 28}},
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = make(c.source);
+        ASSERT_NE(processor, nullptr) << c.name << ": " << error;
+        EXPECT_EQ(samplePositions(runBlock(*processor, stream)), c.positions) << c.name;
     }
 }
 

@@ -78,7 +78,7 @@ TEST(PlayerBlock, BendsAreRescaledToTheBendRange)
     }
 }
 
-TEST(PlayerBlock, LoudnessAndBrightnessControllersNeverLeaveAndEventsMoveToTheBlockStart)
+TEST(PlayerBlock, LoudnessAndBrightnessControllersNeverLeaveAndOtherEventsKeepTheirPlace)
 {
     TrackingFixture f;
     auto& script = f.recogniser()->script;
@@ -90,7 +90,7 @@ TEST(PlayerBlock, LoudnessAndBrightnessControllersNeverLeaveAndEventsMoveToTheBl
     ASSERT_EQ(midi.getNumEvents(), 1);
     for (const auto metadata : midi)
     {
-        EXPECT_EQ(metadata.samplePosition, 0);
+        EXPECT_EQ(metadata.samplePosition, 100);
         EXPECT_EQ(metadata.getMessage().getControllerNumber(), 7);
     }
 }
@@ -115,6 +115,24 @@ TEST(PlayerBlock, ChainSlotsRunInOrderAndIgnoreSlotsOutsideTheChain)
 
     f.player->setMidiProcessor(nullptr, 0);
     EXPECT_EQ(processors[1]->getReferenceCount(), 1); // released by the player once no block used it
+}
+
+TEST(PlayerBlock, MidiInTheBlockKeepsItsPlaceThroughTheChain)
+{
+    TrackingFixture f;
+    f.player->setPitchShift(2);
+    f.player->setPitchBendRange(2);
+    MidiProcessor::Ptr slot = new MidiProcessor();
+    f.player->setMidiProcessor(slot.get(), 1);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 70), 150);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)90), 200);
+    midi.addEvent(juce::MidiMessage::pitchWheel(1, 9000), 201);
+    f.runBlock(midi);
+    std::vector<int> positions;
+    for (const auto metadata : midi)
+        positions.push_back(metadata.samplePosition);
+    EXPECT_EQ(positions, (std::vector<int>{150, 200, 201}));
 }
 
 TEST(PlayerBlock, KeepRuleDecidesWhetherMidiLeaves)

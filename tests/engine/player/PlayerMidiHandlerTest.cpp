@@ -4,17 +4,18 @@
 
 namespace
 {
+// Runs the messages through the player's pipeline as one block, the first at sample 10, each next
+// one 10 samples later; each message that comes out has its sample position as its time stamp.
 std::vector<juce::MidiMessage> handle(TactusPlayer& player, std::initializer_list<juce::MidiMessage> messages)
 {
-    juce::MidiBuffer out;
+    juce::MidiBuffer in, out;
+    int position = 0;
     for (const auto& m : messages)
-        player.handleMidiMessage(m, out);
+        in.addEvent(m, position += 10);
+    player.processMidi(in, out, 1.0f);
     std::vector<juce::MidiMessage> result;
     for (const auto metadata : out)
-    {
-        EXPECT_EQ(metadata.samplePosition, 0);
         result.push_back(metadata.getMessage());
-    }
     return result;
 }
 
@@ -124,6 +125,31 @@ TEST(PlayerMidiHandler, SustainKindTwoDropsNewNotesAndEndsEveryHeldChannel)
     out = handle(*f.player, {pedal(127), pedal(0)});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(isAllNotesOff(out[0], 1));
+}
+
+TEST(PlayerMidiHandler, MessagesKeepTheirPlaceAndHeldOnesLeaveWithThePedal)
+{
+    EngineFixture f;
+    f.player->setVelocityCurve(1);
+    f.player->setPitchShift(-2);
+    const auto out = handle(*f.player, {on(60, 64), juce::MidiMessage::pitchWheel(1, 9000), off(60)});
+    ASSERT_EQ(out.size(), 3u);
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i].getTimeStamp(), 10.0 * (double)(i + 1)) << i;
+
+    // A note held over the block's end, then a note at 10 and the pedal's release at 20 in the next
+    // block: what the release lets go (note-offs, all-notes-off) leaves at 20, the note at 10.
+    for (const int sustain : {1, 2, 3})
+    {
+        SCOPED_TRACE(sustain);
+        EngineFixture g;
+        g.player->setSustainType(sustain);
+        handle(*g.player, {on(60, 100, 3), pedal(127), off(60, 3)});
+        const auto released = handle(*g.player, {on(64, 100), pedal(0)});
+        ASSERT_EQ(released.size(), 2u);
+        for (const auto& m : released)
+            EXPECT_EQ(m.getTimeStamp(), m.isNoteOn() ? 10.0 : 20.0);
+    }
 }
 
 TEST(PlayerMidiHandler, SustainKindsZeroAndThreeHoldNothing)
