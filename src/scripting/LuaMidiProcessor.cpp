@@ -73,6 +73,12 @@ void LuaMidiProcessor::List::getRange(double& min, double& max, double& stepSize
     stepSize = 1.0;
 }
 
+juce::String LuaMidiProcessor::List::textFor(double value) const
+{
+    const int item = juce::roundToInt(value);
+    return item >= 1 && item <= items.size() ? items[item - 1] : juce::String(value);
+}
+
 void LuaMidiProcessor::TextWidget::getRange(double& min, double& max, double& stepSize) const
 {
     min = max = stepSize = 0.0;
@@ -260,6 +266,8 @@ juce::String LuaMidiProcessor::getParameterText(int index)
     case textParameter:
         return widget->name;
     default:
+        if (const auto* list = dynamic_cast<const List*>(widget))
+            return list->textFor(getParameterValue(index));
         return juce::String(getParameterValue(index));
     }
 }

@@ -50,6 +50,8 @@ public:
         List(const juce::String& name, int group, const juce::StringArray& listItems);
         int getKind() const override { return numericParameter; }
         void getRange(double& min, double& max, double& stepSize) const override;
+        // The item the value picks (1 is the first); a value that picks none reads as the number.
+        juce::String textFor(double value) const;
 
         const juce::StringArray items;
     };

@@ -292,7 +292,7 @@ TEST_F(LuaMidiProcessorTest, WidgetsBecomeParameters)
         const char* text;
     } expected[] = {
         {"Depth", 0, 0.0, 1.0, 0.01, "0.25"}, {"Rate", 0, 0.5, 8.0, 0.5, "0"},
-        {"Mode", 0, 1.0, 3.0, 1.0, "2"},      {"Made for slides", 1, 0.0, 0.0, 0.0, "Made for slides"},
+        {"Mode", 0, 1.0, 3.0, 1.0, "down"},   {"Made for slides", 1, 0.0, 0.0, 0.0, "Made for slides"},
         {"Source", 2, 0.0, 0.0, 0.0, ""},     {"Depth", 0, 0.0, 1.0, 0.01, "0.25"},
         {"", 0, 0.0, 0.0, 0.0, ""}, // outside the widgets
     };
@@ -323,6 +323,22 @@ TEST_F(LuaMidiProcessorTest, WidgetsBecomeParameters)
     EXPECT_EQ(processor->getParameterValue(98), 3.0);
     EXPECT_EQ(processor->getNumPrograms(), 0);
     EXPECT_FALSE(processor->wantsFloat());
+}
+
+// A list reads as the item its value picks; a value that picks none reads as the number.
+TEST_F(LuaMidiProcessorTest, AListShowsTheTextOfItsItem)
+{
+    auto processor = make("function OnStart() List('Root', 0, 'C', 'C#', 'D') end");
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {{1.0, "C"}, {2.0, "C#"}, {3.0, "D"}, {2.4, "C#"}, {0.0, "0"}, {4.0, "4"}, {-1.0, "-1"}};
+    for (const auto& c : cases)
+    {
+        processor->setParameterValue(0, c.value);
+        EXPECT_EQ(processor->getParameterText(0), c.text) << c.value;
+    }
 }
 
 TEST_F(LuaMidiProcessorTest, ChoosingAFileHandsItsLinesToTheScriptBeforeSettingTheGlobal)

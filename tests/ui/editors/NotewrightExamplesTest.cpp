@@ -208,6 +208,12 @@ TEST_F(NotewrightExamplesTest, ListsOfferTheKeysAndTheLibraryScales)
         juce::String description, link;
         processor->getScript()->start(0.0, description, link);
         EXPECT_EQ(recorder.lists, c.lists) << c.script;
+        // Each list shows the item it stands on, not its number.
+        juce::StringArray names;
+        processor->getParameterNames(names);
+        for (const auto& [name, items] : c.lists)
+            EXPECT_TRUE(items.contains(processor->getParameterText(names.indexOf(name))))
+                << c.script << " " << name << ": " << processor->getParameterText(names.indexOf(name));
     }
 }
 

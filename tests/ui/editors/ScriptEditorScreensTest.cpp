@@ -40,15 +40,21 @@ TEST_F(ScriptEditorScreensTest, Notewright)
     show(mode);
 }
 
+// Lists show their items' texts (Scale Filter's root and scale), knobs their values.
 TEST_F(ScriptEditorScreensTest, NotewrightInterface)
 {
-    NotewrightMode mode(nullptr, controller());
-    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Palm Mute Dynamics.lua")));
-    mode.getInterfaceButton().setToggleState(true, juce::sendNotificationSync);
-    mode.setSize(pageWidth, pageHeight);
-    pumpFor(150);
-    writeSnapshot(snapshot(mode));
-    EXPECT_TRUE(mode.getInterfaceView()->isVisible());
+    for (const juce::String script : {"Palm Mute Dynamics", "Scale Filter"})
+    {
+        NotewrightMode mode(nullptr, controller());
+        mode.selectRow(mode.indexOfFile(userFolder("Notewright/" + script + ".lua")));
+        mode.getInterfaceButton().setToggleState(true, juce::sendNotificationSync);
+        mode.setSize(pageWidth, pageHeight);
+        pumpFor(150);
+        for (float scale : {1.0f, 2.0f})
+            writeSnapshot(snapshot(mode, scale),
+                          "-" + script.replaceCharacter(' ', '-') + "-" + juce::String((int)scale) + "x");
+        EXPECT_TRUE(mode.getInterfaceView()->isVisible());
+    }
 }
 
 TEST_F(ScriptEditorScreensTest, Resynth)
