@@ -1,7 +1,22 @@
 #include "hosting/VSTHostProcessor.h"
 
+#include "hosting/vst2/VSTParameter.h"
 #include "instruments/SamplerSynth.h"
 #include "instruments/Synth.h"
+
+namespace
+{
+// A plain decimal number loses the zeros that only pad it: many plug-ins print "%f" ("75.000000").
+juce::String withoutPaddingZeros(const juce::String& text)
+{
+    const int point = text.indexOfChar('.');
+    if (point <= 0 || point != text.lastIndexOfChar('.') || !text.containsOnly("-0123456789.") ||
+        !juce::CharacterFunctions::isDigit(text[point - 1]))
+        return text;
+    const auto trimmed = text.trimCharactersAtEnd("0");
+    return trimmed.endsWithChar('.') ? trimmed.dropLastCharacters(1) : trimmed;
+}
+} // namespace
 
 VSTHostProcessor::Ptr VSTHostProcessor::create(juce::AudioPluginInstance* instance, bool builtIn,
                                                bool showable)
@@ -170,7 +185,14 @@ void VSTHostProcessor::getParameterRange(int, double& min, double& max, double& 
 juce::String VSTHostProcessor::getParameterText(int index)
 {
     auto* parameter = getParameter(index);
-    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
+    if (parameter == nullptr)
+        return {};
+    // A hosted plug-in gives its unit apart from its text; the built-ins' texts carry theirs.
+    if (dynamic_cast<VSTParameter*>(parameter) == nullptr)
+        return parameter->getCurrentValueAsText();
+    const auto text = withoutPaddingZeros(parameter->getCurrentValueAsText());
+    const auto label = parameter->getLabel().trim();
+    return label.isEmpty() ? text : text + " " + label;
 }
 
 juce::String VSTHostProcessor::getParameterLabel(int index)

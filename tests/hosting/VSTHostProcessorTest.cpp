@@ -266,7 +266,7 @@ TEST(VSTHostProcessor, ExposesAHostedPluginsProgramsAndParameters)
     EXPECT_EQ(parameters, juce::StringArray({"Gain", "Unnamed parameter"}));
     processor->setParameterValue(0, 0.25);
     EXPECT_FLOAT_EQ((float)processor->getParameterValue(0), 0.25f);
-    EXPECT_EQ(processor->getParameterText(0), "0.50");
+    EXPECT_EQ(processor->getParameterText(0), "0.5 x"); // the plug-in's own text, with its unit
     EXPECT_EQ(processor->getParameterLabel(0), "x");
     EXPECT_EQ(processor->getParameterKind(1), 0);
     double min = -1, max = -1, step = -1;

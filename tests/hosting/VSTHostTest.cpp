@@ -109,6 +109,28 @@ TEST(VSTHost, OtherInstallersKeepTheInitialRange)
     EXPECT_FALSE(host.hasProcessor());
 }
 
+// The parameter editor shows a hosted plug-in's value as the plug-in itself writes it, with its unit,
+// and without the zeros that only pad a number.
+TEST(VSTHost, AHostedParameterReadsAsThePluginsOwnTextWithItsUnit)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    auto processor = host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 128, error);
+    ASSERT_NE(processor, nullptr) << error;
+    const struct
+    {
+        int index;
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, 0.5, "1 x"}, {0, 0.625, "1.25 x"}, {1, 0.25, "25 %"}, {1, 0.0, "0 %"}, {1, 0.999, "99.9 %"}};
+    for (const auto& c : cases)
+    {
+        processor->setParameterValue(c.index, c.value);
+        EXPECT_EQ(processor->getParameterText(c.index), c.text) << c.index << " at " << c.value;
+    }
+}
+
 TEST(VSTHost, GraphStartsSmallAndIsPreparedByItsFirstBlock)
 {
     VSTHost host(nullptr);

@@ -6,6 +6,7 @@
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/main/SimpleControlComponent.h"
+#include "ui/params/ParameterSlider.h"
 #include "ui/params/VSTEditorViewport.h"
 #include "ui/sections/OutputSectionComponent.h"
 #include "ui/toolkit/TNList.h"
@@ -106,6 +107,15 @@ TEST_F(ShowPluginTest, APluginWithoutAnEditorShowsItsParametersInTheEditorMode)
                 EXPECT_GE(mode->getProgramList()->getWidth(), 160);
                 // Opening the editor rounds none of the plug-in's values.
                 EXPECT_EQ(values(*hosted), before);
+                // Each value reads as the plug-in writes it, with its unit, not as a padded number.
+                juce::StringArray texts;
+                for (const auto& section : mode->getParameterEditor().getSections())
+                    for (const auto& widget : section->getWidgets())
+                        if (auto* slider = dynamic_cast<ParameterSlider*>(widget.get()))
+                            texts.add(slider->getValueLabel().getText());
+                EXPECT_FALSE(texts.joinIntoString("|").contains(".000")) << texts.joinIntoString("|");
+                if (name == "Kars")
+                    EXPECT_TRUE(texts.contains("75 %")) << texts.joinIntoString("|");
                 if (!essentialPage)
                     for (float scale : {1.0f, 2.0f})
                         writeSnapshot(snapshot(*main, scale),
