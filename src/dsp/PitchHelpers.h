@@ -1,5 +1,9 @@
 #pragma once
 
+// The octave number of middle C in every note name the program shows: MIDI 60 is C4 and the low E of a
+// guitar in standard tuning, MIDI 40, is E2.
+constexpr int middleCOctave = 4;
+
 // Conversions between fractional MIDI notes (69 = 440 Hz), frequencies and the 14-bit pitch
 // wheel (centre 8192). Stateless; callable on any thread.
 

@@ -1,5 +1,6 @@
 #include "recognition/OfflineRecognition.h"
 
+#include "dsp/PitchHelpers.h"
 #include "recognition/PlayerOutputFilter.h"
 
 #include <algorithm>
@@ -20,6 +21,18 @@ void endSoundingNotes(std::vector<RecognisedMessage>& out, double endMs, int fra
         for (int note = 0; note < 128; ++note)
             if (sounding[(size_t)channel - 1][(size_t)note])
                 out.push_back({endMs, frame, juce::MidiMessage::noteOff(channel, note)});
+}
+
+// The framework's description, with a note named as everywhere else in the program (60 is C4, not C3).
+juce::String describeMessage(const juce::MidiMessage& message)
+{
+    const auto description = message.getDescription();
+    if (!message.isNoteOnOrOff())
+        return description;
+    const int note = message.getNoteNumber();
+    return description.replaceFirstOccurrenceOf(
+        juce::MidiMessage::getMidiNoteName(note, true, true, 3),
+        juce::MidiMessage::getMidiNoteName(note, true, true, middleCOctave));
 }
 } // namespace
 
@@ -84,7 +97,7 @@ bool writeRecognisedMessages(const std::vector<RecognisedMessage>& messages, juc
             line << "Controller " << m.message.getControllerNumber() << ": " << m.message.getControllerValue()
                  << " Channel " << m.message.getChannel() << "\n";
         else
-            line << m.message.getDescription() << "\n";
+            line << describeMessage(m.message) << "\n";
         if (!out.writeText(line, false, false, nullptr))
             return false;
     }

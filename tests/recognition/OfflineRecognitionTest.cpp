@@ -61,7 +61,9 @@ TEST(OfflineRecognition, ListingAndMidiFileCarryTheTimeInMilliseconds)
     ASSERT_TRUE(writeRecognisedMessages(messages, text));
     const juce::String listing = text.toString();
     EXPECT_EQ(juce::StringArray::fromLines(listing.trimEnd()).size(), (int)messages.size());
-    EXPECT_TRUE(listing.contains(juce::String(notes[0]->timeMs, 2) + "\tNote on A2"));
+    // MIDI 57 is A3, as the Tuning list counts (40 is E2, 60 is C4).
+    EXPECT_TRUE(listing.contains(juce::String(notes[0]->timeMs, 2) + "\tNote on A3 Velocity "));
+    EXPECT_TRUE(listing.contains("\tNote off A3 Velocity "));
     EXPECT_TRUE(listing.contains("\tController 120: ")) << "loudness is listed as the controller it is";
     EXPECT_FALSE(listing.contains("All sound off"));
 

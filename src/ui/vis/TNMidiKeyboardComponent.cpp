@@ -1,6 +1,7 @@
 #include "ui/vis/TNMidiKeyboardComponent.h"
 
 #include "app/TonverraInterface.h"
+#include "dsp/PitchHelpers.h"
 #include "engine/TactusPlayer.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
@@ -22,6 +23,7 @@ TNMidiKeyboardComponent::TNMidiKeyboardComponent(TonverraInterface& owner)
       controller(owner)
 {
     clearKeyMappings();
+    setOctaveForMiddleC(middleCOctave);
     setColour(keyDownOverlayColourId, accentColour.withBrightness(0.7f));
     setColour(mouseOverKeyOverlayColourId, accentColour.withAlpha(0.5f));
 }

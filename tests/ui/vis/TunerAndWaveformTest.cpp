@@ -334,6 +334,19 @@ class Keyboard : public VisTest
 {
 };
 
+// The keys are named as the Tuning list names notes: MIDI 40 is E2, so middle C (60) is C4.
+TEST_F(Keyboard, NamesMiddleCAsC4)
+{
+    KeyboardVisualization panel(*f.controller);
+    const struct
+    {
+        int note;
+        const char* text;
+    } cases[] = {{36, "C2"}, {48, "C3"}, {60, "C4"}, {72, "C5"}, {40, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(panel.keyboard.getWhiteNoteText(c.note), c.text) << c.note;
+}
+
 TEST_F(Keyboard, ClicksPlayThroughTheControllerAndKeysLightOnlyFromThePlayer)
 {
     KeyboardVisualization panel(*f.controller);
