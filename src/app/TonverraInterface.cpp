@@ -308,10 +308,16 @@ void TonverraInterface::restoreMidiProcessors()
         }
         juce::String error;
         auto processor = LuaMidiProcessor::restoreFromState(state, getUserFolder("Notewright"), error);
-        // A script that did not load, or was not run, comes back with an error text: the slot stays empty.
-        if (error.isNotEmpty())
-            log("Error: " + error);
-        setMidiProcessor(error.isEmpty() ? processor.get() : nullptr, slot);
+        // A script that did not start is told as its failure; one refused before it was read (a path
+        // outside the Notewright folder) is logged. Either way the slot stays empty.
+        if (processor != nullptr && error.isNotEmpty())
+            notewrightFailed(slot, processor->getDisplayName(), error);
+        else
+        {
+            if (error.isNotEmpty())
+                log("Error: " + error);
+            setMidiProcessor(error.isEmpty() ? processor.get() : nullptr, slot);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LevelRing.h"
+#include "app/NotewrightFailures.h"
 #include "app/ObserverSet.h"
 #include "app/SettingInfo.h"
 #include "app/SettingsFile.h"
@@ -210,6 +211,11 @@ public:
     float getEffectGain();
     int getLowestNote() override;
     MidiProcessor::Ptr getMidiProcessor(int slot) const;
+    /** Empties a Notewright slot whose script failed to start: the failure goes to the log, stays with the
+        slot (until the slot is set again) and, the first time, is told to the user. */
+    void notewrightFailed(int slot, const juce::String& scriptName, const juce::String& error);
+    /** Why the slot's script failed, "" when it did not. */
+    juce::String getNotewrightFailure(int slot) const { return notewrightFailures.get(slot); }
 
     // Frames, MIDI learn and program change (message thread)
     void frameAnalysed(const NoteState& frame) override;
@@ -294,6 +300,7 @@ private:
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open
+    NotewrightFailures notewrightFailures;
     std::unique_ptr<juce::FileLogger> logger;
     juce::File logFile;
     int crashLogDescriptor = -1;

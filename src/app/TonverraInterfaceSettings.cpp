@@ -330,6 +330,7 @@ void TonverraInterface::setMidiProcessor(MidiProcessor* processor, int slot)
 {
     if (slot < 0)
         return;
+    notewrightFailures.clear(slot);
     auto* player = getPlayer();
     if (player != nullptr && slot < TactusPlayer::chainSlots &&
         player->getMidiProcessor(slot).get() != processor)
@@ -340,6 +341,16 @@ void TonverraInterface::setMidiProcessor(MidiProcessor* processor, int slot)
         processor->getState(state);
     setProjectValue("midiprocessor" + juce::String(slot),
                     state.isEmpty() ? juce::String() : state.toBase64Encoding());
+}
+
+void TonverraInterface::notewrightFailed(int slot, const juce::String& scriptName, const juce::String& error)
+{
+    setMidiProcessor(nullptr, slot);
+    const auto description = NotewrightFailures::describe(scriptName, error);
+    if (notewrightFailures.record(slot, scriptName, error))
+        tellUser(description + "\nIts slot is disabled; the Notewright editor shows the whole error.");
+    else
+        log(description);
 }
 
 void TonverraInterface::setMidiOutputDevice(MidiOutputDevice::Ptr device)

@@ -217,10 +217,11 @@ double LuaAPI::budgetOf(Callback callback)
 }
 
 template <typename PushArguments, typename HandleResult>
-void LuaAPI::callCallback(Callback callback, PushArguments&& pushArguments, HandleResult&& handleResult)
+juce::String LuaAPI::callCallback(Callback callback, PushArguments&& pushArguments,
+                                  HandleResult&& handleResult)
 {
     if (!hasCallback(callback))
-        return;
+        return {};
 
     juce::String error;
     const bool ok = lua.protect(
@@ -235,6 +236,7 @@ void LuaAPI::callCallback(Callback callback, PushArguments&& pushArguments, Hand
 
     if (!ok)
         pushMessage(error);
+    return ok ? juce::String() : error;
 }
 
 template <typename... Values>
@@ -274,7 +276,7 @@ bool LuaAPI::start(double time, juce::String& description, juce::String& link)
     const juce::ScopedLock sl(lock);
     currentTime = time;
     currentOutput = nullptr;
-    callCallback(
+    startError = callCallback(
         onStart,
         [](lua_State* L)
         {

@@ -74,6 +74,9 @@ public:
     // become due, so they are dropped as they are sent instead of piling up.
     void setDelayedMessagesDiscarded(bool discard);
 
+    // The error OnStart raised at the last start, "" when it ran through (or is absent).
+    const juce::String& getStartError() const { return startError; }
+
     bool popMessage(juce::String& line);
     // Drops the oldest line when five are waiting.
     void pushMessage(const juce::String& line);
@@ -114,9 +117,9 @@ private:
     static double budgetOf(Callback callback);
     // Calls a present callback inside a protected call: pushArguments (lua_State*) pushes the arguments
     // after the function, handleResult (lua_State*) sees the one result on top of the stack. An error
-    // goes to the message queue.
+    // goes to the message queue and is answered ("" when there was none).
     template <typename PushArguments, typename HandleResult>
-    void callCallback(Callback callback, PushArguments&& pushArguments, HandleResult&& handleResult);
+    juce::String callCallback(Callback callback, PushArguments&& pushArguments, HandleResult&& handleResult);
     // Under the lock, calls a callback whose arguments are the values (ints as integers) and whose
     // result is ignored, at the time and with what the script sends at once going to out (dropped when null).
     // Answers whether the callback is present.
@@ -141,6 +144,7 @@ private:
     juce::CriticalSection lock;
     std::vector<Listener*> listeners;
     float* currentSpectrum = nullptr;
+    juce::String startError;
     // Collects what OnFrame sends; kept between blocks so that its storage is reused.
     juce::MidiBuffer frameOutput;
 };

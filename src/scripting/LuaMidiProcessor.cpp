@@ -111,6 +111,8 @@ LuaMidiProcessor::Ptr LuaMidiProcessor::create(const juce::File& file, const juc
         return nullptr;
     Ptr processor(new LuaMidiProcessor(file, folder, error));
     processor->script->start(processor->time, processor->description, processor->link);
+    if (error.isEmpty())
+        error = processor->script->getStartError();
     return processor;
 }
 

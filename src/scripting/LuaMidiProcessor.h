@@ -79,6 +79,8 @@ public:
     ~LuaMidiProcessor() override;
 
     // Null unless the file has the extension ".lua"; otherwise the processor after its script's OnStart.
+    // error receives Lua's message when the script does not load or run, or when OnStart raises one: a
+    // script that failed either way has not set itself up.
     static Ptr create(const juce::File& script, const juce::File& scriptsFolder, juce::String& error);
     // Null when the block does not start with "filename" and the full path of a ".lua" file inside the
     // scripts folder (with an error text when the path names no such file); unknown parameter names, a

@@ -254,6 +254,29 @@ TEST_F(LuaMidiProcessorTest, FailedScriptHasNoWidgetsAndReportsWhy)
     EXPECT_FALSE(processor->getParameterIndicesInGroup(0, indices));
 }
 
+// A script that fails in OnStart has not set itself up: its callers hear why, as for a load error.
+TEST_F(LuaMidiProcessorTest, AnErrorInOnStartIsReportedAsTheScriptsFailure)
+{
+    const struct
+    {
+        const char* source;
+        const char* error; // the end of the reported error; "" for none
+    } cases[] = {
+        {"function OnStart() Knob('Depth') end", ""},
+        {"function OnStart(info)\n  info.description = 'x'\n  oops()\nend",
+         ":3: attempt to call global 'oops' (a nil value)"},
+        {"function OnStart() error('no scale file', 0) end", "no scale file"},
+        {"x = = 1\nfunction OnStart() error('never reached') end", "unexpected symbol near '='"},
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = make(c.source);
+        ASSERT_NE(processor, nullptr) << c.source;
+        EXPECT_TRUE(juce::String(c.error).isEmpty() ? error.isEmpty() : error.endsWith(c.error))
+            << c.source << ": " << error;
+    }
+}
+
 TEST_F(LuaMidiProcessorTest, OnlyLuaFilesBecomeProcessors)
 {
     const auto text = folder.write("Script.txt", "function OnStart() end");

@@ -81,17 +81,16 @@ void NotewrightComponent::refreshFromSettings()
             if (processors[(size_t)k] != nullptr && processors[(size_t)k]->getDisplayName() == name)
             {
                 lists[(size_t)k]->setSelectedId(id, false);
-                showButtons[(size_t)k]->setVisible(true);
                 chosen[(size_t)k] = true;
             }
         }
     }
     for (int k = 0; k < slots; ++k)
+    {
         if (!chosen[(size_t)k])
-        {
             lists[(size_t)k]->setSelectedId(disabledId, false);
-            showButtons[(size_t)k]->setVisible(false);
-        }
+        showSlot(k, chosen[(size_t)k]);
+    }
 }
 
 void NotewrightComponent::listChanged(TNList* list)
@@ -103,19 +102,32 @@ void NotewrightComponent::listChanged(TNList* list)
         // The choice is read by its id: a script that happens to be called "Disabled" is still a script.
         const int index = list->comboBox->getSelectedId() - 2;
         LuaMidiProcessor::Ptr processor;
+        juce::String error;
         if (juce::isPositiveAndBelow(index, offered.size()))
         {
             const auto file = folder.getChildFile(offered[index] + ".lua");
-            juce::String error;
             if (file.loadFileAsString().isNotEmpty())
                 processor = LuaMidiProcessor::create(file, folder, error);
-            // A script that does not load leaves the slot empty rather than passing notes through.
-            if (error.isNotEmpty())
-                processor = nullptr;
         }
-        controller->setMidiProcessor(processor.get(), k + 1);
-        showButtons[(size_t)k]->setVisible(processor != nullptr);
+        // A script that does not start leaves the slot empty rather than passing notes through.
+        if (error.isNotEmpty())
+            controller->notewrightFailed(k + 1, offered[index], error);
+        else
+            controller->setMidiProcessor(processor.get(), k + 1);
+        showSlot(k, error.isEmpty() && processor != nullptr);
     }
+}
+
+void NotewrightComponent::showSlot(int k, bool running)
+{
+    const auto failure = controller->getNotewrightFailure(k + 1);
+    auto& list = *lists[(size_t)k];
+    if (failure.isNotEmpty())
+        list.setSelectedId(disabledId, false);
+    const juce::String tip = failure.isNotEmpty() ? failure : juce::String(listTips[k]);
+    list.comboBox->setTooltip(tip);
+    list.selectionList->setTooltip(tip);
+    showButtons[(size_t)k]->setVisible(running);
 }
 
 void NotewrightComponent::buttonClicked(juce::Button* button)

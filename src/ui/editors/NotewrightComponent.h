@@ -44,6 +44,10 @@ public:
     juce::Button& getCreateButton() { return *createButton; }
 
 private:
+    // Shows slot k (0 to 2) as it is now: a slot whose script failed reads "Disabled" with the failure
+    // as its tooltip; "Show" is there only while a script runs.
+    void showSlot(int k, bool running);
+
     MainComponent* const mainComponent;
     const juce::File folder;
     juce::StringArray offered; // the script names of ids 2, 3, ...

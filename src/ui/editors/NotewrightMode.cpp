@@ -1,5 +1,6 @@
 #include "ui/editors/NotewrightMode.h"
 
+#include "app/NotewrightFailures.h"
 #include "app/TonverraInterface.h"
 #include "ui/editors/NotewrightComponent.h"
 #include "ui/editors/NotewrightExamples.h"
@@ -64,9 +65,13 @@ void NotewrightMode::applyScript(const juce::File& file, const juce::String& nam
     userChoseScript = userChoseScript || opened;
     juce::String error;
     machine = LuaMidiProcessor::create(file, folder, error);
-    // A script that did not load would only pass the notes through: the slot is emptied instead.
+    // A script that did not start would only pass the notes through: the slot is emptied instead. The
+    // console shows the error; the log keeps it.
     if (error.isNotEmpty())
+    {
         machine = nullptr;
+        controller->log(NotewrightFailures::describe(name, error));
+    }
     processor = machine.get();
     controller->setMidiProcessor(machine.get(), 1);
     LuaEditorAbstractMode::applyScript(file, name,

@@ -5,6 +5,7 @@
 #include "ui/editors/NotewrightComponent.h"
 #include "ui/editors/NotewrightMode.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
+#include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNList.h"
 
 #include <array>
@@ -92,6 +93,113 @@ TEST_F(NotewrightSectionTest, ChoosingAScriptRunsItInItsSlotAndTwoSlotsGetTwoPro
     choose(section.getList(1), "Disabled");
     EXPECT_EQ(controller().getMidiProcessor(1), nullptr);
     EXPECT_FALSE(section.getShowButton(1).isVisible());
+}
+
+// A script that does not load, or whose OnStart raises an error, leaves its slot empty and says so: the
+// slot reads "Disabled" with the failure as its tooltip, the log keeps it, and the user is told the first
+// time, with the script's name and its first error line.
+TEST_F(NotewrightSectionTest, AScriptThatFailsShowsItsSlotDisabledWithWhyAndIsToldOnce)
+{
+    write("Echo.lua", passThrough);
+    const struct
+    {
+        const char* name;
+        const char* source;
+        const char* failure;
+    } cases[] = {
+        {"Broken", "function OnStart(info)\n  oops(\nend\n",
+         "Notewright \"Broken\" failed: line 3: unexpected symbol near 'end'"},
+        {"Raises", "function OnStart(info)\n  info.description = 'x'\n  error('no scale chosen')\nend\n",
+         "Notewright \"Raises\" failed: line 3: no scale chosen"},
+    };
+    for (const auto& c : cases)
+        write(juce::String(c.name) + ".lua", c.source);
+    NotewrightComponent section(nullptr, &controller());
+    section.setSize(600, 135); // wide enough for "Disabled", whose tooltip then holds the failure alone
+    const auto tip = section.getList(2).comboBox->getTooltip();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        choose(section.getList(2), "Echo");
+        ASSERT_NE(controller().getMidiProcessor(2), nullptr);
+        controller().takeUserNotices();
+
+        choose(section.getList(2), c.name);
+        EXPECT_EQ(controller().getMidiProcessor(2), nullptr);
+        EXPECT_EQ(section.getList(2).getText(), "Disabled");
+        EXPECT_EQ(section.getList(2).comboBox->getTooltip(), c.failure);
+        EXPECT_EQ(section.getList(2).selectionList->getTooltip(), c.failure);
+        EXPECT_FALSE(section.getShowButton(2).isVisible());
+        EXPECT_TRUE(controller().getLogFile().loadFileAsString().contains(c.failure));
+        auto notices = controller().takeUserNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(notices[0].text.startsWith(c.failure)) << notices[0].text;
+
+        // The same failure again is logged and shown on the slot, but not told again.
+        choose(section.getList(2), c.name);
+        EXPECT_EQ(section.getList(2).comboBox->getTooltip(), c.failure);
+        EXPECT_TRUE(controller().takeUserNotices().empty());
+        section.refreshFromSettings();
+        EXPECT_EQ(section.getList(2).getText(), "Disabled");
+        EXPECT_EQ(section.getList(2).comboBox->getTooltip(), c.failure);
+    }
+
+    // A working choice takes the failure away.
+    choose(section.getList(2), "Echo");
+    EXPECT_EQ(section.getList(2).comboBox->getTooltip(), tip);
+    EXPECT_TRUE(section.getShowButton(2).isVisible());
+}
+
+// A project whose script fails to start when the project loads: the slot stays empty, and the user
+// hears of it.
+TEST_F(NotewrightSectionTest, AScriptThatFailsWhenItsProjectLoadsIsToldAndShown)
+{
+    write("Echo.lua", passThrough);
+    NotewrightComponent section(nullptr, &controller());
+    section.setSize(600, 135);
+    choose(section.getList(3), "Echo");
+    ASSERT_TRUE(controller().createProject("Echoes", true));
+    write("Echo.lua", "function OnStart()\n  error('needs a newer program')\nend\n");
+    controller().takeUserNotices();
+
+    ASSERT_TRUE(controller().loadProject("Echoes", true));
+    EXPECT_EQ(controller().getMidiProcessor(3), nullptr);
+    const juce::String failure = "Notewright \"Echo\" failed: line 2: needs a newer program";
+    auto notices = controller().takeUserNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.startsWith(failure)) << notices[0].text;
+    section.refreshFromSettings();
+    EXPECT_EQ(section.getList(3).getText(), "Disabled");
+    EXPECT_EQ(section.getList(3).comboBox->getTooltip(), failure);
+    EXPECT_FALSE(section.getShowButton(3).isVisible());
+}
+
+// The dialog a failing script brings up, in both flavours.
+TEST_F(NotewrightSectionTest, FailureDialogSnapshot)
+{
+    for (const auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        const bool plugin = shell == TonverraInterface::Shell::plugin;
+        start(shell);
+        write("Broken.lua",
+              "function OnStart(info)\n  local scale = Scales[root]\n  scale.name = 'x'\nend\n");
+        auto main = plugin ? makeMain(960, 562) : makeMain();
+        juce::Component window;
+        window.setSize(main->getWidth(), main->getHeight());
+        window.addAndMakeVisible(main.get());
+        main->showPageMode(MainComponent::advancedMode);
+        NotewrightComponent section(main.get(), &controller());
+        choose(section.getList(1), "Broken");
+        ASSERT_TRUE(pumpUntil(
+            [] { return PanelServices::shownMessages().joinIntoString("\n").contains("\"Broken\" failed"); },
+            3000));
+        pumpFor(100);
+        for (float scale : {1.0f, 2.0f})
+            writeSnapshot(snapshot(*main, scale), juce::String(plugin ? "-plugin-" : "-standalone-") +
+                                                      juce::String((int)scale) + "x");
+        main.reset();
+    }
 }
 
 TEST_F(NotewrightSectionTest, ScriptNamedDisabledIsStillAScript)
