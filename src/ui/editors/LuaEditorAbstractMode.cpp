@@ -5,6 +5,7 @@
 #include "core/UserFileName.h"
 #include "engine/TactusEngine.h"
 #include "scripting/LuaTokenizer.h"
+#include "ui/editors/ScriptCodeEditor.h"
 #include "ui/params/VSTEditorViewport.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/vis/KeyboardVisualization.h"
@@ -25,7 +26,7 @@ LuaEditorAbstractMode::LuaEditorAbstractMode(MainComponent* main, TonverraInterf
       mainComponent(main)
 {
     tokenizer = std::make_unique<LuaTokenizer>();
-    codeEditor = std::make_unique<juce::CodeEditorComponent>(document, tokenizer.get());
+    codeEditor = std::make_unique<ScriptCodeEditor>(document, tokenizer.get());
     codeEditor->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 15.0f, juce::Font::plain));
     codeEditor->setTabSize(2, true);
     codeEditor->setLineNumbersShown(true);

@@ -33,6 +33,81 @@ protected:
     }
 };
 
+// Paints a component as a window does: only the areas asked to be repainted since the last paint, over
+// what was painted before, so that an area nobody repaints keeps stale pixels.
+class IncrementalCanvas : public juce::CachedComponentImage
+{
+public:
+    explicit IncrementalCanvas(juce::Component& c)
+        : component(c), image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true)
+    {
+        dirty.add(component.getLocalBounds());
+    }
+
+    // Paints what was asked for since the last call.
+    const juce::Image& paintDirtyAreas()
+    {
+        juce::Graphics g(image);
+        g.reduceClipRegion(dirty);
+        dirty.clear();
+        if (!g.isClipEmpty())
+            component.paintEntireComponent(g, true);
+        return image;
+    }
+
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        dirty.add(component.getLocalBounds());
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        dirty.add(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component& component;
+    juce::Image image;
+    juce::RectangleList<int> dirty;
+};
+
+// Leaving a script long enough for a scroll bar for one without leaves no text of the first in the scroll
+// bar's column, even when the window paints before the editor has laid out the new text.
+TEST_F(ScriptEditorScreensTest, SwitchingToAScriptWithoutAScrollBarRepaintsItsColumn)
+{
+    juce::String longLine = "-- " + juce::String::repeatedString("wide text ", 20) + "\n";
+    write(userFolder("Notewright/Long.lua"), juce::String::repeatedString(longLine, 80));
+    write(userFolder("Notewright/Short.lua"), "-- short\n");
+    NotewrightMode mode(nullptr, controller());
+    mode.setSize(pageWidth, pageHeight);
+    mode.setVisible(true);
+    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Long.lua")));
+    pumpFor(150);
+
+    auto* canvas = new IncrementalCanvas(mode);
+    mode.setCachedComponentImage(canvas);
+    canvas->paintDirtyAreas();
+    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Short.lua")));
+    canvas->paintDirtyAreas(); // a window may paint before the editor's own update
+    pumpFor(150);
+    const auto painted = canvas->paintDirtyAreas();
+    mode.setCachedComponentImage(nullptr);
+
+    const auto fresh = snapshot(mode);
+    const auto& editor = mode.getCodeEditor();
+    const auto column =
+        mode.getLocalArea(&editor, editor.getLocalBounds().removeFromRight(editor.getScrollbarThickness()));
+    int stale = 0;
+    for (int y = column.getY(); y < column.getBottom(); ++y)
+        for (int x = column.getX(); x < column.getRight(); ++x)
+            stale += closeColours(painted.getPixelAt(x, y), fresh.getPixelAt(x, y)) ? 0 : 1;
+    writeSnapshot(painted); // as the window shows it
+    EXPECT_EQ(stale, 0) << "pixels of the scroll bar's column left from the long script";
+}
+
 TEST_F(ScriptEditorScreensTest, Notewright)
 {
     NotewrightMode mode(nullptr, controller());
