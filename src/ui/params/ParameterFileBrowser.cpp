@@ -1,5 +1,7 @@
 #include "ui/params/ParameterFileBrowser.h"
 
+#include "ui/toolkit/TNLookAndFeel.h"
+
 ParameterFileBrowser::ParameterFileBrowser(int parameterIndex, ResourceArchive* archive,
                                            Parameterized::Ptr object)
     : ParameterWidget(archive, std::move(object), parameterIndex)
@@ -9,6 +11,7 @@ ParameterFileBrowser::ParameterFileBrowser(int parameterIndex, ResourceArchive* 
     editor->addListener(this);
 
     list = std::make_unique<TNList>(resources);
+    TNLookAndFeel::markAsFileNames(*list->comboBox);
     addAndMakeVisible(list.get());
     list->addListener(this);
 

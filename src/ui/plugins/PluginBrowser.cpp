@@ -5,6 +5,7 @@
 #include "core/ProductInfo.h"
 #include "hosting/TNCustomScanner.h"
 #include "hosting/WordSize.h"
+#include "hosting/vst2/VSTPluginFormat.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/plugins/FailedPluginsComponent.h"
@@ -131,7 +132,12 @@ PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonver
 
     choosePluginFile = []
     {
-        juce::FileChooser chooser("Add Plugin", juce::File(), "*");
+        // Opens where plug-ins are installed and shows only plug-in files.
+        const auto folders = VSTPluginFormat::getDefaultFolders();
+        const auto start = folders.getNumPaths() > 0
+                               ? folders[0]
+                               : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+        juce::FileChooser chooser("Add Plugin", start, "*.so");
         return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
     };
     loadLists();

@@ -6,7 +6,17 @@
 
 #include <cmath>
 
-#include <cmath>
+namespace
+{
+const juce::Identifier fileNamesProperty("tnFileNames");
+
+// The program's capitals-only face would change a path's letter case, which on Linux is part of the name.
+bool showsFileNames(const juce::Component* box)
+{
+    return box != nullptr && ((bool)box->getProperties()[fileNamesProperty] ||
+                              box->findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr);
+}
+} // namespace
 
 juce::Colour accentColour;
 
@@ -180,7 +190,25 @@ void TNLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int he
 
 juce::Font TNLookAndFeel::getPopupMenuFont()
 {
-    return bebasFont(19.0f);
+    return fileNameMenu ? sergoeFont(17.0f) : bebasFont(19.0f);
+}
+
+void TNLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator,
+                                                         int standardHeight, int& idealWidth,
+                                                         int& idealHeight,
+                                                         const juce::PopupMenu::Options& options)
+{
+    const juce::ScopedValueSetter<bool> names(fileNameMenu, showsFileNames(options.getTargetComponent()));
+    LookAndFeel_V2::getIdealPopupMenuItemSizeWithOptions(text, isSeparator, standardHeight, idealWidth,
+                                                         idealHeight, options);
+}
+
+void TNLookAndFeel::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                 bool isHighlighted, const juce::PopupMenu::Item& item,
+                                                 const juce::PopupMenu::Options& options)
+{
+    const juce::ScopedValueSetter<bool> names(fileNameMenu, showsFileNames(options.getTargetComponent()));
+    LookAndFeel_V2::drawPopupMenuItemWithOptions(g, area, isHighlighted, item, options);
 }
 
 void TNLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int,
@@ -206,10 +234,16 @@ juce::Label* TNLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
     return label;
 }
 
+void TNLookAndFeel::markAsFileNames(juce::ComboBox& box)
+{
+    box.getProperties().set(fileNamesProperty, true);
+}
+
 void TNLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
     LookAndFeel_V2::positionComboBoxText(box, label);
-    label.setFont(bebasFont(label.getFont().getHeight()));
+    const float fontHeight = label.getFont().getHeight();
+    label.setFont(showsFileNames(&box) ? sergoeFont(fontHeight) : bebasFont(fontHeight));
     // Labels are drawn as high as they are: three quarters of the box leaves the item air around it.
     const int height = juce::roundToInt(0.75f * (float)box.getHeight());
     label.setBounds(label.getX(), (box.getHeight() - height) / 2, label.getWidth(), height);

@@ -41,9 +41,17 @@ public:
 
     void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator, int standardHeight,
+                                              int& idealWidth, int& idealHeight,
+                                              const juce::PopupMenu::Options& options) override;
+    void drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
+                                      const juce::PopupMenu::Item& item,
+                                      const juce::PopupMenu::Options& options) override;
 
     void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox&) override;
+    // Names a combo box whose items are file names or paths, which keep their letter case.
+    static void markAsFileNames(juce::ComboBox& box);
     juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
@@ -75,4 +83,6 @@ private:
     std::unique_ptr<juce::Drawable> sliderThumbNormal, sliderThumbDisabled, buttonNormal, buttonGreenNormal,
         buttonDisabled, downArrowNormal, downArrowDown;
     juce::Typeface::Ptr bebasTypeface, sergoeTypeface;
+    // Set while a menu of file names or paths is measured or drawn: getPopupMenuFont keeps their case.
+    bool fileNameMenu = false;
 };

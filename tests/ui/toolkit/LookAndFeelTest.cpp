@@ -381,3 +381,46 @@ TEST_F(ToolkitTest, ComboBoxAndTickBox)
     for (int x = 4; x < 20; ++x)
         EXPECT_FALSE(isThemed(unticked.getPixelAt(x, 12)));
 }
+
+// Paths keep their letter case in the file choosers: on Linux it is part of a name.
+TEST_F(ToolkitTest, FileChoosersShowPathsInTheirOwnLetterCase)
+{
+    const juce::File folder("/usr/lib");
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode |
+                                           juce::FileBrowserComponent::canSelectFiles,
+                                       folder, nullptr, nullptr);
+    browser.setSize(600, 400);
+    juce::ComboBox* pathBox = nullptr;
+    for (auto* child : browser.getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*>(child))
+            pathBox = box;
+    ASSERT_NE(pathBox, nullptr);
+    juce::Label* text = nullptr;
+    for (auto* child : pathBox->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            text = label;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getText(), "/usr/lib");
+    EXPECT_TRUE(text->getFont().getTypefaceName().equalsIgnoreCase("sergoe"))
+        << text->getFont().getTypefaceName();
+
+    // Other lists keep the program's capitals face.
+    juce::ComboBox plain;
+    plain.setSize(200, 24);
+    plain.addItem("Standard", 1);
+    plain.setSelectedId(1);
+    for (auto* child : plain.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            EXPECT_TRUE(label->getFont().getTypefaceName().equalsIgnoreCase("bebas"));
+    // The path box's menu of parent folders too.
+    int pathWidth = 0, plainWidth = 0, height = 0;
+    const auto sergoeWidth = juce::Font("sergoe", 17.0f, juce::Font::plain).getStringWidth("/usr/lib");
+    lookAndFeel.getIdealPopupMenuItemSizeWithOptions("/usr/lib", false, 0, pathWidth, height,
+                                                     juce::PopupMenu::Options().withTargetComponent(pathBox));
+    EXPECT_EQ(pathWidth, sergoeWidth + 2 * height);
+    lookAndFeel.getIdealPopupMenuItemSizeWithOptions("/usr/lib", false, 0, plainWidth, height,
+                                                     juce::PopupMenu::Options().withTargetComponent(&plain));
+    EXPECT_NE(plainWidth, pathWidth);
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(browser, scale), "-" + juce::String((int)scale) + "x");
+}
