@@ -307,6 +307,10 @@ TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStart
     auto* editor = page.getFolderManager();
     ASSERT_NE(editor, nullptr);
     writeSnapshot(snapshot(*window), "-editor");
+    // It says which folders are scanned whatever its list holds; with nothing chosen nothing can go.
+    EXPECT_TRUE(editor->getNote().getText().contains("default plug-in folders are always scanned"));
+    EXPECT_TRUE(editor->getDefaultFolderList().getText().contains(scratch.folder.getFullPathName()));
+    EXPECT_FALSE(editor->getRemoveButton()->isEnabled());
     click(editor->getCancelButton());
     EXPECT_EQ(page.getFolderManager(), nullptr);
     pumpFor(50);
@@ -332,8 +336,10 @@ TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStart
     click(page.getButton("Manage Folders"));
     editor = page.getFolderManager();
     editor->getList().selectRow(0);
+    EXPECT_TRUE(editor->getRemoveButton()->isEnabled());
     click(editor->getRemoveButton());
     EXPECT_TRUE(editor->getWorkingCopy().isEmpty());
+    EXPECT_FALSE(editor->getRemoveButton()->isEnabled());
     click(editor->getSaveButton());
     EXPECT_EQ(settings().getValue("pluginFolders64"), "");
 }

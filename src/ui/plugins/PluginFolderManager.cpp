@@ -1,6 +1,21 @@
 #include "ui/plugins/PluginFolderManager.h"
 
+#include "hosting/vst2/VSTPluginFormat.h"
+#include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
+
+namespace
+{
+juce::String defaultFolderList()
+{
+    const auto defaults = VSTPluginFormat::getDefaultFolders();
+    juce::StringArray paths;
+    for (int i = 0; i < defaults.getNumPaths(); ++i)
+        paths.add(defaults[i].getFullPathName());
+    return paths.isEmpty() ? juce::String("(none of them exists on this computer)")
+                           : paths.joinIntoString(", ");
+}
+} // namespace
 
 void PluginFolderManager::PluginFolderListModel::addFolder(const juce::String& folder)
 {
@@ -22,6 +37,17 @@ PluginFolderManager::PluginFolderManager(ResourceArchive* archive, juce::StringA
     : TNComponent(archive), browserFolders(folders)
 {
     model.folders = folders;
+    model.onSelectionChange = [this]
+    {
+        updateRemoveButton();
+    };
+    note.reset(addLabel("The default plug-in folders are always scanned; add other folders below."));
+    defaultFolders.reset(addLabel(defaultFolderList()));
+    for (auto* label : {note.get(), defaultFolders.get()})
+    {
+        label->setFont(sergoeFont(14.0f));
+        label->setColour(juce::Label::textColourId, juce::Colour(0xff555555));
+    }
     list = std::make_unique<juce::ListBox>("folders", &model);
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
     addAndMakeVisible(list.get());
@@ -30,6 +56,7 @@ PluginFolderManager::PluginFolderManager(ResourceArchive* archive, juce::StringA
     removeButton.reset(addTextButton(this, "Remove Folder", "Remove Folder"));
     saveButton.reset(addTextButton(this, "Save", "Save folders"));
     cancelButton.reset(addTextButton(this, "Cancel", "Close without saving"));
+    updateRemoveButton();
     chooseFolder = []
     {
         juce::FileChooser chooser("Please select directory...",
@@ -47,7 +74,10 @@ PluginFolderManager::~PluginFolderManager()
 void PluginFolderManager::resized()
 {
     const int w = getWidth(), h = getHeight();
-    list->setBounds(5, 0, w - 10, h - 32);
+    constexpr int lineHeight = 20;
+    note->setBounds(5, 0, w - 10, lineHeight);
+    defaultFolders->setBounds(5, lineHeight, w - 10, lineHeight);
+    list->setBounds(5, 2 * lineHeight + 4, w - 10, h - 36 - 2 * lineHeight);
     addButton->setBounds(5, h - 27, 100, 22);
     removeButton->setBounds(110, h - 27, 100, 22);
     saveButton->setBounds(w - 210, h - 27, 100, 22);
@@ -75,6 +105,7 @@ void PluginFolderManager::buttonClicked(juce::Button* button)
             list->updateContent();
             list->repaint();
         }
+        updateRemoveButton();
     }
     else if (button == saveButton.get() || button == cancelButton.get())
     {
@@ -83,4 +114,11 @@ void PluginFolderManager::buttonClicked(juce::Button* button)
         // Deleting this closes the dialog that holds it; the browser hears of it as a deletion.
         delete this;
     }
+}
+
+void PluginFolderManager::updateRemoveButton()
+{
+    const int row = list != nullptr ? list->getSelectedRow() : -1;
+    if (removeButton != nullptr)
+        removeButton->setEnabled(row >= 0 && row < model.folders.size());
 }
