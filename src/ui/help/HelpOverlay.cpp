@@ -105,7 +105,7 @@ void CustomHelpComponent::buildLayout(const juce::String& title, const juce::Str
     attributed.setJustification(juce::Justification::topLeft);
     attributed.append(title + "\n", bebas(40.0f), accentColour);
     attributed.append(text, sergoe(18.0f), bodyColour);
-    attributed.append("\n\nFor more in depth information on how to setup " + product +
+    attributed.append("\n\nFor more in-depth information on how to set up " + product +
                           " visit our online Getting Started guide.\n\n",
                       sergoe(18.0f), bodyColour);
     attributed.append("\n" + caption + "\n", bebas(40.0f), accentColour);

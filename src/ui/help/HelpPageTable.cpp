@@ -27,8 +27,9 @@ const PageText standalonePages[] = {
     {2, "Standalone with Digital Audio Workstation",
      "The %product% standalone program can send MIDI to a Digital Audio Workstation. This is an "
      "alternative to running the plugin inside the workstation.\n\n"
-     "Install a virtual MIDI driver such as loopBe or loopMIDI. Choose the driver as MIDI Output "
-     "route in %product% and as MIDI input in your workstation."},
+     "Choose the ALSA \"Midi Through\" port as MIDI Output route in %product% and as MIDI input in "
+     "your workstation. A workstation that takes JACK MIDI finds that port once a2jmidid bridges "
+     "the ALSA ports to JACK."},
     {3, "Plugin with Digital Audio Workstation",
      "The %product% VST plugin can output both MIDI and audio from its own hosted instrument."},
     {4, "Standalone with GarageBand",
@@ -67,17 +68,18 @@ const PageText standalonePages[] = {
     {15, "Presets",
      "Recognition presets allow you to create a setup that matches each of your %instrument%s."},
     {16, "Pitch Prediction",
-     "Pitch prediction are different ways the recognition interpretes your %instrument% signal to "
-     "give the best possible result. Higher values gives lower latency. Level 3 is recommended."},
+     "The pitch prediction levels are different ways in which the recognition interprets your "
+     "%instrument% signal to give the best possible result. Higher values give lower latency. Level 3 "
+     "is recommended."},
     {17, "Sensitivity",
-     "Defines how sensitive the recognition is to your %instrument%. Higher values allows more "
+     "Defines how sensitive the recognition is to your %instrument%. Higher values allow more "
      "notes to be recognized."},
     {18, "Fret Noise Filter",
      "Keep this as low as your playing technique permits. Sloppy players can raise this value to "
      "filter out fret noises. Legato players keep it low to pick up everything."},
     {19, "Pitch Sensitivity",
-     "Pitch sensitivity allows you to setup the sensitivity for each pitch of your %instrument%. "
-     "Recommend for advanced users only."},
+     "Pitch sensitivity lets you set up the sensitivity for each pitch of your %instrument%. "
+     "Recommended for advanced users only."},
     {20, "Tuning",
      "%product% supports any kind of tuning that is within a given pitch range. Here you select "
      "the lowest pitch that %product% should track. Note that lower pitches generally cause more "
@@ -86,7 +88,7 @@ const PageText standalonePages[] = {
     {22, "Note Buttons", "Clickable buttons that also indicate what notes are being recognized as you play."},
     {23, "Visualisations",
      "Different visualisations of your %instrument% input. Waveform shows how the recognition "
-     "interpretes your %instrument% signal. Poly Tuner is a polyphonic tuner."},
+     "interprets your %instrument% signal. Poly Tuner is a polyphonic tuner."},
     {24, "Project",
      "A project saves the state of everything below the project line: instruments, amps and "
      "effects and Notewright scripts. Use projects to switch between sound setups in %product%, "
@@ -103,7 +105,7 @@ const PageText standalonePages[] = {
      "MIDI controller 64 is the usual sustain pedal. %product% uses it either as a piano-style "
      "sustain or to switch between its two outputs: the synthesizer (backing) and the instrument "
      "amp (lead)."},
-    {28, "MIDI Learn", "Use together with MIDI Inputs to setup MIDI to control parts of the interface."},
+    {28, "MIDI Learn", "Use together with MIDI Inputs to set up MIDI to control parts of the interface."},
     {29, "Pitch Bend",
      "Specify whether pitch bends should be tracked and sent to the instrument/synth. Note that not "
      "all synths support pitch bends. If you enable pitch bends you have to also set the pitch bend "
@@ -116,12 +118,13 @@ const PageText standalonePages[] = {
      "first is sent to the second, and so forth."},
     {32, "Velocity Gain", "Controls MIDI output velocity"},
     {33, "Output Route",
-     "Select an MIDI Output route. Can be used to send MIDI to other application using a third "
-     "party solution such as loopMIDI or loopBe."},
+     "Select a MIDI Output route. To play another program, choose the ALSA \"Midi Through\" port "
+     "here and as that program's MIDI input, or use JACK MIDI with a2jmidid, which bridges the ALSA "
+     "ports to JACK."},
     {34, "Not used", "Not used in application"},
     {35, "Not used", "Not used in application"},
     {36, "Velocity Curve",
-     "%product% interprets the velocity with with the strings are picked but some instruments "
+     "%product% interprets the velocity with which the strings are picked but some instruments "
      "benefit from harder or softer velocity curves which can be set here."},
     {37, "Instrument Gain", "Controls the instrument output gain."},
     {38, "Instruments",
@@ -142,7 +145,7 @@ const PageText standalonePages[] = {
      "Select an amp/effect to use. You can add additional software effects using the Plugins page "
      "on the top."},
     {44, "Output Settings",
-     "Shortcut button to setup %product% for GarageBand. Disables instrument and effect output and "
+     "Shortcut button to set up %product% for GarageBand. Disables instrument and effect output and "
      "enables virtual MIDI output and sets a default MIDI velocity."},
     {45, "Master Sensitivity",
      "Controls the master sensitivity which is the same as the sensitivity in the Recognition "
@@ -150,7 +153,7 @@ const PageText standalonePages[] = {
     {46, "Pitch Sensitivity",
      "Set the sensitivity for each pitch. This value is multiplied with the master sensitivity to "
      "give the final result."},
-    {47, "Plugin Categories", "The plugins you add will be group by type here."},
+    {47, "Plugin Categories", "The plugins you add will be grouped by type here."},
     {48, "Plugin List",
      "You can review the list of plugins that you have added here and also check/uncheck the Show "
      "row to define which plugins should appear in the instrument and effect list."},
@@ -160,13 +163,13 @@ const PageText standalonePages[] = {
      "Manage Folders - Add and remove the folders to scan.\n"
      "Add File - Add a single plugin."},
     {50, "User Interface",
-     "Here you can inpect the user interface of your Notewright. Its autoamtically generated on "
+     "Here you can inspect the user interface of your Notewright. It is automatically generated on "
      "the basis of the Notewright's script."},
     {51, "Script", "Here you can create, inspect and modify Notewright scripts."},
     {52, "Apply", "Use this to apply modifications to Notewright scripts."},
     {53, "Panic",
-     "This will turn off all sounding notes and can come handy when developing in case your "
-     "Notewright produce more note-ons than note-offs"},
+     "This will turn off all sounding notes and can come in handy when developing in case your "
+     "Notewright produces more note-ons than note-offs."},
     {54, "New",
      "Create a new Notewright for your custom MIDI effects. New scripts will have some standard "
      "boilerplate code to make it easier to get started."},

@@ -155,7 +155,7 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
     midiLabel.reset(label(output, "MIDI Output"));
     if (!controller->isPlugin())
     {
-        routeList.reset(output.addList(nullptr, "Select an MIDI output route"));
+        routeList.reset(output.addList(nullptr, "Select a MIDI output route"));
         if (routes != nullptr)
             routeListManager = std::make_unique<MIDIOutputListManager>(main, controller, routeList.get());
     }

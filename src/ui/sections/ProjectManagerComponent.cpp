@@ -139,7 +139,7 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
     else if (button == deleteButton.get())
         PanelServices::askOkCancel(
             this, 0, "Delete project",
-            "Are you sure you want to the delete " + controller->getCurrentProjectName() + "?", this);
+            "Are you sure you want to delete " + controller->getCurrentProjectName() + "?", this);
     else if (button == helpButton.get())
         PanelServices::openHelp(*this, "Project help", {24});
 }

@@ -274,8 +274,7 @@ void RecognitionComponent::buttonClicked(juce::Button* button)
         startRename(current);
     else if (button == deleteButton.get())
         PanelServices::askOkCancel(this, 0, "Delete setup",
-                                   "Are you sure you want to the delete " + presetList->getText() + "?",
-                                   this);
+                                   "Are you sure you want to delete " + presetList->getText() + "?", this);
     else if (button == okButton.get() || button == cancelButton.get())
     {
         if (!finishRename(button == okButton.get(), current))

@@ -350,6 +350,11 @@ TEST_F(HelpOverlayTest, SnapshotOfAHelpPageOverASettingsPanel)
     pumpFor(20);
     ASSERT_NE(help->getTextBox(), nullptr);
     writeSnapshot(snapshot(*window), "-sensitivity");
+    help->getQuickButtons()[3]->triggerClick(); // sending MIDI to a workstation
+    pumpFor(20);
+    writeSnapshot(snapshot(*window), "-workstation");
+    help->getQuickButtons()[5]->triggerClick();
+    pumpFor(20);
     auto image = snapshot(*window);
     EXPECT_TRUE(closeColours(probe(image, 5, 200), juce::Colour(0xff323232), 6)) << "darkened content";
     EXPECT_TRUE(closeColours(probe(image, 405, 342), juce::Colour(0xffc8c8c8), 6))

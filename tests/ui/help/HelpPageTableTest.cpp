@@ -57,7 +57,9 @@ TEST(HelpPageTable, DefaultPageAndCreatingLookupOfMissingIdGiveTheEndMarker)
     }
 }
 
-TEST(HelpPageTable, QuotedPagesAreKeptExactlyTyposIncluded)
+// The pages keep their texts but for plain typos, which are mended, and Windows-only advice, which gives way
+// to what works on Linux.
+TEST(HelpPageTable, QuotedPagesAreKeptExactlyButForMendedTypos)
 {
     struct Case
     {
@@ -82,38 +84,42 @@ TEST(HelpPageTable, QuotedPagesAreKeptExactlyTyposIncluded)
          "Recognition presets allow you to create a setup that matches each of your "
          "%instrument%s."},
         {standalone, 16, "Pitch Prediction",
-         "Pitch prediction are different ways the recognition interpretes your %instrument% signal "
-         "to give the best possible result. Higher values gives lower latency. Level 3 is "
-         "recommended."},
+         "The pitch prediction levels are different ways in which the recognition interprets your "
+         "%instrument% signal to give the best possible result. Higher values give lower latency. "
+         "Level 3 is recommended."},
+        {standalone, 17, "Sensitivity",
+         "Defines how sensitive the recognition is to your %instrument%. Higher values allow more "
+         "notes to be recognized."},
         {standalone, 19, "Pitch Sensitivity",
-         "Pitch sensitivity allows you to setup the sensitivity for each pitch of your "
-         "%instrument%. Recommend for advanced users only."},
+         "Pitch sensitivity lets you set up the sensitivity for each pitch of your "
+         "%instrument%. Recommended for advanced users only."},
         {standalone, 20, "Tuning",
          "%product% supports any kind of tuning that is within a given pitch range. Here you select "
          "the lowest pitch that %product% should track. Note that lower pitches generally cause "
          "more latency."},
         {standalone, 23, "Visualisations",
          "Different visualisations of your %instrument% input. Waveform shows how the recognition "
-         "interpretes your %instrument% signal. Poly Tuner is a polyphonic tuner."},
+         "interprets your %instrument% signal. Poly Tuner is a polyphonic tuner."},
         {standalone, 32, "Velocity Gain", "Controls MIDI output velocity"},
         {standalone, 33, "Output Route",
-         "Select an MIDI Output route. Can be used to send MIDI to other application using a third "
-         "party solution such as loopMIDI or loopBe."},
+         "Select a MIDI Output route. To play another program, choose the ALSA \"Midi Through\" port "
+         "here and as that program's MIDI input, or use JACK MIDI with a2jmidid, which bridges the "
+         "ALSA ports to JACK."},
         {standalone, 34, "Not used", "Not used in application"},
         {standalone, 35, "Not used", "Not used in application"},
         {standalone, 36, "Velocity Curve",
-         "%product% interprets the velocity with with the strings are picked but some instruments "
+         "%product% interprets the velocity with which the strings are picked but some instruments "
          "benefit from harder or softer velocity curves which can be set here."},
         {standalone, 44, "Output Settings",
-         "Shortcut button to setup %product% for GarageBand. Disables instrument and effect output "
+         "Shortcut button to set up %product% for GarageBand. Disables instrument and effect output "
          "and enables virtual MIDI output and sets a default MIDI velocity."},
-        {standalone, 47, "Plugin Categories", "The plugins you add will be group by type here."},
+        {standalone, 47, "Plugin Categories", "The plugins you add will be grouped by type here."},
         {standalone, 50, "User Interface",
-         "Here you can inpect the user interface of your Notewright. Its autoamtically generated "
+         "Here you can inspect the user interface of your Notewright. It is automatically generated "
          "on the basis of the Notewright's script."},
         {standalone, 53, "Panic",
-         "This will turn off all sounding notes and can come handy when developing in case your "
-         "Notewright produce more note-ons than note-offs"},
+         "This will turn off all sounding notes and can come in handy when developing in case your "
+         "Notewright produces more note-ons than note-offs."},
         {standalone, 58, "Notewright Selector",
          "This is a list of all available Notewrights. Selecting a machine will reveal its script "
          "and activate it."},
@@ -159,6 +165,14 @@ TEST(HelpPageTable, PartlyQuotedPagesKeepTheirQuotedLinesAndShape)
     EXPECT_EQ(options[3], "Add File - Add a single plugin.");
 
     EXPECT_TRUE(table.at(60).text.endsWith(". "));
+
+    // Sending MIDI to another program: what Linux offers, not Windows-only drivers.
+    for (int route : {2, 33})
+    {
+        const auto& text = table.at(route).text;
+        EXPECT_TRUE(text.contains("\"Midi Through\"") && text.contains("a2jmidid")) << text;
+        EXPECT_FALSE(text.containsIgnoreCase("loopMIDI") || text.containsIgnoreCase("loopBe")) << text;
+    }
 
     for (int twoParagraphs : {0, 1, 2, 4, 26})
     {

@@ -73,7 +73,7 @@ TEST_P(DialogLooks, DialogsAndHelp)
         {"question",
          [&]
          {
-             showOkCancelDialog(nullptr, 0, "Delete setup", "Are you sure you want to the delete My Setup 1?",
+             showOkCancelDialog(nullptr, 0, "Delete setup", "Are you sure you want to delete My Setup 1?",
                                 &page);
          }},
         {"long message",
