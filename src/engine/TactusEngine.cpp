@@ -2,6 +2,7 @@
 
 #include "audio/InternalAudioSystem.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/VSTHostProcessor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "platform/LinuxPlatform.h"
 
@@ -256,7 +257,11 @@ void TactusEngine::sendMidiNow(const juce::MidiMessage& message)
 juce::AudioPluginInstance* TactusEngine::createPluginInstance(const juce::PluginDescription& description,
                                                               juce::String& error)
 {
-    return pluginFormats.createPluginInstance(description, getSampleRate(), getBlockSize(), error).release();
+    // Opened with the block it will be prepared for: some plug-ins rebuild themselves on a new block size.
+    return pluginFormats
+        .createPluginInstance(description, getSampleRate(), VSTHostProcessor::largestBlockFor(getBlockSize()),
+                              error)
+        .release();
 }
 
 int TactusEngine::getSampleRate() const

@@ -126,8 +126,12 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     if (host == nullptr)
         return "Could not create plugin processor";
     owner.log("Loaded " + kindWord + ": " + identifier);
+    // As hosts do: the state goes in before the plug-in is resumed and played. A resumed plug-in may
+    // run threads of its own, and the audio thread must never find it half restored.
+    restoreStateOf(*processor);
+    if (auto* engine = owner.getEngine())
+        processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
     host->setProcessor(processor, owner.getPitchBendRange());
-    restoreState();
     storeIdentifier(identifier);
     return {};
 }
@@ -153,8 +157,7 @@ void PluginManager::saveState()
 void PluginManager::restoreState()
 {
     if (auto processor = getCurrentProcessor())
-        if (auto* instance = processor->getPluginInstance())
-            restoreStateOf(*instance);
+        restoreStateOf(*processor);
 }
 
 void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
@@ -167,10 +170,13 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
 
-void PluginManager::restoreStateOf(juce::AudioPluginInstance& instance)
+void PluginManager::restoreStateOf(VSTHostProcessor& processor)
 {
+    auto* instance = processor.getPluginInstance();
+    if (instance == nullptr)
+        return;
     const auto stateName = owner.getProjectValue(makeKey("statename"), {});
-    if (stateName.isEmpty() || stateName != instance.getName())
+    if (stateName.isEmpty() || stateName != instance->getName())
         return;
     const auto state = owner.getProjectValue(makeKey("state"), {});
     if (state.isEmpty())
@@ -178,8 +184,8 @@ void PluginManager::restoreStateOf(juce::AudioPluginInstance& instance)
 
     juce::MemoryBlock block;
     if (decodeState(state, block))
-        instance.setStateInformation(block.getData(), (int)block.getSize());
-    selectProgramByName(owner.getProjectValue(makeKey("programname"), {}));
+        instance->setStateInformation(block.getData(), (int)block.getSize());
+    selectProgram(processor, owner.getProjectValue(makeKey("programname"), {}));
 }
 
 VSTHostProcessor::Ptr PluginManager::getCurrentProcessor()
@@ -225,14 +231,17 @@ juce::String PluginManager::getCurrentProgramName()
 
 void PluginManager::selectProgramByName(const juce::String& name)
 {
-    auto processor = getCurrentProcessor();
-    if (processor == nullptr)
-        return;
+    if (auto processor = getCurrentProcessor())
+        selectProgram(*processor, name);
+}
+
+void PluginManager::selectProgram(VSTHostProcessor& processor, const juce::String& name)
+{
     juce::StringArray names;
-    processor->getProgramNames(names);
+    processor.getProgramNames(names);
     if (names.isEmpty())
         return;
-    processor->setCurrentProgram(juce::jmax(0, names.indexOf(name)));
+    processor.setCurrentProgram(juce::jmax(0, names.indexOf(name)));
 }
 
 juce::String PluginManager::getPluginIdentifier(const juce::PluginDescription& description)

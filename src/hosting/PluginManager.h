@@ -26,7 +26,8 @@ public:
 //
 // Threading: message thread only (construction, reload, load and unload, the state operations and the
 // timer). The host swaps processors under the player's lock; creating an instance, logging and the
-// state save and restore happen outside it.
+// state save and restore happen outside it. A new processor gets its state and is prepared before it
+// is installed, so no block plays it while its state goes in.
 class PluginManager : private juce::Timer
 {
 public:
@@ -72,7 +73,8 @@ private:
     VSTHost* getHost();
     juce::String install(VSTHostProcessor::Ptr processor, const juce::String& identifier);
     void saveStateOf(juce::AudioPluginInstance& instance);
-    void restoreStateOf(juce::AudioPluginInstance& instance);
+    void restoreStateOf(VSTHostProcessor& processor);
+    void selectProgram(VSTHostProcessor& processor, const juce::String& name);
 
     PluginManagerOwner& owner;
     const bool isInstrument;

@@ -207,6 +207,26 @@ void VSTHostProcessor::setParameterValue(int index, double value)
         parameter->setValue((float)value);
 }
 
+void VSTHostProcessor::prepare(int sampleRate)
+{
+    const int largestBlock = largestBlockFor(bufferSize.load());
+    instance->setPlayConfigDetails(instance->getTotalNumInputChannels(),
+                                   instance->getTotalNumOutputChannels(), (double)sampleRate, largestBlock);
+    instance->prepareToPlay((double)sampleRate, largestBlock);
+    prepared = true;
+    preparedRate = sampleRate;
+}
+
+void VSTHostProcessor::prepareAhead(int sampleRate, int newBufferSize)
+{
+    if (sampleRate <= 0)
+        return;
+    const bool sameBlock = largestBlockFor(newBufferSize) == largestBlockFor(bufferSize.load());
+    bufferSize = newBufferSize;
+    if (!prepared || sampleRate != preparedRate || !sameBlock)
+        prepare(sampleRate);
+}
+
 void VSTHostProcessor::releaseResources()
 {
     if (prepared)
@@ -241,15 +261,10 @@ bool VSTHostProcessor::processBuffer(juce::AudioBuffer<float>& buffer, int numIn
 
     sendBendRange(midi, false);
 
-    if (!prepared)
+    if (!prepared || sampleRate != preparedRate)
     {
-        const int largestBlock = juce::jmax(minimumPreparedBlock, bufferSize.load());
-        instance->setPlayConfigDetails(instance->getTotalNumInputChannels(),
-                                       instance->getTotalNumOutputChannels(), (double)sampleRate,
-                                       largestBlock);
-        instance->prepareToPlay((double)sampleRate, largestBlock);
+        prepare(sampleRate);
         sendBendRange(midi, true);
-        prepared = true;
     }
 
     const int ins = instance->getTotalNumInputChannels();

@@ -14,8 +14,9 @@ class Synth;
 //
 // Threading: processBuffer runs on the audio thread inside the player's block (under the
 // player's lock, which the host also holds while it swaps processors, and the player while it
-// prepares its processors); it allocates only when the scratch buffer must grow. setBendRange and
-// the parameter and program operations run on the message thread; the range is picked up at the
+// prepares its processors); it allocates only when the scratch buffer must grow. prepareAhead runs
+// on the message thread before the processor is installed, while no block can reach it. setBendRange
+// and the parameter and program operations run on the message thread; the range is picked up at the
 // start of the next block. outputLevel is written by the audio thread and read by the level meters
 // without a lock.
 class Archive;
@@ -39,6 +40,14 @@ public:
     static Ptr createSampler(Archive& archive, const juce::String& programName, int transpose);
 
     ~VSTHostProcessor() override;
+
+    /** The largest block an instance is prepared for when the audio system's buffer holds bufferSize. */
+    static int largestBlockFor(int bufferSize) { return juce::jmax(minimumPreparedBlock, bufferSize); }
+
+    /** Prepares (resumes) the instance for the audio system's rate and buffer size on the message thread,
+        so the first block only plays; call it while the processor is in no host. A rate of 0 (no audio
+        system) leaves the preparation to the first block. */
+    void prepareAhead(int sampleRate, int bufferSize);
 
     void setBendRange(int semitones);
     void sendBendRange(juce::MidiBuffer& midi, bool force);
@@ -87,6 +96,7 @@ private:
 
     juce::AudioProcessorParameter* getParameter(int index) const;
     void render(juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, NoteState* notes);
+    void prepare(int sampleRate);
 
     Synth* synth = nullptr;
     std::unique_ptr<juce::AudioProcessor> instance;
@@ -94,6 +104,7 @@ private:
     juce::AudioProcessorGraph* graph = nullptr;
     const bool builtIn, showable;
     bool prepared = false;
+    int preparedRate = 0;
     std::atomic<int> bufferSize{0};
     std::atomic<int> bendRange{12};
     std::atomic<bool> bendRangeSent{false};

@@ -1,6 +1,8 @@
 #include "PluginManagerTestSupport.h"
 #include "instruments/BuiltinPlugin.h"
 
+#include <dlfcn.h>
+
 namespace
 {
 juce::PluginDescription listed(PluginManager& manager, const juce::String& name)
@@ -18,6 +20,21 @@ BuiltinPlugin& builtinNamed(PluginManager& manager, const juce::String& name)
         if (b->name == name)
             return *b;
     throw std::runtime_error("no such built-in");
+}
+
+// What the test effect's library saw of its state and its resumption since it was last asked.
+juce::String takeEffectStateCalls()
+{
+    void* library = dlopen(fixturePlugin("fx_effect").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return "<not loaded>";
+    auto calls = reinterpret_cast<const char* (*)()>(dlsym(library, "fxStateCalls"));
+    auto clear = reinterpret_cast<void (*)()>(dlsym(library, "fxClearStateCalls"));
+    const juce::String result = calls != nullptr ? calls() : "<no record>";
+    if (clear != nullptr)
+        clear();
+    dlclose(library);
+    return result;
 }
 } // namespace
 
@@ -108,6 +125,31 @@ TEST(PluginManager, LoadsAHostedPluginAndKeepsItsStateAndProgram)
     ASSERT_EQ(effects.loadPlugin(description), "");
     EXPECT_NE(f.installed(false), processor);
     EXPECT_EQ(effects.getCurrentProgramName(), "Loud");
+}
+
+// As hosts do: the state goes in before the plug-in is resumed, and both before the player can play it.
+TEST(PluginManager, AHostedPluginGetsItsStateBeforeItIsResumedAndPlayed)
+{
+    ManagerFixture f;
+    f.showPlugins({"fx_effect"});
+    auto& effects = f.manager(false);
+    effects.reloadPlugins();
+    const auto description = listed(effects, "TN Test Effect");
+    ASSERT_EQ(effects.loadPlugin(description), "");
+    effects.selectProgramByName("Loud");
+    effects.unload();
+    takeEffectStateCalls();
+
+    ASSERT_EQ(effects.loadPlugin(description), "");
+    EXPECT_TRUE(takeEffectStateCalls().startsWith("CR")); // restored, then resumed, with no block yet
+    EXPECT_EQ(effects.getCurrentProgramName(), "Loud");
+
+    // The first block plays what was prepared: the plug-in is not suspended and resumed again.
+    juce::AudioBuffer<float> block(2, 256);
+    juce::MidiBuffer midi;
+    f.installed(false)->processBuffer(block, 2, 2, f.controller().getEngine()->getSampleRate(), midi,
+                                      nullptr);
+    EXPECT_EQ(takeEffectStateCalls(), "");
 }
 
 TEST(PluginManager, RestoresTheStateThenTheProgramByName)

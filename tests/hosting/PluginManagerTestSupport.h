@@ -7,6 +7,21 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "instruments/Synth.h"
 
+// Lists the descriptions of the plug-ins in these files as the plug-ins the user chose to show.
+inline void showPluginFilesIn(TonverraInterface& controller, const juce::StringArray& files)
+{
+    juce::KnownPluginList shown;
+    VSTPluginFormat format;
+    for (const auto& file : files)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile(found, file);
+        for (auto* d : found)
+            shown.addType(*d);
+    }
+    controller.getGlobalSettings().setValue("selectedplugins64", shown.createXml().get());
+}
+
 // An initialised controller in a temporary home with one instrument and one effect manager of the
 // test's own on it. The agreement stays unaccepted, so the services (and with them the controller's
 // own managers) do not start and the test's managers are the only ones on the player's hosts.
@@ -42,19 +57,7 @@ struct ManagerFixture
         showPluginFiles(files);
     }
 
-    void showPluginFiles(const juce::StringArray& files)
-    {
-        juce::KnownPluginList shown;
-        VSTPluginFormat format;
-        for (const auto& file : files)
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile(found, file);
-            for (auto* d : found)
-                shown.addType(*d);
-        }
-        controller().getGlobalSettings().setValue("selectedplugins64", shown.createXml().get());
-    }
+    void showPluginFiles(const juce::StringArray& files) { showPluginFilesIn(controller(), files); }
 
     juce::StringArray loggedLoads()
     {
