@@ -10,6 +10,7 @@
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "scripting/LuaMidiProcessor.h"
@@ -66,6 +67,15 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       ? "The old file was kept as " + keptAsideSettings.getFullPathName() + "."
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
+
+    restoreGuard = std::make_unique<PluginRestoreGuard>(globalSettings, [this]
+                                                        { return settingsFile.write(globalSettings); });
+    const auto crashedPlugin = restoreGuard->takeCrashedPlugin();
+    if (crashedPlugin.isNotEmpty())
+        tellUser(
+            "The plug-in " + crashedPlugin + " ended " + getProductName() +
+            " while its saved state was being restored, so it was left out this time. Its state is kept in "
+            "the project file: choose the plug-in again to try it once more.");
 
     if (!isPlugin())
         openProjectAtStart();

@@ -28,6 +28,7 @@ class MidiOutputDevice;
 class OutputRouteManager;
 class PluginManager;
 class PluginMidiMode;
+class PluginRestoreGuard;
 class RecognitionPresetManager;
 struct SettingRange;
 class TactusEngine;
@@ -129,6 +130,7 @@ public:
     void setProjectValue(const juce::String& key, const juce::var& value) override;
     juce::String getProjectValue(const juce::String& key, const juce::String& defaultValue) override;
     juce::PropertySet& getGlobalSettings() override { return globalSettings; }
+    PluginRestoreGuard& getRestoreGuard() override { return *restoreGuard; }
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
     bool isLicenceAgreementAccepted();
@@ -297,6 +299,7 @@ private:
     int pendingCountdown = 0;
     int polyphonicHolds = 0;
     juce::File userDirectory;
+    std::unique_ptr<PluginRestoreGuard> restoreGuard;
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open

@@ -3,6 +3,7 @@
 #include "core/OutsideXml.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
 #include "hosting/WordSize.h"
 #include "instruments/DirectEffectPlugin.h"
@@ -82,6 +83,13 @@ void PluginManager::reloadPlugins()
     }
     if (isCurrentIdentifier(identifier))
         return;
+    if (owner.getRestoreGuard().isLeftOut(identifier))
+    {
+        // It ended the last run while its state went in: the project comes up without it, keeping its state.
+        owner.log("Left out " + kindWord + ": " + identifier);
+        storeIdentifier({});
+        return;
+    }
 
     for (auto* builtin : builtins)
         if (builtin->getIdentifier() == identifier)
@@ -99,6 +107,7 @@ void PluginManager::reloadPlugins()
 
 juce::String PluginManager::loadPlugin(const juce::PluginDescription& description)
 {
+    owner.getRestoreGuard().letIn(getPluginIdentifier(description));
     unload();
     juce::String ignored;
     auto* engine = owner.getEngine();
@@ -128,7 +137,7 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     owner.log("Loaded " + kindWord + ": " + identifier);
     // As hosts do: the state goes in before the plug-in is resumed and played. A resumed plug-in may
     // run threads of its own, and the audio thread must never find it half restored.
-    restoreStateOf(*processor);
+    restoreStateOf(*processor, identifier);
     if (auto* engine = owner.getEngine())
         processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
     host->setProcessor(processor, owner.getPitchBendRange());
@@ -157,7 +166,7 @@ void PluginManager::saveState()
 void PluginManager::restoreState()
 {
     if (auto processor = getCurrentProcessor())
-        restoreStateOf(*processor);
+        restoreStateOf(*processor, getCurrentIdentifier());
 }
 
 void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
@@ -170,7 +179,7 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
 
-void PluginManager::restoreStateOf(VSTHostProcessor& processor)
+void PluginManager::restoreStateOf(VSTHostProcessor& processor, const juce::String& identifier)
 {
     auto* instance = processor.getPluginInstance();
     if (instance == nullptr)
@@ -183,8 +192,18 @@ void PluginManager::restoreStateOf(VSTHostProcessor& processor)
         return;
 
     juce::MemoryBlock block;
-    if (decodeState(state, block))
+    const auto handOver = [&]
+    {
         instance->setStateInformation(block.getData(), (int)block.getSize());
+    };
+    if (decodeState(state, block))
+    {
+        // Our own instruments cannot take the program down; an outside plug-in may.
+        if (processor.isBuiltIn())
+            handOver();
+        else
+            owner.getRestoreGuard().restore(identifier, handOver);
+    }
     selectProgram(processor, owner.getProjectValue(makeKey("programname"), {}));
 }
 

@@ -73,7 +73,7 @@ private:
     VSTHost* getHost();
     juce::String install(VSTHostProcessor::Ptr processor, const juce::String& identifier);
     void saveStateOf(juce::AudioPluginInstance& instance);
-    void restoreStateOf(VSTHostProcessor& processor);
+    void restoreStateOf(VSTHostProcessor& processor, const juce::String& identifier);
     void selectProgram(VSTHostProcessor& processor, const juce::String& name);
 
     PluginManagerOwner& owner;

@@ -2,12 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+class PluginRestoreGuard;
 class TactusEngine;
 
 /** What a plug-in slot's manager needs of the controller that owns it: the engine (which creates plug-in
     instances and owns the player's hosts), the global list of shown plug-ins, the project settings that
-    hold the slot's choice and state, the log, and the bend range handed to a new processor. The
-    controller implements it; tests may use a fake.
+    hold the slot's choice and state, the log, the bend range handed to a new processor and the guard over
+   state restores. The controller implements it; tests may use a fake.
 
     Threading: the manager calls these on the message thread only. */
 class PluginManagerOwner
@@ -27,4 +28,7 @@ public:
 
     /** The pitch-bend range of the current settings, in semitones. */
     virtual int getPitchBendRange() = 0;
+
+    /** Notes each hosted plug-in's state restore on disk, and knows which plug-ins to leave out. */
+    virtual PluginRestoreGuard& getRestoreGuard() = 0;
 };

@@ -2,6 +2,7 @@
 // running as a sound card runs it.
 #include "PluginManagerTestSupport.h"
 #include "RunningAudioSystem.h"
+#include "app/ProjectFile.h"
 #include "instruments/SamplerFixtures.h"
 
 namespace
@@ -107,4 +108,58 @@ TEST(PluginManagerRestore, ZynAddSubFXComesBackAtEveryStartAndInANewProject)
     EXPECT_EQ(program.installedName(), "ZynAddSubFX");
     EXPECT_EQ(program.project("instrumentplugin64"), "ZynAddSubFX (VST)");
     keepLoadedLibrariesUntilExit();
+}
+
+// The last run ended inside TN Test Effect's state restore: this start comes up without it and says so,
+// its state stays in the project, and choosing it again brings it back with that state.
+TEST(PluginManagerRestore, APluginThatEndedTheLastRunInItsRestoreIsLeftOutAndTold)
+{
+    juce::MemoryBlock chunk;
+    {
+        auto instance = createVstInstance(fixturePlugin("fx_effect"));
+        instance->setCurrentProgram(2);
+        instance->getStateInformation(chunk);
+    }
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                        [&](const TemporaryHome& home)
+                        {
+                            juce::PropertySet settings;
+                            settings.setValue("restoringplugin64", "TN Test Effect (VST)");
+                            ASSERT_TRUE(SettingsFile(home.settingsFile()).write(settings));
+                            juce::PropertySet project;
+                            project.setValue("effectplugin64", "TN Test Effect (VST)");
+                            project.setValue("effectstatename64", "TN Test Effect");
+                            project.setValue("effectstate64", chunk.toBase64Encoding());
+                            project.setValue("effectprogramname64", "Loud");
+                            ASSERT_TRUE(ProjectFile::write(
+                                home.quorvane().getChildFile("TNProjects/Default.tnproject"), project));
+                        });
+    auto notices = f.controller->takeUserNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.startsWith("The plug-in TN Test Effect (VST) ended Tonverra while its saved "
+                                           "state was being restored"))
+        << notices[0].text;
+    EXPECT_TRUE(notices[0].text.contains("Its state is kept in the project file"));
+
+    f.controller->getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    showPluginFilesIn(*f.controller, {fixturePlugin("fx_effect")});
+    f.start(false);
+    auto* effects = f.controller->getEffectManager();
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
+    EXPECT_EQ(f.controller->getProjectValue("effectplugin64", "<absent>"), "");
+    EXPECT_EQ(f.controller->getProjectValue("effectstate64", {}), chunk.toBase64Encoding());
+    EXPECT_TRUE(f.logLines().contains("Left out effect: TN Test Effect (VST)"));
+
+    // Another project naming it during this run leaves it out as well ...
+    effects->storeIdentifier("TN Test Effect (VST)");
+    effects->reloadPlugins();
+    EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
+
+    // ... until the user chooses it: then it loads with its state, and its restore is noted no more.
+    ASSERT_EQ(effects->loadPlugin(effects->getPluginList().getTypes()[0]), "");
+    EXPECT_EQ(effects->getCurrentProgramName(), "Loud");
+    EXPECT_EQ(f.controller->getGlobalSettings().getValue("restoringplugin64", "<absent>"), "<absent>");
+    f.controller->shutdown();
+    EXPECT_FALSE(f.home.settingsFile().loadFileAsString().contains("restoringplugin64"));
 }
