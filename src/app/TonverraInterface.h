@@ -245,6 +245,9 @@ public:
         as they are now) or empty; false when the name is refused, taken or cannot be written. */
     bool createProject(const juce::String& name, bool fromCurrentSettings);
     bool saveProject();
+    /** Writes the project and the settings as they are in memory, asking no plug-in for its state: for a
+        quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck. */
+    void saveWithoutPlugins();
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
     bool deleteProject(const juce::String& name);
     /** Moves the project's file; renaming the current project makes the new name current, keeping its

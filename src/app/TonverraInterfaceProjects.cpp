@@ -73,6 +73,14 @@ bool TonverraInterface::saveProject()
     return false;
 }
 
+void TonverraInterface::saveWithoutPlugins()
+{
+    log("Quit held up: saving the settings and the project as they are");
+    if (isValidProjectName(currentProjectName))
+        ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
+    settingsFile.write(globalSettings);
+}
+
 bool TonverraInterface::loadProject(const juce::String& name, bool startServicesAfterwards)
 {
     if (name == currentProjectName)

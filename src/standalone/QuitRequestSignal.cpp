@@ -1,5 +1,7 @@
 #include "standalone/QuitRequestSignal.h"
 
+#include "standalone/QuitWatchdog.h"
+
 #include <atomic>
 #include <csignal>
 
@@ -13,6 +15,8 @@ struct sigaction previousAction = {};
 void requestQuit(int)
 {
     quitRequested.store(true);
+    // The timer that reads the flag runs on the message thread, which a hosted plug-in may be holding.
+    QuitWatchdog::arm();
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/XErrorHandler.h"
 #include "standalone/MainAppWindow.h"
 #include "standalone/QuitRequestSignal.h"
+#include "standalone/QuitWatchdog.h"
 
 #include <cstdio>
 
@@ -17,6 +18,7 @@ SKApplication::SKApplication(const juce::String& versionText) : version(versionT
 SKApplication::~SKApplication()
 {
     mainWindow.reset();
+    QuitWatchdog::clearSaver();
     controller.reset();
 }
 
@@ -51,8 +53,10 @@ void SKApplication::initialise(const juce::String&)
     }
 
     installXErrorHandler();
+    QuitWatchdog::start(quitGraceMs);
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
+    QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
 
@@ -65,6 +69,7 @@ void SKApplication::shutdown()
 
 void SKApplication::systemRequestedQuit()
 {
+    QuitWatchdog::arm();
     quit();
 }
 

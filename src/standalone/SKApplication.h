@@ -41,6 +41,8 @@ private:
     bool openDisplay();
 
     const int editionKind = 10;
+    // How long a quit may take before the watchdog saves and ends the program.
+    static constexpr int quitGraceMs = 5000;
     const juce::String version;
     PageList pageList;
     std::unique_ptr<TonverraInterface> controller;

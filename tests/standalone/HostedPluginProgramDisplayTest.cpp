@@ -116,3 +116,29 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreEndsOneRunOnly)
     EXPECT_EQ(home.projectValue("instrumentplugin64"), "");
     EXPECT_FALSE(home.settingsFile().loadFileAsString().contains("restoringplugin64"));
 }
+
+// SIGTERM while the instrument never hands over its state: the quit that waits on it is cut short a few
+// seconds later, with the settings and the project saved as they were.
+TEST(HostedPluginProgramDisplay, SigtermEndsTheProgramWhenAPluginDoesNotReturn)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ProgramHome home("fx_stuck", "TN Stuck", {});
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    ASSERT_TRUE(home.log().contains("Loaded instrument: TN Stuck (VST)"));
+    const auto asked = juce::Time::getMillisecondCounter();
+    kill(program.getProcessId(), SIGTERM);
+    const bool ended = program.waitForEnd(30000);
+    const auto took = juce::Time::getMillisecondCounter() - asked;
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_LT(took, 15000u);
+    EXPECT_FALSE(program.endedBySignal());
+    EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"));
+    // What the run changed in memory reached the disk: the page it showed, the project's choice.
+    EXPECT_TRUE(home.settingsFile().loadFileAsString().contains("\"startmode\""));
+    EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Stuck (VST)");
+}
