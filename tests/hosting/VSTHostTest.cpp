@@ -31,6 +31,18 @@ int openFixtureEditors()
     dlclose(library);
     return result;
 }
+
+// The size requests the resizing test effect has made, asked from the library the host loaded.
+int fixtureSizeRequests()
+{
+    void* library = dlopen(fixturePlugin("fx_resizer").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return -1;
+    auto count = reinterpret_cast<int (*)()>(dlsym(library, "fxSizeRequests"));
+    const int result = count != nullptr ? count() : -1;
+    dlclose(library);
+    return result;
+}
 } // namespace
 
 TEST(VSTHost, CloseParksThenDrops)
@@ -281,4 +293,43 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
     pumpMessages(50);
+}
+
+// A plug-in that asks for its own size after every resize, in a window whose size a window manager holds
+// where the user left it: the two settle instead of resizing each other for ever.
+TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_resizer"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    // The size it asked for while its editor opened, before it knew its rectangle, is the editor's.
+    EXPECT_EQ(editor->getBounds().getWidth(), 300);
+    EXPECT_EQ(editor->getBounds().getHeight(), 200);
+    pumpMessages(300);
+    const int settled = fixtureSizeRequests();
+
+    struct HeldSize : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component& c, bool, bool wasResized) override
+        {
+            if (wasResized && c.getBounds().getWidth() != 500)
+                c.setSize(500, 400);
+        }
+    } held;
+    editor->addComponentListener(&held);
+    editor->setSize(500, 400); // the user's resize
+    pumpMessages(1500);
+    editor->removeComponentListener(&held);
+    EXPECT_LE(fixtureSizeRequests() - settled, 4);
+    EXPECT_EQ(editor->getBounds().getWidth(), 500);
+
+    // The window's close button closes it.
+    window->closeButtonPressed();
+    EXPECT_EQ(host.getEditorWindow(), nullptr);
+    host.close();
 }

@@ -30,11 +30,14 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
 
     const auto window = (juce::pointer_sized_int)embedded.getHostWindowID();
     flushWindowSystem();
+    // A size the plug-in asks for while it opens reaches this editor, which is not the active one yet.
+    plugin.setOpeningEditor(this);
     pluginEditorOpen = plugin.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window)) != 0;
+    plugin.setOpeningEditor(nullptr);
 
     bounds = getPluginRect();
     if (!bounds.isEmpty())
-        setSize(bounds.getWidth(), bounds.getHeight());
+        followPlugin({bounds.getWidth(), bounds.getHeight()});
 
     startTimer(idleIntervalMs);
 }
@@ -72,24 +75,41 @@ void VSTPluginEditor::resizeRequested(int width, int height)
             });
         return;
     }
-    setSize(width, height);
+    followPlugin({width, height});
+}
+
+void VSTPluginEditor::followPlugin(juce::Point<int> size)
+{
+    if (size == pluginSize)
+        return;
+    pluginSize = size;
+    setSize(size.x, size.y);
 }
 
 void VSTPluginEditor::resized()
 {
     const juce::ScopedValueSetter<bool> guard(resizing, true);
+    givenSize = {getWidth(), getHeight()};
     embedded.setBounds(getLocalBounds());
 }
 
 void VSTPluginEditor::childBoundsChanged(juce::Component* child)
 {
-    // The plug-in resized its own window: the editor follows it.
-    if (child == &embedded && !resizing && embedded.getWidth() > 0 && embedded.getHeight() > 0)
-        setSize(embedded.getWidth(), embedded.getHeight());
+    // The plug-in resized its own window: the editor follows it, unless that is the size it was given.
+    if (child != &embedded || resizing || embedded.getWidth() <= 0 || embedded.getHeight() <= 0)
+        return;
+    const juce::Point<int> size{embedded.getWidth(), embedded.getHeight()};
+    if (size != givenSize)
+        followPlugin(size);
 }
 
 void VSTPluginEditor::timerCallback()
 {
-    if (pluginEditorOpen)
-        plugin.getEffect().dispatch(effEditIdle);
+    if (!pluginEditorOpen)
+        return;
+    plugin.getEffect().dispatch(effEditIdle);
+    // Some plug-ins know their size only once they run: until one is known, it is asked for.
+    if (pluginSize == juce::Point<int>())
+        if (const auto bounds = getPluginRect(); !bounds.isEmpty())
+            followPlugin({bounds.getWidth(), bounds.getHeight()});
 }

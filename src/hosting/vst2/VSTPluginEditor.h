@@ -7,7 +7,9 @@ class VSTPluginInstance;
 
 // The editor of a hosted VST 2 effect: an X11 window of our own, handed to the plug-in with
 // effEditOpen, into which the plug-in puts its own editor window. The plug-in is given idle
-// time from a timer and may ask for another size.
+// time from a timer and may ask for another size. Each size the plug-in asks for (or gives its own
+// window) is followed once, and a size we gave its window is never taken for a request: a plug-in
+// that asks again after every resize it is given cannot fight the window for ever.
 //
 // Threading: message thread only; a size request that arrives on another thread is passed on
 // asynchronously.
@@ -29,11 +31,14 @@ public:
 private:
     void timerCallback() override;
     juce::Rectangle<int> getPluginRect() const;
+    void followPlugin(juce::Point<int> size);
 
     VSTPluginInstance& plugin;
     juce::XEmbedComponent embedded{true, true};
     bool pluginEditorOpen = false;
     bool resizing = false;
+    juce::Point<int> pluginSize; // the size the plug-in last asked for, or none
+    juce::Point<int> givenSize;  // the size last given to the plug-in's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };

@@ -424,9 +424,14 @@ VstIntPtr VSTPluginInstance::handleHostRequest(VstInt32 opcode, VstInt32 index, 
         receiveEvents(static_cast<const VstEvents*>(ptr));
         return 1;
     case audioMasterSizeWindow:
-        if (auto* editor = dynamic_cast<VSTPluginEditor*>(getActiveEditor()))
+    {
+        auto* editor = openingEditor.load();
+        if (editor == nullptr)
+            editor = dynamic_cast<VSTPluginEditor*>(getActiveEditor());
+        if (editor != nullptr)
             editor->resizeRequested(index, (int)value);
         return 1;
+    }
     case audioMasterGetSampleRate:
         return getSampleRate() > 0.0 ? (VstIntPtr)getSampleRate() : 44100;
     case audioMasterGetBlockSize:

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class VSTPluginEditor;
+
 // A hosted VST 2 effect presented as a framework plug-in instance: sample rate, block size and
 // resume on prepare; processReplacing with the block's MIDI passed in as VST events and the
 // plug-in's own MIDI events returned in the block's MIDI buffer; parameters, programs, state
@@ -44,6 +46,8 @@ public:
 
     /** The effect, for the editor. */
     VSTEffect& getEffect() { return *effect; }
+    /** The editor that is opening the plug-in's window (message thread), or null. */
+    void setOpeningEditor(VSTPluginEditor* editor) { openingEditor = editor; }
 
 private:
     static constexpr int maxMidiEvents = 1024;
@@ -76,6 +80,8 @@ private:
     juce::MidiBuffer midiOut;
     int chunkStart = 0, chunkLength = 0;
     std::atomic<juce::Thread::ThreadID> processingThread{nullptr};
+
+    std::atomic<VSTPluginEditor*> openingEditor{nullptr};
 
     VstTimeInfo timeInfo{};
     double samplePosition = 0.0;
