@@ -1,11 +1,42 @@
 #include "HostingTestSupport.h"
 
 #include "hosting/VSTHost.h"
+#include "hosting/vst2/VSTPluginEditor.h"
+#include "hosting/vst2/VSTPluginInstance.h"
+#include "support/GuiTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // Debian's larger VST 2 plug-ins, run the way the player runs them.
 namespace
 {
 const char* const zynAddSubFX = "/usr/lib/vst/ZynAddSubFX.so";
+
+// What the display shows in an area of the screen, plug-ins' own windows included.
+juce::Image photographScreen(juce::Rectangle<int> area)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                                 (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel(shot, x, y);
+                image.setPixelAt(x, y,
+                                 juce::Colour((juce::uint8)((pixel >> 16) & 0xff),
+                                              (juce::uint8)((pixel >> 8) & 0xff),
+                                              (juce::uint8)(pixel & 0xff)));
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
 } // namespace
 
 // ZynAddSubFX asserts on a largest block of one sample, which a first block of one sample used to give.
@@ -55,6 +86,42 @@ TEST(DebianPeersDisplay, RoomBuilderEditorOpensWithoutEndingTheProcess)
     ASSERT_NE(host.getEditorWindow(), nullptr);
     pumpMessages(1500);
     EXPECT_TRUE(host.getEditorWindow()->isShowing());
+    keepLoadedLibrariesUntilExit();
+    host.close();
+    pumpMessages(100);
+}
+
+// LSP's Compressor Mono opens at the size its editor gives, in a window that shows all of it.
+TEST(DebianPeersDisplay, LspCompressorEditorOpensAtItsOwnSize)
+{
+    const juce::String compressor = "/usr/lib/vst/lsp-plugins/compressor-mono.so";
+    if (!juce::File(compressor).existsAsFile())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    VSTHost host(nullptr);
+    juce::String error;
+    auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
+    ASSERT_NE(processor, nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    pumpMessages(2000);
+
+    ERect* rect = nullptr;
+    dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance())
+        .getEffect()
+        .dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(editor->getWidth(), rect->right - rect->left);
+    EXPECT_EQ(editor->getHeight(), rect->bottom - rect->top);
+    EXPECT_GT(editor->getWidth(), 400);
+    EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
+    GuiTest::writeSnapshot(photographScreen(window->getScreenBounds()));
+
     keepLoadedLibrariesUntilExit();
     host.close();
     pumpMessages(100);
