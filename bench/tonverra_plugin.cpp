@@ -4,6 +4,7 @@
 // The plug-in runs with its default instrument (the Test Piano) and with no instrument, which leaves
 // what the shell, the audio system and the player add to the recogniser.
 
+#include "BenchHome.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "recognition/GuitarAudioFixture.h"
 #include "recognition/GuitarRecognitionProcessor4.h"
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -122,32 +122,6 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool ready = false, finished = false;
-};
-
-// The plug-in's settings live in a home of the benchmark's own, with the agreement accepted, for as long
-// as this lives.
-class BenchHome
-{
-public:
-    BenchHome()
-    {
-        home.getChildFile(".config/Quorvane").createDirectory();
-        home.getChildFile(".config/Quorvane/Tonverra.settings")
-            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                             "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~BenchHome()
-    {
-        setenv("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-private:
-    const juce::File home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("tonverra-bench-home-", "", false);
-    const juce::String previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
 };
 
 void pluginBlocks(benchmark::State& state)

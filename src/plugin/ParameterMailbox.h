@@ -3,12 +3,12 @@
 #include <atomic>
 #include <memory>
 
-// The host's parameter values that arrived where they cannot be applied at once (on a processing
-// thread), kept until the message thread applies them: the latest value of each parameter wins,
+// The host's parameter values, which may arrive on a thread that processes audio and so cannot be
+// applied at once, kept until the message thread applies them: the latest value of each parameter wins,
 // so any rate of changes takes the same fixed room.
 //
-// Threading: post and peek from any thread, without lock or allocation; take and discard on the
-// thread that applies (one at a time).
+// Threading: post and peek from any thread, without lock or allocation; take on the thread that applies
+// (one at a time).
 class ParameterMailbox
 {
 public:
@@ -34,12 +34,8 @@ public:
         return true;
     }
 
-    /** Forgets the parameter's waiting value: a newer one is being applied directly. */
-    void discard(int index) { slots[(size_t)index].waiting.store(false); }
-
     /** Calls apply(index, value) for each waiting value, in the order of the indices. */
-    template <typename Apply>
-    void take(Apply&& apply)
+    template <typename Apply> void take(Apply&& apply)
     {
         if (!anyWaiting.exchange(false))
             return;

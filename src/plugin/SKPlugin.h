@@ -16,8 +16,8 @@ class ExternalAudioSystem;
 // Threading: construction, destruction and the editor on the host's user-interface thread, which is
 // the framework's message thread while it calls. processBlock on the host's processing thread: no
 // lock, no allocation after the first block. The wrapper sets parameters and the state on the
-// message thread (a parameter value that arrives on a processing thread waits for the plug-in's
-// message loop); reading a parameter may come on any thread.
+// message thread (a host's parameter value waits for the plug-in's message loop); reading a
+// parameter may come on any thread.
 class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver
 {
 public:

@@ -188,7 +188,6 @@ void VSTWrapper::suspend()
 
 void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    processingThreads.mark();
     const int numOutputs = characteristics.numOutputs;
     if (!active || sampleFrames <= 0)
     {
@@ -263,7 +262,6 @@ void VSTWrapper::sendMidiToHost(const juce::MidiBuffer& midi, int start)
 
 VstInt32 VSTWrapper::processEvents(VstEvents* events)
 {
-    processingThreads.mark();
     if (events == nullptr)
         return 0;
     for (VstInt32 i = 0; i < events->numEvents; ++i)
@@ -294,18 +292,10 @@ void VSTWrapper::setParameter(VstInt32 index, float value)
 {
     if (!juce::isPositiveAndBelow(index, numParams))
         return;
-
-    // A processing thread must not wait for the message thread: the value waits for the loop.
-    if (processingThreads.containsCurrent())
-    {
-        if (hostValues.post(index, value))
-            PluginMessageLoop::wake();
-        return;
-    }
-
-    const PluginMessageLoop::Scope onMessageThread;
-    hostValues.discard(index);
-    applyHostValue(index, value);
+    // Any host thread may be one that processes audio (a worker pool runs the instance on whichever
+    // worker is free), so the value never waits for the message thread: it waits for the loop instead.
+    if (hostValues.post(index, value))
+        PluginMessageLoop::wake();
 }
 
 float VSTWrapper::getParameter(VstInt32 index)
@@ -341,6 +331,13 @@ void VSTWrapper::getParameterLabel(VstInt32 index, char* text)
 
 void VSTWrapper::getParameterDisplay(VstInt32 index, char* text)
 {
+    // A host shows the text of what it has just set.
+    float waiting = 0.0f;
+    if (juce::isPositiveAndBelow(index, numParams) && hostValues.peek(index, waiting))
+    {
+        const PluginMessageLoop::Scope onMessageThread;
+        applyWaitingHostValues();
+    }
     copyText(processor->getParameterText(index, parameterTextBytes - 1), text, parameterTextBytes);
 }
 
@@ -383,6 +380,7 @@ VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
     juce::MemoryBlock state;
     {
         const PluginMessageLoop::Scope onMessageThread;
+        applyWaitingHostValues(); // the host's values set before it saves are in the state
         if (isPreset)
             processor->getCurrentProgramStateInformation(state);
         else
@@ -398,6 +396,7 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     if (data == nullptr || byteSize <= 0)
         return 0;
     const PluginMessageLoop::Scope onMessageThread;
+    applyWaitingHostValues(); // values set before the state gives way to it
     if (isPreset)
         processor->setCurrentProgramStateInformation(data, byteSize);
     else

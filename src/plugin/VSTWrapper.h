@@ -2,7 +2,6 @@
 
 #include "plugin/ChunkMemory.h"
 #include "plugin/ParameterMailbox.h"
-#include "plugin/ProcessingThreads.h"
 #include "plugin/vst2/AudioEffectX.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,10 +16,10 @@ juce::AudioProcessor* createPluginFilter();
 // come from the processor and the plug-in's characteristics; processing, MIDI both ways,
 // parameters with their automation, programs, the state as a chunk and the editor are passed
 // through. The first wrapper of the process starts the framework and the plug-in's own message
-// loop; the last one stops both. A parameter the host sets is applied on the calling thread, or,
-// when that is a processing thread, by the message loop within a pass (the latest value of each
-// parameter wins); what the processor announces while it applies a host value is not sent back to
-// the host as automation.
+// loop; the last one stops both. A parameter the host sets, on whatever thread, is applied by the
+// message loop within a pass (the latest value of each parameter wins), or sooner by a host call
+// that reads what it changes; what the processor announces while it applies a host value is not
+// sent back to the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
@@ -104,7 +103,6 @@ private:
     juce::HeapBlock<char> outgoingList; // VstEvents with room for every event pointer
     ChunkMemory chunks;
 
-    ProcessingThreads processingThreads;
     ParameterMailbox hostValues;
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
 };

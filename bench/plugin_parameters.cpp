@@ -1,0 +1,106 @@
+// The host's parameter changes on its processing threads, through the plug-in's exported entry: W
+// workers take turns, as a host's pool runs the instance on whichever worker is free, each setting
+// parameter 8 and then processing a 256-sample block, 2,400 blocks in all. Counters: worst_set_ms, the
+// longest setParameter call; set_allocs and block_allocs, the allocations the workers made inside
+// setParameter and inside the blocks (the first round left out of all three as warm-up).
+
+#include "BenchHome.h"
+#include "hosting/vst2/VSTEffect.h"
+#include "support/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef TN_PLUGIN_LIBRARY
+
+namespace
+{
+constexpr int blockSize = 256;
+constexpr int totalBlocks = 2400;
+
+using Clock = std::chrono::steady_clock;
+
+struct Turns
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int turn = 0;
+    double worstMs = 0.0;
+    long setAllocations = 0, blockAllocations = 0;
+};
+
+// One worker's share of the turns on the effect.
+void work(AEffect* effect, Turns& turns, int worker, int workers)
+{
+    std::vector<float> left(blockSize, 0.0f), right(blockSize, 0.0f);
+    float* channels[2] = {left.data(), right.data()};
+    for (int turn = worker; turn < totalBlocks; turn += workers)
+    {
+        std::unique_lock<std::mutex> lock(turns.lock);
+        turns.changed.wait(lock, [&] { return turns.turn == turn; });
+        const bool counted = turn >= workers;
+        {
+            AllocationCounter counter;
+            const auto begin = Clock::now();
+            effect->setParameter(effect, 8, (float)(turn % 100) / 100.0f);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            turns.worstMs = counted ? std::max(turns.worstMs, ms) : turns.worstMs;
+            turns.setAllocations += counted ? counter.getCount() : 0;
+        }
+        {
+            AllocationCounter counter;
+            effect->processReplacing(effect, channels, channels, blockSize);
+            turns.blockAllocations += counted ? counter.getCount() : 0;
+        }
+        ++turns.turn;
+        turns.changed.notify_all();
+    }
+}
+
+void parametersOnTakingTurns(benchmark::State& state)
+{
+    const BenchHome home;
+    const int workers = (int)state.range(0);
+    juce::String error;
+    auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error);
+    auto effect = module != nullptr ? VSTEffect::open(module, 0, error) : nullptr;
+    if (effect == nullptr)
+    {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    effect->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    effect->dispatch(effSetBlockSize, 0, blockSize);
+    effect->dispatch(effMainsChanged, 0, 1);
+
+    Turns turns;
+    for (auto _ : state)
+    {
+        turns.turn = 0;
+        std::vector<std::thread> pool;
+        for (int w = 0; w < workers; ++w)
+            pool.emplace_back(work, effect->get(), std::ref(turns), w, workers);
+        for (auto& worker : pool)
+            worker.join();
+    }
+    effect->dispatch(effMainsChanged, 0, 0);
+    state.counters["worst_set_ms"] = turns.worstMs;
+    state.counters["set_allocs"] = (double)turns.setAllocations;
+    state.counters["block_allocs"] = (double)turns.blockAllocations;
+}
+BENCHMARK(parametersOnTakingTurns)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+} // namespace
+
+#endif

@@ -1,0 +1,96 @@
+// The plug-in library under hosts whose threads come and go: many processing threads taking turns.
+
+#include "PluginHome.h"
+#include "RawHost.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <optional>
+
+#ifdef TN_PLUGIN_LIBRARY
+
+namespace
+{
+const juce::File pluginFile{TN_PLUGIN_LIBRARY};
+using Clock = std::chrono::steady_clock;
+
+// Waits, without ever sending idle, until the check holds or 5 s have passed.
+template <typename Check> bool eventually(Check&& check)
+{
+    for (const auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;)
+        if (check())
+            return true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return check();
+}
+
+TEST(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatingOrWaiting)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    const std::vector<float> silence(256, 0.0f);
+
+    // As a host's worker pool runs the instance on whichever worker is free: each worker in turn sets a
+    // value, then processes a block, while the host's user-interface thread restores a large state.
+    std::string state = "<Tonverra>";
+    for (int i = 0; i < 20000; ++i)
+        state += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
+    const auto largeState = chunkOf(juce::String(state + "</Tonverra>"));
+    std::atomic<bool> working{true};
+    std::thread restoring(
+        [&]
+        {
+            while (working)
+                host.setChunk(largeState);
+        });
+    constexpr int workers = 16, rounds = 50;
+    std::mutex turnLock;
+    std::condition_variable turnChanged;
+    int turn = 0;
+    long allocations = 0;
+    std::chrono::duration<double, std::milli> worst{0};
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back(
+            [&, w]
+            {
+                for (int r = 0; r < rounds; ++r)
+                {
+                    std::unique_lock<std::mutex> lock(turnLock);
+                    turnChanged.wait(lock, [&] { return turn % workers == w; });
+                    const float value = (float)((r * workers + w) % 100) / 100.0f;
+                    std::optional<AllocationCounter> counter;
+                    if (AllocationCounter::isAvailable())
+                        counter.emplace();
+                    const auto begin = Clock::now();
+                    host.setParameter(8, value);
+                    worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - begin));
+                    if (counter)
+                        allocations += counter->getCount();
+                    counter.reset();
+                    host.process(silence.data(), 256);
+                    ++turn;
+                    turnChanged.notify_all();
+                }
+            });
+    for (auto& worker : pool)
+        worker.join();
+    working = false;
+    restoring.join();
+
+    EXPECT_EQ(allocations, 0);
+    // Generous: a call that waited for the message thread would wait for a whole restore.
+    EXPECT_LT(worst.count(), 25.0);
+    host.setParameter(8, 0.42f);
+    EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == "42"; }));
+}
+
+} // namespace
+
+#endif
