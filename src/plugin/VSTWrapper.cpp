@@ -3,6 +3,7 @@
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/vst2/AEffEditor.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -290,8 +291,11 @@ VstInt32 VSTWrapper::processEvents(VstEvents* events)
 
 void VSTWrapper::setParameter(VstInt32 index, float value)
 {
-    if (!juce::isPositiveAndBelow(index, numParams))
+    // A value that is no number changes nothing; the rest are held to 0..1 as they will be applied,
+    // which is also what getParameter answers while they wait.
+    if (!juce::isPositiveAndBelow(index, numParams) || std::isnan(value))
         return;
+    value = juce::jlimit(0.0f, 1.0f, value);
     // Any host thread may be one that processes audio (a worker pool runs the instance on whichever
     // worker is free), so the value never waits for the message thread: it waits for the loop instead.
     if (hostValues.post(index, value))

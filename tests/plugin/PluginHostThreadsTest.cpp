@@ -1,4 +1,5 @@
-// The plug-in library under hosts whose threads come and go: many processing threads taking turns.
+// The plug-in library under hosts whose threads come and go: many processing threads taking turns,
+// values out of range on them.
 
 #include "PluginHome.h"
 #include "RawHost.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <optional>
 
@@ -89,6 +91,40 @@ TEST(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatingO
     EXPECT_LT(worst.count(), 25.0);
     host.setParameter(8, 0.42f);
     EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == "42"; }));
+}
+
+TEST(PluginHostThreads, ValuesOutOfRangeReadBackAsTheyWillBeApplied)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    const std::vector<float> silence(256, 0.0f);
+
+    const struct
+    {
+        float sent, readBack;
+        const char* text;
+    } cases[] = {{0.3f, 0.3f, "30"},
+                 {3.0f, 1.0f, "100"},
+                 {-2.0f, 0.0f, "0"},
+                 {std::nanf(""), 0.0f, "0"}, // a value that is no number changes nothing
+                 {INFINITY, 1.0f, "100"}};
+    onOtherThread(
+        [&]
+        {
+            host.process(silence.data(), 256); // a processing thread from here on
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(c.sent);
+                host.setParameter(8, c.sent);
+                const float answer = host.getParameter(8);
+                EXPECT_TRUE(answer >= 0.0f && answer <= 1.0f) << answer;
+                EXPECT_FLOAT_EQ(answer, c.readBack);
+                EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == c.text; }));
+                host.process(silence.data(), 256);
+            }
+        });
 }
 
 } // namespace
