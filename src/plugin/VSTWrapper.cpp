@@ -60,6 +60,9 @@ public:
             return false;
         component->addToDesktop(0, parentWindow);
         component->setVisible(true);
+        if (!opened)
+            PluginMessageLoop::editorOpened();
+        opened = true;
         return true;
     }
 
@@ -71,8 +74,10 @@ public:
             component->removeComponentListener(this);
             wrapper.processor->editorBeingDeleted(component.get());
             component.reset();
-            PluginMessageLoop::editorClosed();
         }
+        if (opened)
+            PluginMessageLoop::editorClosed();
+        opened = false;
         AEffEditor::close();
     }
 
@@ -103,10 +108,7 @@ private:
         {
             component.reset(wrapper.processor->createEditorIfNeeded());
             if (component != nullptr)
-            {
                 component->addComponentListener(this);
-                PluginMessageLoop::editorOpened();
-            }
         }
         return component != nullptr;
     }
@@ -119,6 +121,8 @@ private:
 
     VSTWrapper& wrapper;
     std::unique_ptr<juce::AudioProcessorEditor> component;
+    // Only an editor in the host's window is idled by the host: one made to answer its size is not.
+    bool opened = false;
     ERect bounds{};
 };
 

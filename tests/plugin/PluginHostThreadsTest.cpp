@@ -1,5 +1,5 @@
 // The plug-in library under hosts whose threads come and go: many processing threads taking turns,
-// values out of range on them.
+// values out of range on them, an editor asked for its size and never opened.
 
 #include "PluginHome.h"
 #include "RawHost.h"
@@ -125,6 +125,43 @@ TEST(PluginHostThreads, ValuesOutOfRangeReadBackAsTheyWillBeApplied)
                 host.process(silence.data(), 256);
             }
         });
+}
+
+// The sensitivity that the current recognition set-up's file holds, or -1 while there is none.
+float sensitivityInSetUpFile(const PluginHome& home)
+{
+    const auto files = home.home.quorvane()
+                           .getChildFile("TNRecognitionPresets")
+                           .findChildFiles(juce::File::findFiles, false, "*.tnsetup");
+    if (files.size() != 1)
+        return -1.0f;
+    const auto tokens = juce::StringArray::fromTokens(files[0].loadFileAsString(), ";", "");
+    return tokens.size() > 3 ? tokens[3].getFloatValue() : -1.0f;
+}
+
+TEST(PluginHostThreads, AnEditorAskedForItsSizeButNotOpenedLeavesTheMessagesRunning)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    // Hosts ask for the size before they open the editor, and again after closing it.
+    ERect* rect = nullptr;
+    ASSERT_EQ(host.getEffect().dispatch(effEditGetRect, 0, 0, &rect), 1);
+
+    // The second change waits for a timer of the plug-in's, as a stream of changes writes a few times a
+    // second; no idle comes.
+    host.setParameter(0, 0.31f);
+    host.setParameter(0, 0.37f);
+    EXPECT_TRUE(eventually([&] { return std::abs(sensitivityInSetUpFile(home) - 0.37f) < 1.0e-4f; }))
+        << sensitivityInSetUpFile(home);
+
+    // Closed, then asked for its size again, as hosts do: the messages still run.
+    host.getEffect().dispatch(effEditClose);
+    ASSERT_EQ(host.getEffect().dispatch(effEditGetRect, 0, 0, &rect), 1);
+    host.setParameter(0, 0.41f);
+    host.setParameter(0, 0.45f);
+    EXPECT_TRUE(eventually([&] { return std::abs(sensitivityInSetUpFile(home) - 0.45f) < 1.0e-4f; }))
+        << sensitivityInSetUpFile(home);
 }
 
 } // namespace
