@@ -1,5 +1,7 @@
 #include "plugin/ChunkMemory.h"
 
+#include <pthread.h>
+
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -8,13 +10,25 @@
 
 namespace
 {
+void letGoOfThreadsChunks(void*);
+
 // Every memory's chunks, by memory and thread. A static of the library, not a heap block: a host that
-// unloads the plug-in takes it along (the C++ runtime keeps the library loaded while a thread that saved
-// has yet to end).
+// unloads the plug-in takes it along. A thread's end is heard through a thread key rather than a
+// thread_local with a destructor, which would keep the library loaded until that thread ended; the key
+// goes with the library, and with it every call back into it.
 struct KeptChunks
 {
+    KeptChunks() { keyMade = pthread_key_create(&threadEnd, letGoOfThreadsChunks) == 0; }
+    ~KeptChunks()
+    {
+        if (keyMade)
+            pthread_key_delete(threadEnd);
+    }
+
     std::mutex lock;
     std::map<std::pair<const ChunkMemory*, std::thread::id>, juce::MemoryBlock> chunks;
+    pthread_key_t threadEnd{};
+    bool keyMade = false;
 
     template <typename Predicate> void eraseIf(Predicate&& predicate)
     {
@@ -30,15 +44,12 @@ KeptChunks& kept()
     return all;
 }
 
-// Made on a thread's first save; as the thread ends, it lets go of that thread's chunks.
-struct ThreadEnd
+// As a thread that saved ends, it lets go of its own chunks.
+void letGoOfThreadsChunks(void*)
 {
-    ~ThreadEnd()
-    {
-        const auto self = std::this_thread::get_id();
-        kept().eraseIf([self](const auto& key) { return key.second == self; });
-    }
-};
+    const auto self = std::this_thread::get_id();
+    kept().eraseIf([self](const auto& key) { return key.second == self; });
+}
 } // namespace
 
 ChunkMemory::~ChunkMemory()
@@ -48,9 +59,9 @@ ChunkMemory::~ChunkMemory()
 
 void* ChunkMemory::keep(juce::MemoryBlock&& chunk)
 {
-    thread_local ThreadEnd threadEnd;
-    (void)threadEnd;
     auto& all = kept();
+    if (all.keyMade)
+        pthread_setspecific(all.threadEnd, &all); // any value but null: this thread has chunks
     const std::lock_guard<std::mutex> guard(all.lock);
     auto& block = all.chunks[{this, std::this_thread::get_id()}];
     block = std::move(chunk);
