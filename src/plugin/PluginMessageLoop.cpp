@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -107,12 +108,34 @@ bool ownThreadRuns()
 {
     return state.ownThreadId.load() != nullptr;
 }
+
+void stopOwnThread()
+{
+    state.stopping = true;
+    PluginMessageLoop::wake();
+    if (std::this_thread::get_id() == state.ownThread.get_id())
+        state.ownThread.detach(); // a message that ends the process: the thread stops as it returns
+    else
+        state.ownThread.join();
+    state.ownThreadId = nullptr;
+}
+
+// A host may end its process with instances still open (scanners, test rigs, session scripts). The
+// own thread stops first, before the statics it reads go, and leaves no joinable thread behind.
+void stopAtExit()
+{
+    if (state.ownThread.joinable())
+        stopOwnThread();
+}
 } // namespace
 
 void PluginMessageLoop::enter()
 {
     if (state.instances++ > 0)
         return;
+    // Registered on the library's behalf: it also runs, with nothing to do, when the host unloads it.
+    static const bool stopsAtExit = std::atexit(stopAtExit) == 0;
+    juce::ignoreUnused(stopsAtExit);
     juce::initialiseJuce_GUI();
     state.stopping = false;
     state.ownThread = std::thread(runOwnThread);
@@ -123,10 +146,7 @@ void PluginMessageLoop::leave()
 {
     if (--state.instances > 0)
         return;
-    state.stopping = true;
-    wake();
-    state.ownThread.join();
-    state.ownThreadId = nullptr;
+    stopOwnThread();
     becomeMessageThread();
     juce::shutdownJuce_GUI();
 }

@@ -1,17 +1,77 @@
-// The plug-in library over the whole life of a host's process: hosts that unload the library after
-// saving and load it again.
+// The plug-in library over the whole life of a host's process: hosts that end with an instance still
+// open, and hosts that unload the library after saving and load it again.
 
 #include "PluginHome.h"
 #include "PluginTestSupport.h"
 #include "RawHost.h"
+#include "recognition/GuitarAudioFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 
 #ifdef TN_PLUGIN_LIBRARY
 
 namespace
 {
 const juce::File pluginFile{TN_PLUGIN_LIBRARY};
+
+enum class Ending
+{
+    afterBlocks,
+    afterSuspend,
+    whileTheAudioThreadPlays
+};
+
+// A host that opens an instance, plays and ends its process with exit(0), the instance still open. The
+// home goes first: the process leaves nothing behind.
+[[noreturn]] void hostThatExits(Ending ending, const juce::File& home)
+{
+    auto* host = new RawHost(pluginFile); // a host ending its process deletes nothing
+    if (!host->isOpen())
+        std::_Exit(3);
+    host->start(44100.0f, 256);
+    const std::vector<float> silence(256, 0.0f);
+    for (int i = 0; i < 100; ++i)
+        host->process(silence.data(), 256);
+    if (ending == Ending::afterSuspend)
+        host->stop();
+    if (ending == Ending::whileTheAudioThreadPlays)
+    {
+        static std::atomic<int> blocks{0};
+        std::thread(
+            [host]
+            {
+                std::vector<float> guitar((size_t)44100, 0.0f);
+                guitar_audio::addPluck(guitar, 44100.0, 0.0, 52, 0.3, 0.9);
+                for (size_t at = 0;; at = (at + 256) % (guitar.size() - 256))
+                {
+                    host->process(guitar.data() + at, 256);
+                    ++blocks;
+                }
+            })
+            .detach();
+        while (blocks < 20)
+            std::this_thread::yield();
+    }
+    home.deleteRecursively();
+    std::exit(0);
+}
+
+TEST(PluginProcessLife, AHostThatExitsWithAnInstanceOpenEndsWithItsOwnExitCode)
+{
+    // Each host runs in a new process of its own. A crash report would come with a fatal signal, which
+    // its end would show.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PluginHome home;
+    for (const auto ending : {Ending::afterBlocks, Ending::afterSuspend, Ending::whileTheAudioThreadPlays})
+    {
+        SCOPED_TRACE((int)ending);
+        EXPECT_EXIT(hostThatExits(ending, home.home.folder), ::testing::ExitedWithCode(0), "");
+    }
+}
 
 TEST(PluginProcessLife, TheLibraryUnloadsAfterSavesOnTheHostsThreadAndLoadsAgain)
 {
