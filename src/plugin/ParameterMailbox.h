@@ -3,12 +3,12 @@
 #include <atomic>
 #include <memory>
 
-// The host's parameter values, which may arrive on a thread that processes audio and so cannot be
-// applied at once, kept until the message thread applies them: the latest value of each parameter wins,
-// so any rate of changes takes the same fixed room.
+// Parameter values on their way between threads: the host's, which may arrive on a thread that processes
+// audio, kept until the message thread applies them, and the processor's, kept until the host can be
+// told. The latest value of each parameter wins, so any rate of changes takes the same fixed room.
 //
-// Threading: post and peek from any thread, without lock or allocation; take on the thread that applies
-// (one at a time).
+// Threading: post, peek and take from any thread, without lock or allocation; takers at the same time
+// each get a share of the waiting values.
 class ParameterMailbox
 {
 public:

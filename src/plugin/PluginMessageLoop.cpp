@@ -89,8 +89,7 @@ void runOwnThread()
     while (!state.stopping.load())
     {
         {
-            const juce::ScopedLock sl(state.lock);
-            becomeMessageThread();
+            const PluginMessageLoop::Scope pass;
             {
                 const std::lock_guard<std::mutex> guard(state.handBackMutex);
                 ++state.passes;
@@ -173,6 +172,11 @@ PluginMessageLoop::Scope::~Scope()
     state.lock.exit();
     wake();
     state.handedBack.wait_for(guard, handBackWait, [seen] { return state.passes != seen; });
+}
+
+bool PluginMessageLoop::holdsLock()
+{
+    return scopeDepth > 0;
 }
 
 void PluginMessageLoop::runPending()

@@ -43,6 +43,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE(Scope)
     };
 
+    /** Whether the calling thread is inside a Scope: it must not call the host, whose own locks may be
+        waiting for this one. */
+    static bool holdsLock();
+
     /** Runs the posted messages that are waiting, then every task. Inside a Scope. */
     static void runPending();
 

@@ -4,6 +4,7 @@
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "plugin/ExternalAudioSystem.h"
+#include "plugin/PluginMessageLoop.h"
 #include "plugin/TonverraPluginAudioProcessorEditor.h"
 #include "plugin/VSTWrapper.h"
 #include "plugin/vst2/VSTPluginMain.h"
@@ -155,10 +156,19 @@ SKPlugin::SKPlugin()
     controller->setAudioUnit(juce::PluginHostType::getPluginLoadedAs() == wrapperType_AudioUnit);
     controller->initialise(wrapperName + " (" + juce::String(index + 1) + ")", external.release());
     controller->addControlObserver(this);
+    // The editor's heartbeat pumps the engine while it is open; with it closed the plug-in's own loop
+    // does, so that learned controllers and the engine's events still reach the settings and the host.
+    PluginMessageLoop::addTask(this,
+                               [this]
+                               {
+                                   if (getActiveEditor() == nullptr)
+                                       controller->update();
+                               });
 }
 
 SKPlugin::~SKPlugin()
 {
+    PluginMessageLoop::removeTask(this);
     if (auto* editor = dynamic_cast<TonverraPluginAudioProcessorEditor*>(getActiveEditor()))
         editor->pluginGone();
     controller->removeControlObserver(this);

@@ -17,7 +17,8 @@ class ExternalAudioSystem;
 // the framework's message thread while it calls. processBlock on the host's processing thread: no
 // lock, no allocation after the first block. The wrapper sets parameters and the state on the
 // message thread (a host's parameter value waits for the plug-in's message loop); reading a
-// parameter may come on any thread.
+// parameter may come on any thread. While no editor is open the message loop pumps the controller's
+// engine, on the message thread.
 class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver
 {
 public:

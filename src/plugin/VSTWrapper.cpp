@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -45,6 +46,25 @@ constexpr int midiBufferBytes = 16384;
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
+// A host call that needs the message thread. What the processor announced meanwhile goes to the host
+// once the loop's lock is let go: the host's automation handler may wait for a lock of the host's
+// that another host thread holds while it waits for ours.
+class VSTWrapper::MessageThreadCall
+{
+public:
+    explicit MessageThreadCall(VSTWrapper& w) : wrapper(w) { scope.emplace(); }
+    ~MessageThreadCall()
+    {
+        scope.reset();
+        wrapper.sendAutomationToHost();
+    }
+
+private:
+    VSTWrapper& wrapper;
+    std::optional<PluginMessageLoop::Scope> scope;
+    JUCE_DECLARE_NON_COPYABLE(MessageThreadCall)
+};
+
 // The processor's editor inside the host's window.
 class VSTWrapper::Editor : public AEffEditor, private juce::ComponentListener
 {
@@ -54,7 +74,7 @@ public:
 
     bool open(void* parentWindow) override
     {
-        const PluginMessageLoop::Scope onMessageThread;
+        const MessageThreadCall onMessageThread(wrapper);
         AEffEditor::open(parentWindow);
         if (!createComponent())
             return false;
@@ -68,7 +88,7 @@ public:
 
     void close() override
     {
-        const PluginMessageLoop::Scope onMessageThread;
+        const MessageThreadCall onMessageThread(wrapper);
         if (component != nullptr)
         {
             component->removeComponentListener(this);
@@ -83,7 +103,7 @@ public:
 
     bool getRect(ERect** rect) override
     {
-        const PluginMessageLoop::Scope onMessageThread;
+        const MessageThreadCall onMessageThread(wrapper);
         if (!createComponent())
             return false;
         bounds.top = 0;
@@ -97,7 +117,7 @@ public:
     void idle() override
     {
         // The host's idle calls run the framework's messages too: timers, repaints, window events.
-        const PluginMessageLoop::Scope onMessageThread;
+        const MessageThreadCall onMessageThread(wrapper);
         PluginMessageLoop::runPending();
     }
 
@@ -135,7 +155,7 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createF
 VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> made,
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
-      processor(std::move(made)), hostValues(numParams)
+      processor(std::move(made)), hostValues(numParams), announced(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -199,6 +219,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         for (int ch = 0; ch < numOutputs && sampleFrames > 0; ++ch)
             juce::FloatVectorOperations::clear(outputs[ch], sampleFrames);
         midiIn.clear();
+        sendAutomationToHost();
         return;
     }
 
@@ -243,6 +264,9 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
 
     if (list->numEvents > 0)
         sendVstEventsToHost(list);
+    // What the block changed, and what the loop changed meanwhile with the editor closed (learned
+    // controllers), goes with the block.
+    sendAutomationToHost();
 }
 
 // Collects the piece's short MIDI messages for the host; system-exclusive output is not passed on.
@@ -343,7 +367,7 @@ void VSTWrapper::getParameterDisplay(VstInt32 index, char* text)
     float waiting = 0.0f;
     if (juce::isPositiveAndBelow(index, numParams) && hostValues.peek(index, waiting))
     {
-        const PluginMessageLoop::Scope onMessageThread;
+        const MessageThreadCall onMessageThread(*this);
         applyWaitingHostValues();
     }
     copyText(processor->getParameterText(index, parameterTextBytes - 1), text, parameterTextBytes);
@@ -387,7 +411,7 @@ VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
 {
     juce::MemoryBlock state;
     {
-        const PluginMessageLoop::Scope onMessageThread;
+        const MessageThreadCall onMessageThread(*this);
         applyWaitingHostValues(); // the host's values set before it saves are in the state
         if (isPreset)
             processor->getCurrentProgramStateInformation(state);
@@ -403,7 +427,7 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
     if (data == nullptr || byteSize <= 0)
         return 0;
-    const PluginMessageLoop::Scope onMessageThread;
+    const MessageThreadCall onMessageThread(*this);
     applyWaitingHostValues(); // values set before the state gives way to it
     if (isPreset)
         processor->setCurrentProgramStateInformation(data, byteSize);
@@ -456,8 +480,17 @@ VstInt32 VSTWrapper::getTailSize()
 
 void VSTWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    if (applyingHostValue.load() != juce::Thread::getCurrentThreadId())
-        callHost(audioMasterAutomate, index, 0, nullptr, value);
+    if (applyingHostValue.load() != juce::Thread::getCurrentThreadId() &&
+        juce::isPositiveAndBelow(index, numParams))
+        announced.post(index, value);
+}
+
+void VSTWrapper::sendAutomationToHost()
+{
+    if (PluginMessageLoop::holdsLock())
+        return; // the outermost call sends it
+    announced.take([this](int index, float value)
+                   { callHost(audioMasterAutomate, index, 0, nullptr, value); });
 }
 
 void VSTWrapper::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)

@@ -25,7 +25,9 @@ juce::AudioProcessor* createPluginFilter();
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
 // nothing and wait for nothing here once resumed (buffers are sized on resume) and call the
 // processor under its callback lock; parameter and state calls on any host thread. Everything
-// that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread.
+// that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread. The host
+// is called back only outside the loop's lock: the processor's announcements wait in a mailbox
+// until the host call that caused them lets the lock go, or until the next block.
 class VSTWrapper : public AudioEffectX, private juce::AudioProcessorListener
 {
 public:
@@ -80,6 +82,7 @@ public:
 
 private:
     class Editor;
+    class MessageThreadCall;
     static constexpr int maxOutgoingEvents = 512;
 
     VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> processor,
@@ -92,6 +95,7 @@ private:
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
     void applyHostValue(int index, float value);
+    void sendAutomationToHost();
 
     Characteristics characteristics;
     std::unique_ptr<juce::AudioProcessor> processor;
@@ -104,5 +108,6 @@ private:
     ChunkMemory chunks;
 
     ParameterMailbox hostValues;
+    ParameterMailbox announced; // what the processor changed, waiting to be sent to the host
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
 };

@@ -1,5 +1,6 @@
 // The plug-in library under hosts whose threads come and go: many processing threads taking turns,
-// values out of range on them, an editor asked for its size and never opened.
+// values out of range on them, an editor asked for its size and never opened, and a learned
+// controller played with the editor closed.
 
 #include "PluginHome.h"
 #include "RawHost.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <optional>
 
 #ifdef TN_PLUGIN_LIBRARY
@@ -164,6 +166,61 @@ TEST(PluginHostThreads, AnEditorAskedForItsSizeButNotOpenedLeavesTheMessagesRunn
         << sensitivityInSetUpFile(home);
 }
 
+// Plays CC 20 on an audio thread of the host's, a message every 10 ms for 2 s, rising to the last value
+// given, while the host's user-interface thread keeps setting another parameter and reading its text.
+void playController(RawHost& host, int lastValue)
+{
+    const std::vector<float> silence(441, 0.0f);
+    std::atomic<bool> playing{true};
+    auto audio = std::async(
+        std::launch::async,
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                const int value = lastValue * (i + 1) / 200;
+                host.process(silence.data(), 441, {{17, juce::MidiMessage::controllerEvent(1, 20, value)}});
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            playing = false;
+        });
+    auto ui = std::async(std::launch::async,
+                         [&]
+                         {
+                             for (int i = 0; playing; ++i)
+                             {
+                                 host.setParameter(7, (float)(i % 10) / 10.0f);
+                                 host.getText(effGetParamDisplay, 7);
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                             }
+                         });
+    // A host that deadlocks never gets here: end the run rather than hang it.
+    if (audio.wait_for(std::chrono::seconds(60)) != std::future_status::ready ||
+        ui.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the host's threads deadlocked";
+        std::_Exit(1);
+    }
+}
+
+TEST(PluginHostThreads, ALearnedControllerWorksWithTheEditorClosedAndTheHostIsTold)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.setChunk(chunkOf("<Tonverra><VALUE name=\"instrument-gain-cc\" val=\"20\"/></Tonverra>"));
+    host.start(44100.0f, 441);
+    // The host's automation handler takes the lock it holds around its own parameter calls.
+    host.lockAroundParameters();
+    const int automationsBefore = host.getAutomationCount();
+
+    playController(host, 100);
+
+    EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == "79"; }))
+        << host.getText(effGetParamDisplay, 8);
+    EXPECT_NEAR(host.getParameter(8), 100.0f / 127.0f, 0.01f);
+    EXPECT_GT(host.getAutomationCount(), automationsBefore);
+}
 } // namespace
 
 #endif

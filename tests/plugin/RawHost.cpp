@@ -69,6 +69,9 @@ void RawHost::process(const float* input, int numSamples,
 
 void RawHost::setParameter(int index, float value)
 {
+    std::unique_lock<std::recursive_mutex> guard(parameterLock, std::defer_lock);
+    if (parametersLocked)
+        guard.lock();
     effect->get()->setParameter(effect->get(), index, value);
 }
 
@@ -79,6 +82,9 @@ float RawHost::getParameter(int index)
 
 juce::String RawHost::getText(VstInt32 opcode, int index)
 {
+    std::unique_lock<std::recursive_mutex> guard(parameterLock, std::defer_lock);
+    if (parametersLocked)
+        guard.lock();
     return effect->getText(opcode, index);
 }
 
@@ -104,6 +110,9 @@ VstIntPtr RawHost::handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*
 {
     if (opcode == audioMasterAutomate)
     {
+        std::unique_lock<std::recursive_mutex> guard(parameterLock, std::defer_lock);
+        if (parametersLocked)
+            guard.lock();
         ++automations;
         return 0;
     }

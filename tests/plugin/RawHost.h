@@ -41,6 +41,9 @@ public:
                  const std::vector<std::pair<int, juce::MidiMessage>>& midi = {});
 
     void setParameter(int index, float value);
+    /** From now on setParameter and getText hold the host's own lock, and so does its automation
+        handler, as some hosts guard their parameter store. */
+    void lockAroundParameters() { parametersLocked = true; }
     float getParameter(int index);
     juce::String getText(VstInt32 opcode, int index);
     /** The chunk as the plug-in hands it over, copied before anything else is asked. */
@@ -60,6 +63,8 @@ private:
     VSTModule::Ptr module;
     std::unique_ptr<VSTEffect> effect;
     std::atomic<int> automations{0};
+    std::atomic<bool> parametersLocked{false};
+    std::recursive_mutex parameterLock;
     std::mutex sentLock;
     std::vector<std::vector<SentEvent>> sent;
 };
