@@ -379,14 +379,6 @@ TEST(PluginUnderHost, BadValuesInAStateNeverReachTheAudio)
     }
 }
 
-juce::String stateOfManyValues(int count)
-{
-    std::string text = "<Tonverra>";
-    for (int i = 0; i < count; ++i)
-        text += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
-    return juce::String(text + "<VALUE name=\"pitchbendrange\" val=\"9\"/></Tonverra>");
-}
-
 TEST(PluginUnderHost, AStateFarLargerThanAnyRealOneIsRefusedAndALargeOneRestores)
 {
     PluginHome home;

@@ -32,20 +32,24 @@ template <typename Check> bool eventually(Check&& check)
     return check();
 }
 
-TEST(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatingOrWaiting)
+// An instance under the host, in a home with the agreement accepted.
+class PluginHostThreads : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_TRUE(host.isOpen()); }
+
     PluginHome home;
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
+    RawHost host{pluginFile};
+};
+
+TEST_F(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatingOrWaiting)
+{
     host.start(44100.0f, 256);
     const std::vector<float> silence(256, 0.0f);
 
     // As a host's worker pool runs the instance on whichever worker is free: each worker in turn sets a
     // value, then processes a block, while the host's user-interface thread restores a large state.
-    std::string state = "<Tonverra>";
-    for (int i = 0; i < 20000; ++i)
-        state += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
-    const auto largeState = chunkOf(juce::String(state + "</Tonverra>"));
+    const auto largeState = chunkOf(stateOfManyValues(20000));
     std::atomic<bool> working{true};
     std::thread restoring(
         [&]
@@ -95,11 +99,8 @@ TEST(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatingO
     EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == "42"; }));
 }
 
-TEST(PluginHostThreads, ValuesOutOfRangeReadBackAsTheyWillBeApplied)
+TEST_F(PluginHostThreads, ValuesOutOfRangeReadBackAsTheyWillBeApplied)
 {
-    PluginHome home;
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
     host.start(44100.0f, 256);
     const std::vector<float> silence(256, 0.0f);
 
@@ -141,11 +142,8 @@ float sensitivityInSetUpFile(const PluginHome& home)
     return tokens.size() > 3 ? tokens[3].getFloatValue() : -1.0f;
 }
 
-TEST(PluginHostThreads, AnEditorAskedForItsSizeButNotOpenedLeavesTheMessagesRunning)
+TEST_F(PluginHostThreads, AnEditorAskedForItsSizeButNotOpenedLeavesTheMessagesRunning)
 {
-    PluginHome home;
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
     // Hosts ask for the size before they open the editor, and again after closing it.
     ERect* rect = nullptr;
     ASSERT_EQ(host.getEffect().dispatch(effEditGetRect, 0, 0, &rect), 1);
@@ -203,11 +201,8 @@ void playController(RawHost& host, int lastValue)
     }
 }
 
-TEST(PluginHostThreads, ALearnedControllerWorksWithTheEditorClosedAndTheHostIsTold)
+TEST_F(PluginHostThreads, ALearnedControllerWorksWithTheEditorClosedAndTheHostIsTold)
 {
-    PluginHome home;
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
     host.setChunk(chunkOf("<Tonverra><VALUE name=\"instrument-gain-cc\" val=\"20\"/></Tonverra>"));
     host.start(44100.0f, 441);
     // The host's automation handler takes the lock it holds around its own parameter calls.

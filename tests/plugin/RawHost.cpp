@@ -1,6 +1,7 @@
 #include "RawHost.h"
 
 #include <cstring>
+#include <string>
 
 RawHost::RawHost(const juce::File& library)
 {
@@ -145,4 +146,12 @@ juce::MemoryBlock chunkOf(const juce::String& xmlText)
     out.writeInt((int)length);
     out.write(text, length + 1);
     return out.getMemoryBlock();
+}
+
+juce::String stateOfManyValues(int count)
+{
+    std::string text = "<Tonverra>";
+    for (int i = 0; i < count; ++i)
+        text += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
+    return juce::String(text + "<VALUE name=\"pitchbendrange\" val=\"9\"/></Tonverra>");
 }

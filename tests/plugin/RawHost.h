@@ -78,3 +78,5 @@ template <typename Work> void onOtherThread(Work&& work)
 
 /** Packs a state element the way the plug-in's chunk holds it. */
 juce::MemoryBlock chunkOf(const juce::String& xmlText);
+/** A state of count values of no meaning, then the bend range 9: large as some hosted instruments make it. */
+juce::String stateOfManyValues(int count);
