@@ -4,11 +4,10 @@
 #include <memory>
 
 // Parameter values on their way between threads: the host's, which may arrive on a thread that processes
-// audio, kept until the message thread applies them, and the processor's, kept until the host can be
+// audio, kept until the message thread applies them, or the processor's, kept until the host can be
 // told. The latest value of each parameter wins, so any rate of changes takes the same fixed room.
 //
-// Threading: post, peek and take from any thread, without lock or allocation; takers at the same time
-// each get a share of the waiting values.
+// Threading: post and peek from any thread, without lock or allocation; take on one thread at a time.
 class ParameterMailbox
 {
 public:

@@ -179,6 +179,11 @@ bool PluginMessageLoop::holdsLock()
     return scopeDepth > 0;
 }
 
+bool PluginMessageLoop::onOwnThread()
+{
+    return state.ownThreadId.load() == juce::Thread::getCurrentThreadId();
+}
+
 void PluginMessageLoop::runPending()
 {
     runMessages();

@@ -46,6 +46,8 @@ public:
     /** Whether the calling thread is inside a Scope: it must not call the host, whose own locks may be
         waiting for this one. */
     static bool holdsLock();
+    /** Whether the calling thread is the loop's own. */
+    static bool onOwnThread();
 
     /** Runs the posted messages that are waiting, then every task. Inside a Scope. */
     static void runPending();

@@ -46,9 +46,9 @@ constexpr int midiBufferBytes = 16384;
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
-// A host call that needs the message thread. What the processor announced meanwhile goes to the host
-// once the loop's lock is let go: the host's automation handler may wait for a lock of the host's
-// that another host thread holds while it waits for ours.
+// A host call that needs the message thread. What the processor or its editor announced meanwhile
+// goes to the host once the loop's lock is let go: the host's handler may wait for a lock of the
+// host's that another host thread holds while it waits for ours.
 class VSTWrapper::MessageThreadCall
 {
 public:
@@ -56,7 +56,7 @@ public:
     ~MessageThreadCall()
     {
         scope.reset();
-        wrapper.sendAutomationToHost();
+        wrapper.tellHostAfterCall();
     }
 
 private:
@@ -136,7 +136,8 @@ private:
     void componentMovedOrResized(juce::Component& resized, bool, bool wasResized) override
     {
         if (wasResized)
-            wrapper.sizeWindow(resized.getWidth(), resized.getHeight());
+            wrapper.requestedSize =
+                ((juce::int64)resized.getWidth() << 32) | (juce::uint32)resized.getHeight();
     }
 
     VSTWrapper& wrapper;
@@ -155,7 +156,7 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createF
 VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> made,
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
-      processor(std::move(made)), hostValues(numParams), announced(numParams)
+      processor(std::move(made)), hostValues(numParams), fromHostCalls(numParams), fromElsewhere(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -219,7 +220,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         for (int ch = 0; ch < numOutputs && sampleFrames > 0; ++ch)
             juce::FloatVectorOperations::clear(outputs[ch], sampleFrames);
         midiIn.clear();
-        sendAutomationToHost();
+        tellHost(fromElsewhere);
         return;
     }
 
@@ -266,7 +267,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         sendVstEventsToHost(list);
     // What the block changed, and what the loop changed meanwhile with the editor closed (learned
     // controllers), goes with the block.
-    sendAutomationToHost();
+    tellHost(fromElsewhere);
 }
 
 // Collects the piece's short MIDI messages for the host; system-exclusive output is not passed on.
@@ -478,29 +479,49 @@ VstInt32 VSTWrapper::getTailSize()
     return (VstInt32)juce::roundToInt(processor->getTailLengthSeconds() * sampleRate);
 }
 
+// What a host call causes goes back on that call's thread once it lets go of the loop's lock (a host's
+// user-interface toolkit is rarely safe from other threads); what the loop's own thread or a block
+// causes goes with the next block or host call.
+HostAnnouncements& VSTWrapper::announcementsHere()
+{
+    return PluginMessageLoop::holdsLock() && !PluginMessageLoop::onOwnThread() ? fromHostCalls
+                                                                               : fromElsewhere;
+}
+
 void VSTWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
     if (applyingHostValue.load() != juce::Thread::getCurrentThreadId() &&
         juce::isPositiveAndBelow(index, numParams))
-        announced.post(index, value);
-}
-
-void VSTWrapper::sendAutomationToHost()
-{
-    if (PluginMessageLoop::holdsLock())
-        return; // the outermost call sends it
-    announced.take([this](int index, float value)
-                   { callHost(audioMasterAutomate, index, 0, nullptr, value); });
+        announcementsHere().value(index, value);
 }
 
 void VSTWrapper::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
 {
-    beginEdit(index);
+    if (juce::isPositiveAndBelow(index, numParams))
+        announcementsHere().gestureBegin(index);
 }
 
 void VSTWrapper::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
 {
-    endEdit(index);
+    if (juce::isPositiveAndBelow(index, numParams))
+        announcementsHere().gestureEnd(index);
+}
+
+void VSTWrapper::tellHost(HostAnnouncements& announcements)
+{
+    announcements.tell([this](VstInt32 opcode, int index, float value)
+                       { callHost(opcode, index, 0, nullptr, value); });
+}
+
+void VSTWrapper::tellHostAfterCall()
+{
+    if (PluginMessageLoop::holdsLock())
+        return; // the outermost call tells it
+    const auto size = requestedSize.exchange(-1);
+    if (size >= 0)
+        sizeWindow((VstInt32)(size >> 32), (VstInt32)(size & 0xffffffff));
+    tellHost(fromHostCalls);
+    tellHost(fromElsewhere);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/ChunkMemory.h"
+#include "plugin/HostAnnouncements.h"
 #include "plugin/ParameterMailbox.h"
 #include "plugin/vst2/AudioEffectX.h"
 
@@ -23,11 +24,13 @@ juce::AudioProcessor* createPluginFilter();
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
-// nothing and wait for nothing here once resumed (buffers are sized on resume) and call the
-// processor under its callback lock; parameter and state calls on any host thread. Everything
+// nothing and wait for nothing here once resumed (buffers are sized on resume), call the
+// processor under its callback lock and then tell the host what waits for it; parameter and state
+// calls on any host thread. Everything
 // that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread. The host
-// is called back only outside the loop's lock: the processor's announcements wait in a mailbox
-// until the host call that caused them lets the lock go, or until the next block.
+// is called back only outside the loop's lock: what the processor and the editor announce waits
+// until the host call that caused it lets the lock go, or, when the loop's own thread or a block
+// caused it, until the next block or host call.
 class VSTWrapper : public AudioEffectX, private juce::AudioProcessorListener
 {
 public:
@@ -95,7 +98,9 @@ private:
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
     void applyHostValue(int index, float value);
-    void sendAutomationToHost();
+    HostAnnouncements& announcementsHere();
+    void tellHost(HostAnnouncements& announcements);
+    void tellHostAfterCall();
 
     Characteristics characteristics;
     std::unique_ptr<juce::AudioProcessor> processor;
@@ -108,6 +113,7 @@ private:
     ChunkMemory chunks;
 
     ParameterMailbox hostValues;
-    ParameterMailbox announced; // what the processor changed, waiting to be sent to the host
+    HostAnnouncements fromHostCalls, fromElsewhere;
+    std::atomic<juce::int64> requestedSize{-1}; // the editor's width << 32 | height
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
 };

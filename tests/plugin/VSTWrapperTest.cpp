@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
 #include <thread>
 
 TEST(VSTWrapper, RecordAndAnswersComeFromTheProcessorAndItsCharacteristics)
@@ -161,6 +164,59 @@ TEST(VSTWrapper, StateTravelsAsAChunk)
     EXPECT_EQ(state.getSize(), 4u);
     target->setStateInformation(state.getData(), (int)state.getSize());
     EXPECT_FLOAT_EQ(target->getParameters()[0]->getValue(), 0.75f);
+}
+
+// A host whose callback, for each edit it hears of, has another of its threads save the state: a
+// callback made while the plug-in holds its loop's lock would keep that save waiting.
+struct SavingHost : VSTHostRequestHandler
+{
+    VstIntPtr handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*, float) override
+    {
+        if (opcode != audioMasterBeginEdit && opcode != audioMasterAutomate && opcode != audioMasterEndEdit)
+            return 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            heard.push_back(opcode);
+        }
+        if (std::this_thread::get_id() != hostThread)
+            return 0;
+        saves.push_back(std::async(std::launch::async,
+                                   [this]
+                                   {
+                                       void* data = nullptr;
+                                       effect->dispatch(effGetChunk, 0, 0, &data);
+                                   }));
+        if (saves.back().wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            ++savesKeptWaiting; // it ends once the plug-in lets go
+        return 0;
+    }
+
+    VSTEffect* effect = nullptr;
+    const std::thread::id hostThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<VstInt32> heard;
+    std::vector<std::future<void>> saves; // made on the host's thread only
+    std::atomic<int> savesKeptWaiting{0};
+};
+
+TEST(VSTWrapper, TheHostHearsOfEditsOutsideThePluginsLock)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(testProcessorFile, module);
+    ASSERT_NE(effect, nullptr);
+    SavingHost host;
+    host.effect = effect.get();
+    effect->setHandler(&host);
+
+    const float gain = 0.25f;
+    effect->dispatch(effSetChunk, 0, sizeof(gain), const_cast<float*>(&gain));
+    host.saves.clear();
+    effect->setHandler(nullptr);
+
+    EXPECT_EQ(host.savesKeptWaiting.load(), 0);
+    const std::lock_guard<std::mutex> lock(host.mutex);
+    EXPECT_EQ(host.heard,
+              (std::vector<VstInt32>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
 }
 
 TEST(VSTWrapper, OpeningAndClosingAHundredTimesLeavesNoThread)
