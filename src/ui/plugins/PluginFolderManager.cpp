@@ -43,6 +43,9 @@ PluginFolderManager::PluginFolderManager(ResourceArchive* archive, juce::StringA
     };
     note.reset(addLabel("The default plug-in folders are always scanned; add other folders below."));
     defaultFolders.reset(addLabel(defaultFolderList()));
+    // Six folders under a long home folder are wider than the dialog: squeezed, and whole in the tooltip.
+    defaultFolders->setMinimumHorizontalScale(0.7f);
+    defaultFolders->setTooltip(defaultFolders->getText());
     for (auto* label : {note.get(), defaultFolders.get()})
     {
         label->setFont(sergoeFont(14.0f));
