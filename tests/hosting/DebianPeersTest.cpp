@@ -4,6 +4,7 @@
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "support/GuiTestSupport.h"
+#include "support/XImageCopy.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,21 +20,10 @@ juce::Image photographScreen(juce::Rectangle<int> area)
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return {};
-    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Image image;
     if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
                                  (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap))
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel(shot, x, y);
-                image.setPixelAt(x, y,
-                                 juce::Colour((juce::uint8)((pixel >> 16) & 0xff),
-                                              (juce::uint8)((pixel >> 8) & 0xff),
-                                              (juce::uint8)(pixel & 0xff)));
-            }
-        XDestroyImage(shot);
-    }
+        image = copyAndDestroyXImage(shot, area.getWidth(), area.getHeight());
     XCloseDisplay(display);
     return image;
 }

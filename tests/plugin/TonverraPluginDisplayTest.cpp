@@ -2,6 +2,7 @@
 
 #include "PluginTestSupport.h"
 #include "app/ControllerTestSupport.h"
+#include "support/XImageCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -51,20 +52,9 @@ protected:
         XSync(display, False);
         XImage* x =
             XGetImage(display, hostWindow, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
-        juce::Image image(juce::Image::RGB, width, height, true);
         if (x == nullptr)
-            return image;
-        for (int y = 0; y < height; ++y)
-            for (int i = 0; i < width; ++i)
-            {
-                const auto pixel = XGetPixel(x, i, y);
-                image.setPixelAt(i, y,
-                                 juce::Colour((juce::uint8)((pixel >> 16) & 0xff),
-                                              (juce::uint8)((pixel >> 8) & 0xff),
-                                              (juce::uint8)(pixel & 0xff)));
-            }
-        XDestroyImage(x);
-        return image;
+            return juce::Image(juce::Image::RGB, width, height, true);
+        return copyAndDestroyXImage(x, width, height);
     }
 
     TemporaryHome home;

@@ -6,6 +6,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "support/WindowManagerAtoms.h"
+#include "support/XImageCopy.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -133,18 +134,7 @@ public:
                                  (unsigned)bounds.getHeight(), AllPlanes, ZPixmap);
         if (shot == nullptr)
             return {};
-        juce::Image image(juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
-        for (int y = 0; y < bounds.getHeight(); ++y)
-            for (int x = 0; x < bounds.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel(shot, x, y);
-                image.setPixelAt(x, y,
-                                 juce::Colour((juce::uint8)((pixel >> 16) & 0xff),
-                                              (juce::uint8)((pixel >> 8) & 0xff),
-                                              (juce::uint8)(pixel & 0xff)));
-            }
-        XDestroyImage(shot);
-        return image;
+        return copyAndDestroyXImage(shot, bounds.getWidth(), bounds.getHeight());
     }
 
     // A left click at a position of the window, as the pointer gives it.
