@@ -9,6 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace
+{
+// Made at load, not on first use: a static made on first use goes at the process's end before the
+// blocks that read it are stopped.
+const std::vector<StereoSound*> noSounds;
+} // namespace
+
 // The 262144-point inverse real transform and its buffers: about 3 MB, made once per bank.
 struct PadSampleBank::InverseTransform
 {
@@ -87,8 +94,7 @@ void PadSampleBank::normalise()
 
 const std::vector<StereoSound*>& PadSampleBank::getRow(int row) const
 {
-    static const std::vector<StereoSound*> none;
-    return row >= 0 && row < numRows ? rows[(size_t)row] : none;
+    return row >= 0 && row < numRows ? rows[(size_t)row] : noSounds;
 }
 
 PadSampleBank::Ptr PadSampleBank::createFromScript(TactusAPI& script)

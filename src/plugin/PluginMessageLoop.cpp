@@ -1,5 +1,7 @@
 #include "plugin/PluginMessageLoop.h"
 
+#include "plugin/ProcessExitGate.h"
+
 #include <semaphore.h>
 
 #include <atomic>
@@ -119,10 +121,12 @@ void stopOwnThread()
     state.ownThreadId = nullptr;
 }
 
-// A host may end its process with instances still open (scanners, test rigs, session scripts). The
-// own thread stops first, before the statics it reads go, and leaves no joinable thread behind.
+// A host may end its process with instances still open (scanners, test rigs, session scripts), its
+// audio thread still playing. The blocks and the own thread stop first, before the statics they read
+// go, and no joinable thread is left behind.
 void stopAtExit()
 {
+    ProcessExitGate::close();
     if (state.ownThread.joinable())
         stopOwnThread();
 }

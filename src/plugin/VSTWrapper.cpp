@@ -1,8 +1,10 @@
 #include "plugin/VSTWrapper.h"
 
 #include "plugin/PluginMessageLoop.h"
+#include "plugin/ProcessExitGate.h"
 #include "plugin/vst2/AEffEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -215,6 +217,14 @@ void VSTWrapper::suspend()
 void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     const int numOutputs = characteristics.numOutputs;
+    const ProcessExitGate::Block inFlight;
+    if (!inFlight.mayRun())
+    {
+        // The process is ending: its statics may be going, so nothing but the host's buffers is touched.
+        for (int ch = 0; ch < numOutputs && sampleFrames > 0; ++ch)
+            std::fill(outputs[ch], outputs[ch] + sampleFrames, 0.0f);
+        return;
+    }
     if (!active || sampleFrames <= 0)
     {
         for (int ch = 0; ch < numOutputs && sampleFrames > 0; ++ch)
@@ -292,7 +302,8 @@ void VSTWrapper::sendMidiToHost(const juce::MidiBuffer& midi, int start)
 
 VstInt32 VSTWrapper::processEvents(VstEvents* events)
 {
-    if (events == nullptr)
+    const ProcessExitGate::Block inFlight;
+    if (events == nullptr || !inFlight.mayRun())
         return 0;
     for (VstInt32 i = 0; i < events->numEvents; ++i)
     {

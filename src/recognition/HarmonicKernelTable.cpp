@@ -2,6 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
+
+static_assert(std::is_trivially_destructible<HarmonicKernelTable>::value,
+              "a block may read a table while its process ends");
 
 namespace
 {
@@ -20,7 +24,6 @@ int harmonicBin(int k, int quarters)
 
 HarmonicKernelTable::HarmonicKernelTable(int lowQuarters, int highQuarters, double referenceBinWidth)
 {
-    plan.reserve(size_t(highQuarters - lowQuarters + 1));
     // Top fundamentals run from the highest down to just above half of it; every lower one is
     // reached by halving exactly one of them.
     for (int top = highQuarters; 2 * top > highQuarters; --top)

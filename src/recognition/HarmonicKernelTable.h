@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/FixedCapacityVector.h"
+
 #include <cstdint>
-#include <vector>
 
 // The fixed plan of one harmonic summation kernel: every fundamental on its quarter-bin grid in
 // chain order (each top fundamental followed by its halvings), with its semitone slot, its
@@ -10,13 +11,16 @@
 // order and association, so any run reproduces the kernel's sums to the last bit.
 //
 // Threading: the two family tables are built on first use (the analyser's constructor asks for
-// them) and are read-only afterwards; run() may be called from any thread and allocates nothing.
+// them) and are read-only afterwards; run() may be called from any thread and allocates nothing. A
+// table keeps its plan inside itself and has no destructor, so a host's block that runs while its
+// process ends never reads a table that is gone.
 class HarmonicKernelTable
 {
 public:
     static constexpr int slots = 90;
     static constexpr int maxHarmonics = 11;
     static constexpr int highestBin = 1022;
+    static constexpr int maxSteps = 230 * 4 - 12 * 4 + 1; // the 44.1 kHz family's fundamentals
 
     struct Step
     {
@@ -34,7 +38,8 @@ public:
     static const HarmonicKernelTable& family44k(); // 44100/8192 Hz, fundamentals 12 to 230 bins
     static const HarmonicKernelTable& family48k(); // 48000/8192 Hz, fundamentals 11 to 218.5 bins
 
-    const std::vector<Step>& steps() const { return plan; }
+    using Plan = FixedCapacityVector<Step, maxSteps>;
+    const Plan& steps() const { return plan; }
 
     // Keeps sum and f in the slot when sum is strictly greater than its salience (a NaN never is).
     static void updateSlot(float* salience, float* fundamental, int slot, float f, float sum)
@@ -52,5 +57,5 @@ public:
 private:
     void addChain(int topQuarters, int lowQuarters, double referenceBinWidth);
 
-    std::vector<Step> plan;
+    Plan plan;
 };

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #ifdef TN_PLUGIN_LIBRARY
 
@@ -71,6 +76,51 @@ TEST(PluginProcessLife, AHostThatExitsWithAnInstanceOpenEndsWithItsOwnExitCode)
         SCOPED_TRACE((int)ending);
         EXPECT_EXIT(hostThatExits(ending, home.home.folder), ::testing::ExitedWithCode(0), "");
     }
+}
+
+// Starts the bare host, which plays guitar into the plug-in on an audio thread, through the instrument
+// named, until it ends its process as the ending names.
+pid_t startExitingHost(const char* ending, const char* instrument)
+{
+    const std::string library = pluginFile.getFullPathName().toStdString();
+    const std::string state =
+        std::string("<Tonverra><VALUE name=\"instrumentplugin64\" val=\"") + instrument + "\"/></Tonverra>";
+    char* argv[] = {const_cast<char*>(TN_EXITING_HOST), const_cast<char*>(library.c_str()),
+                    const_cast<char*>(ending), const_cast<char*>(state.c_str()), nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+std::string howItEnded(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return "not started";
+    return WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                             : "signal " + std::to_string(WTERMSIG(status));
+}
+
+TEST(PluginProcessLife, AHostThatEndsWhileItsAudioThreadPlaysEndsWithItsOwnExitCode)
+{
+    // The process's statics go while the audio thread is inside a block: the recogniser's kernel tables
+    // and the sampled instruments' waveforms among them. A run that ends well can be luck, so every
+    // ending runs many times, a few at once.
+    PluginHome home;
+    const char* const instruments[] = {"vxm Piano (Built-in)", "vxm EPiano (Built-in)"};
+    constexpr int runs = 20, atOnce = 4;
+    for (const char* ending : {"exit", "return", "exit-aside"})
+    {
+        SCOPED_TRACE(ending);
+        for (int run = 0; run < runs; run += atOnce)
+        {
+            std::vector<pid_t> hosts;
+            for (int i = 0; i < atOnce; ++i)
+                hosts.push_back(startExitingHost(ending, instruments[i % 2]));
+            for (const pid_t host : hosts)
+                EXPECT_EQ("exit code 0", howItEnded(host));
+        }
+    }
+    EXPECT_FALSE(home.log().contains("Crash:"));
 }
 
 TEST(PluginProcessLife, TheLibraryUnloadsAfterSavesOnTheHostsThreadAndLoadsAgain)

@@ -3,6 +3,7 @@
 #include "instruments/engines/LoopedTone.h"
 
 #include <cmath>
+#include <type_traits>
 
 const KeyZone EPianoWaveform::layout[numZones] = {
     {36, 39, 0, 8476, 4400},         {0, 0, 8477, 16248, 4903},    {0, 0, 16249, 34565, 6398},
@@ -17,13 +18,16 @@ const KeyZone EPianoWaveform::layout[numZones] = {
     {91, 93, 383662, 393372, 2811},  {0, 0, 383662, 393372, 2811}, {0, 0, 393373, 406045, 4522},
     {96, 999, 406046, 414486, 2306}, {0, 0, 406046, 414486, 2306}, {0, 0, 414487, 422408, 2169}};
 
+static_assert(std::is_trivially_destructible<EPianoWaveform>::value,
+              "a block may play while its process ends");
+
 const EPianoWaveform& EPianoWaveform::get()
 {
     static const EPianoWaveform waveform;
     return waveform;
 }
 
-EPianoWaveform::EPianoWaveform() : table((size_t)length, 0)
+EPianoWaveform::EPianoWaveform()
 {
     for (int z = 0; z < numZones; ++z)
     {

@@ -2,8 +2,8 @@
 
 #include "instruments/engines/KeyZone.h"
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 // The electric piano's waveform: 11 key groups of 3 velocity layers at 32000 Hz, synthesised once per
 // process (a tine's near-sine fundamental with harmonics that grow with the layer's strike, a bell-like
@@ -11,7 +11,9 @@
 // zone of a key group carries the group's root note and upper key. The loop crossfade over the last 51
 // samples of the first 28 zones is applied here, once.
 //
-// Threading: built on first use under the static-initialisation guard; read-only afterwards.
+// Threading: built on first use under the static-initialisation guard; read-only afterwards. The
+// samples live inside the waveform, which has no destructor: a host's block that runs while its process
+// ends never reads samples that are gone.
 class EPianoWaveform
 {
 public:
@@ -30,6 +32,6 @@ public:
 private:
     EPianoWaveform();
 
-    std::vector<int16_t> table;
+    std::array<int16_t, length> table{};
     KeyZone tunedZones[numZones];
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 const KeyZone PianoWaveform::layout[numZones] = {
     {36, 37, 0, 36275, 14774},       {40, 41, 36278, 83135, 16268},   {43, 45, 83137, 146756, 33541},
@@ -12,13 +13,16 @@ const KeyZone PianoWaveform::layout[numZones] = {
     {72, 73, 436917, 468807, 8852},  {76, 77, 468809, 492772, 9693},  {79, 81, 492774, 532293, 10596},
     {84, 85, 532295, 560192, 6011},  {88, 89, 560194, 574121, 3414},  {93, 999, 574123, 586343, 2399}};
 
+static_assert(std::is_trivially_destructible<PianoWaveform>::value,
+              "a block may play while its process ends");
+
 const PianoWaveform& PianoWaveform::get()
 {
     static const PianoWaveform waveform;
     return waveform;
 }
 
-PianoWaveform::PianoWaveform() : table((size_t)length, 0)
+PianoWaveform::PianoWaveform()
 {
     for (int z = 0; z < numZones; ++z)
     {

@@ -2,14 +2,16 @@
 
 #include "instruments/engines/KeyZone.h"
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 // The acoustic piano's waveform: 15 recordings at 22050 Hz laid end to end, synthesised once per
 // process from a recipe (stretched, slightly inharmonic partials shaped by a hammer struck at about
 // an eighth of the string, a bright attack and a short hammer noise) and shared by every engine.
 //
-// Threading: built on first use under the static-initialisation guard; read-only afterwards.
+// Threading: built on first use under the static-initialisation guard; read-only afterwards. The
+// samples live inside the waveform, which has no destructor: a host's block that runs while its process
+// ends never reads samples that are gone.
 class PianoWaveform
 {
 public:
@@ -28,6 +30,6 @@ public:
 private:
     PianoWaveform();
 
-    std::vector<int16_t> table;
+    std::array<int16_t, length> table{};
     KeyZone tunedZones[numZones];
 };
