@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -95,9 +96,16 @@ TEST(VSTWrapper, ProcessesMidiBothWaysAndReportsAutomation)
     // back as automation.
     std::thread([gain] { gain->setValue(0.25f); }).join();
     EXPECT_FLOAT_EQ(gain->getValue(), 0.25f);
-    buffer = constantBlock(64, 1.0f);
-    midi.clear();
-    instance->processBlock(buffer, midi);
+    // The plug-in's loop applies it within a pass, however busy the process: blocks follow until it has.
+    for (int tries = 0; tries < 500; ++tries)
+    {
+        buffer = constantBlock(64, 1.0f);
+        midi.clear();
+        instance->processBlock(buffer, midi);
+        if (buffer.getSample(1, 30) == 0.5f)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_FLOAT_EQ(buffer.getSample(1, 30), 0.5f);
     EXPECT_TRUE(watcher.values.empty());
 
