@@ -99,7 +99,8 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreEndsOneRunOnly)
     ProgramProcess first;
     ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
     ASSERT_TRUE(first.waitForEnd(60000));
-    EXPECT_TRUE(first.endedBySignal());
+    // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
+    EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
     EXPECT_TRUE(home.log().contains("Crash:"));
 
     ProgramProcess second;
