@@ -65,11 +65,38 @@ enum class Ending
     std::exit(0);
 }
 
+// The hosts below end their processes with an instance open on purpose: what it holds then is no leak,
+// and a leak check at that exit (under the address sanitizer) would only stop threads the host left
+// running, which its tracer does not survive. The children, started anew, read these options.
+class NoLeakCheckInChildren
+{
+public:
+    NoLeakCheckInChildren()
+    {
+        const char* options = std::getenv("LSAN_OPTIONS");
+        had = options != nullptr;
+        before = had ? options : "";
+        setenv("LSAN_OPTIONS", (before + (had ? ":" : "") + "detect_leaks=0").c_str(), 1);
+    }
+    ~NoLeakCheckInChildren()
+    {
+        if (had)
+            setenv("LSAN_OPTIONS", before.c_str(), 1);
+        else
+            unsetenv("LSAN_OPTIONS");
+    }
+
+private:
+    bool had = false;
+    std::string before;
+};
+
 TEST(PluginProcessLife, AHostThatExitsWithAnInstanceOpenEndsWithItsOwnExitCode)
 {
     // Each host runs in a new process of its own. A crash report would come with a fatal signal, which
     // its end would show.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const NoLeakCheckInChildren noLeakCheck;
     PluginHome home;
     for (const auto ending : {Ending::afterBlocks, Ending::afterSuspend, Ending::whileTheAudioThreadPlays})
     {
