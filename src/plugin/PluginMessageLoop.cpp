@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -123,22 +122,27 @@ void stopOwnThread()
 
 // A host may end its process with instances still open (scanners, test rigs, session scripts), its
 // audio thread still playing. The blocks and the own thread stop first, before the statics they read
-// go, and no joinable thread is left behind.
-void stopAtExit()
+// go, and no joinable thread is left behind. Made at the first instance, it goes before the statics
+// made at load (those made later, such as the recogniser's tables, have no destructor). A static of the
+// library, not an atexit handler, which a sanitizer keeps past an unload: it also goes, with nothing to
+// do, when the host unloads the library.
+struct StopAtExit
 {
-    ProcessExitGate::close();
-    if (state.ownThread.joinable())
-        stopOwnThread();
-}
+    ~StopAtExit()
+    {
+        ProcessExitGate::close();
+        if (state.ownThread.joinable())
+            stopOwnThread();
+    }
+};
 } // namespace
 
 void PluginMessageLoop::enter()
 {
     if (state.instances++ > 0)
         return;
-    // Registered on the library's behalf: it also runs, with nothing to do, when the host unloads it.
-    static const bool stopsAtExit = std::atexit(stopAtExit) == 0;
-    juce::ignoreUnused(stopsAtExit);
+    static const StopAtExit stopAtExit;
+    juce::ignoreUnused(stopAtExit);
     juce::initialiseJuce_GUI();
     state.stopping = false;
     state.ownThread = std::thread(runOwnThread);
