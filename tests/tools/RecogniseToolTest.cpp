@@ -252,14 +252,14 @@ TEST_F(RecogniseTool, NotesSoundingWhenTheTakeStopsEndWithIt)
 }
 
 // A five-minute song: the tool runs in time proportional to the audio, so it ends well within this
-// generous bound (a listing built by copying itself took most of an hour).
+// generous bound, under a sanitizer too (a listing built by copying itself took most of an hour).
 TEST_F(RecogniseTool, AFiveMinuteSongIsRecognisedAndListedWithoutHanging)
 {
     const auto song = folder.getChildFile("song.wav");
     writeTake(song, 300.0);
     ASSERT_EQ(run({TN_RECOGNISE_EXECUTABLE, song.getFullPathName(), midi().getFullPathName(),
                    listing().getFullPathName()},
-                  nullptr, 120000),
+                  nullptr, 400000),
               0);
     const auto lines = juce::StringArray::fromLines(listing().loadFileAsString().trimEnd());
     EXPECT_GT(lines.size(), 50000);
