@@ -37,6 +37,8 @@ protected:
     TonverraInterface& start(TonverraInterface::Shell shell = TonverraInterface::Shell::standalone,
                              bool acceptAgreement = true, bool updateCheck = false)
     {
+        // The controller before goes first: its worker threads read the environment a new home changes.
+        fixture.reset();
         fixture = std::make_unique<ControllerFixture>(shell);
         fixture->controller->getGlobalSettings().setValue("updatecheck", updateCheck);
         fixture->start(acceptAgreement);
