@@ -38,10 +38,13 @@ struct KeptChunks
     }
 };
 
+// Made as the library loads, so that it outlives the exit handler, which waits for the state calls in
+// flight before the statics made later go.
+KeptChunks keptChunks;
+
 KeptChunks& kept()
 {
-    static KeptChunks all;
-    return all;
+    return keptChunks;
 }
 
 // As a thread that saved ends, it lets go of its own chunks.

@@ -421,6 +421,11 @@ bool VSTWrapper::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 
 VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
 {
+    // Like a block, a state call keeps the process's end waiting, and after that answers with nothing.
+    *data = nullptr;
+    const ProcessExitGate::Block inFlight;
+    if (!inFlight.mayRun())
+        return 0;
     juce::MemoryBlock state;
     {
         const MessageThreadCall onMessageThread(*this);
@@ -437,7 +442,8 @@ VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
 
 VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
-    if (data == nullptr || byteSize <= 0)
+    const ProcessExitGate::Block inFlight;
+    if (data == nullptr || byteSize <= 0 || !inFlight.mayRun())
         return 0;
     const MessageThreadCall onMessageThread(*this);
     applyWaitingHostValues(); // values set before the state gives way to it

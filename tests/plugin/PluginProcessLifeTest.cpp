@@ -116,13 +116,16 @@ TEST(PluginProcessLife, AHostThatExitsWithAnInstanceOpenEndsWithItsOwnExitCode)
     }
 }
 
-// Starts the bare host, which plays guitar into the plug-in on an audio thread, through the instrument
-// named, until it ends its process as the ending names.
-pid_t startExitingHost(const char* ending, const char* instrument)
+std::string stateWithInstrument(const char* instrument)
+{
+    return std::string("<Tonverra><VALUE name=\"instrumentplugin64\" val=\"") + instrument + "\"/></Tonverra>";
+}
+
+// Starts the bare host, which restores the state and plays guitar into the plug-in on an audio thread
+// until it ends its process as the ending names.
+pid_t startExitingHost(const char* ending, const std::string& state)
 {
     const std::string library = pluginFile.getFullPathName().toStdString();
-    const std::string state =
-        std::string("<Tonverra><VALUE name=\"instrumentplugin64\" val=\"") + instrument + "\"/></Tonverra>";
     char* argv[] = {const_cast<char*>(TN_EXITING_HOST), const_cast<char*>(library.c_str()),
                     const_cast<char*>(ending), const_cast<char*>(state.c_str()), nullptr};
     pid_t pid = -1;
@@ -154,7 +157,31 @@ TEST(PluginProcessLife, AHostThatEndsWhileItsAudioThreadPlaysEndsWithItsOwnExitC
         {
             std::vector<pid_t> hosts;
             for (int i = 0; i < atOnce; ++i)
-                hosts.push_back(startExitingHost(ending, instruments[i % 2]));
+                hosts.push_back(startExitingHost(ending, stateWithInstrument(instruments[i % 2])));
+            for (const pid_t host : hosts)
+                EXPECT_EQ("exit code 0", howItEnded(host));
+        }
+    }
+    EXPECT_FALSE(home.log().contains("Crash:"));
+}
+
+TEST(PluginProcessLife, AHostThatEndsWhileAWorkerSavesOrRestoresEndsWithItsOwnExitCode)
+{
+    // A host's worker thread is inside a state call, or about to make one, as the process ends: its
+    // statics go under the call. The saved states name an instrument, so each save writes its state too.
+    const ExitingChildOptions childOptions;
+    PluginHome home;
+    const std::string states[] = {stateWithInstrument("vxm Piano (Built-in)"),
+                                  "<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>"};
+    constexpr int runs = 12, atOnce = 4;
+    for (const char* ending : {"exit-saving", "exit-restoring"})
+    {
+        SCOPED_TRACE(ending);
+        for (int run = 0; run < runs; run += atOnce)
+        {
+            std::vector<pid_t> hosts;
+            for (int i = 0; i < atOnce; ++i)
+                hosts.push_back(startExitingHost(ending, states[i % 2]));
             for (const pid_t host : hosts)
                 EXPECT_EQ("exit code 0", howItEnded(host));
         }
