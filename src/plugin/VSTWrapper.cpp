@@ -43,7 +43,12 @@ void copyText(const juce::String& text, char* destination, int bytesWithTerminat
 // Hosts hand out bigger buffers for names than the published eight characters; this many is safe
 // with the hosts in use and keeps names like "Pitch Prediction" whole.
 constexpr int parameterTextBytes = 24;
-constexpr int midiBufferBytes = 16384;
+// A block's MIDI: the host's own events, as many as one per sample of the largest block it declared
+// (and never fewer than this), and what the plug-in adds: its recognised notes, bends and controllers,
+// and the messages sent "now", of which each block passes a bounded share.
+constexpr int fewestHostEventsPerBlock = 2048;
+constexpr int ownEventsPerBlock = 1024;
+constexpr int bytesPerMidiEvent = 16; // a short message with its position in a MIDI buffer, with room
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
@@ -172,8 +177,6 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
     if (processor->hasEditor())
         setEditor(new Editor(*this));
 
-    outgoingEvents.calloc(maxOutgoingEvents);
-    outgoingList.calloc(sizeof(VstEvents) + maxOutgoingEvents * sizeof(VstEvent*));
     processor->addListener(this);
     PluginMessageLoop::addTask(this, [this] { applyWaitingHostValues(); });
 }
@@ -192,6 +195,12 @@ VSTWrapper::~VSTWrapper()
     PluginMessageLoop::leave();
 }
 
+void VSTWrapper::setBlockSize(VstInt32 newBlockSize)
+{
+    AudioEffectX::setBlockSize(newBlockSize);
+    largestDeclaredBlock = juce::jmax(largestDeclaredBlock, (int)newBlockSize);
+}
+
 void VSTWrapper::resume()
 {
     const int samples = juce::jmax(1, (int)blockSize);
@@ -199,8 +208,12 @@ void VSTWrapper::resume()
     processor->setPlayConfigDetails(characteristics.numInputs, characteristics.numOutputs, sampleRate,
                                     samples);
     channels.setSize(numChannels, samples);
-    midiIn.ensureSize(midiBufferBytes);
-    midiOut.ensureSize(midiBufferBytes);
+    const int eventsPerBlock =
+        ownEventsPerBlock + juce::jmax(fewestHostEventsPerBlock, largestDeclaredBlock, samples);
+    if (outgoing.getListCapacity() != eventsPerBlock)
+        outgoing.prepare(eventsPerBlock);
+    midiIn.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
+    midiOut.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
     processor->prepareToPlay(sampleRate, samples);
     active = true;
     AudioEffectX::resume();
@@ -235,8 +248,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
     }
 
     const juce::ScopedNoDenormals noDenormals;
-    auto* list = reinterpret_cast<VstEvents*>(outgoingList.get());
-    list->numEvents = 0;
+    outgoing.beginBlock();
 
     // A host that sends more than it prepared for gets its block processed in pieces.
     const int maxBlock = channels.getNumSamples();
@@ -273,7 +285,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
     }
     midiIn.clear();
 
-    if (list->numEvents > 0)
+    if (auto* list = outgoing.takeList())
         sendVstEventsToHost(list);
     // What the block changed, and what the loop changed meanwhile with the editor closed (learned
     // controllers), goes with the block.
@@ -283,21 +295,8 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
 // Collects the piece's short MIDI messages for the host; system-exclusive output is not passed on.
 void VSTWrapper::sendMidiToHost(const juce::MidiBuffer& midi, int start)
 {
-    auto* list = reinterpret_cast<VstEvents*>(outgoingList.get());
     for (const auto metadata : midi)
-    {
-        if (list->numEvents == maxOutgoingEvents)
-            return;
-        if (metadata.numBytes < 1 || metadata.numBytes > 3)
-            continue;
-        auto& event = outgoingEvents[list->numEvents];
-        std::memset(&event, 0, sizeof(event));
-        event.type = kVstMidiType;
-        event.byteSize = (VstInt32)sizeof(VstMidiEvent);
-        event.deltaFrames = start + juce::jmax(0, metadata.samplePosition);
-        std::memcpy(event.midiData, metadata.data, (size_t)metadata.numBytes);
-        list->events[list->numEvents++] = reinterpret_cast<VstEvent*>(&event);
-    }
+        outgoing.add(metadata.data, metadata.numBytes, start + juce::jmax(0, metadata.samplePosition));
 }
 
 VstInt32 VSTWrapper::processEvents(VstEvents* events)

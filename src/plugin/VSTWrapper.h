@@ -2,6 +2,7 @@
 
 #include "plugin/ChunkMemory.h"
 #include "plugin/HostAnnouncements.h"
+#include "plugin/OutgoingMidi.h"
 #include "plugin/ParameterMailbox.h"
 #include "plugin/vst2/AudioEffectX.h"
 
@@ -24,7 +25,8 @@ juce::AudioProcessor* createPluginFilter();
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
-// nothing and wait for nothing here once resumed (buffers are sized on resume), call the
+// nothing and wait for nothing here once resumed (buffers and the outgoing MIDI list are sized on
+// resume from the largest block the host declared), call the
 // processor under its callback lock and then tell the host what waits for it (once the process is
 // ending, ProcessExitGate lets them only clear the outputs); parameter and state calls on any host
 // thread. Everything that needs the message thread runs in a PluginMessageLoop::Scope on the
@@ -53,6 +55,7 @@ public:
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
 
     // Lifecycle and processing
+    void setBlockSize(VstInt32 newBlockSize) override;
     void resume() override;
     void suspend() override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -86,7 +89,6 @@ public:
 private:
     class Editor;
     class MessageThreadCall;
-    static constexpr int maxOutgoingEvents = 512;
 
     VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> processor,
                const Characteristics& characteristics);
@@ -108,8 +110,8 @@ private:
     bool active = false;
     juce::AudioBuffer<float> channels; // the processor works in place on these
     juce::MidiBuffer midiIn, midiOut;
-    juce::HeapBlock<VstMidiEvent> outgoingEvents;
-    juce::HeapBlock<char> outgoingList; // VstEvents with room for every event pointer
+    OutgoingMidi outgoing;
+    int largestDeclaredBlock = 0; // the largest block size the host has set
     ChunkMemory chunks;
 
     ParameterMailbox hostValues;

@@ -1,0 +1,130 @@
+// The plug-in library under heavier use: dense MIDI from the host, a host that bypasses it, and host
+// calls that come while another host thread holds the plug-in's message loop with a long restore.
+
+#include "PluginHome.h"
+#include "RawHost.h"
+#include "recognition/GuitarAudioFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#ifdef TN_PLUGIN_LIBRARY
+
+namespace
+{
+const juce::File pluginFile{TN_PLUGIN_LIBRARY};
+using namespace std::chrono_literals;
+
+// An instance under the host, in a home with the agreement accepted.
+class PluginUnderLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(host.isOpen()); }
+
+    PluginHome home;
+    RawHost host{pluginFile};
+};
+
+// A host's MIDI: note on, count controllers spread over the block in order, note off near its end.
+std::vector<std::pair<int, juce::MidiMessage>> denseMidi(int controllers, int blockSize)
+{
+    std::vector<std::pair<int, juce::MidiMessage>> midi;
+    midi.emplace_back(3, juce::MidiMessage::noteOn(2, 60, (juce::uint8)100));
+    for (int i = 0; i < controllers; ++i)
+        midi.emplace_back(4 + i * (blockSize - 8) / controllers,
+                          juce::MidiMessage::controllerEvent(1, i % 2 == 0 ? 1 : 11, i % 128));
+    midi.emplace_back(blockSize - 2, juce::MidiMessage::noteOff(2, 60));
+    return midi;
+}
+
+// What identifies a message here: status and first data byte, and the value of a controller.
+juce::String described(const juce::MidiMessage& m)
+{
+    const auto* bytes = m.getRawData();
+    const int status = bytes[0] & 0xf0;
+    const bool noteOff = status == 0x80 || (status == 0x90 && bytes[2] == 0);
+    return juce::String(noteOff ? 0x80 : status) + "/" + juce::String(m.getChannel()) + "/" +
+           juce::String(bytes[1]) + (status == 0xb0 ? "=" + juce::String(bytes[2]) : juce::String());
+}
+
+TEST_F(PluginUnderLoad, EveryHostMidiEventOfADenseBlockComesBackInOrder)
+{
+    const struct
+    {
+        const char* name;
+        int prepared, block, controllers;
+    } cases[] = {
+        {"600 controllers and a note", 4096, 4096, 600},
+        {"1000 events", 4096, 4096, 998},
+        {"3000 events", 4096, 4096, 2998},
+        {"8000 events in a block eight times the declared size", 512, 4096, 7998},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        host.start(44100.0f, c.prepared);
+        const std::vector<float> silence((size_t)c.block, 0.0f);
+        const auto sent = denseMidi(c.controllers, c.block);
+        constexpr int blocksAfter = 8; // room for what a block could not take
+        onOtherThread(
+            [&]
+            {
+                host.process(silence.data(), c.block, sent);
+                for (int i = 0; i < blocksAfter; ++i)
+                    host.process(silence.data(), c.block);
+            });
+        const auto blocks = host.takeMidi();
+        host.stop();
+
+        std::vector<juce::String> expected, arrived;
+        for (const auto& [position, message] : sent)
+            expected.push_back(described(message));
+        long lastTime = -1;
+        int early = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            for (const auto& event : blocks[b])
+            {
+                if (event.message.isAllNotesOff())
+                    continue; // the plug-in's own, as it starts
+                const long time = (long)b * c.block + event.position;
+                if (arrived.size() < sent.size() && time < sent[arrived.size()].first)
+                    ++early;
+                EXPECT_GE(time, lastTime) << "out of order at event " << arrived.size();
+                lastTime = time;
+                arrived.push_back(described(event.message));
+            }
+        EXPECT_EQ(early, 0);
+        EXPECT_EQ(arrived.size(), expected.size());
+        EXPECT_EQ(arrived, expected);
+        EXPECT_TRUE(!arrived.empty() && arrived.back() == described(juce::MidiMessage::noteOff(2, 60)));
+    }
+
+    // A host that sends far more than any room kept for it: the note still ends.
+    host.start(44100.0f, 512);
+    const std::vector<float> silence(4096, 0.0f);
+    onOtherThread(
+        [&]
+        {
+            host.process(silence.data(), 4096, denseMidi(40000, 4096));
+            for (int i = 0; i < 8; ++i)
+                host.process(silence.data(), 4096);
+        });
+    int notesOn = 0, notesOffAfter = 0;
+    for (const auto& block : host.takeMidi())
+        for (const auto& event : block)
+            if (event.message.getChannel() == 2 && event.message.getNoteNumber() == 60)
+            {
+                notesOn += event.message.isNoteOn() ? 1 : 0;
+                notesOffAfter += event.message.isNoteOff() && notesOn == 1 ? 1 : 0;
+            }
+    EXPECT_EQ(notesOn, 1);
+    EXPECT_EQ(notesOffAfter, 1);
+}
+} // namespace
+
+#endif
