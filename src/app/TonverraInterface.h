@@ -261,7 +261,9 @@ public:
 
     // The plug-in's host parameters (codes 0 to 9) and its state (message thread).
     float getParameterDefaultNormalised(int code);
-    juce::String getParameterValueText(int code);
+    /** The text a code's normalised value shows once applied. Any thread: it reads only the value and
+        tables that never change, so a host may ask on its audio thread, without lock or wait. */
+    juce::String getParameterValueText(int code, float normalisedValue) const;
     /** The project settings, with the hosted plug-ins' and the Notewright slots' states stored first,
         as one element named after the product. */
     std::unique_ptr<juce::XmlElement> createHostState();

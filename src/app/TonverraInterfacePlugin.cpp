@@ -1,6 +1,7 @@
 // The controller's operations that only the plug-in uses: the host parameters' defaults and texts,
 // and the state the host keeps in its project.
 #include "app/SettingInfo.h"
+#include "app/SettingRange.h"
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
 
@@ -28,35 +29,39 @@ float TonverraInterface::getParameterDefaultNormalised(int code)
     }
 }
 
-juce::String TonverraInterface::getParameterValueText(int code)
+juce::String TonverraInterface::getParameterValueText(int code, float value) const
 {
-    const auto percentOf = [](float value)
+    // The value as its setter will hold it: rounded by the same steps, limited to the setting's range.
+    const auto held = [code](double setting)
     {
-        return juce::String(nearestInteger(value * 100.0f));
+        return (int)SettingRange::ofCode(code)->limit(setting);
+    };
+    const auto percentOf = [code](float fraction)
+    {
+        return juce::String(nearestInteger((float)SettingRange::ofCode(code)->limit(fraction) * 100.0f));
     };
 
     switch (code)
     {
     case SettingInfo::sensitivity:
-        return juce::String(nearestInteger(getNormalisedValue(code) * 100.0f));
+        return percentOf(value);
     case SettingInfo::pitchPrediction:
-        return juce::String(nearestInteger(getNormalisedValue(code) * 12.0f));
+        return juce::String(
+            nearestInteger(normalise((float)held(nearestInteger(3.0f * value)), 0.0f, 3.0f) * 12.0f));
     case SettingInfo::recognitionType:
-        return getPolyphony() > 1 ? "Polyphonic" : "Monophonic";
+        return nearestInteger(value) > 0 ? "Polyphonic" : "Monophonic";
     case SettingInfo::pitchBends:
-        return juce::String((int)(juce::int8)getPitchBendType());
+        return juce::String(held(nearestInteger(value)));
     case SettingInfo::pitchBendRange:
-        return juce::String((int)(juce::int8)getPitchBendRange());
+        return juce::String(held(nearestInteger(11.0f * value) + 1));
     case SettingInfo::pitchShift:
-        return juce::String((int)(juce::int8)getPitchShift());
+        return juce::String(held(nearestInteger(48.0f * value) - 24));
     case SettingInfo::sustain:
-        return sustainTypeNames[getSustainType()];
+        return sustainTypeNames[held(nearestInteger((float)(sustainTypeNames.size() - 1) * value))];
     case SettingInfo::midiVelocity:
-        return percentOf(getVelocityGain());
     case SettingInfo::instrumentGain:
-        return percentOf(getInstrumentGain());
     case SettingInfo::effectGain:
-        return percentOf(getEffectGain());
+        return percentOf(value);
     default:
         return getUndefinedText();
     }

@@ -74,9 +74,9 @@ public:
         return juce::String(entry != nullptr ? entry->name : "Undefined").substring(0, maximumLength);
     }
     juce::String getLabel() const override { return {}; }
-    juce::String getText(float, int maximumLength) const override
+    juce::String getText(float value, int maximumLength) const override
     {
-        return plugin.controller->getParameterValueText(code).substring(0, maximumLength);
+        return plugin.controller->getParameterValueText(code, value).substring(0, maximumLength);
     }
     float getValueForText(const juce::String& text) const override { return text.getFloatValue(); }
 

@@ -374,14 +374,15 @@ void VSTWrapper::getParameterLabel(VstInt32 index, char* text)
 
 void VSTWrapper::getParameterDisplay(VstInt32 index, char* text)
 {
-    // A host shows the text of what it has just set.
+    // A host shows the text of what it has just set, some on their audio thread: the value waiting
+    // for the loop gives it, as it will be applied, with no lock and no wait.
     float waiting = 0.0f;
-    if (juce::isPositiveAndBelow(index, numParams) && hostValues.peek(index, waiting))
-    {
-        const MessageThreadCall onMessageThread(*this);
-        applyWaitingHostValues();
-    }
-    copyText(processor->getParameterText(index, parameterTextBytes - 1), text, parameterTextBytes);
+    auto* parameter =
+        juce::isPositiveAndBelow(index, numParams) ? processor->getParameters()[index] : nullptr;
+    if (parameter != nullptr && hostValues.peek(index, waiting))
+        copyText(parameter->getText(waiting, parameterTextBytes - 1), text, parameterTextBytes);
+    else
+        copyText(processor->getParameterText(index, parameterTextBytes - 1), text, parameterTextBytes);
 }
 
 bool VSTWrapper::canParameterBeAutomated(VstInt32 index)

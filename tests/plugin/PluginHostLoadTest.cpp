@@ -4,11 +4,13 @@
 #include "PluginHome.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "support/NotewrightStateText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -28,6 +30,44 @@ protected:
 
     PluginHome home;
     RawHost host{pluginFile};
+};
+
+// A state restored on a host thread of its own whose Notewright script holds the restore, and with it
+// the plug-in's message loop, until the test lets it go.
+class HeldRestore
+{
+public:
+    HeldRestore(PluginHome& home, RawHost& host)
+    {
+        const auto folder = home.home.quorvane().getChildFile("Notewright");
+        folder.createDirectory();
+        const auto script = folder.getChildFile("Hold.lua");
+        script.replaceWithText("local s = io.open([[" + started.getFullPathName() +
+                               "]], 'w') s:write('x') s:close()\n"
+                               "while true do local f = io.open([[" +
+                               released.getFullPathName() + "]]) if f then f:close() break end end\n");
+        const auto state = chunkOf("<Tonverra><VALUE name=\"midiprocessor1\" val=\"" +
+                                   notewrightStateNaming(script.getFullPathName()) + "\"/></Tonverra>");
+        restoring = std::thread([&host, state] { host.setChunk(state); });
+        for (const auto until = std::chrono::steady_clock::now() + 10s;
+             !started.exists() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(2ms);
+    }
+    ~HeldRestore() { release(); }
+
+    bool isHolding() const { return started.exists() && !released.exists(); }
+
+    void release()
+    {
+        released.create();
+        if (restoring.joinable())
+            restoring.join();
+    }
+
+private:
+    juce::TemporaryFile startedFile, releasedFile;
+    const juce::File started = startedFile.getFile(), released = releasedFile.getFile();
+    std::thread restoring;
 };
 
 // A host's MIDI: note on, count controllers spread over the block in order, note off near its end.
@@ -125,6 +165,46 @@ TEST_F(PluginUnderLoad, EveryHostMidiEventOfADenseBlockComesBackInOrder)
     EXPECT_EQ(notesOn, 1);
     EXPECT_EQ(notesOffAfter, 1);
 }
+TEST_F(PluginUnderLoad, AParametersTextComesAtOnceWhileAnotherThreadRestoresAState)
+{
+    host.start(44100.0f, 256);
+    // The text a host asks for right after a set is that of the value it set, as it will be applied.
+    const struct
+    {
+        int index;
+        float value;
+        const char* text;
+    } cases[] = {{4, 1.0f, "12"},  {2, 0.4f, "Monophonic"},        {5, 0.0f, "-24"}, {1, 0.5f, "8"},
+                 {0, 0.25f, "25"}, {6, 0.5f, "Stack (with CC64)"}, {8, 0.42f, "42"}};
+    {
+        HeldRestore restore(home, host);
+        ASSERT_TRUE(restore.isHolding());
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.index);
+            // The loop stays held meanwhile: a text that waited for it would not come while it is.
+            auto text = std::async(std::launch::async,
+                                   [&]
+                                   {
+                                       host.setParameter(c.index, c.value);
+                                       return host.getText(effGetParamDisplay, c.index);
+                                   });
+            ASSERT_EQ(text.wait_for(2s), std::future_status::ready);
+            EXPECT_EQ(text.get(), c.text);
+            EXPECT_TRUE(restore.isHolding());
+        }
+    }
+    // Once applied, each reads the same.
+    for (const auto& c : cases)
+    {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (host.getText(effGetParamDisplay, c.index) != c.text &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(host.getText(effGetParamDisplay, c.index), c.text) << c.index;
+    }
+}
+
 } // namespace
 
 #endif
