@@ -17,8 +17,10 @@ class ExternalAudioSystem;
 // the framework's message thread while it calls. processBlock on the host's processing thread: no
 // lock, no allocation after the first block. The wrapper sets parameters and the state on the
 // message thread (a host's parameter value waits for the plug-in's message loop); reading a
-// parameter may come on any thread. While no editor is open the message loop pumps the controller's
-// engine, on the message thread.
+// parameter or its text may come on any thread, and so may its name and label and the program's
+// name, which never change. prepareToPlay, releaseResources and the programs come on the message
+// thread, as the wrapper's calls that change the instance. While no editor is open the message loop
+// pumps the controller's engine, on the message thread.
 class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver
 {
 public:

@@ -203,24 +203,29 @@ void VSTWrapper::setBlockSize(VstInt32 newBlockSize)
 
 void VSTWrapper::resume()
 {
-    const int samples = juce::jmax(1, (int)blockSize);
-    const int numChannels = juce::jmax(1, characteristics.numInputs, characteristics.numOutputs);
-    processor->setPlayConfigDetails(characteristics.numInputs, characteristics.numOutputs, sampleRate,
-                                    samples);
-    channels.setSize(numChannels, samples);
-    const int eventsPerBlock =
-        ownEventsPerBlock + juce::jmax(fewestHostEventsPerBlock, largestDeclaredBlock, samples);
-    if (outgoing.getListCapacity() != eventsPerBlock)
-        outgoing.prepare(eventsPerBlock);
-    midiIn.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
-    midiOut.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
-    processor->prepareToPlay(sampleRate, samples);
-    active = true;
-    AudioEffectX::resume();
+    {
+        // Preparing changes the processor's engine, which the loop's thread pumps meanwhile.
+        const MessageThreadCall onMessageThread(*this);
+        const int samples = juce::jmax(1, (int)blockSize);
+        const int numChannels = juce::jmax(1, characteristics.numInputs, characteristics.numOutputs);
+        processor->setPlayConfigDetails(characteristics.numInputs, characteristics.numOutputs, sampleRate,
+                                        samples);
+        channels.setSize(numChannels, samples);
+        const int eventsPerBlock =
+            ownEventsPerBlock + juce::jmax(fewestHostEventsPerBlock, largestDeclaredBlock, samples);
+        if (outgoing.getListCapacity() != eventsPerBlock)
+            outgoing.prepare(eventsPerBlock);
+        midiIn.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
+        midiOut.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
+        processor->prepareToPlay(sampleRate, samples);
+        active = true;
+    }
+    AudioEffectX::resume(); // asks the host for its events: outside the loop's lock
 }
 
 void VSTWrapper::suspend()
 {
+    const MessageThreadCall onMessageThread(*this);
     if (!active)
         return;
     active = false;
@@ -392,6 +397,7 @@ bool VSTWrapper::canParameterBeAutomated(VstInt32 index)
 
 void VSTWrapper::setProgram(VstInt32 program)
 {
+    const MessageThreadCall onMessageThread(*this);
     processor->setCurrentProgram(program);
 }
 
@@ -402,8 +408,10 @@ VstInt32 VSTWrapper::getProgram()
 
 void VSTWrapper::setProgramName(char* name)
 {
-    if (name != nullptr)
-        processor->changeProgramName(processor->getCurrentProgram(), juce::String::fromUTF8(name));
+    if (name == nullptr)
+        return;
+    const MessageThreadCall onMessageThread(*this);
+    processor->changeProgramName(processor->getCurrentProgram(), juce::String::fromUTF8(name));
 }
 
 void VSTWrapper::getProgramName(char* name)

@@ -26,13 +26,16 @@ juce::AudioProcessor* createPluginFilter();
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
 // nothing and wait for nothing here once resumed (buffers and the outgoing MIDI list are sized on
-// resume from the largest block the host declared), call the
-// processor under its callback lock and then tell the host what waits for it (once the process is
-// ending, ProcessExitGate lets them only clear the outputs); parameter and state calls on any host
-// thread. Everything that needs the message thread runs in a PluginMessageLoop::Scope on the
-// calling thread. The host is called back only outside the loop's lock: what the processor and
-// the editor announce waits until the host call that caused it lets the lock go, or, when the
-// loop's own thread or a block caused it, until the next block or host call.
+// resume from the largest block the host declared), call the processor under its callback lock and
+// then tell the host what waits for it; parameter and state calls on any host thread. Once the
+// process is ending, ProcessExitGate lets blocks only clear the outputs and state calls answer with
+// nothing. A parameter's text comes from the value waiting for the loop, without lock. Everything
+// that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread: resume and
+// suspend, programs, the state and the editor. Names, labels and program names are asked of the
+// processor on the calling thread without the loop's lock, so a processor served here keeps them
+// fixed. The host is called back only outside the loop's lock: what the processor and the editor
+// announce waits until the host call that caused it lets the lock go, or, when the loop's own thread
+// or a block caused it, until the next block or host call.
 class VSTWrapper : public AudioEffectX, private juce::AudioProcessorListener
 {
 public:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -205,6 +206,41 @@ TEST_F(PluginUnderLoad, AParametersTextComesAtOnceWhileAnotherThreadRestoresASta
     }
 }
 
+TEST_F(PluginUnderLoad, CallsThatChangeTheInstanceWaitForTheLoopWhileAnotherThreadHoldsIt)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(RawHost&)> call;
+    } cases[] = {
+        {"resume",
+         [](RawHost& h)
+         {
+             h.start(48000.0f, 512);
+         }},
+        {"suspend",
+         [](RawHost& h)
+         {
+             h.stop();
+         }},
+        {"program",
+         [](RawHost& h)
+         {
+             h.getEffect().dispatch(effSetProgram, 0, 0);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HeldRestore restore(home, host);
+        ASSERT_TRUE(restore.isHolding());
+        auto called = std::async(std::launch::async, [&] { c.call(host); });
+        EXPECT_EQ(called.wait_for(500ms), std::future_status::timeout) << "ran beside the loop's holder";
+        restore.release();
+        EXPECT_EQ(called.wait_for(10s), std::future_status::ready);
+    }
+    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "2"); // the instance still answers
+}
 } // namespace
 
 #endif
