@@ -13,7 +13,9 @@
 #include "recognition/TabChord.h"
 #include "recognition/Tuning.h"
 
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <limits>
 
@@ -36,7 +38,7 @@ public:
 // Threading: processFloat runs on the audio thread under the player's lock, which the hosts also take
 // on the message thread to swap a processor, and the two keyboard states' own short locks; the other
 // operations that reach the hosted processors (prepareToPlay, releaseResources, setPitchBendRange) take
-// it too, so they wait for a running block. Setters and
+// it too, so they wait for a running block. setBypassed comes on the audio thread before a block. Setters and
 // tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
 // they store plain values or hand the recogniser and the chain slots over atomically, and release
 // replaced objects only after the block that may use them has ended, never on the audio thread. The
@@ -131,6 +133,7 @@ public:
     bool wantsFloat() override { return true; }
     bool processFloat(const float* const* in, int numInputChannels, float* const* out, int numOutputChannels,
                       int numSamples, juce::MidiBuffer& midi) override;
+    void setBypassed(bool bypass) override { bypassed = bypass; }
     int getSampleRate() const { return sampleRate; }
 
     // MidiProcessor
@@ -164,6 +167,10 @@ private:
                   int numSamples, const juce::MidiBuffer& midi, Processor2* instrument, Processor2* effect);
     static void copyInput(const float* const* in, int numInputChannels, float* const* out,
                           int numOutputChannels, int numSamples);
+    void runBypassed(const float* const* in, int numInputChannels, float* const* out, int numOutputChannels,
+                     int numSamples, juce::MidiBuffer& midi, Processor2* instrument, bool keep);
+    void endSoundingNotes(int numOutputChannels, int numSamples, Processor2* instrument);
+    void dropNotesEndedByBypass(juce::MidiBuffer& midi);
 
     juce::CriticalSection lock; // before the hosts, which use it until they are destroyed
     int trackingKind = 0;
@@ -177,7 +184,11 @@ private:
     std::atomic<bool> hostsSilenced{false};
     std::atomic<bool> recognitionSuspended{false};
     std::atomic<bool> midiOutputEnabled{false};
-    bool midiLeftLastBlock = false; // audio thread only
+    bool midiLeftLastBlock = false;                // audio thread only
+    bool bypassed = false, endedForBypass = false; // audio thread only
+    // Notes a bypass ended whose own end is still to come, by channel; audio thread only.
+    std::array<std::bitset<128>, 16> endedByBypass;
+    bool anyEndedByBypass = false;
     int sampleRate = 0;
     TabChord currentChord;
     AudioHandoverSlot<RecognitionProcessor> recogniser;

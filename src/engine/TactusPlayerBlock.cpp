@@ -51,6 +51,14 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
 
     takeQueuedMessages(midi);
 
+    if (bypassed)
+    {
+        runBypassed(in, numInputChannels, out, numOutputChannels, numSamples, midi, instrument.get(), keep);
+        midiLeftLastBlock = keep;
+        return true;
+    }
+    endedForBypass = false;
+
     if (currentRecogniser != nullptr && !recognitionSuspended.load() && in != nullptr &&
         numInputChannels > 0 && numSamples < maxBlockSize)
         runRecognition(*currentRecogniser, in, numInputChannels, numSamples, midi, blockMs);
@@ -115,6 +123,8 @@ void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* i
         }
 
     rescaleAndFilter(midi);
+    if (anyEndedByBypass)
+        dropNotesEndedByBypass(midi);
     outputKeys.processNextMidiBuffer(midi, 0, numSamples, false);
 
     if (r.popLatestChord(stateEvent.chord))

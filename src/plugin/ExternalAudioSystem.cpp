@@ -63,8 +63,11 @@ void ExternalAudioSystem::release()
         client->releaseResources();
 }
 
-void ExternalAudioSystem::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void ExternalAudioSystem::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                       bool bypassed)
 {
+    for (auto* client : clients)
+        client->setBypassed(bypassed);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     const int numSamples = buffer.getNumSamples();
     blockSize = numSamples;

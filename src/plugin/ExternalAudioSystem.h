@@ -52,8 +52,8 @@ public:
     void prepare(int newSampleRate, int newBlockSize);
     /** Releases every client. */
     void release();
-    /** Runs one host block; the host's MIDI buffer leaves holding the block's MIDI. */
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Runs one host block, bypassed or not; the host's MIDI buffer leaves holding the block's MIDI. */
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed = false);
 
 private:
     void runClients(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

@@ -203,6 +203,14 @@ void SKPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         audioSystem->processBlock(buffer, midi);
 }
 
+void SKPlugin::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    controller->setHostAudioInfo(controller->getHostSampleRate(), buffer.getNumChannels(),
+                                 buffer.getNumSamples());
+    if (audioSystem != nullptr)
+        audioSystem->processBlock(buffer, midi, true);
+}
+
 juce::AudioProcessorEditor* SKPlugin::createEditor()
 {
     return new TonverraPluginAudioProcessorEditor(*this);

@@ -40,6 +40,8 @@ public:
     void prepareToPlay(double sampleRate, int blockSize) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** The guitar passes through dry, the notes sounding end once and none begins; recognition rests. */
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }

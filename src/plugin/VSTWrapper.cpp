@@ -275,6 +275,8 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
             const juce::ScopedLock lock(processor->getCallbackLock());
             if (processor->isSuspended())
                 block.clear();
+            else if (bypassed.load())
+                processor->processBlockBypassed(block, midiOut);
             else
                 processor->processBlock(block, midiOut);
         }
@@ -497,6 +499,12 @@ VstInt32 VSTWrapper::canDo(char* text)
     if (query == "openCloseAnyThread")
         return -1;
     return 0;
+}
+
+bool VSTWrapper::setBypass(bool onOff)
+{
+    bypassed = onOff;
+    return true;
 }
 
 VstInt32 VSTWrapper::getTailSize()

@@ -87,6 +87,8 @@ public:
     bool getVendorString(char* text) override;
     VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
+    /** Blocks from now on run the processor's bypassed processing, or its own again. Any thread. */
+    bool setBypass(bool onOff) override;
     VstInt32 getTailSize() override;
 
 private:
@@ -121,4 +123,5 @@ private:
     HostAnnouncements fromHostCalls, fromElsewhere;
     std::atomic<juce::int64> requestedSize{-1}; // the editor's width << 32 | height
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
+    std::atomic<bool> bypassed{false};
 };

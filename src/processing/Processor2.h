@@ -48,6 +48,10 @@ public:
     }
     virtual bool wantsBuffer() { return false; }
 
+    /** While bypassed the client lets its input through dry, ends once what it left sounding and starts
+        nothing new. The audio system says so before each block, on the audio thread. */
+    virtual void setBypassed(bool bypassed) {}
+
     virtual void getState(juce::MemoryBlock& destination) {}
     virtual void setState(const void* data, int sizeInBytes) {}
 };

@@ -166,6 +166,76 @@ TEST_F(PluginUnderLoad, EveryHostMidiEventOfADenseBlockComesBackInOrder)
     EXPECT_EQ(notesOn, 1);
     EXPECT_EQ(notesOffAfter, 1);
 }
+TEST_F(PluginUnderLoad, BypassedTheGuitarPassesDryItsNotesEndOnceAndNoneBeginsThenItResumes)
+{
+    constexpr int rate = 44100, blockSize = 256;
+    host.start((float)rate, blockSize);
+    // A chord held into the bypass and damped during it, then a note played after it ends.
+    std::vector<float> guitar((size_t)(rate * 5.5), 0.0f);
+    for (const int note : {45, 52, 57})
+        guitar_audio::addPluck(guitar, rate, 0.2, note, 0.2, 2.6);
+    guitar_audio::addPluck(guitar, rate, 3.6, 64, 0.3, 4.6);
+    const size_t bypassFrom = (size_t)(1.4 * rate) / blockSize, bypassTo = (size_t)(3.2 * rate) / blockSize;
+
+    std::vector<bool> dry;
+    std::vector<VstIntPtr> answers;
+    onOtherThread(
+        [&]
+        {
+            size_t block = 0;
+            for (size_t at = 0; at + blockSize <= guitar.size(); at += blockSize, ++block)
+            {
+                if (block == bypassFrom || block == bypassTo)
+                    answers.push_back(
+                        host.getEffect().dispatch(effSetBypass, 0, block == bypassFrom ? 1 : 0));
+                host.process(guitar.data() + at, blockSize);
+                dry.push_back(std::equal(host.left.begin(), host.left.end(), guitar.begin() + (long)at) &&
+                              host.left == host.right);
+            }
+        });
+    EXPECT_EQ(answers, (std::vector<VstIntPtr>{1, 1}));
+    const auto blocks = host.takeMidi();
+
+    std::map<int, int> sounding; // note -> times on minus times off, over the whole take
+    std::set<int> soundingAtBypass, endedByBypass, beganAfter;
+    int wrongOffs = 0, onsWhileBypassed = 0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        if (b == bypassFrom)
+            for (const auto& [note, count] : sounding)
+                if (count > 0)
+                    soundingAtBypass.insert(note);
+        for (const auto& event : blocks[b])
+        {
+            const int note = event.message.getNoteNumber();
+            if (event.message.isNoteOn())
+            {
+                ++sounding[note];
+                if (b >= bypassFrom && b < bypassTo)
+                    ++onsWhileBypassed;
+                if (b >= bypassTo)
+                    beganAfter.insert(note);
+            }
+            else if (event.message.isNoteOff())
+            {
+                if (--sounding[note] < 0)
+                    ++wrongOffs;
+                if (b == bypassFrom)
+                    endedByBypass.insert(note);
+            }
+        }
+    }
+    EXPECT_FALSE(soundingAtBypass.empty()) << "the chord was heard before the bypass";
+    EXPECT_EQ(endedByBypass, soundingAtBypass);
+    EXPECT_EQ(wrongOffs, 0) << "a note ended twice, or one that never began";
+    EXPECT_EQ(onsWhileBypassed, 0);
+    EXPECT_EQ(beganAfter, std::set<int>{64});
+    for (const auto& [note, count] : sounding)
+        EXPECT_EQ(count, 0) << "note " << note << " left sounding";
+    EXPECT_EQ(std::count(dry.begin() + (long)bypassFrom, dry.begin() + (long)bypassTo, false), 0);
+    EXPECT_FALSE(std::all_of(dry.begin() + (long)bypassTo, dry.end(), [](bool d) { return d; }));
+}
+
 TEST_F(PluginUnderLoad, AParametersTextComesAtOnceWhileAnotherThreadRestoresAState)
 {
     host.start(44100.0f, 256);

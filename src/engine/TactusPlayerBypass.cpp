@@ -1,0 +1,84 @@
+// The player's bypassed blocks: the guitar passes through dry, what the MIDI stream left sounding ends
+// once, and nothing else runs until the blocks run as before.
+#include "engine/TactusPlayer.h"
+
+namespace
+{
+bool isNoteOff(const juce::uint8* data, int size)
+{
+    const int status = data[0] & 0xf0;
+    return size == 3 && (status == 0x80 || (status == 0x90 && data[2] == 0));
+}
+
+bool isNoteOn(const juce::uint8* data, int size)
+{
+    return size == 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
+}
+} // namespace
+
+void TactusPlayer::runBypassed(const float* const* in, int numInputChannels, float* const* out,
+                               int numOutputChannels, int numSamples, juce::MidiBuffer& midi,
+                               Processor2* instrument, bool keep)
+{
+    if (out != nullptr && numOutputChannels > 0)
+        copyInput(in, numInputChannels, out, numOutputChannels, numSamples);
+
+    // The host's own MIDI passes as it came, but for the ends of notes the bypass has ended already.
+    if (!keep)
+        midi.clear();
+    else if (anyEndedByBypass)
+        dropNotesEndedByBypass(midi);
+
+    if (endedForBypass)
+        return;
+    endedForBypass = true;
+    endSoundingNotes(numOutputChannels, numSamples, instrument);
+    // Ended on the output too, unless it never reached one.
+    if (keep || midiLeftLastBlock)
+        midi.addEvents(scratchMidi, 0, -1, 0);
+}
+
+void TactusPlayer::endSoundingNotes(int numOutputChannels, int numSamples, Processor2* instrument)
+{
+    scratchMidi.clear();
+    addOutputNoteOffs(scratchMidi);
+    outputKeys.processNextMidiBuffer(scratchMidi, 0, numSamples, false);
+    for (const auto metadata : scratchMidi)
+    {
+        endedByBypass[(size_t)(metadata.data[0] & 0x0f)].set(metadata.data[1] & 127);
+        anyEndedByBypass = true;
+    }
+
+    // The instrument hears the same ends, so that none of its voices waits for the bypass to end; what
+    // it plays meanwhile is not heard.
+    if (instrument == nullptr || hostsSilenced.load() || scratchMidi.isEmpty() || numOutputChannels <= 0)
+        return;
+    hostMidi.clear();
+    hostMidi.addEvents(scratchMidi, 0, -1, 0);
+    instrumentScratch.setSize(numOutputChannels, numSamples, false, false, true);
+    instrumentScratch.clear();
+    instrument->processBuffer(instrumentScratch, 0, numOutputChannels, sampleRate, hostMidi, &snapshot);
+}
+
+void TactusPlayer::dropNotesEndedByBypass(juce::MidiBuffer& midi)
+{
+    // A note the bypass ended does not end again; once it begins anew, its end is its own.
+    scratchMidi.clear();
+    for (const auto metadata : midi)
+    {
+        auto& ended = endedByBypass[(size_t)(metadata.data[0] & 0x0f)];
+        const int note = metadata.numBytes > 1 ? metadata.data[1] & 127 : 0;
+        if (isNoteOff(metadata.data, metadata.numBytes) && ended.test((size_t)note))
+        {
+            ended.reset((size_t)note);
+            continue;
+        }
+        if (isNoteOn(metadata.data, metadata.numBytes))
+            ended.reset((size_t)note);
+        scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+    midi.swapWith(scratchMidi);
+    anyEndedByBypass = false;
+    for (const auto& channel : endedByBypass)
+        anyEndedByBypass = anyEndedByBypass || channel.any();
+}
