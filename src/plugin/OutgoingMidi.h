@@ -10,7 +10,7 @@
 // sends at most a list's worth; what it could not take waits, in order, and leads the next block at its
 // start. A host that keeps sending far beyond what it declared fills the waiting room too: from then on
 // note-offs still wait (one per channel and note, which ends the note however often it came) while other
-// events are counted and let go, so that no note is left hanging.
+// events are let go, so that no note is left hanging.
 //
 // Threading: prepare on the thread that resumes the plug-in, never during a block; the rest on the
 // processing thread, one block at a time, without lock or allocation.
@@ -29,8 +29,6 @@ public:
     VstEvents* takeList();
 
     int getListCapacity() const { return listCapacity; }
-    /** Events let go since prepare because even the waiting room was full. */
-    int getDropped() const { return dropped; }
 
 private:
     bool push(const juce::uint8* data, int size, int position);
@@ -41,5 +39,4 @@ private:
     int listCapacity = 0, capacity = 0, first = 0, count = 0;
     std::array<juce::uint8, 16 * 128> heldBackOffs{}; // velocity + 1 of a note-off with no room; 0: none
     bool anyHeldBack = false;
-    int dropped = 0;
 };

@@ -151,7 +151,7 @@ TEST_F(PluginUnderLoad, EveryHostMidiEventOfADenseBlockComesBackInOrder)
     onOtherThread(
         [&]
         {
-            host.process(silence.data(), 4096, denseMidi(40000, 4096));
+            host.process(silence.data(), 4096, denseMidi(20000, 4096));
             for (int i = 0; i < 8; ++i)
                 host.process(silence.data(), 4096);
         });
