@@ -38,8 +38,8 @@ public:
 // Threading: processFloat runs on the audio thread under the player's lock, which the hosts also take
 // on the message thread to swap a processor, and the two keyboard states' own short locks; the other
 // operations that reach the hosted processors (prepareToPlay, releaseResources, setPitchBendRange) take
-// it too, so they wait for a running block. setBypassed comes on the audio thread before a block. Setters and
-// tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
+// it too, so they wait for a running block; setBypassed comes on the audio thread before a block. Setters
+// and tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
 // they store plain values or hand the recogniser and the chain slots over atomically, and release
 // replaced objects only after the block that may use them has ended, never on the audio thread. The
 // block never allocates except when a MIDI buffer, or a chord copied into the engine's queues, must

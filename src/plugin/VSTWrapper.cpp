@@ -48,7 +48,7 @@ constexpr int parameterTextBytes = 24;
 // and the messages sent "now", of which each block passes a bounded share.
 constexpr int fewestHostEventsPerBlock = 2048;
 constexpr int ownEventsPerBlock = 1024;
-constexpr int bytesPerMidiEvent = 16; // a short message with its position in a MIDI buffer, with room
+constexpr int bytesPerMidiEvent = 16; // a MIDI buffer's room for a short message and its position, and some
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
