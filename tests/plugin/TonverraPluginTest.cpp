@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -143,6 +144,11 @@ TEST(TonverraPlugin, HostChangesApplyWithTheSettingsStepsAndAreNotSentBack)
     EXPECT_EQ(parameters[4]->getCurrentValueAsText(), "12");
     parameters[2]->setValue(0.4f); // rounds to monophonic
     EXPECT_EQ(parameters[2]->getCurrentValueAsText(), "Monophonic");
+    // The text is that of the value waiting for the plug-in's loop; once the loop applies it, the value
+    // reads back by the setting's steps.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         parameters[2]->getValue() != 0.0f && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_FLOAT_EQ(parameters[2]->getValue(), 0.0f);
     parameters[5]->setValue(0.76f); // shift 48 * 0.76 = 36.48, rounded 36, - 24 = 12
     EXPECT_EQ(parameters[5]->getCurrentValueAsText(), "12");
