@@ -4,6 +4,7 @@
 #include "scripting/LuaMidiProcessor.h"
 #include "ui/editors/NotewrightComponent.h"
 #include "ui/editors/NotewrightMode.h"
+#include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNList.h"
@@ -68,6 +69,32 @@ TEST_F(NotewrightSectionTest, OffersOnlyScriptsWithAnOnStart)
     write("Mine/Split.lua", passThrough);
     section.refreshFromSettings();
     EXPECT_EQ(items(section.getList(2)), juce::StringArray({"Disabled=1", "Echo=2", "Mine/Split=3"}));
+}
+
+// The examples are there from the first start, in both flavours, before the editor was ever opened; one
+// the user changed is kept.
+TEST_F(NotewrightSectionTest, AFreshHomesSlotListsOfferTheExamples)
+{
+    for (const auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        start(shell);
+        ASSERT_TRUE(notewright().findChildFiles(juce::File::findFiles, true, "*.lua").isEmpty());
+        write("Arpeggiator.lua", passThrough);
+        auto main = makeMain();
+        main->showPageMode(MainComponent::advancedMode);
+        auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+        ASSERT_NE(page, nullptr);
+        for (int slot = 1; slot <= NotewrightComponent::slots; ++slot)
+        {
+            const auto offered = items(page->notewrightSection->getList(slot));
+            for (const auto* example : {"Arpeggiator", "Harmonizer", "Scale Filter"})
+                EXPECT_TRUE(offered.joinIntoString("\n").contains(juce::String("\n") + example + "="))
+                    << example << " in slot " << slot << ":\n"
+                    << offered.joinIntoString("\n");
+        }
+        EXPECT_EQ(notewright().getChildFile("Arpeggiator.lua").loadFileAsString(), passThrough);
+        main.reset();
+    }
 }
 
 TEST_F(NotewrightSectionTest, ChoosingAScriptRunsItInItsSlotAndTwoSlotsGetTwoProcessors)
