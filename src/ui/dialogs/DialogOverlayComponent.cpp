@@ -81,6 +81,7 @@ DialogOverlayComponent::~DialogOverlayComponent()
     if (window != nullptr)
         window->removeKeyListener(keys.get());
     removeKeyListener(keys.get());
+    giveFocusBack();
     if (content != nullptr)
         content->removeComponentListener(this);
     if (listener != nullptr)
@@ -256,8 +257,12 @@ void DialogOverlayComponent::watchWindow()
 
 void DialogOverlayComponent::takeFocus()
 {
-    if (isShowing() && !hasKeyboardFocus(true))
-        grabKeyboardFocus();
+    if (!isShowing() || hasKeyboardFocus(true))
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focusBefore == nullptr && focused != nullptr && window != nullptr && window->isParentOf(focused))
+        focusBefore = focused;
+    grabKeyboardFocus();
 }
 
 void DialogOverlayComponent::globalFocusChanged(juce::Component* focused)
@@ -271,8 +276,16 @@ void DialogOverlayComponent::globalFocusChanged(juce::Component* focused)
     takeFocus();
 }
 
+void DialogOverlayComponent::giveFocusBack()
+{
+    // The user goes on where the dialog came in, typing a name for instance.
+    if (focusBefore != nullptr && focusBefore->isShowing() && hasKeyboardFocus(true))
+        focusBefore->grabKeyboardFocus();
+}
+
 void DialogOverlayComponent::closeAndDelete()
 {
+    giveFocusBack();       // while it is still in the window
     ownedByItself = false; // deleted here, not once more when it leaves its parent
     if (auto* parent = getParentComponent())
         parent->removeChildComponent(this);

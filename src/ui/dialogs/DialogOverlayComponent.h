@@ -22,7 +22,7 @@ class TNHeaderComponent;
 // Return clicks the first button, the default one; Escape clicks the last (the "Cancel" of "Ok" and
 // "Cancel"), or closes a dialog without buttons. Keys reach the newest dialog of a window wherever the
 // keyboard focus is, and a control under it that would take Return itself (a name editor) does not keep
-// the focus while the dialog is open.
+// the focus while the dialog is open; it has it back when the dialog closes.
 //
 // The box never grows past its parent: content larger than the room left for it scrolls inside the
 // box, so the title and the buttons stay on screen while the dialog blocks every other click.
@@ -77,6 +77,7 @@ private:
     void globalFocusChanged(juce::Component* focused) override;
     void watchWindow();
     void takeFocus();
+    void giveFocusBack();
 
     void layoutBox();
     void centreBox();
@@ -93,6 +94,8 @@ private:
     bool ownedByItself = false;
     // The top-level component whose keys this dialog hears.
     juce::Component::SafePointer<juce::Component> window;
+    // The control that had the keyboard focus before this dialog took it; it gets it back.
+    juce::Component::SafePointer<juce::Component> focusBefore;
     // Hears the keys of this dialog and of its window.
     std::unique_ptr<Keys> keys;
 

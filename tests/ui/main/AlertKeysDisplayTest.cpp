@@ -128,6 +128,7 @@ TEST_F(AlertKeysDisplay, ReturnAndEscapeCloseTheAlertsAUserMeets)
              auto& projects = *advancedPage().projectSection;
              ASSERT_TRUE(projects.isRenaming()) << "the name can be mended";
              EXPECT_EQ(projects.nameEditor->getText(), "Stage/Rig");
+             EXPECT_TRUE(projects.nameEditor->hasKeyboardFocus(false)) << "typing goes on in the name";
              EXPECT_EQ(controller().getCurrentProjectName(), "Default");
          }},
     };
