@@ -150,7 +150,7 @@ void AudioDeviceSettingsPanel::updateSampleRateChooser(juce::AudioIODevice& devi
     {
         const int rounded = juce::roundToInt(rate);
         sampleRateDropDown->addItem(juce::String(rounded) + " Hz" +
-                                        (isSupportedSampleRate(rounded) ? "" : " (not supported)"),
+                                        (isSupportedSampleRate(rounded) ? "" : " (unsupported)"),
                                     rounded);
     }
     sampleRateDropDown->setSelectedId(juce::roundToInt(device.getCurrentSampleRate()),

@@ -1,5 +1,7 @@
 #include "standalone/MultiResolutionWindow.h"
 
+#include "standalone/WindowManagerName.h"
+
 MultiResolutionWindow::MultiResolutionWindow(const juce::String& title)
     : juce::DocumentWindow(title, juce::Colours::black,
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
@@ -7,11 +9,28 @@ MultiResolutionWindow::MultiResolutionWindow(const juce::String& title)
     setUsingNativeTitleBar(true);
     setResizable(false, false);
     addKeyListener(this);
+    // The native window the base class made before this class was built has not heard it yet.
+    if (auto* peer = getPeer())
+        setWindowManagerName(*peer, getName());
 }
 
 MultiResolutionWindow::~MultiResolutionWindow()
 {
     removeKeyListener(this);
+}
+
+void MultiResolutionWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    if (auto* peer = getPeer())
+        setWindowManagerName(*peer, getName());
+}
+
+void MultiResolutionWindow::setName(const juce::String& title)
+{
+    juce::DocumentWindow::setName(title);
+    if (auto* peer = getPeer())
+        setWindowManagerName(*peer, title);
 }
 
 void MultiResolutionWindow::addLayout(int id, const juce::String& name, int width, int height)

@@ -6,7 +6,8 @@
 
 // A top-level document window with a native title bar whose content has one of several named fixed
 // sizes (layouts). It is never resized by the user; selecting a layout centres it at that size and
-// makes the content lay itself out again.
+// makes the content lay itself out again. Its title is also the window manager's UTF-8 name, which
+// task lists show.
 //
 // Threading: message thread only.
 class MultiResolutionWindow : public juce::DocumentWindow, public juce::KeyListener
@@ -30,6 +31,10 @@ public:
     int getCurrentLayoutId() const { return currentId; }
     const Layout& getCurrentLayout() const { return current; }
     const std::map<int, Layout>& getLayouts() const { return layouts; }
+
+    void setName(const juce::String& title) override;
+    /** Also tells a new native window (the framework makes one whenever its style changes). */
+    void parentHierarchyChanged() override;
 
     /** Hands the request to the running application, which quits. */
     void closeButtonPressed() override;

@@ -11,6 +11,7 @@
 #include "ui/dialogs/DialogOverlayComponent.h"
 #include "ui/dialogs/SectionLayout.h"
 #include "ui/help/HelpTargets.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 namespace
@@ -391,9 +392,9 @@ TEST_F(DeviceSettings, UnsupportedRatesAreMarkedAndTheirWarningNamesTheSupported
     auto* panel = selector->getSettingsPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(itemTexts(*panel->getSampleRateChooser()),
-              juce::StringArray({"22050 Hz (not supported)=22050", "32000 Hz (not supported)=32000",
-                                 "44100 Hz=44100", "48000 Hz=48000", "176400 Hz (not supported)=176400"}));
-    EXPECT_EQ(panel->getSampleRateChooser()->getText(), "22050 Hz (not supported)");
+              juce::StringArray({"22050 Hz (unsupported)=22050", "32000 Hz (unsupported)=32000",
+                                 "44100 Hz=44100", "48000 Hz=48000", "176400 Hz (unsupported)=176400"}));
+    EXPECT_EQ(panel->getSampleRateChooser()->getText(), "22050 Hz (unsupported)");
     auto* warning = selector->getSampleRateWarning();
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->getTooltip(), "Sample rate 22050 Hz is not supported, so no notes are recognised. Use "
@@ -416,4 +417,36 @@ TEST_F(DeviceSettings, UnsupportedRatesAreMarkedAndTheirWarningNamesTheSupported
     EXPECT_FALSE(selector->getSampleRateWarning()->isVisible());
     EXPECT_TRUE(
         selector->getSampleRateWarning()->getTooltip().startsWith("You are running at a high samplerate"));
+}
+
+// Each rate entry shows whole in the advanced page's audio device section, a third of the page wide.
+TEST_F(DeviceSettings, EveryRateEntryShowsWholeInTheAdvancedPagesColumn)
+{
+    const int pageWidth = 952, columnGap = 4, sectionWidth = (pageWidth - 2 * columnGap) / 3;
+    FakeDeviceSpec card{
+        "Card",     2,     2, {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0},
+        {128, 256}, false, {}};
+    openManager(types({new FakeAudioDeviceType("ALSA", true, {card})}), "176400", 256);
+    makeSelector(true);
+    SectionLayout layout(sectionWidth, 30);
+    selector->layoutInSection(layout, 20, juce::Colour(0xff555555), juce::Colour(0xff555555));
+    selector->setBounds(0, 0, sectionWidth, layout.labelColumn.y);
+    auto* panel = selector->getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setBounds(selector->getLocalBounds());
+    auto& chooser = *panel->getSampleRateChooser();
+    TNLabel* shown = nullptr;
+    for (auto* child : chooser.getChildren())
+        if (auto* label = dynamic_cast<TNLabel*>(child))
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    for (int i = 0; i < chooser.getNumItems(); ++i)
+    {
+        chooser.setSelectedItemIndex(i, juce::dontSendNotification);
+        EXPECT_TRUE(shown->showsWholeText()) << chooser.getText() << " in " << shown->getWidth() << " px";
+    }
+    chooser.setSelectedId(176400, juce::dontSendNotification);
+    for (float scale : {1.0f, 2.0f})
+        GuiTest::writeSnapshot(GuiTest::snapshot(*selector, scale, juce::Colour(0xffd3d3d3)),
+                               juce::String(".advanced-rates@") + juce::String((int)scale) + "x");
 }

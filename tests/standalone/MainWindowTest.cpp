@@ -9,6 +9,10 @@
 #include "ui/toolkit/CurrentLayout.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
+#include <X11/Xlib.h>
+// X names an event type so; the tests below mean the framework's key.
+#undef KeyPress
+
 #include <cstdlib>
 
 namespace
@@ -130,6 +134,54 @@ TEST_F(MainWindowDisplay, KeysNoControlTakesEndAtTheWindow)
                             juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress('x')})
         EXPECT_TRUE(window.getPeer()->handleKeyPress(key)) << key.getTextDescription();
     window.clearContentComponent();
+}
+
+// Task lists read the window manager's UTF-8 name of a window; it follows the title.
+TEST_F(MainWindowDisplay, TheTitleIsAlsoTheWindowManagersName)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    auto nameOf = [display](::Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        juce::String name;
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &left,
+                               &data) == Success &&
+            data != nullptr)
+        {
+            if (type == XInternAtom(display, "UTF8_STRING", False) && format == 8)
+                name = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int)count);
+            XFree(data);
+        }
+        return name;
+    };
+
+    const juce::String title = juce::CharPointer_UTF8("Tonverra \xe2\x80\x94 B\xc3\xbchne");
+    MultiResolutionWindow window(title);
+    CountingContent content;
+    content.setSize(200, 100);
+    window.setContentNonOwned(&content, true);
+    window.setVisible(true);
+    ASSERT_NE(window.getPeer(), nullptr);
+    auto handle = [&window]
+    {
+        return (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
+    };
+    pumpFor(100);
+    EXPECT_EQ(nameOf(handle()), title);
+
+    window.setName("Tonverra");
+    pumpFor(100);
+    EXPECT_EQ(nameOf(handle()), "Tonverra");
+    window.setUsingNativeTitleBar(false); // a new native window
+    pumpFor(100);
+    EXPECT_EQ(nameOf(handle()), "Tonverra");
+    window.clearContentComponent();
+    XCloseDisplay(display);
 }
 
 TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)

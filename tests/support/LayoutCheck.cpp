@@ -7,6 +7,7 @@
 #include "ui/midilearn/MIDILearnButton.h"
 #include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 #include "ui/toolkit/TNSwitchButton.h"
 
@@ -200,7 +201,7 @@ private:
             checkSliderValues(*slider);
     }
 
-    // Drawn with "..." when too long; fine when the tooltip then carries the whole text.
+    // Drawn with "..." when too long; fine when the hint then carries the whole text.
     void checkLabel(juce::Label& label, juce::Component& shownAs)
     {
         const auto text = label.getText();
@@ -213,7 +214,9 @@ private:
         const float squeeze = label.getMinimumHorizontalScale();
         const float needed = label.getLookAndFeel().getLabelFont(label).getStringWidthFloat(text) *
                              (squeeze > 0.0f && squeeze < 1.0f ? squeeze : 1.0f);
-        if (needed <= (float)room + 1.0f || label.getTooltip().contains(text))
+        auto* hinted = dynamic_cast<TNLabel*>(&label);
+        const auto hint = hinted != nullptr ? hinted->getShownHint() : label.getTooltip();
+        if (needed <= (float)room + 1.0f || hint.contains(text))
             return;
         found.push_back(where(shownAs) + " is cut: its text needs " + juce::String((int)std::ceil(needed)) +
                         " px, it has " + juce::String(room));

@@ -3,6 +3,24 @@
 #include "ui/toolkit/LayoutIntent.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
+// The keys that reach the dialog itself, or its window when nothing else there used them.
+class DialogOverlayComponent::Keys : public juce::KeyListener
+{
+public:
+    explicit Keys(DialogOverlayComponent& owner) : dialog(owner) {}
+
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress::returnKey && key != juce::KeyPress::escapeKey)
+            return false;
+        dialog.answerKey(key == juce::KeyPress::returnKey); // may delete the dialog, and this
+        return true;
+    }
+
+private:
+    DialogOverlayComponent& dialog;
+};
+
 namespace
 {
 constexpr int headerHeight = 30, contentTop = 40, buttonWidth = 80, buttonHeight = 25, buttonPitch = 90;
@@ -51,10 +69,19 @@ DialogOverlayComponent::DialogOverlayComponent(DialogListener* l, int id, std::u
     layoutBox();
     addAndMakeVisible(background.get());
     setOpaque(false);
+    setWantsKeyboardFocus(true);
+    keys = std::make_unique<Keys>(*this);
+    addKeyListener(keys.get());
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 DialogOverlayComponent::~DialogOverlayComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (window != nullptr)
+        window->removeKeyListener(keys.get());
+    removeKeyListener(keys.get());
+    giveFocusBack();
     if (content != nullptr)
         content->removeComponentListener(this);
     if (listener != nullptr)
@@ -159,6 +186,8 @@ void DialogOverlayComponent::fillParent()
     {
         setSize(parent->getWidth(), parent->getHeight());
         layoutBox();
+        watchWindow();
+        takeFocus();
     }
     else if (ownedByItself)
     {
@@ -202,8 +231,61 @@ void DialogOverlayComponent::componentBeingDeleted(juce::Component& component)
     closeAndDelete();
 }
 
+void DialogOverlayComponent::answerKey(bool isReturn)
+{
+    auto* target = isReturn             ? button1.get()
+                   : button3 != nullptr ? button3.get()
+                   : button2 != nullptr ? button2.get()
+                                        : button1.get();
+    // As a click would: the listener hears the button and may keep the dialog open.
+    if (target != nullptr)
+        buttonClicked(target);
+    else if (!isReturn)
+        closeAndDelete();
+}
+
+void DialogOverlayComponent::watchWindow()
+{
+    auto* top = getTopLevelComponent();
+    if (top == window.getComponent() || top == this)
+        return;
+    if (window != nullptr)
+        window->removeKeyListener(keys.get());
+    window = top;
+    window->addKeyListener(keys.get());
+}
+
+void DialogOverlayComponent::takeFocus()
+{
+    if (!isShowing() || hasKeyboardFocus(true))
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focusBefore == nullptr && focused != nullptr && window != nullptr && window->isParentOf(focused))
+        focusBefore = focused;
+    grabKeyboardFocus();
+}
+
+void DialogOverlayComponent::globalFocusChanged(juce::Component* focused)
+{
+    // The focus went to a control of this window outside every dialog: one that takes Return itself
+    // would keep the keys from the dialog.
+    if (focused == nullptr || window == nullptr || !window->isParentOf(focused) ||
+        dynamic_cast<DialogOverlayComponent*>(focused) != nullptr ||
+        focused->findParentComponentOfClass<DialogOverlayComponent>() != nullptr)
+        return;
+    takeFocus();
+}
+
+void DialogOverlayComponent::giveFocusBack()
+{
+    // The user goes on where the dialog came in, typing a name for instance.
+    if (focusBefore != nullptr && focusBefore->isShowing() && hasKeyboardFocus(true))
+        focusBefore->grabKeyboardFocus();
+}
+
 void DialogOverlayComponent::closeAndDelete()
 {
+    giveFocusBack();       // while it is still in the window
     ownedByItself = false; // deleted here, not once more when it leaves its parent
     if (auto* parent = getParentComponent())
         parent->removeChildComponent(this);

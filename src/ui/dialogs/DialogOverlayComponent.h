@@ -19,13 +19,19 @@ class TNHeaderComponent;
 // to itself also deletes itself when it loses its parent (the window content it is shown on is deleted),
 // without telling the listener, which may have gone with that content.
 //
+// Return clicks the first button, the default one; Escape clicks the last (the "Cancel" of "Ok" and
+// "Cancel"), or closes a dialog without buttons. Keys reach the newest dialog of a window wherever the
+// keyboard focus is, and a control under it that would take Return itself (a name editor) does not keep
+// the focus while the dialog is open; it has it back when the dialog closes.
+//
 // The box never grows past its parent: content larger than the room left for it scrolls inside the
 // box, so the title and the buttons stay on screen while the dialog blocks every other click.
 //
 // Threading: message thread only.
 class DialogOverlayComponent : public juce::Component,
                                public juce::Button::Listener,
-                               public juce::ComponentListener
+                               public juce::ComponentListener,
+                               private juce::FocusChangeListener
 {
 public:
     // The box itself: a plain light panel that holds the header, the content and the buttons.
@@ -64,6 +70,15 @@ public:
     void componentBeingDeleted(juce::Component& component) override;
 
 private:
+    class Keys;
+
+    // Return (the default button) or Escape.
+    void answerKey(bool isReturn);
+    void globalFocusChanged(juce::Component* focused) override;
+    void watchWindow();
+    void takeFocus();
+    void giveFocusBack();
+
     void layoutBox();
     void centreBox();
     void fillParent();
@@ -77,6 +92,12 @@ private:
     std::unique_ptr<TNHeaderComponent> header;
     std::unique_ptr<juce::TextButton> button1, button2, button3;
     bool ownedByItself = false;
+    // The top-level component whose keys this dialog hears.
+    juce::Component::SafePointer<juce::Component> window;
+    // The control that had the keyboard focus before this dialog took it; it gets it back.
+    juce::Component::SafePointer<juce::Component> focusBefore;
+    // Hears the keys of this dialog and of its window.
+    std::unique_ptr<Keys> keys;
 
     JUCE_DECLARE_NON_COPYABLE(DialogOverlayComponent)
 };

@@ -167,5 +167,6 @@ void NotewrightComponent::resized()
         lists[(size_t)k]->setBounds(grid.controlBeside(y, showWidth));
     }
     fitHeight(Grid::heightFor(slots + 1));
-    PanelServices::registerTarget(helpPage, emptyLabel.get(), lists[slots - 1].get());
+    // The create button is as wide as the control column, wider than the lists beside their buttons.
+    PanelServices::registerTarget(helpPage, emptyLabel.get(), lists[slots - 1].get(), createButton.get());
 }

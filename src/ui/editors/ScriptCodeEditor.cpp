@@ -16,6 +16,14 @@ ScriptCodeEditor::~ScriptCodeEditor()
         verticalScrollBar->removeComponentListener(this);
 }
 
+void ScriptCodeEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(findColour(juce::CodeEditorComponent::backgroundColourId));
+    const juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(0, 0, getWidth() - getScrollbarThickness(), getHeight());
+    juce::CodeEditorComponent::paint(g);
+}
+
 void ScriptCodeEditor::componentVisibilityChanged(juce::Component&)
 {
     // Posted, so that it comes after the layout of the new text, which is already waiting.

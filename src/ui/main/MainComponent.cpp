@@ -5,6 +5,7 @@
 #include "engine/TactusEngine.h"
 #include "ui/dialogs/EULAComponent.h"
 #include "ui/dialogs/TNUpdateChecker.h"
+#include "ui/editors/NotewrightExamples.h"
 #include "ui/help/HelpTargets.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/PanelServices.h"
@@ -126,6 +127,8 @@ juce::String MainComponent::modeName(int id)
 
 void MainComponent::startup()
 {
+    // The slot lists offer the examples from the first start; an example the user edited is kept.
+    NotewrightExamples::writeMissingExamples(controller->getUserFolder("Notewright"));
     pageMode = startupMode;
     if (controller->isLicenceAgreementAccepted())
     {

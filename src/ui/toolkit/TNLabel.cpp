@@ -1,9 +1,10 @@
 #include "ui/toolkit/TNLabel.h"
 
-juce::String TNLabel::getTooltip()
+juce::String TNLabel::getShownHint()
 {
-    const auto given = juce::Label::getTooltip();
-    if (showsWholeText())
+    const auto given = getTooltip();
+    // A label not laid out yet shows nothing that could be cut.
+    if (getWidth() <= 0 || getText().isEmpty() || showsWholeText())
         return given;
     return getText() + (given.isNotEmpty() ? juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 ")) + given
                                            : juce::String());

@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A label of the program's panels. Its text is drawn with "..." where it does not fit; then its tooltip
-// carries the whole text before the tooltip it was given, so the user can read it all.
+// A label of the program's panels. Its text is drawn with "..." where it does not fit; then the hint
+// line shows the whole text before the label's tooltip, so the user can read it all. That hint is made
+// each time it is shown and the tooltip stays as it was given: the framework copies a combo box's
+// tooltip from its old text label to the new one whenever the box moves to another parent.
 //
 // Threading: message thread only.
 class TNLabel : public juce::Label
@@ -11,7 +13,8 @@ class TNLabel : public juce::Label
 public:
     using juce::Label::Label;
 
-    juce::String getTooltip() override;
+    // What the hint line shows for this label now.
+    juce::String getShownHint();
 
     // True when the text fits the label as the look and feel draws it.
     bool showsWholeText();

@@ -1,6 +1,7 @@
 #include "ui/toolkit/TooltipComponent.h"
 
 #include "ui/toolkit/TNFonts.h"
+#include "ui/toolkit/TNLabel.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ juce::String TooltipComponent::findTip()
     auto* client = dynamic_cast<juce::TooltipClient*>(component);
     if (client == nullptr || component->isCurrentlyBlockedByAnotherModalComponent())
         return {};
+    if (auto* label = dynamic_cast<TNLabel*>(component))
+        return label->getShownHint();
     return client->getTooltip();
 }
 

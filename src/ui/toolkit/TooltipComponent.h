@@ -5,7 +5,8 @@
 #include <memory>
 
 // The main window's tooltip line: every 100 ms it shows the tooltip of the component under the mouse,
-// following the framework's tooltip rules, wrapped to its width in white sergoe at 15.
+// following the framework's tooltip rules (a cut label's whole text in front), wrapped to its width in
+// white sergoe at 15.
 //
 // Threading: message thread only.
 class TooltipComponent : public juce::Component, private juce::Timer

@@ -4,6 +4,9 @@
 #include "scripting/LuaMidiProcessor.h"
 #include "ui/editors/NotewrightComponent.h"
 #include "ui/editors/NotewrightMode.h"
+#include "ui/help/HelpOverlay.h"
+#include "ui/help/HelpTargets.h"
+#include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNList.h"
@@ -68,6 +71,32 @@ TEST_F(NotewrightSectionTest, OffersOnlyScriptsWithAnOnStart)
     write("Mine/Split.lua", passThrough);
     section.refreshFromSettings();
     EXPECT_EQ(items(section.getList(2)), juce::StringArray({"Disabled=1", "Echo=2", "Mine/Split=3"}));
+}
+
+// The examples are there from the first start, in both flavours, before the editor was ever opened; one
+// the user changed is kept.
+TEST_F(NotewrightSectionTest, AFreshHomesSlotListsOfferTheExamples)
+{
+    for (const auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        start(shell);
+        ASSERT_TRUE(notewright().findChildFiles(juce::File::findFiles, true, "*.lua").isEmpty());
+        write("Arpeggiator.lua", passThrough);
+        auto main = makeMain();
+        main->showPageMode(MainComponent::advancedMode);
+        auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+        ASSERT_NE(page, nullptr);
+        for (int slot = 1; slot <= NotewrightComponent::slots; ++slot)
+        {
+            const auto offered = items(page->notewrightSection->getList(slot));
+            for (const auto* example : {"Arpeggiator", "Harmonizer", "Scale Filter"})
+                EXPECT_TRUE(offered.joinIntoString("\n").contains(juce::String("\n") + example + "="))
+                    << example << " in slot " << slot << ":\n"
+                    << offered.joinIntoString("\n");
+        }
+        EXPECT_EQ(notewright().getChildFile("Arpeggiator.lua").loadFileAsString(), passThrough);
+        main.reset();
+    }
 }
 
 TEST_F(NotewrightSectionTest, ChoosingAScriptRunsItInItsSlotAndTwoSlotsGetTwoProcessors)
@@ -195,6 +224,51 @@ TEST_F(NotewrightSectionTest, FailureDialogSnapshot)
             [] { return PanelServices::shownMessages().joinIntoString("\n").contains("\"Broken\" failed"); },
             3000));
         pumpFor(100);
+        for (float scale : {1.0f, 2.0f})
+            writeSnapshot(snapshot(*main, scale), juce::String(plugin ? "-plugin-" : "-standalone-") +
+                                                      juce::String((int)scale) + "x");
+        main.reset();
+    }
+}
+
+// The advanced page's help on the Notewright section leaves every control of it in the light.
+TEST_F(NotewrightSectionTest, TheAdvancedHelpHighlightsTheWholeSection)
+{
+    for (const auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        const bool plugin = shell == TonverraInterface::Shell::plugin;
+        start(shell);
+        auto main = plugin ? makeMain(960, 562) : makeMain();
+        juce::Component window;
+        window.setSize(main->getWidth(), main->getHeight());
+        window.addAndMakeVisible(main.get());
+        main->showPageMode(MainComponent::advancedMode);
+        auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+        ASSERT_NE(page, nullptr);
+        page->showHelp();
+        auto* help = HelpScope::find(main.get())->getOverlay();
+        ASSERT_NE(help, nullptr);
+        const auto& pages = help->getPages();
+        const auto at = std::find(pages.begin(), pages.end(), 31);
+        ASSERT_NE(at, pages.end());
+        while (help->getCurrentIndex() < (int)(at - pages.begin()))
+        {
+            help->getNextButton()->triggerClick();
+            pumpFor(5);
+        }
+        auto* scope = HelpScope::find(main.get());
+        const juce::Rectangle<int> light(
+            scope->getBand(HelpScope::left)->getRight(), scope->getBand(HelpScope::top)->getBottom(),
+            scope->getBand(HelpScope::right)->getX() - scope->getBand(HelpScope::left)->getRight(),
+            scope->getBand(HelpScope::bottom)->getY() - scope->getBand(HelpScope::top)->getBottom());
+        auto& section = *page->notewrightSection;
+        std::vector<juce::Component*> controls{&section.getCreateButton()};
+        for (int slot = 1; slot <= NotewrightComponent::slots; ++slot)
+            controls.insert(controls.end(), {&section.getList(slot), &section.getShowButton(slot)});
+        for (auto* control : controls)
+            EXPECT_TRUE(light.contains(main->getLocalArea(control, control->getLocalBounds())))
+                << main->getLocalArea(control, control->getLocalBounds()).toString()
+                << " cut by the highlight " << light.toString();
         for (float scale : {1.0f, 2.0f})
             writeSnapshot(snapshot(*main, scale), juce::String(plugin ? "-plugin-" : "-standalone-") +
                                                       juce::String((int)scale) + "x");

@@ -5,6 +5,7 @@
 #include "hosting/VSTHost.h"
 #include "instruments/SamplerSynth.h"
 #include "ui/editors/LucoderEditorMode.h"
+#include "ui/editors/NotewrightExamples.h"
 #include "ui/editors/NotewrightMode.h"
 #include "ui/editors/ResynthEditorMode.h"
 #include "ui/params/VSTEditorViewport.h"
@@ -38,8 +39,9 @@ protected:
 class IncrementalCanvas : public juce::CachedComponentImage
 {
 public:
-    explicit IncrementalCanvas(juce::Component& c)
-        : component(c), image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true)
+    IncrementalCanvas(juce::Component& c, float scale)
+        : component(c), scale(scale), image(juce::Image::ARGB, juce::roundToInt(scale * (float)c.getWidth()),
+                                            juce::roundToInt(scale * (float)c.getHeight()), true)
     {
         dirty.add(component.getLocalBounds());
     }
@@ -48,6 +50,7 @@ public:
     const juce::Image& paintDirtyAreas()
     {
         juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
         g.reduceClipRegion(dirty);
         dirty.clear();
         if (!g.isClipEmpty())
@@ -70,42 +73,58 @@ public:
 
 private:
     juce::Component& component;
+    const float scale;
     juce::Image image;
     juce::RectangleList<int> dirty;
 };
 
-// Leaving a script long enough for a scroll bar for one without leaves no text of the first in the scroll
-// bar's column, even when the window paints before the editor has laid out the new text.
-TEST_F(ScriptEditorScreensTest, SwitchingToAScriptWithoutAScrollBarRepaintsItsColumn)
+// Leaving a script for a short one leaves no text of the first in the scroll bar's column, even when the
+// window paints before the editor has laid out the new text: neither after a script long enough for a
+// scroll bar, nor after one whose line runs to the editor's right edge without one (the starter script
+// the editor opens on).
+TEST_F(ScriptEditorScreensTest, SwitchingToAShortScriptLeavesNothingInTheScrollBarsColumn)
 {
-    juce::String longLine = "-- " + juce::String::repeatedString("wide text ", 20) + "\n";
-    write(userFolder("Notewright/Long.lua"), juce::String::repeatedString(longLine, 80));
+    const juce::String wideLine = "-- " + juce::String::repeatedString("wide text ", 20) + "\n";
+    write(userFolder("Notewright/Long.lua"), juce::String::repeatedString(wideLine, 80));
+    write(userFolder("Notewright/Wide.lua"), wideLine + "-- short\n");
     write(userFolder("Notewright/Short.lua"), "-- short\n");
-    NotewrightMode mode(nullptr, controller());
-    mode.setSize(pageWidth, pageHeight);
-    mode.setVisible(true);
-    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Long.lua")));
-    pumpFor(150);
+    for (const juce::String first : {"Long", "Wide", NotewrightExamples::starterName})
+        for (const float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(first + " at " + juce::String(scale));
+            NotewrightMode mode(nullptr, controller());
+            mode.setSize(pageWidth, pageHeight);
+            mode.setVisible(true);
+            mode.selectRow(mode.indexOfFile(userFolder("Notewright/" + first + ".lua")));
+            pumpFor(150);
+            const auto name = first.replaceCharacter(' ', '-') + "-" + juce::String((int)scale) + "x";
+            writeSnapshot(snapshot(mode, scale), "-" + name + "-before");
 
-    auto* canvas = new IncrementalCanvas(mode);
-    mode.setCachedComponentImage(canvas);
-    canvas->paintDirtyAreas();
-    mode.selectRow(mode.indexOfFile(userFolder("Notewright/Short.lua")));
-    canvas->paintDirtyAreas(); // a window may paint before the editor's own update
-    pumpFor(150);
-    const auto painted = canvas->paintDirtyAreas();
-    mode.setCachedComponentImage(nullptr);
+            auto* canvas = new IncrementalCanvas(mode, scale);
+            mode.setCachedComponentImage(canvas);
+            canvas->paintDirtyAreas();
+            mode.selectRow(mode.indexOfFile(userFolder("Notewright/Short.lua")));
+            canvas->paintDirtyAreas(); // a window may paint before the editor's own update
+            pumpFor(150);
+            const auto painted = canvas->paintDirtyAreas();
+            mode.setCachedComponentImage(nullptr);
 
-    const auto fresh = snapshot(mode);
-    const auto& editor = mode.getCodeEditor();
-    const auto column =
-        mode.getLocalArea(&editor, editor.getLocalBounds().removeFromRight(editor.getScrollbarThickness()));
-    int stale = 0;
-    for (int y = column.getY(); y < column.getBottom(); ++y)
-        for (int x = column.getX(); x < column.getRight(); ++x)
-            stale += closeColours(painted.getPixelAt(x, y), fresh.getPixelAt(x, y)) ? 0 : 1;
-    writeSnapshot(painted); // as the window shows it
-    EXPECT_EQ(stale, 0) << "pixels of the scroll bar's column left from the long script";
+            const auto fresh = snapshot(mode, scale);
+            const auto& editor = mode.getCodeEditor();
+            const auto column =
+                (mode.getLocalArea(&editor,
+                                   editor.getLocalBounds().removeFromRight(editor.getScrollbarThickness()))
+                     .toFloat() *
+                 scale)
+                    .getSmallestIntegerContainer();
+            int stale = 0;
+            for (int y = column.getY(); y < column.getBottom(); ++y)
+                for (int x = column.getX(); x < column.getRight(); ++x)
+                    stale += closeColours(painted.getPixelAt(x, y), fresh.getPixelAt(x, y)) ? 0 : 1;
+            // As the window shows it.
+            writeSnapshot(painted, "-" + name);
+            EXPECT_EQ(stale, 0) << "pixels of the scroll bar's column left from the script before";
+        }
 }
 
 TEST_F(ScriptEditorScreensTest, Notewright)

@@ -22,6 +22,8 @@
 #include "ui/vis/TNNotesComponent.h"
 #include "ui/vis/WaveformVisualization.h"
 
+#include <functional>
+
 // Last: the X11 headers define names that clash with the framework's.
 #include "support/GuiJuceEnvironment.h"
 
@@ -246,4 +248,47 @@ TEST_F(MainPagesDisplay, PluginFlavourSaysWhenTheHostRateIsNotSupported)
     }
     snap(status, "plugin-status-long-rate");
     writeSnapshot(snapshot(status, 2.0f), ".plugin-status-long-rate@2x");
+}
+
+// Over every list of both pages, in both flavours, after the page switches that move the lists to other
+// parents: the hint line shows the list's own hint, with the chosen item in front only where it is cut.
+TEST_F(MainPagesDisplay, EveryListHintIsTheListsOwn)
+{
+    for (const auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        const bool plugin = shell == TonverraInterface::Shell::plugin;
+        start(shell);
+        auto main = showMain(960, plugin ? 562 : 690);
+        for (const int mode : {MainComponent::essentialMode, MainComponent::advancedMode,
+                               MainComponent::essentialMode, MainComponent::advancedMode})
+        {
+            main->showPageMode(mode);
+            pumpFor(150);
+            int lists = 0;
+            std::function<void(juce::Component&)> visit = [&](juce::Component& c)
+            {
+                for (auto* child : c.getChildren())
+                    visit(*child);
+                auto* box = dynamic_cast<juce::ComboBox*>(&c);
+                if (box == nullptr)
+                    return;
+                for (auto* child : box->getChildren())
+                    if (auto* label = dynamic_cast<TNLabel*>(child))
+                    {
+                        ++lists;
+                        // The box's own, as it was given: the box answers the tooltip of its text label.
+                        const auto own = box->juce::SettableTooltipClient::getTooltip();
+                        const auto whole =
+                            label->getText() + juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 ")) + own;
+                        EXPECT_EQ(label->getTooltip(), own) << "stored: " << label->getText();
+                        EXPECT_EQ(label->getShownHint(), label->showsWholeText() ? own : whole)
+                            << label->getText();
+                    }
+            };
+            visit(*main->getCurrentPage());
+            EXPECT_GT(lists, 1) << "page " << mode;
+        }
+        main.reset();
+        window.reset();
+    }
 }

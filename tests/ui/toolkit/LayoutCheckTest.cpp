@@ -1,6 +1,7 @@
 // The layout check on small panels made for it: each kind of finding, and what it leaves alone.
 #include "support/LayoutCheck.h"
 #include "ui/toolkit/LayoutIntent.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/ToolkitFixture.h"
 
 namespace
@@ -92,10 +93,10 @@ TEST_F(LayoutCheckTest, TextMustFitUnlessTheTooltipCarriesItWhole)
         if (auto* l = dynamic_cast<juce::Label*>(child))
             shown = l;
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->getTooltip(),
+    EXPECT_EQ(dynamic_cast<TNLabel&>(*shown).getShownHint(),
               juce::CharPointer_UTF8("Standard  (E2 to D#6) \xe2\x80\x94 Select tuning"));
     box.setSize(300, 22);
-    EXPECT_EQ(shown->getTooltip(), "Select tuning") << "whole in a box wide enough";
+    EXPECT_EQ(dynamic_cast<TNLabel&>(*shown).getShownHint(), "Select tuning") << "whole in a box wide enough";
 }
 
 TEST_F(LayoutCheckTest, CaptionsNeedAirAtBothEnds)

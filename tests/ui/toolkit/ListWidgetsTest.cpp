@@ -2,7 +2,9 @@
 #include "ui/toolkit/CurrentLayout.h"
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/ToolkitFixture.h"
+#include "ui/toolkit/TooltipComponent.h"
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -190,4 +192,74 @@ TEST_F(ListWidgetsTest, TouchLayoutsShowTheSelectionList)
     list->setSize(200, 30);
     EXPECT_TRUE(list->comboBox->isVisible()) << "back to the desktop layout at the next resize";
     EXPECT_FALSE(list->selectionList->isVisible());
+}
+
+// The hint line under the mouse shows a list's own hint, with the chosen item in front only while the box
+// really cuts it. The framework hands the label's tooltip on to a new label whenever the box moves to
+// another parent, so nothing of the shown hint may stick to the tooltip.
+TEST_F(ListWidgetsTest, ListHintIsItsOwnHintWithTheItemInFrontOnlyWhileCut)
+{
+    struct Under : TooltipComponent::Source
+    {
+        juce::Component* component = nullptr;
+        juce::Component* componentUnderMouse() override { return component; }
+        bool isForeground(juce::Component&) override { return true; }
+        bool isAnyMouseButtonDown() override { return false; }
+    };
+    auto source = std::make_unique<Under>();
+    auto* under = source.get();
+    TooltipComponent line(std::move(source));
+
+    const juce::String hint = "Select tuning", item = "Standard  (E2 to D#6)";
+    const juce::String cut = item + juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 ")) + hint;
+    std::unique_ptr<TNList> list(panel.addList(nullptr, hint));
+    list->addItemList({item, "D"}, 1);
+    list->setSelectedItemIndex(0, false);
+    Panel otherPanel{&archive};
+
+    // The text box is made anew at every move to another parent; the hint is read from the one shown.
+    auto shownHint = [&]
+    {
+        under->component = nullptr;
+        for (auto* child : list->comboBox->getChildren())
+            if (dynamic_cast<juce::Label*>(child) != nullptr)
+                under->component = child;
+        EXPECT_NE(under->component, nullptr);
+        return line.findTip();
+    };
+    auto storedHint = [&]
+    {
+        return dynamic_cast<juce::Label&>(*under->component).getTooltip();
+    };
+
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        juce::String expected;
+    } steps[] = {
+        {"before layout", [] {}, hint},
+        {"moved before layout", [&] { otherPanel.addAndMakeVisible(*list); }, hint},
+        {"laid out too narrow", [&] { list->setSize(60, 22); }, cut},
+        {"moved while cut", [&] { panel.addAndMakeVisible(*list); }, cut},
+        {"moved again while cut", [&] { otherPanel.addAndMakeVisible(*list); }, cut},
+        {"a short item", [&] { list->setSelectedItemIndex(1, false); }, hint},
+        {"wide enough", [&] { list->setSelectedItemIndex(0, false), list->setSize(300, 22); }, hint},
+        {"moved while whole", [&] { panel.addAndMakeVisible(*list); }, hint},
+        {"narrow again", [&] { list->setSize(60, 22); }, cut},
+    };
+    for (const auto& s : steps)
+    {
+        s.change();
+        EXPECT_EQ(shownHint(), s.expected) << s.step;
+        EXPECT_EQ(storedHint(), hint) << s.step;
+    }
+    EXPECT_EQ(list->comboBox->getTooltip(), hint);
+
+    // As the hint line shows it: the whole item, then the list's own hint.
+    line.setSize(400, 40);
+    shownHint();
+    ASSERT_TRUE(pumpUntil([&] { return line.getTipText() == cut; }, 2000));
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(line, scale, juce::Colours::black), "-" + juce::String((int)scale) + "x");
 }
