@@ -216,6 +216,10 @@ public:
     /** Empties a Notewright slot whose script failed to start: the failure goes to the log, stays with the
         slot (until the slot is set again) and, the first time, is told to the user. */
     void notewrightFailed(int slot, const juce::String& scriptName, const juce::String& error);
+    /** The user chose something else for the slot: the saved state it kept since its script failed to
+        load goes. Until then an empty slot stores that state, so that the script comes back with its
+        values once it works again. */
+    void forgetKeptNotewrightState(int slot);
     /** Why the slot's script failed, "" when it did not. */
     juce::String getNotewrightFailure(int slot) const { return notewrightFailures.get(slot); }
 
@@ -307,6 +311,9 @@ private:
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open
     NotewrightFailures notewrightFailures;
+    // The saved value of each Notewright slot whose script did not load, as the project held it.
+    std::array<juce::String, NotewrightFailures::slots> keptNotewrightStates;
+    juce::String storedNotewrightState(int slot, MidiProcessor* processor) const;
     std::unique_ptr<juce::FileLogger> logger;
     juce::File logFile;
     int crashLogDescriptor = -1;

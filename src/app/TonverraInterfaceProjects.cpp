@@ -171,13 +171,8 @@ void TonverraInterface::storeMidiProcessorStates()
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
-    {
-        juce::MemoryBlock state;
-        if (auto processor = getMidiProcessor(slot))
-            processor->getState(state);
         setProjectValue("midiprocessor" + juce::String(slot),
-                        state.isEmpty() ? juce::String() : state.toBase64Encoding());
-    }
+                        storedNotewrightState(slot, getMidiProcessor(slot).get()));
 }
 
 void TonverraInterface::closeHostedPlugins()

@@ -160,6 +160,45 @@ TEST_F(Projects, AProjectRunsOnlyScriptsOfTheNotewrightFolder)
     EXPECT_EQ(marker.loadFileAsString(), "ran");
 }
 
+// A slot whose script fails as the project loads, or lies outside the Notewright folder (a project made
+// under another account), stays disabled and keeps its saved script and values through every save,
+// until the script works again or the user chooses something else.
+TEST_F(Projects, ASlotWhoseScriptFailsKeepsItsSavedStateUntilTheScriptWorks)
+{
+    f.start();
+    const auto script = f.controller->getUserFolder("Notewright").getChildFile("Transpose.lua");
+    const auto elsewhere = f.home.folder.getChildFile("old-home/Notewright/Transpose.lua");
+    for (const auto& file : {script, elsewhere})
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(rootScript(true));
+    }
+    for (const auto& file : {elsewhere, script})
+    {
+        SCOPED_TRACE(file.getFullPathName());
+        const auto saved = notewrightStateNaming(file.getFullPathName(), "root", 4.0);
+        fileOf("Live").replaceWithText("<PROJECT><VALUE name=\"midiprocessor1\" val=\"" + saved +
+                                       "\"/></PROJECT>");
+        ASSERT_TRUE(f.controller->loadProject("Live", true));
+        EXPECT_EQ(f.controller->getMidiProcessor(1), nullptr);
+        EXPECT_EQ(f.controller->getProjectValue("midiprocessor1", {}), saved);
+        // Saved at a project switch, and by SAVE: the slot's state is still there.
+        ASSERT_TRUE(f.controller->loadProject("Default", true));
+        EXPECT_TRUE(fileOf("Live").loadFileAsString().contains(saved));
+        ASSERT_TRUE(f.controller->loadProject("Live", true));
+        ASSERT_TRUE(f.controller->saveProject());
+        EXPECT_TRUE(fileOf("Live").loadFileAsString().contains(saved));
+        ASSERT_TRUE(f.controller->loadProject("Default", true));
+    }
+
+    // Mended, the script comes back with its value.
+    script.replaceWithText(rootScript(false));
+    ASSERT_TRUE(f.controller->loadProject("Live", true));
+    const auto processor = f.controller->getMidiProcessor(1);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(processor->getParameterValue(0), 4.0);
+}
+
 TEST_F(Projects, NamesAreSortedWithoutRegardToCase)
 {
     for (const char* name : {"c", "B", "a"})
