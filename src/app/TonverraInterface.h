@@ -253,6 +253,8 @@ public:
         quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck. */
     void saveWithoutPlugins();
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
+    /** Why the named project does not open, for the user: its file, and what is wrong with it. */
+    juce::String whyProjectCannotOpen(const juce::String& name);
     bool deleteProject(const juce::String& name);
     /** Moves the project's file; renaming the current project makes the new name current, keeping its
         unsaved changes. */
@@ -288,6 +290,8 @@ private:
     void createEngine(AudioSystem* audioSystem);
     void loadPendingProject();
     void openProjectAtStart();
+    /** Starts a new, empty Default in place of one that cannot be opened (kept aside) and says so. */
+    juce::String openFreshDefault(bool startServicesAfterwards);
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
 

@@ -199,6 +199,32 @@ TEST_F(Projects, ASlotWhoseScriptFailsKeepsItsSavedStateUntilTheScriptWorks)
     EXPECT_EQ(processor->getParameterValue(0), 4.0);
 }
 
+// A Default that cannot be read is kept aside and a new one started, so the program never works on a
+// project without a name: what the user changes is saved, at exit too.
+TEST(ProjectsAtStart, ADamagedDefaultIsKeptAsideAndTheNewOneSavesTheUsersChanges)
+{
+    const auto seed = [](const TemporaryHome& home)
+    {
+        const auto folder = home.quorvane().getChildFile("TNProjects");
+        folder.createDirectory();
+        folder.getChildFile("Default.tnproject").replaceWithText("\x01<PROJECT><VALUE name=\"pitchshift\"");
+    };
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10, seed);
+    const auto folder = f.home.quorvane().getChildFile("TNProjects");
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_TRUE(folder.getChildFile("Default.tnproject.unreadable").existsAsFile());
+    f.start();
+    f.controller->setPitchShift(6);
+    f.controller.reset(); // shuts down, saving
+
+    f.controller =
+        std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone", TonverraInterface::Shell::standalone);
+    EXPECT_TRUE(f.controller->takeUserNotices().empty());
+    f.start();
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_EQ(f.controller->getPitchShift(), 6);
+}
+
 TEST_F(Projects, NamesAreSortedWithoutRegardToCase)
 {
     for (const char* name : {"c", "B", "a"})
@@ -308,7 +334,8 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         {"../../outside", nullptr, "its name cannot be a file of", "Default"},
         {"Gig", "<PROJECT><VALUE name=", "Gig.tnproject could not be read", "Default"},
         {"Gig", "<!DOCTYPE x [<!ENTITY e \"e\">]><PROJECT/>", "Gig.tnproject could not be read", "Default"},
-        {"Default", "not a project", "Default.tnproject could not be read", ""},
+        // A Default that cannot be read is kept aside for a new one, so that SAVE has a project to save.
+        {"Default", "not a project", "Default.tnproject could not be read", "Default"},
     };
     for (const auto& c : cases)
     {
@@ -337,11 +364,16 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         EXPECT_TRUE(text.startsWith(juce::String("The project ") + c.stored + " could not be opened"))
             << text;
         EXPECT_TRUE(text.contains(c.told)) << text;
-        EXPECT_TRUE(text.contains(*c.opened != 0 ? "The project Default was opened instead"
-                                                 : "Every project setting starts from its default"))
+        const bool isDefault = juce::String(c.stored) == "Default";
+        EXPECT_TRUE(text.contains(isDefault ? "A new, empty project Default was started"
+                                            : "The project Default was opened instead"))
             << text;
-        if (c.content != nullptr)
-            EXPECT_EQ(file.loadFileAsString(), c.content) << "the unreadable file is left as it is";
+        if (c.content == nullptr)
+            continue;
+        const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable");
+        EXPECT_EQ((isDefault ? aside : file).loadFileAsString(), c.content) << "the unreadable file is kept";
+        if (isDefault)
+            EXPECT_TRUE(text.contains("kept as " + aside.getFullPathName())) << text;
     }
 }
 
