@@ -137,6 +137,8 @@ juce::String TonverraInterface::whyProjectCannotOpen(const juce::String& name)
     const auto file = isValidProjectName(name) ? getProjectFile(name) : juce::File();
     if (file == juce::File())
         return "its name cannot be a file of " + getProjectFolder().getFullPathName() + ".";
+    if (file.isDirectory())
+        return file.getFullPathName() + " is a folder, not a project file.";
     if (!file.existsAsFile())
         return file.getFullPathName() + " is missing.";
     return file.getFullPathName() + " could not be read.";

@@ -325,13 +325,14 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
     struct Case
     {
         const char* stored;
-        const char* content; // of its project file; null: no file
+        const char* content; // of its project file; null: no file; "/": a folder in its place
         const char* told;
         const char* opened;
     };
     const Case cases[] = {
         {"Missing", nullptr, "Missing.tnproject is missing", "Default"},
         {"../../outside", nullptr, "its name cannot be a file of", "Default"},
+        {"Stage", "/", "Stage.tnproject is a folder, not a project file", "Default"},
         {"Gig", "<PROJECT><VALUE name=", "Gig.tnproject could not be read", "Default"},
         {"Gig", "<!DOCTYPE x [<!ENTITY e \"e\">]><PROJECT/>", "Gig.tnproject could not be read", "Default"},
         // A Default that cannot be read is kept aside for a new one, so that SAVE has a project to save.
@@ -346,7 +347,10 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
                                                          "name=\"project\" val=\"") +
                                             c.stored + "\"/></PROPERTIES>");
         const auto file = home.quorvane().getChildFile(juce::String("TNProjects/") + c.stored + ".tnproject");
-        if (c.content != nullptr)
+        const bool folder = c.content != nullptr && juce::String(c.content) == "/";
+        if (folder)
+            file.createDirectory();
+        else if (c.content != nullptr)
         {
             file.create();
             file.replaceWithText(c.content);
@@ -368,7 +372,7 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         EXPECT_TRUE(text.contains(isDefault ? "A new, empty project Default was started"
                                             : "The project Default was opened instead"))
             << text;
-        if (c.content == nullptr)
+        if (c.content == nullptr || folder)
             continue;
         const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable");
         EXPECT_EQ((isDefault ? aside : file).loadFileAsString(), c.content) << "the unreadable file is kept";
