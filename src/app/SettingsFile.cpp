@@ -107,9 +107,7 @@ bool SettingsFile::read(juce::PropertySet& values, juce::File& keptAside) const
     }
 
     // Rewriting at shutdown would lose whatever the user had in it: move it out of the way first.
-    const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling(false);
-    if (file.moveFileTo(aside))
-        keptAside = aside;
+    keptAside = keepUnreadableFileAside(file);
     return false;
 }
 

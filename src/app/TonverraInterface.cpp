@@ -309,8 +309,10 @@ void TonverraInterface::restoreMidiProcessors()
 {
     for (int slot = 1; slot <= 3; ++slot)
     {
+        const auto saved = getProjectValue("midiprocessor" + juce::String(slot), {});
+        forgetKeptNotewrightState(slot);
         juce::MemoryBlock state;
-        state.fromBase64Encoding(getProjectValue("midiprocessor" + juce::String(slot), {}));
+        state.fromBase64Encoding(saved);
         if (state.isEmpty())
         {
             setMidiProcessor(nullptr, slot);
@@ -318,15 +320,21 @@ void TonverraInterface::restoreMidiProcessors()
         }
         juce::String error;
         auto processor = LuaMidiProcessor::restoreFromState(state, getUserFolder("Notewright"), error);
+        if (error.isEmpty())
+        {
+            setMidiProcessor(processor.get(), slot);
+            continue;
+        }
         // A script that did not start is told as its failure; one refused before it was read (a path
-        // outside the Notewright folder) is logged. Either way the slot stays empty.
-        if (processor != nullptr && error.isNotEmpty())
+        // outside the Notewright folder) is logged. Either way the slot stays empty and keeps what was
+        // saved, so that the script comes back with its values once it works again.
+        keptNotewrightStates[(size_t)(slot - 1)] = saved;
+        if (processor != nullptr)
             notewrightFailed(slot, processor->getDisplayName(), error);
         else
         {
-            if (error.isNotEmpty())
-                log("Error: " + error);
-            setMidiProcessor(error.isEmpty() ? processor.get() : nullptr, slot);
+            log("Error: " + error);
+            setMidiProcessor(nullptr, slot);
         }
     }
 }

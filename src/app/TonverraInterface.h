@@ -216,6 +216,10 @@ public:
     /** Empties a Notewright slot whose script failed to start: the failure goes to the log, stays with the
         slot (until the slot is set again) and, the first time, is told to the user. */
     void notewrightFailed(int slot, const juce::String& scriptName, const juce::String& error);
+    /** The user chose something else for the slot: the saved state it kept since its script failed to
+        load goes. Until then an empty slot stores that state, so that the script comes back with its
+        values once it works again. */
+    void forgetKeptNotewrightState(int slot);
     /** Why the slot's script failed, "" when it did not. */
     juce::String getNotewrightFailure(int slot) const { return notewrightFailures.get(slot); }
 
@@ -249,6 +253,8 @@ public:
         quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck. */
     void saveWithoutPlugins();
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
+    /** Why the named project does not open, for the user: its file, and what is wrong with it. */
+    juce::String whyProjectCannotOpen(const juce::String& name);
     bool deleteProject(const juce::String& name);
     /** Moves the project's file; renaming the current project makes the new name current, keeping its
         unsaved changes. */
@@ -286,6 +292,8 @@ private:
     void createEngine(AudioSystem* audioSystem);
     void loadPendingProject();
     void openProjectAtStart();
+    /** Starts a new, empty Default in place of one that cannot be opened (kept aside) and says so. */
+    juce::String openFreshDefault(bool startServicesAfterwards);
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
 
@@ -309,6 +317,9 @@ private:
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open
     NotewrightFailures notewrightFailures;
+    // The saved value of each Notewright slot whose script did not load, as the project held it.
+    std::array<juce::String, NotewrightFailures::slots> keptNotewrightStates;
+    juce::String storedNotewrightState(int slot, MidiProcessor* processor) const;
     std::unique_ptr<juce::FileLogger> logger;
     juce::File logFile;
     int crashLogDescriptor = -1;

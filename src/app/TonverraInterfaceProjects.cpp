@@ -3,6 +3,7 @@
 #include "app/ProjectFile.h"
 #include "app/TonverraInterface.h"
 
+#include "core/FileReplacement.h"
 #include "core/UserFileName.h"
 
 #include "engine/TactusEngine.h"
@@ -59,7 +60,11 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
 bool TonverraInterface::saveProject()
 {
     if (!isValidProjectName(currentProjectName))
+    {
+        tellUser("The project settings could not be saved: no project is open. Choose or create a project, "
+                 "then save again.");
         return false;
+    }
     getProjectFolder().createDirectory();
     globalSettings.setValue("project", currentProjectName);
     storeMidiProcessorStates();
@@ -98,7 +103,8 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
         return false; // nothing saved, closed or replaced
     }
 
-    saveProject();
+    if (currentProjectName.isNotEmpty())
+        saveProject();
     closeHostedPlugins();
     ProjectFile::readInto(*document, projectSettings);
     currentProjectName = name;
@@ -116,20 +122,56 @@ void TonverraInterface::openProjectAtStart()
         return;
 
     // Opening another project without a word would leave the user looking for their settings.
-    const auto file = isValidProjectName(named) ? getProjectFile(named) : juce::File();
-    juce::String text = "The project " + named + " could not be opened: ";
-    if (file == juce::File())
-        text << "its name cannot be a file of " << getProjectFolder().getFullPathName() << ". ";
-    else if (!file.existsAsFile())
-        text << file.getFullPathName() << " is missing. ";
-    else
-        text << file.getFullPathName() << " could not be read. The file was left as it is. ";
-
+    juce::String text = "The project " + named + " could not be opened: " + whyProjectCannotOpen(named) + " ";
+    if (named != "Default" && isValidProjectName(named) && getProjectFile(named).existsAsFile())
+        text << "The file was left as it is. ";
     if (named != "Default" && loadProject("Default", false))
         text << "The project Default was opened instead.";
     else
-        text << "Every project setting starts from its default.";
+        text << openFreshDefault(false);
     tellUser(text);
+}
+
+juce::String TonverraInterface::whyProjectCannotOpen(const juce::String& name)
+{
+    const auto file = isValidProjectName(name) ? getProjectFile(name) : juce::File();
+    if (file == juce::File())
+        return "its name cannot be a file of " + getProjectFolder().getFullPathName() + ".";
+    if (file.isDirectory())
+        return file.getFullPathName() + " is a folder, not a project file.";
+    if (!file.existsAsFile())
+        return file.getFullPathName() + " is missing.";
+    return file.getFullPathName() + " could not be read.";
+}
+
+juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)
+{
+    // The program always works on a named project, so that SAVE and the save at exit have somewhere
+    // to write; a Default that cannot be read is kept aside for the user rather than overwritten.
+    juce::String text;
+    const auto file = getProjectFile("Default");
+    if (file.exists())
+    {
+        const auto aside = keepUnreadableFileAside(file);
+        text << (aside != juce::File()
+                     ? "The unreadable Default was kept as " + aside.getFullPathName() + ". "
+                     : juce::String("The unreadable Default could not be kept aside. "));
+    }
+    if (createProject("Default", false) && loadProject("Default", startServicesAfterwards))
+        return text + "A new, empty project Default was started.";
+
+    if (currentProjectName.isNotEmpty())
+        saveProject();
+    closeHostedPlugins();
+    {
+        const juce::ScopedLock sl(projectSettings.getLock());
+        projectSettings.clear();
+    }
+    currentProjectName = "Default";
+    globalSettings.setValue("project", currentProjectName);
+    if (startServicesAfterwards)
+        startServices();
+    return text + "Every project setting starts from its default.";
 }
 
 bool TonverraInterface::deleteProject(const juce::String& name)
@@ -139,8 +181,9 @@ bool TonverraInterface::deleteProject(const juce::String& name)
     const auto file = getProjectFile(name);
     if (!file.existsAsFile())
         return false;
-    if (name == currentProjectName)
-        loadProject("Default", true);
+    if (name == currentProjectName && !loadProject("Default", true))
+        tellUser("The project Default could not be opened: " + whyProjectCannotOpen("Default") + " " +
+                 openFreshDefault(true));
     return file.deleteFile();
 }
 
@@ -171,13 +214,8 @@ void TonverraInterface::storeMidiProcessorStates()
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
-    {
-        juce::MemoryBlock state;
-        if (auto processor = getMidiProcessor(slot))
-            processor->getState(state);
         setProjectValue("midiprocessor" + juce::String(slot),
-                        state.isEmpty() ? juce::String() : state.toBase64Encoding());
-    }
+                        storedNotewrightState(slot, getMidiProcessor(slot).get()));
 }
 
 void TonverraInterface::closeHostedPlugins()

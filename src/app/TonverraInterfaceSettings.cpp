@@ -335,12 +335,24 @@ void TonverraInterface::setMidiProcessor(MidiProcessor* processor, int slot)
     if (player != nullptr && slot < TactusPlayer::chainSlots &&
         player->getMidiProcessor(slot).get() != processor)
         player->setMidiProcessor(processor, slot);
+    setProjectValue("midiprocessor" + juce::String(slot), storedNotewrightState(slot, processor));
+}
 
+juce::String TonverraInterface::storedNotewrightState(int slot, MidiProcessor* processor) const
+{
+    if (processor == nullptr)
+        return juce::isPositiveAndNotGreaterThan(slot, NotewrightFailures::slots)
+                   ? keptNotewrightStates[(size_t)(slot - 1)]
+                   : juce::String();
     juce::MemoryBlock state;
-    if (processor != nullptr)
-        processor->getState(state);
-    setProjectValue("midiprocessor" + juce::String(slot),
-                    state.isEmpty() ? juce::String() : state.toBase64Encoding());
+    processor->getState(state);
+    return state.isEmpty() ? juce::String() : state.toBase64Encoding();
+}
+
+void TonverraInterface::forgetKeptNotewrightState(int slot)
+{
+    if (juce::isPositiveAndNotGreaterThan(slot, NotewrightFailures::slots))
+        keptNotewrightStates[(size_t)(slot - 1)] = {};
 }
 
 void TonverraInterface::notewrightFailed(int slot, const juce::String& scriptName, const juce::String& error)

@@ -38,3 +38,9 @@ bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& docume
                                      return true;
                                  });
 }
+
+juce::File keepUnreadableFileAside(const juce::File& file)
+{
+    const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling(false);
+    return file.moveFileTo(aside) ? aside : juce::File();
+}

@@ -43,15 +43,21 @@ void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*)
     refuse(data);
 }
 
+// Beyond U+10FFFF, the highest value a four-byte sequence of the framework's text holds.
+constexpr long highestFrameworkCharacter = 0x1fffff;
+
 bool isLeftOutOfXml(long code)
 {
-    return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xfffe || code == 0xffff;
+    return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xfffe ||
+           code == 0xffff || (code >= 0xd800 && code <= 0xdfff) ||
+           (code > 0x10ffff && code <= highestFrameworkCharacter);
 }
 
-// The framework writes every character beyond printable ASCII as a decimal reference, also the control
-// characters and U+FFFE and U+FFFF that XML leaves out; its parser reads them back. So that what we write
-// reads back, Expat is shown a space in their place. Leading white space goes as well: the parser skips
-// it, Expat takes none before an XML declaration.
+// The framework writes every character beyond printable ASCII as a decimal reference, also those XML
+// leaves out: the control characters, U+FFFE and U+FFFF, and what a text made of unchecked bytes holds
+// (surrogates, values beyond U+10FFFF); its parser reads them back. So that what we write reads back,
+// Expat is shown a space in their place. Leading white space goes as well: the parser skips it, Expat
+// takes none before an XML declaration.
 std::string asExpatReadsIt(const char* text, size_t size)
 {
     const auto end = text + size;

@@ -165,7 +165,8 @@ void RecognitionPreset::setSensitivityRamp(int startNote, float base)
 }
 
 RecognitionPreset RecognitionPreset::fromString(bool builtIn, RecognitionPresetOwner* owner,
-                                                const juce::String& name, const juce::String& text)
+                                                const juce::String& name, const juce::String& text,
+                                                Reading* reading)
 {
     RecognitionPreset preset;
     preset.builtIn = builtIn;
@@ -175,56 +176,72 @@ RecognitionPreset RecognitionPreset::fromString(bool builtIn, RecognitionPresetO
 
     juce::StringArray tokens;
     tokens.addTokens(text, ";", "\"");
-    preset.readTokens(tokens);
+    const auto read = preset.readTokens(tokens);
+    if (reading != nullptr)
+        *reading = read;
     return preset;
 }
 
-void RecognitionPreset::readTokens(const juce::StringArray& tokens)
+RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray tokens)
 {
-    if (tokens.isEmpty())
-        return;
-
+    Reading reading;
     const auto version = readInteger(tokens[0]);
+    const auto layout = std::find_if(std::begin(tokenLayouts), std::end(tokenLayouts),
+                                     [&](const TokenLayout& l) { return version == l.version; });
+    if (!version.has_value() || layout == std::end(tokenLayouts))
+        return reading;
 
-    if (!version.has_value())
-        return;
-
-    for (const auto& layout : tokenLayouts)
+    // A separator too many (a plausible hand edit) leaves an empty token: without it the fields after it
+    // are in their places again.
+    for (int i = tokens.size(); --i > 0 && tokens.size() > layout->tokenCount;)
     {
-        if (layout.version != *version)
-            continue;
-
-        if (tokens.size() != layout.tokenCount)
-            return;
-
-        // A token that holds no number leaves its field at the default.
-        pitchPrediction = readInteger(tokens[layout.pitchPrediction]).value_or(pitchPrediction);
-        sensitivity = readFloat(tokens[layout.sensitivity]).value_or(sensitivity);
-
-        for (int k = 0; k < layout.noteCount; ++k)
+        if (tokens[i].trim().isEmpty())
         {
-            const auto note = size_t(layout.firstNote + k);
-            noteSensitivity[note] =
-                readFloat(tokens[layout.firstCurveToken + k]).value_or(noteSensitivity[note]);
-            noteSensitivityEnabled[note] =
-                layout.firstFlagToken < 0 || readInteger(tokens[layout.firstFlagToken + k]).value_or(0) > 0;
+            tokens.remove(i);
+            ++reading.stray;
         }
-
-        if (layout.revision < 0)
-        {
-            revision = legacyRevision;
-            instrumentKind = legacyInstrumentKind;
-            lowestNote = legacyLowestNote;
-        }
-        else
-        {
-            revision = readInteger(tokens[layout.revision]).value_or(revision);
-            instrumentKind = readInteger(tokens[layout.instrumentKind]).value_or(instrumentKind);
-            lowestNote = readInteger(tokens[layout.lowestNote]).value_or(lowestNote);
-        }
-
-        return;
     }
+    reading.stray += std::max(0, tokens.size() - layout->tokenCount);
+
+    // A field whose token is missing or holds no number keeps its default.
+    const auto readField = [&](int index, auto parse, auto& value)
+    {
+        ++reading.fields;
+        if (const auto parsed = parse(tokens[index]))
+            value = *parsed;
+        else
+            ++reading.unread;
+    };
+
+    readField(layout->pitchPrediction, readInteger, pitchPrediction);
+    readField(layout->sensitivity, readFloat, sensitivity);
+
+    for (int k = 0; k < layout->noteCount; ++k)
+    {
+        const auto note = size_t(layout->firstNote + k);
+        readField(layout->firstCurveToken + k, readFloat, noteSensitivity[note]);
+        int flag = 1;
+        if (layout->firstFlagToken >= 0)
+        {
+            flag = 0;
+            readField(layout->firstFlagToken + k, readInteger, flag);
+        }
+        noteSensitivityEnabled[note] = flag > 0;
+    }
+
+    if (layout->revision < 0)
+    {
+        revision = legacyRevision;
+        instrumentKind = legacyInstrumentKind;
+        lowestNote = legacyLowestNote;
+    }
+    else
+    {
+        readField(layout->revision, readInteger, revision);
+        readField(layout->instrumentKind, readInteger, instrumentKind);
+        readField(layout->lowestNote, readInteger, lowestNote);
+    }
+    return reading;
 }
 
 juce::String RecognitionPreset::toString() const

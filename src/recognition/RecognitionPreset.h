@@ -33,10 +33,22 @@ public:
     /** Where the default curve starts rising for the preset's product: 28 on the bass, 38 elsewhere. */
     int defaultRampStart() const;
 
-    /** Always yields a preset: a text that is no valid preset of versions 1 to 6 leaves the defaults, and
-        so does a token that holds no number for its own field. */
+    /** How much of a text was read: the fields its version holds, those of them that could not be read
+        (missing, or holding no number) and tokens too many. */
+    struct Reading
+    {
+        int fields = 0;
+        int unread = 0;
+        int stray = 0;
+        bool isWhole() const { return fields > 0 && unread == 0 && stray == 0; }
+        bool readNothing() const { return fields == unread; }
+    };
+
+    /** Always yields a preset: what can be read of a text of versions 1 to 6 is read, and every field
+        that cannot be read keeps its default (a text of no known version leaves them all). An empty
+        token too many is skipped. reading, when given, tells how much was read. */
     static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
-                                        const juce::String& text);
+                                        const juce::String& text, Reading* reading = nullptr);
 
     /** The version-6 text: 262 tokens joined by ";", no line end. */
     juce::String toString() const;
@@ -60,5 +72,5 @@ public:
 
 private:
     int productKind() const;
-    void readTokens(const juce::StringArray& tokens);
+    Reading readTokens(juce::StringArray tokens);
 };

@@ -1,5 +1,6 @@
 #include "recognition/RecognitionPresetManager.h"
 
+#include "core/FileReplacement.h"
 #include "core/UserFileName.h"
 #include "recognition/OfferedTunings.h"
 #include "recognition/RecognitionPresetOwner.h"
@@ -125,6 +126,7 @@ void RecognitionPresetManager::loadPresets()
     const juce::ScopedLock sl(lock);
     flushPresetWrites(); // the folder is read again: nothing that waits may be lost
     presets.clear();
+    keptAsRead.clear();
     factoryNames.clear();
 
     for (const auto& factory : factoryPresets)
@@ -151,7 +153,10 @@ void RecognitionPresetManager::loadPresets()
             continue;
 
         const bool existed = presets.count(name) > 0;
-        auto preset = RecognitionPreset::fromString(existed, &owner, name, file.loadFileAsString());
+        RecognitionPreset::Reading reading;
+        auto preset = RecognitionPreset::fromString(existed, &owner, name, file.loadFileAsString(), &reading);
+        if (!reading.isWhole() && !noteDamage(file, reading))
+            continue;
 
         if (!isAccepted(preset, existed))
         {
@@ -168,12 +173,38 @@ void RecognitionPresetManager::loadPresets()
         offerTuning(preset, file);
         preset.limitToRanges();
         presets[name] = preset;
+        if (!reading.isWhole())
+            keptAsRead.insert(name);
     }
 
     currentName = owner.getProjectValue(projectKey, defaultPresetName);
 
     if (!selectPreset(currentName))
         selectPreset(defaultPresetName);
+}
+
+bool RecognitionPresetManager::noteDamage(const juce::File& file, const RecognitionPreset::Reading& reading)
+{
+    const auto path = file.getFullPathName();
+    if (reading.readNothing())
+    {
+        // Nothing to show of it; left in place, it would be rewritten as defaults.
+        const auto aside = readOnly ? juce::File() : keepUnreadableFileAside(file);
+        owner.presetFileNote(
+            "Recognition setup file " + path + " could not be read" +
+            (aside != juce::File() ? "; it was kept as " + aside.getFullPathName() : juce::String()));
+        return false;
+    }
+    juce::StringArray what;
+    if (reading.unread > 0)
+        what.add(juce::String(reading.unread) + " of its " + juce::String(reading.fields) +
+                 " values could not be read and take their defaults");
+    if (reading.stray > 0)
+        what.add(juce::String(reading.stray) + " surplus token" + (reading.stray > 1 ? "s were" : " was") +
+                 " skipped");
+    owner.presetFileNote("Recognition setup file " + path + " is damaged: " + what.joinIntoString(", ") +
+                         ". It is rewritten only when the setup is changed");
+    return true;
 }
 
 void RecognitionPresetManager::offerTuning(RecognitionPreset& preset, const juce::File& file)
@@ -269,6 +300,7 @@ bool RecognitionPresetManager::storePreset(const RecognitionPreset& preset, bool
     const bool builtIn = existing != presets.end() && existing->second.builtIn;
     auto& stored = presets[preset.name] = preset;
     stored.builtIn = builtIn;
+    keptAsRead.erase(preset.name);
 
     if (writeFile)
         savePresetFile(stored);
@@ -359,6 +391,7 @@ bool RecognitionPresetManager::deletePreset(const juce::String& name)
         return false;
 
     deletePresetFile(found->second);
+    keptAsRead.erase(name);
     presets.erase(found);
 
     if (name == currentName)
@@ -388,6 +421,8 @@ void RecognitionPresetManager::saveAll(bool writeFiles)
 
         for (const auto& entry : presets)
         {
+            if (keptAsRead.count(entry.first) > 0)
+                continue;
             auto toWrite = entry.second;
             toWrite.owner = &owner;
             toWrite.limitToRanges();

@@ -94,6 +94,8 @@ private:
     juce::File getPresetFile(const juce::File& folder, const juce::String& name) const;
     bool isAccepted(const RecognitionPreset& preset, bool replacesExisting) const;
     void offerTuning(RecognitionPreset& preset, const juce::File& file);
+    // Logs a file that was not read whole, and keeps one that gave nothing aside; false for that one.
+    bool noteDamage(const juce::File& file, const RecognitionPreset::Reading& reading);
     void applyPreset(const RecognitionPreset& preset);
 
     RecognitionPresetOwner& owner;
@@ -104,6 +106,8 @@ private:
     std::map<juce::String, RecognitionPreset, NameOrder> pendingWrites; // limited copies, newest per name
     double lastWriteMs = -writeIntervalMs;
     std::set<juce::String, NameOrder> failingNames; // whose last write failed, told to the owner once
+    // Read from a damaged file: the file stays as it is until the set-up is stored again.
+    std::set<juce::String, NameOrder> keptAsRead;
     juce::String folderName;
     juce::String extension;
     juce::CriticalSection lock;

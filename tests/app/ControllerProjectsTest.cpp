@@ -160,6 +160,71 @@ TEST_F(Projects, AProjectRunsOnlyScriptsOfTheNotewrightFolder)
     EXPECT_EQ(marker.loadFileAsString(), "ran");
 }
 
+// A slot whose script fails as the project loads, or lies outside the Notewright folder (a project made
+// under another account), stays disabled and keeps its saved script and values through every save,
+// until the script works again or the user chooses something else.
+TEST_F(Projects, ASlotWhoseScriptFailsKeepsItsSavedStateUntilTheScriptWorks)
+{
+    f.start();
+    const auto script = f.controller->getUserFolder("Notewright").getChildFile("Transpose.lua");
+    const auto elsewhere = f.home.folder.getChildFile("old-home/Notewright/Transpose.lua");
+    for (const auto& file : {script, elsewhere})
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(rootScript(true));
+    }
+    for (const auto& file : {elsewhere, script})
+    {
+        SCOPED_TRACE(file.getFullPathName());
+        const auto saved = notewrightStateNaming(file.getFullPathName(), "root", 4.0);
+        fileOf("Live").replaceWithText("<PROJECT><VALUE name=\"midiprocessor1\" val=\"" + saved +
+                                       "\"/></PROJECT>");
+        ASSERT_TRUE(f.controller->loadProject("Live", true));
+        EXPECT_EQ(f.controller->getMidiProcessor(1), nullptr);
+        EXPECT_EQ(f.controller->getProjectValue("midiprocessor1", {}), saved);
+        // Saved at a project switch, and by SAVE: the slot's state is still there.
+        ASSERT_TRUE(f.controller->loadProject("Default", true));
+        EXPECT_TRUE(fileOf("Live").loadFileAsString().contains(saved));
+        ASSERT_TRUE(f.controller->loadProject("Live", true));
+        ASSERT_TRUE(f.controller->saveProject());
+        EXPECT_TRUE(fileOf("Live").loadFileAsString().contains(saved));
+        ASSERT_TRUE(f.controller->loadProject("Default", true));
+    }
+
+    // Mended, the script comes back with its value.
+    script.replaceWithText(rootScript(false));
+    ASSERT_TRUE(f.controller->loadProject("Live", true));
+    const auto processor = f.controller->getMidiProcessor(1);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(processor->getParameterValue(0), 4.0);
+}
+
+// A Default that cannot be read is kept aside and a new one started, so the program never works on a
+// project without a name: what the user changes is saved, at exit too.
+TEST(ProjectsAtStart, ADamagedDefaultIsKeptAsideAndTheNewOneSavesTheUsersChanges)
+{
+    const auto seed = [](const TemporaryHome& home)
+    {
+        const auto folder = home.quorvane().getChildFile("TNProjects");
+        folder.createDirectory();
+        folder.getChildFile("Default.tnproject").replaceWithText("\x01<PROJECT><VALUE name=\"pitchshift\"");
+    };
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10, seed);
+    const auto folder = f.home.quorvane().getChildFile("TNProjects");
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_TRUE(folder.getChildFile("Default.tnproject.unreadable").existsAsFile());
+    f.start();
+    f.controller->setPitchShift(6);
+    f.controller.reset(); // shuts down, saving
+
+    f.controller =
+        std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone", TonverraInterface::Shell::standalone);
+    EXPECT_TRUE(f.controller->takeUserNotices().empty());
+    f.start();
+    EXPECT_EQ(f.controller->getCurrentProjectName(), "Default");
+    EXPECT_EQ(f.controller->getPitchShift(), 6);
+}
+
 TEST_F(Projects, NamesAreSortedWithoutRegardToCase)
 {
     for (const char* name : {"c", "B", "a"})
@@ -260,16 +325,18 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
     struct Case
     {
         const char* stored;
-        const char* content; // of its project file; null: no file
+        const char* content; // of its project file; null: no file; "/": a folder in its place
         const char* told;
         const char* opened;
     };
     const Case cases[] = {
         {"Missing", nullptr, "Missing.tnproject is missing", "Default"},
         {"../../outside", nullptr, "its name cannot be a file of", "Default"},
+        {"Stage", "/", "Stage.tnproject is a folder, not a project file", "Default"},
         {"Gig", "<PROJECT><VALUE name=", "Gig.tnproject could not be read", "Default"},
         {"Gig", "<!DOCTYPE x [<!ENTITY e \"e\">]><PROJECT/>", "Gig.tnproject could not be read", "Default"},
-        {"Default", "not a project", "Default.tnproject could not be read", ""},
+        // A Default that cannot be read is kept aside for a new one, so that SAVE has a project to save.
+        {"Default", "not a project", "Default.tnproject could not be read", "Default"},
     };
     for (const auto& c : cases)
     {
@@ -280,7 +347,10 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
                                                          "name=\"project\" val=\"") +
                                             c.stored + "\"/></PROPERTIES>");
         const auto file = home.quorvane().getChildFile(juce::String("TNProjects/") + c.stored + ".tnproject");
-        if (c.content != nullptr)
+        const bool folder = c.content != nullptr && juce::String(c.content) == "/";
+        if (folder)
+            file.createDirectory();
+        else if (c.content != nullptr)
         {
             file.create();
             file.replaceWithText(c.content);
@@ -298,11 +368,16 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         EXPECT_TRUE(text.startsWith(juce::String("The project ") + c.stored + " could not be opened"))
             << text;
         EXPECT_TRUE(text.contains(c.told)) << text;
-        EXPECT_TRUE(text.contains(*c.opened != 0 ? "The project Default was opened instead"
-                                                 : "Every project setting starts from its default"))
+        const bool isDefault = juce::String(c.stored) == "Default";
+        EXPECT_TRUE(text.contains(isDefault ? "A new, empty project Default was started"
+                                            : "The project Default was opened instead"))
             << text;
-        if (c.content != nullptr)
-            EXPECT_EQ(file.loadFileAsString(), c.content) << "the unreadable file is left as it is";
+        if (c.content == nullptr || folder)
+            continue;
+        const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable");
+        EXPECT_EQ((isDefault ? aside : file).loadFileAsString(), c.content) << "the unreadable file is kept";
+        if (isDefault)
+            EXPECT_TRUE(text.contains("kept as " + aside.getFullPathName())) << text;
     }
 }
 

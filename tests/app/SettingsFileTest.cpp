@@ -61,13 +61,17 @@ TEST_F(SettingsFileTest, ValuesHoldingCharactersXmlLeavesOutAreWrittenAndReadBac
     values.setValue("lastproject", "/home/u/" + controls + ".tnproject");
     values.setValue("audiosystem",
                     device.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    // Text made of unchecked bytes: a surrogate, and a value beyond U+10FFFF.
+    values.setValue("pluginname", juce::String(juce::CharPointer_UTF8("a\xed\xa0\x80z \xf7\xbf\xbf\xbf")));
     ASSERT_TRUE(settings.write(values));
+    EXPECT_TRUE(temporary.getFile().loadFileAsString().contains("a&#55296;z &#2097151;"));
 
     juce::PropertySet reread(false);
     juce::File aside;
     ASSERT_TRUE(settings.read(reread, aside));
     EXPECT_EQ(reread.getValue("lastproject"), values.getValue("lastproject"));
     EXPECT_EQ(reread.getValue("audiosystem"), values.getValue("audiosystem"));
+    EXPECT_EQ(reread.getValue("pluginname"), values.getValue("pluginname"));
 }
 
 TEST_F(SettingsFileTest, AValueHoldingAProcessingInstructionIsWrittenAndReadBackAsText)

@@ -153,8 +153,9 @@ TEST(OutsideXml, OnASmallStackCraftedNestingIsRefusedAndOrdinaryDocumentsParse)
     EXPECT_TRUE(parsed);
 }
 
-// The framework writes characters that XML leaves out (control characters, U+FFFE, U+FFFF) as references
-// its parser reads back: a document of ours holding them reads back as the parser reads it.
+// The framework writes characters that XML leaves out (control characters, U+FFFE, U+FFFF, and the
+// surrogates and values beyond U+10FFFF of a text made of unchecked bytes) as references its parser reads
+// back: a document of ours holding them reads back as the parser reads it.
 TEST(OutsideXml, WhatTheFrameworkWritesReadsBackUnchanged)
 {
     juce::String every;
@@ -162,6 +163,10 @@ TEST(OutsideXml, WhatTheFrameworkWritesReadsBackUnchanged)
         every += juce::String::charToString(c);
     for (const juce::juce_wchar c : {0xe9, 0xfffe, 0xffff, 0x1f3b8})
         every += juce::String::charToString(c);
+    // A lone surrogate, a CESU-8 pair, U+110000 and the highest value a four-byte sequence holds.
+    for (const char* unchecked :
+         {"a\xed\xa0\x80z", "\xed\xa0\xbc\xed\xbe\xb8", "\xf4\x90\x80\x80", "\xf7\xbf\xbf\xbf"})
+        every += juce::String(juce::CharPointer_UTF8(unchecked));
 
     juce::XmlElement written("PROPERTIES");
     auto* value = written.createNewChildElement("VALUE");
@@ -180,4 +185,11 @@ TEST(OutsideXml, WhatTheFrameworkWritesReadsBackUnchanged)
         EXPECT_TRUE(read->isEquivalentTo(juce::parseXML(text).get(), false));
         EXPECT_EQ(read->getChildElement(0)->getStringAttribute("val"), every);
     }
+}
+
+// References the framework never writes stay refused: beyond what a four-byte sequence holds.
+TEST(OutsideXml, ReferencesBeyondTheFrameworksTextAreRefused)
+{
+    for (const char* text : {"<A b=\"&#2097152;\"/>", "<A>&#4294967295;</A>", "<A>&#1114112;</A>"})
+        EXPECT_EQ(parseOutsideXml(text) != nullptr, juce::String(text).contains("1114112")) << text;
 }

@@ -31,3 +31,23 @@ TEST(Utf8, WellFormedOnlyWithoutOverlongSurrogateCutOrOutOfRangeSequences)
     for (const auto& c : cases)
         EXPECT_EQ(isWellFormedUtf8(c.bytes.data(), c.bytes.size()), c.wellFormed) << c.bytes;
 }
+
+TEST(Utf8, UncheckedBytesKeepEveryWellFormedSequenceAndReplaceTheRest)
+{
+    const struct
+    {
+        std::string bytes, expected;
+    } cases[] = {
+        {"Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8e\xb8", "Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8e\xb8"},
+        {"a\xed\xa0\x80z", "a\xef\xbf\xbdz"},                     // surrogate
+        {"\xed\xa0\xbc\xed\xbe\xb8", "\xef\xbf\xbd\xef\xbf\xbd"}, // CESU-8 pair
+        {"x\xf4\x90\x80\x80y", "x\xef\xbf\xbdy"},                 // beyond U+10FFFF
+        {"\xc0\xaf/", "\xef\xbf\xbd/"},                           // overlong
+        {"\x80q\xe2\x82", "\xef\xbf\xbdq\xef\xbf\xbd"},           // lone and cut
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = stringOfUncheckedUtf8(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(std::string(text.toRawUTF8()), c.expected) << c.bytes;
+    }
+}

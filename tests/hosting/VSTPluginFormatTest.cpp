@@ -182,3 +182,22 @@ TEST(VSTPluginFormat, DefaultFoldersFollowVstPath)
     if (wasSet)
         setenv("VST_PATH", saved.toRawUTF8(), 1);
 }
+
+// A file name that is not UTF-8 could not be stored and read back as the same path: a search leaves it out.
+TEST(VSTPluginFormat, ASearchLeavesOutPathsThatAreNotUtf8)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const auto good = folder.getFile().getChildFile("good.so");
+    const juce::File bad(folder.getFile().getFullPathName() +
+                         juce::String(juce::CharPointer_UTF8("/bad\xed\xa0\x80.so")));
+    for (const auto& file : {good, bad})
+        ASSERT_TRUE(juce::File(fixturePlugin("fx_effect")).copyFileTo(file));
+
+    VSTPluginFormat format;
+    EXPECT_EQ(
+        format.searchPathsForPlugins(juce::FileSearchPath(folder.getFile().getFullPathName()), false, false),
+        juce::StringArray(good.getFullPathName()));
+    bad.deleteFile();
+    folder.getFile().deleteRecursively();
+}

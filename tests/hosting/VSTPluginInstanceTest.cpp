@@ -1,5 +1,11 @@
 #include "HostingTestSupport.h"
+#include "app/ProjectFile.h"
+#include "app/SettingsFile.h"
+#include "core/Utf8.h"
+#include "hosting/vst2/VSTPluginFormat.h"
 #include "support/AllocationCounter.h"
+
+#include <cstring>
 
 namespace
 {
@@ -204,4 +210,54 @@ TEST(VSTPluginInstance, PrinterPluginStillWorks)
     juce::MidiBuffer midi;
     printer->processBlock(buffer, midi);
     EXPECT_FLOAT_EQ(buffer.getSample(1, 5), 0.125f);
+}
+
+// A plug-in's texts are made of bytes nobody checked: they come in as UTF-8, with U+FFFD for what is
+// not, so that settings and projects that store them read back.
+TEST(VSTPluginInstance, TextsOfUncheckedBytesAreCleanedAndReadBackFromSettingsAndProjects)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    VSTPluginFormat format;
+    format.findAllTypesForFile(found, fixturePlugin("fx_badtext"));
+    ASSERT_EQ(found.size(), 1);
+    auto plugin = createVstInstance(fixturePlugin("fx_badtext"));
+    ASSERT_NE(plugin, nullptr);
+
+    juce::StringArray texts{found[0]->name, found[0]->manufacturerName, plugin->getName()};
+    for (auto* parameter : plugin->getParameters())
+        texts.addArray({parameter->getName(100), parameter->getLabel(), parameter->getCurrentValueAsText()});
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        texts.add(plugin->getProgramName(i));
+    EXPECT_TRUE(texts.contains(juce::String(juce::CharPointer_UTF8("a\xef\xbf\xbdz"))));
+    EXPECT_EQ(found[0]->name, juce::String(juce::CharPointer_UTF8("TN Bad \xef\xbf\xbd Text")));
+
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    juce::PropertySet values(false);
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        const auto bytes = texts[i].toRawUTF8();
+        EXPECT_TRUE(isWellFormedUtf8(bytes, std::strlen(bytes))) << i;
+        values.setValue("text" + juce::String(i), texts[i]);
+    }
+
+    const SettingsFile settings(folder.getFile().getChildFile("Tonverra.settings"));
+    ASSERT_TRUE(settings.write(values));
+    juce::PropertySet settingsRead(false);
+    juce::File keptAside;
+    ASSERT_TRUE(settings.read(settingsRead, keptAside));
+
+    const auto projectFile = folder.getFile().getChildFile("Live.tnproject");
+    ASSERT_TRUE(ProjectFile::write(projectFile, values));
+    const auto project = ProjectFile::parse(projectFile.loadFileAsString());
+    ASSERT_NE(project, nullptr);
+    juce::PropertySet projectRead(false);
+    ProjectFile::readInto(*project, projectRead);
+
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        const auto key = "text" + juce::String(i);
+        EXPECT_EQ(settingsRead.getValue(key), texts[i]) << key;
+        EXPECT_EQ(projectRead.getValue(key), texts[i]) << key;
+    }
 }

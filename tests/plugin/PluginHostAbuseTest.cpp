@@ -108,6 +108,52 @@ TEST(PluginUnderHost, AStateRunsOnlyScriptsOfTheNotewrightFolder)
     EXPECT_EQ(marker.loadFileAsString(), "ran");
 }
 
+// The value a chunk the plug-in handed back holds for a key, "" when it holds none.
+juce::String chunkValue(const juce::MemoryBlock& chunk, const juce::String& key)
+{
+    if (chunk.getSize() <= 8)
+        return {};
+    const auto state = juce::parseXML(
+        juce::String::fromUTF8(static_cast<const char*>(chunk.getData()) + 8, (int)chunk.getSize() - 9));
+    if (state != nullptr)
+        for (auto* value : state->getChildIterator())
+            if (value->getStringAttribute("name") == key)
+                return value->getStringAttribute("val");
+    return {};
+}
+
+// A script that fails as the state loads leaves its slot disabled, and the state the plug-in hands back
+// still names it with its values: mended, the same state brings it back.
+TEST(PluginUnderHost, AFailingNotewrightKeepsItsStateUntilItWorksAgain)
+{
+    PluginHome home;
+    const auto script = home.home.quorvane().getChildFile("Notewright/Transpose.lua");
+    script.getParentDirectory().createDirectory();
+    script.replaceWithText(rootScript(true));
+    const auto saved = notewrightStateNaming(script.getFullPathName(), "root", 4.0);
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+
+    host.setChunk(chunkOf("<Tonverra><VALUE name=\"midiprocessor1\" val=\"" + saved + "\"/></Tonverra>"));
+    const auto kept = host.getChunk();
+    EXPECT_EQ(chunkValue(kept, "midiprocessor1"), saved);
+
+    const auto failures = [&]
+    {
+        int count = 0;
+        for (const auto& line : home.log())
+            count += line.contains("Notewright \"Transpose\" failed") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(failures(), 1);
+
+    script.replaceWithText(rootScript(false));
+    host.setChunk(kept);
+    // Running, the script writes its state itself: the same script and value.
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(chunkValue(host.getChunk(), "midiprocessor1"), saved);
+}
+
 TEST(PluginUnderHost, TwoThreadsSavingAtOnceEachGetAWholeChunk)
 {
     PluginHome home;

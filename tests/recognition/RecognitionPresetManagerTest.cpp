@@ -7,6 +7,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -791,7 +792,7 @@ namespace
 // A hand-edited or damaged file loses no more than its damaged field: a field that holds no number
 // keeps its default, a tuning that is not offered becomes the nearest offered one, and a file that is
 // left out for its product kind is named in the log.
-TEST_F(PresetManagerTest, DamagedFilesKeepTheirDefaultsAndAreNamedInTheLog)
+TEST_F(PresetManagerTest, DamagedValuesKeepTheirDefaultsAndAreNamedInTheLog)
 {
     struct Case
     {
@@ -807,12 +808,14 @@ TEST_F(PresetManagerTest, DamagedFilesKeepTheirDefaultsAndAreNamedInTheLog)
     };
 
     const Case cases[] = {
-        {"pitch prediction not a number", 10, 2, "nan", true, 3, 0.7f, 40, {}},
-        {"pitch prediction empty", 10, 2, "", true, 3, 0.7f, 40, {}},
+        {"pitch prediction not a number", 10, 2, "nan", true, 3, 0.7f, 40,
+         "1 of its 261 values could not be read"},
+        {"pitch prediction empty", 10, 2, "", true, 3, 0.7f, 40, "1 of its 261 values could not be read"},
         {"pitch prediction in range", 10, 2, "1", true, 1, 0.7f, 40, {}},
-        {"sensitivity not a number", 10, 3, "x", true, 2, 0.25f, 40, {}},
-        {"revision not a number", 10, 1, "?", true, 2, 0.7f, 40, {}},
-        {"lowest note not a number: the player's tuning", 10, 261, "nan", true, 2, 0.7f, 40, {}},
+        {"sensitivity not a number", 10, 3, "x", true, 2, 0.25f, 40, "1 of its 261 values could not be read"},
+        {"revision not a number", 10, 1, "?", true, 2, 0.7f, 40, "1 of its 261 values could not be read"},
+        {"lowest note not a number: the player's tuning", 10, 261, "nan", true, 2, 0.7f, 40,
+         "1 of its 261 values could not be read"},
         {"lowest note offered", 10, 261, "39", true, 2, 0.7f, 39, {}},
         {"lowest note between tunings", 10, 261, "52", true, 2, 0.7f, 40, "lowest note 52"},
         {"lowest note 80", 10, 261, "80", true, 2, 0.7f, 40, "lowest note 80"},
@@ -822,7 +825,8 @@ TEST_F(PresetManagerTest, DamagedFilesKeepTheirDefaultsAndAreNamedInTheLog)
         {"fourth edition takes the bass tuning to the nearest", 100, 261, "28", true, 2, 0.7f, 38,
          "lowest note 28"},
         {"the bass offers no tunings", 20, 261, "28", true, 2, 0.7f, 28, {}},
-        {"kind not a number: this product's", 10, 260, "nan", true, 2, 0.7f, 40, {}},
+        {"kind not a number: this product's", 10, 260, "nan", true, 2, 0.7f, 40,
+         "1 of its 261 values could not be read"},
         {"kind damaged", 10, 260, "1O", false, 0, 0.0f, 0, "product kind 1, not 10"},
         {"kind of another product", 10, 260, "20", false, 0, 0.0f, 0, "product kind 20, not 10"},
     };
@@ -858,5 +862,68 @@ TEST_F(PresetManagerTest, DamagedFilesKeepTheirDefaultsAndAreNamedInTheLog)
         EXPECT_TRUE(notes[0].contains(file.getFullPathName())) << notes[0];
         EXPECT_TRUE(notes[0].contains(c.logged)) << notes[0];
     }
+}
+
+// A damaged file gives what can be read of it, is named in one log line and stays as it is until the user
+// changes the set-up; one that gives nothing is kept aside instead of being rewritten as defaults.
+TEST_F(PresetManagerTest, DamagedFilesAreReadAsFarAsTheyCanBeAndNotRewritten)
+{
+    const auto whole = version6Text(10, 0.7f).toStdString();
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool listed;
+        juce::String logged;
+    };
+    const Case cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2), true, "values could not be read"},
+        {"a separator too many inside", "6;3;;" + whole.substr(4), true, "1 surplus token was skipped"},
+        {"a separator too many at the end", whole + ";", true, "1 surplus token was skipped"},
+        {"binary junk", "\x9c\x01\xff;\x07\xfe\xed\xa0\x80", false, "could not be read; it was kept as"},
+        {"only a version", "6", false, "could not be read; it was kept as"},
+    };
+    const auto file = presetFolder().getChildFile("Mine.tnsetup");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        presetFolder().deleteRecursively();
+        presetFolder().createDirectory();
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        manager->loadPresets();
+
+        RecognitionPreset preset;
+        const auto notes = owner->takeNotes();
+        ASSERT_EQ(manager->findPreset("Mine", preset), c.listed) << notes.joinIntoString("\n");
+        ASSERT_EQ(notes.size(), 1) << notes.joinIntoString("\n");
+        EXPECT_TRUE(notes[0].contains(file.getFullPathName())) << notes[0];
+        EXPECT_TRUE(notes[0].contains(c.logged)) << notes[0];
+        restartManager(); // shuts down, writing the set-ups
+        juce::MemoryBlock left;
+        if (c.listed)
+        {
+            EXPECT_EQ(preset.sensitivity, 0.7f);
+            EXPECT_EQ(preset.pitchPrediction, 2);
+            ASSERT_TRUE(file.loadFileAsData(left));
+        }
+        else
+        {
+            EXPECT_FALSE(file.exists());
+            ASSERT_TRUE(presetFolder().getChildFile("Mine.tnsetup.unreadable").loadFileAsData(left));
+        }
+        EXPECT_EQ(std::string(static_cast<const char*>(left.getData()), left.getSize()), c.bytes)
+            << "kept as it was";
+    }
+
+    // Changed by the user, the set-up is written whole.
+    presetFolder().deleteRecursively();
+    writePresetFile("Mine.tnsetup", whole.substr(0, whole.size() / 2));
+    manager->loadPresets();
+    RecognitionPreset preset;
+    ASSERT_TRUE(manager->findPreset("Mine", preset));
+    preset.sensitivity = 0.4f;
+    ASSERT_TRUE(manager->storePreset(preset, false));
+    restartManager();
+    EXPECT_EQ(juce::StringArray::fromTokens(file.loadFileAsString(), ";", "").size(), 262);
 }
 } // namespace

@@ -298,7 +298,7 @@ RecognitionPreset expectedFromLayout(FakePresetOwner& owner, const VersionLayout
 }
 } // namespace
 
-TEST(RecognitionPresetText, EachVersionIsReadOnlyWithItsExactTokenCount)
+TEST(RecognitionPresetText, EachVersionReadsWhatItsTokensHold)
 {
     // A bass product whose player sits at 45, so "left at default" and "set on reading" differ.
     FakePresetOwner owner(20);
@@ -314,15 +314,22 @@ TEST(RecognitionPresetText, EachVersionIsReadOnlyWithItsExactTokenCount)
         EXPECT_EQ(read.name, "Read");
         EXPECT_TRUE(read.builtIn);
 
-        for (int count : {layout.tokenCount - 1, layout.tokenCount + 1})
-        {
-            SCOPED_TRACE("token count " + std::to_string(count));
-            const auto ignored =
-                RecognitionPreset::fromString(true, &owner, "Kept", versionText(layout, count));
-            expectSameFields(ignored, defaults);
-            EXPECT_EQ(ignored.name, "Kept");
-            EXPECT_TRUE(ignored.builtIn);
-        }
+        // Cut short, a text reads as if its missing token held no number; a token too many is left.
+        auto lastUnreadable = tokensOf(versionText(layout, layout.tokenCount));
+        lastUnreadable.set(layout.tokenCount - 1, "x");
+        RecognitionPreset::Reading reading;
+        const auto cut = RecognitionPreset::fromString(true, &owner, "Cut",
+                                                       versionText(layout, layout.tokenCount - 1), &reading);
+        expectSameFields(
+            cut, RecognitionPreset::fromString(true, &owner, "Cut", lastUnreadable.joinIntoString(";")));
+        EXPECT_EQ(cut.name, "Cut");
+        EXPECT_TRUE(cut.builtIn);
+        EXPECT_FALSE(reading.readNothing());
+        const auto longer = RecognitionPreset::fromString(
+            true, &owner, "Long", versionText(layout, layout.tokenCount + 1), &reading);
+        expectSameFields(longer, expectedFromLayout(owner, layout));
+        EXPECT_EQ(reading.stray, 1);
+        EXPECT_EQ(reading.unread, 0);
     }
 
     const juce::String otherTexts[] = {
@@ -338,7 +345,30 @@ TEST(RecognitionPresetText, EachVersionIsReadOnlyWithItsExactTokenCount)
     for (const auto& text : otherTexts)
     {
         SCOPED_TRACE(text.substring(0, 12).toStdString());
-        expectSameFields(RecognitionPreset::fromString(false, &owner, "Kept", text), defaults);
+        RecognitionPreset::Reading reading;
+        expectSameFields(RecognitionPreset::fromString(false, &owner, "Kept", text, &reading), defaults);
+        EXPECT_TRUE(reading.readNothing());
+    }
+}
+
+// A hand edit that leaves a separator too many, anywhere, loses nothing.
+TEST(RecognitionPresetText, AnEmptyTokenTooManyIsSkipped)
+{
+    FakePresetOwner owner(20);
+    owner.lowestNote = 45;
+    const auto& layout = versionLayouts[5];
+    auto tokens = tokensOf(versionText(layout, layout.tokenCount));
+    for (const int at : {1, 3, 100, 262})
+    {
+        SCOPED_TRACE(at);
+        auto edited = tokens;
+        edited.insert(at, "");
+        RecognitionPreset::Reading reading;
+        expectSameFields(
+            RecognitionPreset::fromString(false, &owner, "x", edited.joinIntoString(";"), &reading),
+            expectedFromLayout(owner, layout));
+        EXPECT_EQ(reading.stray, 1);
+        EXPECT_FALSE(reading.isWhole());
     }
 }
 
@@ -450,11 +480,14 @@ TEST(RecognitionPresetText, QuotedStretchesStayInOneToken)
     EXPECT_EQ(quoted.revision, 3);
     EXPECT_EQ(quoted.sensitivity, 0.5f);
 
-    // An unclosed quote swallows the rest of the text: too few tokens, defaults kept.
+    // An unclosed quote swallows the rest of the text: what comes before it is read, the rest keeps
+    // its defaults.
     auto text = withToken(owner, 2, "1");
     text = text.replaceSection(text.indexOf(";0.68;") + 1, 0, "\"");
     const auto unclosed = RecognitionPreset::fromString(false, &owner, "x", text);
-    expectSameFields(unclosed, defaultPreset(owner));
+    auto expected = defaultPreset(owner);
+    expected.pitchPrediction = 1;
+    expectSameFields(unclosed, expected);
 }
 
 TEST(RecognitionPresetText, WritingAndReadingBackKeepsEveryField)

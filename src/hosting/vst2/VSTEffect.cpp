@@ -1,5 +1,7 @@
 #include "hosting/vst2/VSTEffect.h"
 
+#include "core/Utf8.h"
+
 #include <cstring>
 
 namespace
@@ -81,7 +83,7 @@ juce::String VSTEffect::getText(VstInt32 opcode, VstInt32 index) const
     char buffer[512] = {};
     dispatch(opcode, index, 0, buffer);
     buffer[sizeof(buffer) - 1] = 0;
-    return juce::String::fromUTF8(buffer).trim();
+    return stringOfUncheckedUtf8(buffer, std::strlen(buffer)).trim();
 }
 
 int VSTEffect::canDo(const char* what) const

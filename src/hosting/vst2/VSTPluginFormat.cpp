@@ -3,6 +3,10 @@
 #include "hosting/vst2/VSTEffect.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 
+#include "core/Utf8.h"
+
+#include <cstring>
+
 namespace
 {
 // A shell that keeps answering is cut off here.
@@ -100,8 +104,14 @@ juce::StringArray VSTPluginFormat::searchPathsForPlugins(const juce::FileSearchP
     {
         auto files = directoriesToSearch[i].findChildFiles(juce::File::findFiles, recursive, "*.so");
         files.sort();
+        // A path that is not UTF-8 cannot be stored and read back as the same path: such files are not
+        // offered (a cleaned path would name another file).
         for (const auto& file : files)
-            results.addIfNotAlreadyThere(file.getFullPathName());
+        {
+            const auto path = file.getFullPathName();
+            if (isWellFormedUtf8(path.toRawUTF8(), std::strlen(path.toRawUTF8())))
+                results.addIfNotAlreadyThere(path);
+        }
     }
     return results;
 }
@@ -137,7 +147,7 @@ void VSTPluginFormat::findAllTypesForFile(juce::OwnedArray<juce::PluginDescripti
         if (id == 0)
             break;
         name[sizeof(name) - 1] = 0;
-        subPlugins.add({id, juce::String::fromUTF8(name).trim()});
+        subPlugins.add({id, stringOfUncheckedUtf8(name, std::strlen(name)).trim()});
     }
 
     for (const auto& [id, name] : subPlugins)

@@ -1,5 +1,7 @@
 #include "hosting/vst2/VSTPluginInstance.h"
 
+#include "core/Utf8.h"
+
 #include "hosting/vst2/VSTParameter.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 
@@ -336,7 +338,7 @@ const juce::String VSTPluginInstance::getProgramName(int index)
     if (effect->dispatch(effGetProgramNameIndexed, index, -1, name) != 0)
     {
         name[sizeof(name) - 1] = 0;
-        return juce::String::fromUTF8(name).trim();
+        return stringOfUncheckedUtf8(name, std::strlen(name)).trim();
     }
     return index == getCurrentProgram() ? effect->getText(effGetProgramName) : juce::String();
 }

@@ -110,6 +110,7 @@ void NotewrightComponent::listChanged(TNList* list)
                 processor = LuaMidiProcessor::create(file, folder, error);
         }
         // A script that does not start leaves the slot empty rather than passing notes through.
+        controller->forgetKeptNotewrightState(k + 1);
         if (error.isNotEmpty())
             controller->notewrightFailed(k + 1, offered[index], error);
         else

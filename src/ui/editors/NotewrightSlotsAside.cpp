@@ -31,7 +31,10 @@ void NotewrightSlotsAside::giveBack(const MidiProcessor* editorsSlotOne, bool ke
     for (int k = 1; k <= slots; ++k)
     {
         if (k == 1 && keepSlotOne)
+        {
+            controller.forgetKeptNotewrightState(1); // the editor's script is the user's choice
             continue;
+        }
         const auto current = controller.getMidiProcessor(k);
         if (current.get() == (k == 1 ? editorsSlotOne : nullptr))
             controller.setMidiProcessor(kept[(size_t)(k - 1)].get(), k);

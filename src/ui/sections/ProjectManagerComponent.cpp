@@ -29,7 +29,7 @@ ProjectManagerComponent::ProjectManagerComponent(AdvancedControlComponent* p, To
     addAndMakeVisible(helpButton.get());
     setSize(600, 20);
     layoutSection(300, 400);
-    refreshList(false);
+    refreshList();
     controller->addObserver(this);
 }
 
@@ -43,21 +43,29 @@ void ProjectManagerComponent::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xff303030));
 }
 
-void ProjectManagerComponent::refreshList(bool notify)
+void ProjectManagerComponent::refreshList()
 {
+    // The list shows the project that is open, also one whose file is not there (yet), and choosing
+    // in it is the user's alone: nothing here loads a project.
+    const auto current = controller->getCurrentProjectName();
     auto names = controller->getProjectNames();
+    names.addIfNotAlreadyThere(current);
+    names.removeEmptyStrings();
     names.sort(true);
     projectList->comboBox->clear(juce::dontSendNotification);
     projectList->selectionList->clear();
     projectList->addItemList(names, 1);
-    const int index = juce::jmax(0, names.indexOf(controller->getCurrentProjectName()));
-    projectList->setSelectedItemIndex(index, notify);
-    if (!notify)
-    {
-        const bool isDefault = controller->getCurrentProjectName() == "Default";
-        renameButton->setVisible(!isRenaming() && !isDefault);
-        deleteButton->setVisible(!isRenaming() && !isDefault);
-    }
+    projectList->setSelectedItemIndex(names.indexOf(current), false);
+    const bool isDefault = current == "Default";
+    renameButton->setVisible(!isRenaming() && !isDefault);
+    deleteButton->setVisible(!isRenaming() && !isDefault);
+}
+
+void ProjectManagerComponent::showCurrentProject()
+{
+    refreshList();
+    relayout();
+    refreshSections();
 }
 
 void ProjectManagerComponent::refreshSections()
@@ -77,7 +85,7 @@ void ProjectManagerComponent::listChanged(TNList*)
         return;
     }
     PanelServices::showMessage("Error", "Project " + name + " could not be loaded", this);
-    refreshList(true);
+    refreshList(); // the project that stays open
 }
 
 void ProjectManagerComponent::buttonClicked(juce::Button* button)
@@ -90,7 +98,7 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
             if (controller->createProject(name, true))
             {
                 controller->loadProject(name, true);
-                refreshList(true);
+                showCurrentProject();
                 return;
             }
         }
@@ -128,13 +136,11 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
                     this);
                 return;
             }
-            refreshList(true); // the renamed project is still the current one
         }
         nameEditor.reset();
         okButton.reset();
         cancelButton.reset();
-        relayout();
-        refreshList(false);
+        showCurrentProject(); // a renamed project is still the current one
     }
     else if (button == deleteButton.get())
         PanelServices::askOkCancel(
@@ -150,12 +156,8 @@ bool ProjectManagerComponent::dialogButtonClicked(int dialogId, int buttonIndex,
     {
         const auto name = controller->getCurrentProjectName();
         if (!controller->deleteProject(name))
-        {
             PanelServices::showMessage("Error", "Could not delete project " + name, this);
-            controller->loadProject("Default", true);
-        }
-        refreshList(true);
-        relayout();
+        showCurrentProject();
     }
     return true;
 }
@@ -167,7 +169,7 @@ void ProjectManagerComponent::textEditorReturnKeyPressed(juce::TextEditor&)
 
 void ProjectManagerComponent::projectLoaded()
 {
-    refreshList(false);
+    refreshList();
 }
 
 void ProjectManagerComponent::layoutSection(int width, int x)

@@ -23,7 +23,7 @@ public:
     ~ProjectManagerComponent() override;
 
     void layoutSection(int width, int buttonX);
-    void refreshList(bool notify);
+    void refreshList();
     bool isRenaming() const { return nameEditor != nullptr; }
 
     void paint(juce::Graphics& g) override;
@@ -42,6 +42,7 @@ public:
 
 private:
     void refreshSections();
+    void showCurrentProject();
     void relayout() { layoutSection(layoutWidth, buttonX); }
 
     TonverraInterface* const controller;

@@ -202,3 +202,100 @@ TEST_F(NamedFilesTest, ANewProjectStartsFromTheCurrentSettingsAsItsTooltipSays)
     ASSERT_TRUE(c.loadProject("My Project 1", true));
     EXPECT_EQ(c.getPitchShift(), 5);
 }
+
+// A damaged Default at start is kept aside and a new Default opened; from then on a project that cannot be
+// read never loops back into itself, DELETE and SAVE work, and each action tells at most one error.
+TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
+{
+    juce::MemoryBlock junk;
+    juce::Random random(52);
+    for (int i = 0; i < 800; ++i)
+    {
+        const auto byte = (juce::uint8)random.nextInt(256);
+        junk.append(&byte, 1);
+    }
+    const auto seed = [&](const TemporaryHome& home)
+    {
+        const auto folder = home.quorvane().getChildFile("TNProjects");
+        folder.createDirectory();
+        folder.getChildFile("Default.tnproject").replaceWithData(junk.getData(), junk.getSize());
+        folder.getChildFile("Broken.tnproject").replaceWithText("<PROJECT><VALUE name=");
+        folder.getChildFile("Live.tnproject")
+            .replaceWithText("<PROJECT><VALUE name=\"pitchshift\" val=\"3\"/></PROJECT>");
+    };
+    fixture = std::make_unique<ControllerFixture>(TonverraInterface::Shell::standalone, 10, seed);
+    fixture->start();
+    auto& c = controller();
+    const auto folder = fixture->home.quorvane().getChildFile("TNProjects");
+
+    const auto notices = c.takeUserNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains(
+        "kept as " + folder.getChildFile("Default.tnproject.unreadable").getFullPathName()))
+        << notices[0].text;
+    juce::MemoryBlock kept;
+    ASSERT_TRUE(folder.getChildFile("Default.tnproject.unreadable").loadFileAsData(kept));
+    EXPECT_EQ(kept, junk);
+    EXPECT_EQ(c.getCurrentProjectName(), "Default");
+
+    ProjectManagerComponent section(nullptr, &c);
+    section.setSize(600, 30);
+    section.layoutSection(300, 400);
+    EXPECT_EQ(section.projectList->getText(), "Default");
+    EXPECT_FALSE(section.deleteButton->isVisible());
+    EXPECT_FALSE(section.renameButton->isVisible());
+    for (const float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(section, scale), "-" + juce::String((int)scale) + "x");
+
+    // Choosing a project that cannot be read: one error, and the list shows what is open.
+    PanelServices::shownMessages().clear();
+    c.setPitchShift(-4);
+    const auto indexOf = [&](const juce::String& name)
+    {
+        for (int i = 0; i < section.projectList->comboBox->getNumItems(); ++i)
+            if (section.projectList->comboBox->getItemText(i) == name)
+                return i;
+        return -1;
+    };
+    section.projectList->setSelectedItemIndex(indexOf("Broken"), true);
+    EXPECT_EQ(PanelServices::shownMessages(),
+              juce::StringArray({"Error: Project Broken could not be loaded"}));
+    EXPECT_EQ(c.getCurrentProjectName(), "Default");
+    EXPECT_EQ(section.projectList->getText(), "Default");
+
+    // SAVE saves, and DELETE of another project comes back to Default.
+    section.buttonClicked(section.saveButton.get());
+    EXPECT_TRUE(folder.getChildFile("Default.tnproject").loadFileAsString().contains("pitchshift"));
+    section.projectList->setSelectedItemIndex(indexOf("Live"), true);
+    ASSERT_EQ(c.getCurrentProjectName(), "Live");
+    EXPECT_TRUE(section.deleteButton->isVisible());
+    PanelServices::shownMessages().clear();
+    section.buttonClicked(section.deleteButton.get());
+    ASSERT_EQ(PanelServices::shownMessages().size(), 1);
+    EXPECT_EQ(PanelServices::shownMessages()[0], "Delete project: Are you sure you want to delete Live?");
+    bool close = true;
+    section.dialogButtonClicked(0, 0, close);
+    EXPECT_EQ(PanelServices::shownMessages().size(), 1);
+    EXPECT_FALSE(folder.getChildFile("Live.tnproject").exists());
+    EXPECT_EQ(c.getCurrentProjectName(), "Default");
+    EXPECT_EQ(section.projectList->getText(), "Default");
+    EXPECT_EQ(c.getPitchShift(), -4);
+
+    // The open project's file replaced by a folder, so that it cannot be saved: the list still shows
+    // it, and a failed choice neither falls back to loading the first project of the list nor loops.
+    ASSERT_TRUE(c.createProject("Gone", false));
+    section.refreshList();
+    section.projectList->setSelectedItemIndex(indexOf("Gone"), true);
+    ASSERT_EQ(c.getCurrentProjectName(), "Gone");
+    ASSERT_TRUE(folder.getChildFile("Gone.tnproject").deleteFile());
+    ASSERT_TRUE(folder.getChildFile("Gone.tnproject").createDirectory());
+    PanelServices::shownMessages().clear();
+    section.projectList->setSelectedItemIndex(indexOf("Broken"), true);
+    EXPECT_EQ(PanelServices::shownMessages(),
+              juce::StringArray({"Error: Project Broken could not be loaded"}));
+    EXPECT_EQ(c.getCurrentProjectName(), "Gone");
+    EXPECT_EQ(section.projectList->getText(), "Gone");
+    const auto saveNotices = c.takeUserNotices();
+    ASSERT_EQ(saveNotices.size(), 1u) << "the save before the switch, told once";
+    EXPECT_TRUE(saveNotices[0].text.startsWith("Project Gone could not be saved")) << saveNotices[0].text;
+}
