@@ -68,8 +68,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
 
-    restoreGuard = std::make_unique<PluginRestoreGuard>(globalSettings, [this]
-                                                        { return settingsFile.write(globalSettings); });
+    restoreGuard = std::make_unique<PluginRestoreGuard>(globalSettings, [this] { return writeSettingsFile(); });
     const auto crashedPlugin = restoreGuard->takeCrashedPlugin();
     if (crashedPlugin.isNotEmpty())
         tellUser(
@@ -158,7 +157,9 @@ void TonverraInterface::initialise(const juce::String& name, AudioSystem* audioS
     levelRing = std::make_unique<LevelRing>(levelRingSize);
     brightnessRing = std::make_unique<LevelRing>(levelRingSize);
 
+    madeProgress();
     createEngine(audioSystem);
+    madeProgress();
     loadMetronomeSounds();
 
     initialised = true;
@@ -261,6 +262,7 @@ void TonverraInterface::startPluginManager(std::unique_ptr<PluginManager>& manag
         log(instrument ? "Starting Instrument Manager" : "Starting Effect Manager");
         manager = std::make_unique<PluginManager>(*this, instrument);
     }
+    madeProgress();
     manager->reloadPlugins();
 }
 
@@ -359,6 +361,7 @@ void TonverraInterface::shutdown()
     if (!initialised)
         return;
 
+    madeProgress();
     log("Exit Begin");
     log("Save Settings");
     if (!isPlugin() && engine != nullptr)
@@ -375,10 +378,12 @@ void TonverraInterface::shutdown()
     if (!isPlugin())
         saveProject();
 
+    madeProgress();
     presetManager.reset();
-    if (!settingsFile.write(globalSettings))
+    if (!writeSettingsFile())
         log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
 
+    madeProgress();
     if (isPlugin())
     {
         log("Destroying Plugin MIDI Output Manager");
@@ -389,19 +394,35 @@ void TonverraInterface::shutdown()
         log("Destroying Output Route Manager");
         routeManager.reset();
     }
+    madeProgress();
     log("Destroying Instrument Manager");
     instrumentManager.reset();
+    madeProgress();
     log("Destroying Effect Manager");
     effectManager.reset();
 
+    madeProgress();
     log("Destroying Tactus Engine");
     engine->removeObserver(this);
     engine.reset();
     deviceAudioSystem = nullptr;
 
+    madeProgress();
     log("Exit End");
     initialised = false;
     clearCurrentController(this);
+}
+
+bool TonverraInterface::writeSettingsFile()
+{
+    const juce::ScopedLock lock(fileLock);
+    return settingsFile.write(globalSettings);
+}
+
+void TonverraInterface::madeProgress()
+{
+    if (progressListener)
+        progressListener();
 }
 
 // Settings

@@ -65,8 +65,11 @@ bool TonverraInterface::saveProject()
     storeMidiProcessorStates();
     // Replaced in one step: the saved project stays whole until the new one is written.
     const auto file = getProjectFile(currentProjectName);
-    if (ProjectFile::write(file, projectSettings))
-        return true;
+    {
+        const juce::ScopedLock lock(fileLock);
+        if (ProjectFile::write(file, projectSettings))
+            return true;
+    }
     tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
              (file.existsAsFile() ? "The last saved version is still there. " : "") +
              "Check that its folder can be written and the disk is not full, then save again.");
@@ -76,6 +79,7 @@ bool TonverraInterface::saveProject()
 void TonverraInterface::saveWithoutPlugins()
 {
     log("Quit held up: saving the settings and the project as they are");
+    const juce::ScopedLock lock(fileLock);
     if (isValidProjectName(currentProjectName))
         ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
     settingsFile.write(globalSettings);
@@ -100,9 +104,12 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
 
     saveProject();
     closeHostedPlugins();
-    ProjectFile::readInto(*document, projectSettings);
-    currentProjectName = name;
-    globalSettings.setValue("project", name);
+    {
+        const juce::ScopedLock lock(fileLock);
+        ProjectFile::readInto(*document, projectSettings);
+        currentProjectName = name;
+        globalSettings.setValue("project", name);
+    }
     if (startServicesAfterwards)
         startServices();
     return true;
@@ -150,6 +157,7 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
         return false;
     const auto from = getProjectFile(oldName);
     const auto to = getProjectFile(newName);
+    const juce::ScopedLock lock(fileLock);
     if (!from.existsAsFile() || to.existsAsFile() || !from.moveFileTo(to))
         return false;
     // The project being worked on follows its file: the next save writes the new name, and what the
@@ -164,14 +172,17 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
 
 void TonverraInterface::storeMidiProcessorStates()
 {
+    madeProgress();
     if (instrumentManager != nullptr)
         instrumentManager->saveState();
+    madeProgress();
     if (effectManager != nullptr)
         effectManager->saveState();
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
     {
+        madeProgress();
         juce::MemoryBlock state;
         if (auto processor = getMidiProcessor(slot))
             processor->getState(state);

@@ -46,8 +46,9 @@ PluginManager::PluginManager(PluginManagerOwner& slotOwner, bool instrument)
 
 PluginManager::~PluginManager()
 {
+    // No state is asked for here: whoever keeps it (a project save, the host's state) asked already, and
+    // a plug-in whose state call is slow would make every quit pay for it twice.
     stopTimer();
-    saveState();
     if (auto* host = getHost())
         host->close();
     builtins.clear(); // last first

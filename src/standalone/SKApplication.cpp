@@ -17,6 +17,7 @@ SKApplication::SKApplication(const juce::String& versionText) : version(versionT
 
 SKApplication::~SKApplication()
 {
+    QuitWatchdog::beat();
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
@@ -54,14 +55,18 @@ void SKApplication::initialise(const juce::String&)
 
     installXErrorHandler();
     QuitWatchdog::start(quitGraceMs);
+    heartbeat = std::make_unique<QuitWatchdog::LoopHeartbeat>();
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
+    controller->setProgressListener(QuitWatchdog::beat);
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
 
 void SKApplication::shutdown()
 {
+    QuitWatchdog::beat();
+    heartbeat.reset();
     quitRequestSignal.reset();
     mainWindow.reset();
     reportRepeatedXErrors();

@@ -1,91 +1,10 @@
 // The real program with hosted plug-ins that misbehave, run as a child process on the test's display with
 // a temporary HOME: whatever a plug-in does, the user is never locked out and the program ends when told.
-#include "ProgramProcess.h"
-
-#include "app/ProjectFile.h"
-#include "app/SettingsFile.h"
-#include "hosting/vst2/VSTPluginFormat.h"
+#include "ProgramHome.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-namespace
-{
-juce::String fixturePlugin(const char* name)
-{
-    return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
-}
-
-// A user who accepted the agreement, shows one fixture plug-in and chose it as the instrument of the
-// "Default" project, with a saved state for it.
-struct ProgramHome
-{
-    ProgramHome(const char* fixture, const juce::String& name, const juce::MemoryBlock& state)
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tonverra-home-", "", false))
-    {
-        juce::KnownPluginList shown;
-        juce::OwnedArray<juce::PluginDescription> found;
-        VSTPluginFormat().findAllTypesForFile(found, fixturePlugin(fixture));
-        for (auto* description : found)
-            shown.addType(*description);
-
-        juce::PropertySet settings;
-        settings.setValue("eula-standalone", "1.0.0");
-        settings.setValue("project", "Default");
-        settings.setValue("selectedplugins64", shown.createXml().get());
-        SettingsFile(settingsFile()).write(settings);
-
-        juce::PropertySet project;
-        project.setValue("instrumentplugin64", name + " (VST)");
-        project.setValue("instrumentstatename64", name);
-        project.setValue("instrumentstate64", state.toBase64Encoding());
-        ProjectFile::write(projectFile(), project);
-    }
-    ~ProgramHome() { folder.deleteRecursively(); }
-
-    juce::File quorvane() const { return folder.getChildFile(".config/Quorvane"); }
-    juce::File settingsFile() const { return quorvane().getChildFile("Tonverra.settings"); }
-    juce::File projectFile() const { return quorvane().getChildFile("TNProjects/Default.tnproject"); }
-    juce::String log() const
-    {
-        return quorvane().getChildFile("Tonverra Log Standalone.txt").loadFileAsString();
-    }
-    juce::String projectValue(const juce::String& key) const
-    {
-        juce::PropertySet values;
-        if (auto document = ProjectFile::parse(projectFile().loadFileAsString()))
-            ProjectFile::readInto(*document, values);
-        return values.getValue(key, "<absent>");
-    }
-    ProgramProcess::Environment environment() const
-    {
-        return ProgramProcess::environmentWithHome(folder, true);
-    }
-
-    /** Starts the program and waits until its log holds text; false when it ended or never logged it. */
-    bool startUntilLogged(ProgramProcess& program, const juce::String& text) const
-    {
-        if (!program.start(tonverraExecutable(), {}, environment()))
-            return false;
-        for (int i = 0; i < 600 && program.isRunning(); ++i)
-        {
-            if (log().contains(text))
-                return true;
-            juce::Thread::sleep(50);
-        }
-        return false;
-    }
-
-    juce::File folder;
-};
-
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
-}
-} // namespace
 
 // A plug-in whose state crashes it when handed back ends one run; the next start comes up without it and
 // tells the user, and the project keeps its state.
@@ -136,7 +55,7 @@ TEST(HostedPluginProgramDisplay, SigtermEndsTheProgramWhenAPluginDoesNotReturn)
     if (!ended)
         program.kill();
     ASSERT_TRUE(ended) << home.log();
-    EXPECT_LT(took, 15000u);
+    EXPECT_LT(took, 25000u); // the grace the message thread may stand still, and the save
     EXPECT_FALSE(program.endedBySignal());
     EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"));
     // What the run changed in memory reached the disk: the page it showed, the project's choice.

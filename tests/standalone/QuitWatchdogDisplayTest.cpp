@@ -1,0 +1,58 @@
+// Quitting the real program while a hosted plug-in is slow or holds the message thread, run as a child
+// process on the test's display with a temporary HOME: a quit that moves on is never cut, a quit that
+// cannot move on still ends the program, and what the user had reaches the disk either way.
+#include "ProgramHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+const juce::MemoryBlock oldState("OLD-STATE", 9), newState("NEW-STATE", 9);
+
+// A home with the slow-chunk instrument chosen, its calls as slow as the variables say; its trace file
+// records each state call.
+struct SlowChunkHome : ProgramHome
+{
+    explicit SlowChunkHome(const ProgramProcess::Environment& variables)
+        : ProgramHome("fx_slowchunk", "TN Slow Chunk", oldState)
+    {
+        extraEnvironment = variables;
+        extraEnvironment["TN_SLOW_CHUNK_TRACE"] = trace().getFullPathName().toStdString();
+    }
+    juce::File trace() const { return folder.getChildFile("trace.txt"); }
+    int traced(const juce::String& line) const
+    {
+        juce::StringArray lines;
+        lines.addLines(trace().loadFileAsString());
+        int count = 0;
+        for (const auto& l : lines)
+            count += l == line ? 1 : 0;
+        return count;
+    }
+};
+} // namespace
+
+// The plug-in takes 8 seconds to hand over its state at the quit: the quit waits for it, asks it once,
+// saves the new state and ends as it always does.
+TEST(QuitWatchdogDisplay, AQuitThatWaitsOnASlowStateCallFinishesWithTheNewState)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", "8000"}});
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)"));
+    home.trace().deleteFile();
+    kill(program.getProcessId(), SIGTERM);
+    ASSERT_TRUE(program.waitForEnd(90000)) << home.log();
+    EXPECT_FALSE(program.endedBySignal());
+    EXPECT_EQ(program.getExitCode(), 0);
+    EXPECT_TRUE(home.log().contains("Exit End")) << home.log();
+    EXPECT_FALSE(home.log().contains("Quit held up"));
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+    EXPECT_EQ(home.traced("get"), 1);
+}
+
