@@ -68,13 +68,17 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
 
-    restoreGuard = std::make_unique<PluginRestoreGuard>(globalSettings, [this] { return writeSettingsFile(); });
-    const auto crashedPlugin = restoreGuard->takeCrashedPlugin();
-    if (crashedPlugin.isNotEmpty())
-        tellUser(
-            "The plug-in " + crashedPlugin + " ended " + getProductName() +
-            " while its saved state was being restored, so it was left out this time. Its state is kept in "
-            "the project file: choose the plug-in again to try it once more.");
+    restoreGuard =
+        std::make_unique<PluginRestoreGuard>(globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
+    const auto blame = restoreGuard->takeBlame();
+    if (blame.reason != PluginRestoreGuard::Reason::none)
+        tellUser("The plug-in " + blame.identifier +
+                 (blame.reason == PluginRestoreGuard::Reason::crashed
+                      ? " crashed " + getProductName() + " while its saved state was being restored"
+                      : " had not finished taking back its saved state when " + getProductName() +
+                            " had to be ended at its quit") +
+                 ", so it is left out until you choose it again. Its state is kept in the project: choose the "
+                 "plug-in again to try it once more.");
 
     if (!isPlugin())
         openProjectAtStart();
@@ -531,6 +535,7 @@ void TonverraInterface::message(int level, const juce::String& text)
 void TonverraInterface::logCrash(int)
 {
     // Only async-signal-safe calls: the crashing thread may hold any lock, the allocator's included.
+    PluginRestoreGuard::recordFatalSignal();
     if (currentController.load() == nullptr)
         return;
     const int descriptor = currentCrashDescriptor.load();

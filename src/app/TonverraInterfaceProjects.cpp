@@ -8,6 +8,7 @@
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
 
 juce::File TonverraInterface::getProjectFolder()
@@ -82,6 +83,7 @@ void TonverraInterface::saveWithoutPlugins()
     const juce::ScopedLock lock(fileLock);
     if (isValidProjectName(currentProjectName))
         ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
+    restoreGuard->noteQuitCut();
     settingsFile.write(globalSettings);
 }
 

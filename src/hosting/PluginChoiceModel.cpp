@@ -18,14 +18,19 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     }
     result.separatorAfter = (int)result.items.size();
 
+    // A left-out choice is named as such and not selected, so that choosing it loads it again.
+    const bool leftOut = manager.isLeftOut();
     const auto listed = manager.getPluginList().getTypes();
     for (int j = 0; j < listed.size(); ++j)
     {
         const int id = firstPluginId + builtins.size() + j;
-        result.items.push_back({getItemText(listed[j]), id});
-        if (PluginManager::getPluginIdentifier(listed[j]) == current)
-            result.selectedId = id;
+        const bool isCurrent = PluginManager::getPluginIdentifier(listed[j]) == current;
+        result.items.push_back({getItemText(listed[j]) + (isCurrent && leftOut ? leftOutSuffix : ""), id});
+        if (isCurrent)
+            result.selectedId = leftOut ? 0 : id;
     }
+    if (leftOut)
+        result.textWhenNoneSelected = current + leftOutSuffix;
     return result;
 }
 

@@ -19,6 +19,7 @@ class PluginChoiceModel
 public:
     static constexpr int noneId = 2;
     static constexpr int firstPluginId = 3;
+    static constexpr const char* leftOutSuffix = " (left out)";
 
     struct Item
     {
@@ -30,7 +31,8 @@ public:
     {
         std::vector<Item> items;
         int separatorAfter = 0; // the number of items before the separator: "None" and the built-ins
-        int selectedId = noneId;
+        int selectedId = noneId; // 0: nothing selected, as for a left-out choice
+        juce::String textWhenNoneSelected;
     };
 
     struct ProgramItems

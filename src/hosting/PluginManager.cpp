@@ -86,9 +86,9 @@ void PluginManager::reloadPlugins()
         return;
     if (owner.getRestoreGuard().isLeftOut(identifier))
     {
-        // It ended the last run while its state went in: the project comes up without it, keeping its state.
+        // It ended a run while its state went in: the project comes up without it, keeping its choice and
+        // state for the day the user chooses it again.
         owner.log("Left out " + kindWord + ": " + identifier);
-        storeIdentifier({});
         return;
     }
 
@@ -232,6 +232,13 @@ bool PluginManager::isCurrentPlugin(const juce::PluginDescription& description)
 bool PluginManager::isCurrentBuiltin(BuiltinPlugin& builtin)
 {
     return isCurrentIdentifier(builtin.getIdentifier());
+}
+
+bool PluginManager::isLeftOut()
+{
+    const auto identifier = getCurrentIdentifier();
+    return identifier.isNotEmpty() && getCurrentProcessor() == nullptr &&
+           owner.getRestoreGuard().isLeftOut(identifier);
 }
 
 bool PluginManager::isShowable()
