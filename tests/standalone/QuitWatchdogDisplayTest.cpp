@@ -56,3 +56,29 @@ TEST(QuitWatchdogDisplay, AQuitThatWaitsOnASlowStateCallFinishesWithTheNewState)
     EXPECT_EQ(home.traced("get"), 1);
 }
 
+// SIGTERM while a hosted plug-in holds the message thread: the timer that would read the request never
+// runs, so the signal itself must set the watchdog going. The settings and the project reach the disk.
+TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{});
+    const auto hold = home.folder.getChildFile("hold");
+    home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    hold.create(); // the message thread stops at its next look at the plug-in's program
+    juce::Thread::sleep(2000);
+    kill(program.getProcessId(), SIGTERM);
+    const bool ended = program.waitForEnd(40000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_FALSE(program.endedBySignal());
+    EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"));
+    EXPECT_NE(home.settingsValue("startmode"), "<absent>");
+    EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Slow Chunk (VST)");
+    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+}
+
