@@ -5,6 +5,7 @@
 #include "hosting/PluginProbe.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/MainAppWindow.h"
+#include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitRequestSignal.h"
 #include "standalone/QuitWatchdog.h"
 
@@ -18,6 +19,7 @@ SKApplication::SKApplication(const juce::String& versionText) : version(versionT
 SKApplication::~SKApplication()
 {
     QuitWatchdog::beat();
+    closeWatcher.reset();
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
@@ -61,11 +63,13 @@ void SKApplication::initialise(const juce::String&)
     controller->setProgressListener(QuitWatchdog::beat);
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
+    closeWatcher = std::make_unique<MainWindowCloseWatcher>(*mainWindow);
 }
 
 void SKApplication::shutdown()
 {
     QuitWatchdog::beat();
+    closeWatcher.reset();
     heartbeat.reset();
     quitRequestSignal.reset();
     mainWindow.reset();

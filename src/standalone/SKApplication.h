@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainAppWindow;
+class MainWindowCloseWatcher;
 class QuitRequestSignal;
 class TonverraInterface;
 
@@ -51,4 +52,5 @@ private:
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<QuitRequestSignal> quitRequestSignal;
     std::unique_ptr<QuitWatchdog::LoopHeartbeat> heartbeat;
+    std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
 };
