@@ -68,17 +68,20 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
 
-    restoreGuard =
-        std::make_unique<PluginRestoreGuard>(globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
+    restoreGuard = std::make_unique<PluginRestoreGuard>(
+        globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
     const auto blame = restoreGuard->takeBlame();
     if (blame.reason != PluginRestoreGuard::Reason::none)
-        tellUser("The plug-in " + blame.identifier +
-                 (blame.reason == PluginRestoreGuard::Reason::crashed
-                      ? " crashed " + getProductName() + " while its saved state was being restored"
-                      : " had not finished taking back its saved state when " + getProductName() +
-                            " had to be ended at its quit") +
-                 ", so it is left out until you choose it again. Its state is kept in the project: choose the "
-                 "plug-in again to try it once more.");
+    {
+        const auto what = blame.reason == PluginRestoreGuard::Reason::crashed
+                              ? " crashed " + getProductName() + " while its saved state was being restored"
+                              : " had not finished taking back its saved state when " + getProductName() +
+                                    " had to be ended at its quit";
+        tellUser(
+            "The plug-in " + blame.identifier + what +
+            ", so it is left out until you choose it again. Its state is kept in the project: choose the "
+            "plug-in again to try it once more.");
+    }
 
     if (!isPlugin())
         openProjectAtStart();

@@ -30,7 +30,7 @@ public:
     struct PluginItems
     {
         std::vector<Item> items;
-        int separatorAfter = 0; // the number of items before the separator: "None" and the built-ins
+        int separatorAfter = 0;  // the number of items before the separator: "None" and the built-ins
         int selectedId = noneId; // 0: nothing selected, as for a left-out choice
         juce::String textWhenNoneSelected;
     };

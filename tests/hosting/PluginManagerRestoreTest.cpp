@@ -137,31 +137,33 @@ TEST(PluginManagerRestore, OnlyACrashOrACutQuitDuringAHandOverLeavesThePluginOut
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ControllerFixture f(TonverraInterface::Shell::standalone, 10,
-                            [&](const TemporaryHome& home)
-                            {
-                                juce::PropertySet settings;
-                                if (c.settingsKey != nullptr)
-                                    settings.setValue(c.settingsKey, "TN Test Effect (VST)");
-                                ASSERT_TRUE(SettingsFile(home.settingsFile()).write(settings));
-                                if (c.crashRecord)
-                                    home.quorvane().getChildFile("restorecrash64").replaceWithText("TN Test Effect (VST)");
-                                juce::PropertySet project;
-                                project.setValue("effectplugin64", "TN Test Effect (VST)");
-                                project.setValue("effectstatename64", "TN Test Effect");
-                                project.setValue("effectstate64", chunk.toBase64Encoding());
-                                project.setValue("effectprogramname64", "Loud");
-                                ASSERT_TRUE(ProjectFile::write(
-                                    home.quorvane().getChildFile("TNProjects/Default.tnproject"), project));
-                            });
+        ControllerFixture f(
+            TonverraInterface::Shell::standalone, 10,
+            [&](const TemporaryHome& home)
+            {
+                juce::PropertySet settings;
+                if (c.settingsKey != nullptr)
+                    settings.setValue(c.settingsKey, "TN Test Effect (VST)");
+                ASSERT_TRUE(SettingsFile(home.settingsFile()).write(settings));
+                if (c.crashRecord)
+                    home.quorvane().getChildFile("restorecrash64").replaceWithText("TN Test Effect (VST)");
+                juce::PropertySet project;
+                project.setValue("effectplugin64", "TN Test Effect (VST)");
+                project.setValue("effectstatename64", "TN Test Effect");
+                project.setValue("effectstate64", chunk.toBase64Encoding());
+                project.setValue("effectprogramname64", "Loud");
+                ASSERT_TRUE(ProjectFile::write(home.quorvane().getChildFile("TNProjects/Default.tnproject"),
+                                               project));
+            });
         const bool blamed = juce::String(c.notice).isNotEmpty();
         auto notices = f.controller->takeUserNotices();
         ASSERT_EQ(notices.size(), blamed ? 1u : 0u);
         if (blamed)
         {
-            EXPECT_EQ(notices[0].text, "The plug-in TN Test Effect (VST) " + juce::String(c.notice) +
-                                           ", so it is left out until you choose it again. Its state is kept in the "
-                                           "project: choose the plug-in again to try it once more.");
+            EXPECT_EQ(notices[0].text,
+                      "The plug-in TN Test Effect (VST) " + juce::String(c.notice) +
+                          ", so it is left out until you choose it again. Its state is kept in the "
+                          "project: choose the plug-in again to try it once more.");
         }
         EXPECT_FALSE(f.home.quorvane().getChildFile("restorecrash64").exists());
 

@@ -13,7 +13,8 @@ const juce::MemoryBlock slowState("OLD-STATE", 9);
 // A home with the slow-chunk instrument chosen; its trace file records each state call.
 struct SlowChunkHome : ProgramHome
 {
-    explicit SlowChunkHome(const juce::String& setChunkMs) : ProgramHome("fx_slowchunk", "TN Slow Chunk", slowState)
+    explicit SlowChunkHome(const juce::String& setChunkMs)
+        : ProgramHome("fx_slowchunk", "TN Slow Chunk", slowState)
     {
         extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = setChunkMs.toStdString();
         extraEnvironment["TN_SLOW_CHUNK_TRACE"] = trace().getFullPathName().toStdString();
@@ -62,7 +63,8 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosen
         ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
         const auto log = home.log().substring(logged);
         EXPECT_EQ(log.contains("The plug-in TN Bad Chunk (VST) crashed Tonverra while its saved state was "
-                               "being restored" + leftOutUntilChosen),
+                               "being restored" +
+                               leftOutUntilChosen),
                   start == 2);
         EXPECT_TRUE(log.contains("Left out instrument: TN Bad Chunk (VST)")) << log;
 
@@ -129,9 +131,11 @@ TEST(HostedPluginProgramDisplay, ARestoreThatNeverReturnsIsBlamedOnlyForACutQuit
         ProgramProcess second;
         ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
         const auto log = home.log().substring(logged);
-        EXPECT_EQ(log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
-                               "Tonverra had to be ended at its quit" + leftOutUntilChosen),
-                  cutQuit)
+        EXPECT_EQ(
+            log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
+                         "Tonverra had to be ended at its quit" +
+                         leftOutUntilChosen),
+            cutQuit)
             << log;
         EXPECT_EQ(log.contains("Left out instrument: TN Slow Chunk (VST)"), cutQuit);
         EXPECT_EQ(log.contains("Loaded instrument: TN Slow Chunk (VST)"), !cutQuit);
