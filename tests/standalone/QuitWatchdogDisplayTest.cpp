@@ -164,36 +164,58 @@ private:
 };
 } // namespace
 
-// The main window's close while a hosted plug-in has held the message thread for a while: the close
-// waits unread behind that thread, yet the program ends within seconds with its files written.
+// The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
+// that thread. Held for long, the program still ends within seconds with its files written; let go soon
+// after the close, the program ends the usual way, so the close is neither lost nor doubled.
 TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThreadIsHeld)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    SlowChunkHome home(ProgramProcess::Environment{});
-    const auto hold = home.folder.getChildFile("hold");
-    home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
+    const struct
+    {
+        const char* name;
+        int heldBeforeCloseMs;
+        int releasedAfterCloseMs; // negative: never
+    } cases[] = {{"held for longer than a quit may stand still", 12000, -1},
+                 {"let go two seconds after the close", 2000, 2000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SlowChunkHome home(ProgramProcess::Environment{});
+        const auto hold = home.folder.getChildFile("hold");
+        home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
 
-    ProgramProcess program;
-    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
-    WindowCloser closer;
-    Window window = 0;
-    for (int i = 0; i < 300 && (window = closer.findMainWindow(program.getProcessId())) == 0; ++i)
-        juce::Thread::sleep(100);
-    ASSERT_NE(window, 0u);
-    hold.create();
-    juce::Thread::sleep(12000); // longer than a quit may stand still: the program looks hung
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        WindowCloser closer;
+        Window window = 0;
+        for (int i = 0; i < 300 && (window = closer.findMainWindow(program.getProcessId())) == 0; ++i)
+            juce::Thread::sleep(100);
+        ASSERT_NE(window, 0u);
+        hold.create();
+        juce::Thread::sleep(c.heldBeforeCloseMs);
 
-    const auto asked = juce::Time::getMillisecondCounter();
-    closer.close(window);
-    const bool ended = program.waitForEnd(30000);
-    const auto took = juce::Time::getMillisecondCounter() - asked;
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << home.log();
-    EXPECT_LT(took, 6000u);
-    EXPECT_FALSE(program.endedBySignal());
-    EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"));
-    EXPECT_NE(home.settingsValue("startmode"), "<absent>");
-    EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Slow Chunk (VST)");
+        const auto asked = juce::Time::getMillisecondCounter();
+        closer.close(window);
+        const bool letGo = c.releasedAfterCloseMs >= 0;
+        if (letGo)
+        {
+            juce::Thread::sleep(c.releasedAfterCloseMs);
+            hold.deleteFile();
+        }
+        const bool ended = program.waitForEnd(30000);
+        const auto took = juce::Time::getMillisecondCounter() - asked;
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_LT(took, letGo ? 20000u : 6000u);
+        EXPECT_FALSE(program.endedBySignal());
+        EXPECT_EQ(program.getExitCode(), 0);
+        EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), !letGo);
+        EXPECT_EQ(home.log().contains("Exit End"), letGo);
+        EXPECT_NE(home.settingsValue("startmode"), "<absent>");
+        EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Slow Chunk (VST)");
+        if (letGo)
+            EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+    }
 }
