@@ -6,8 +6,15 @@
 PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
 {
     PluginItems result;
-    result.items.push_back({"None", noneId});
     const auto current = manager.getCurrentIdentifier();
+    // A left-out choice shows as an entry of its own, so that choosing the plug-in itself loads it again.
+    const bool leftOut = manager.isLeftOut();
+    if (leftOut)
+    {
+        result.items.push_back({"Left out: " + current.upToLastOccurrenceOf(" (", false, false), leftOutId});
+        result.selectedId = leftOutId;
+    }
+    result.items.push_back({"None", noneId});
 
     const auto& builtins = manager.getBuiltins();
     for (int i = 0; i < builtins.size(); ++i)
@@ -18,19 +25,14 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     }
     result.separatorAfter = (int)result.items.size();
 
-    // A left-out choice is named as such and not selected, so that choosing it loads it again.
-    const bool leftOut = manager.isLeftOut();
     const auto listed = manager.getPluginList().getTypes();
     for (int j = 0; j < listed.size(); ++j)
     {
         const int id = firstPluginId + builtins.size() + j;
-        const bool isCurrent = PluginManager::getPluginIdentifier(listed[j]) == current;
-        result.items.push_back({getItemText(listed[j]) + (isCurrent && leftOut ? leftOutSuffix : ""), id});
-        if (isCurrent)
-            result.selectedId = leftOut ? 0 : id;
+        result.items.push_back({getItemText(listed[j]), id});
+        if (PluginManager::getPluginIdentifier(listed[j]) == current && !leftOut)
+            result.selectedId = id;
     }
-    if (leftOut)
-        result.textWhenNoneSelected = current + leftOutSuffix;
     return result;
 }
 

@@ -183,9 +183,11 @@ TEST(PluginManagerRestore, OnlyACrashOrACutQuitDuringAHandOverLeavesThePluginOut
         EXPECT_TRUE(f.logLines().contains("Left out effect: TN Test Effect (VST)"));
         PluginChoiceModel model(*effects);
         const auto items = model.getPluginItems();
-        EXPECT_EQ(items.selectedId, 0);
-        EXPECT_EQ(items.textWhenNoneSelected, "TN Test Effect (VST) (left out)");
-        EXPECT_EQ(items.items.back().text, "TN Test Effect (VST) (left out)");
+        EXPECT_EQ(items.selectedId, PluginChoiceModel::leftOutId);
+        EXPECT_EQ(items.items.front().text, "Left out: TN Test Effect");
+        EXPECT_EQ(items.items.back().text, "TN Test Effect (VST)");
+        EXPECT_EQ(model.choosePlugin(PluginChoiceModel::leftOutId).error, "");
+        EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
 
         // A save and a project load keep it out, and so does the next start (the settings list it) ...
         f.controller->saveProject();

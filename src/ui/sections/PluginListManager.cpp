@@ -46,7 +46,6 @@ void PluginListManager::refreshPluginList(bool notify)
         pluginList->comboBox->addItem(items.items[i].text, items.items[i].id);
         pluginList->selectionList->addItem(items.items[i].text, items.items[i].id);
     }
-    pluginList->comboBox->setTextWhenNothingSelected(items.textWhenNoneSelected);
     pluginList->setSelectedId(items.selectedId, notify);
     if (!notify)
         refreshProgramList();
