@@ -68,14 +68,20 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
 
-    restoreGuard = std::make_unique<PluginRestoreGuard>(globalSettings, [this]
-                                                        { return settingsFile.write(globalSettings); });
-    const auto crashedPlugin = restoreGuard->takeCrashedPlugin();
-    if (crashedPlugin.isNotEmpty())
+    restoreGuard = std::make_unique<PluginRestoreGuard>(
+        globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
+    const auto blame = restoreGuard->takeBlame();
+    if (blame.reason != PluginRestoreGuard::Reason::none)
+    {
+        const auto what = blame.reason == PluginRestoreGuard::Reason::crashed
+                              ? " crashed " + getProductName() + " while its saved state was being restored"
+                              : " had not finished taking back its saved state when " + getProductName() +
+                                    " had to be ended at its quit";
         tellUser(
-            "The plug-in " + crashedPlugin + " ended " + getProductName() +
-            " while its saved state was being restored, so it was left out this time. Its state is kept in "
-            "the project file: choose the plug-in again to try it once more.");
+            "The plug-in " + blame.identifier + what +
+            ", so it is left out until you choose it again. Its state is kept in the project: choose the "
+            "plug-in again to try it once more.");
+    }
 
     if (!isPlugin())
         openProjectAtStart();
@@ -158,7 +164,9 @@ void TonverraInterface::initialise(const juce::String& name, AudioSystem* audioS
     levelRing = std::make_unique<LevelRing>(levelRingSize);
     brightnessRing = std::make_unique<LevelRing>(levelRingSize);
 
+    madeProgress();
     createEngine(audioSystem);
+    madeProgress();
     loadMetronomeSounds();
 
     initialised = true;
@@ -261,6 +269,7 @@ void TonverraInterface::startPluginManager(std::unique_ptr<PluginManager>& manag
         log(instrument ? "Starting Instrument Manager" : "Starting Effect Manager");
         manager = std::make_unique<PluginManager>(*this, instrument);
     }
+    madeProgress();
     manager->reloadPlugins();
 }
 
@@ -367,6 +376,7 @@ void TonverraInterface::shutdown()
     if (!initialised)
         return;
 
+    madeProgress();
     log("Exit Begin");
     log("Save Settings");
     if (!isPlugin() && engine != nullptr)
@@ -383,10 +393,12 @@ void TonverraInterface::shutdown()
     if (!isPlugin())
         saveProject();
 
+    madeProgress();
     presetManager.reset();
-    if (!settingsFile.write(globalSettings))
+    if (!writeSettingsFile())
         log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
 
+    madeProgress();
     if (isPlugin())
     {
         log("Destroying Plugin MIDI Output Manager");
@@ -397,19 +409,35 @@ void TonverraInterface::shutdown()
         log("Destroying Output Route Manager");
         routeManager.reset();
     }
+    madeProgress();
     log("Destroying Instrument Manager");
     instrumentManager.reset();
+    madeProgress();
     log("Destroying Effect Manager");
     effectManager.reset();
 
+    madeProgress();
     log("Destroying Tactus Engine");
     engine->removeObserver(this);
     engine.reset();
     deviceAudioSystem = nullptr;
 
+    madeProgress();
     log("Exit End");
     initialised = false;
     clearCurrentController(this);
+}
+
+bool TonverraInterface::writeSettingsFile()
+{
+    const juce::ScopedLock lock(fileLock);
+    return settingsFile.write(globalSettings);
+}
+
+void TonverraInterface::madeProgress()
+{
+    if (progressListener)
+        progressListener();
 }
 
 // Settings
@@ -518,6 +546,7 @@ void TonverraInterface::message(int level, const juce::String& text)
 void TonverraInterface::logCrash(int)
 {
     // Only async-signal-safe calls: the crashing thread may hold any lock, the allocator's included.
+    PluginRestoreGuard::recordFatalSignal();
     if (currentController.load() == nullptr)
         return;
     const int descriptor = currentCrashDescriptor.load();

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -250,8 +251,13 @@ public:
     bool createProject(const juce::String& name, bool fromCurrentSettings);
     bool saveProject();
     /** Writes the project and the settings as they are in memory, asking no plug-in for its state: for a
-        quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck. */
+        quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck;
+        it waits for a write of the same files in progress, so the last write holds the newest values. */
     void saveWithoutPlugins();
+    /** Told on the message thread at each step of the start and the shutdown and before each hosted
+        plug-in is loaded or its or a script's state is asked for: a quit that moves on is told from one
+        that is stuck. */
+    void setProgressListener(std::function<void()> listener) { progressListener = std::move(listener); }
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
     /** Why the named project does not open, for the user: its file, and what is wrong with it. */
     juce::String whyProjectCannotOpen(const juce::String& name);
@@ -296,6 +302,8 @@ private:
     juce::String openFreshDefault(bool startServicesAfterwards);
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
+    bool writeSettingsFile();
+    void madeProgress();
 
     ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;
@@ -308,6 +316,10 @@ private:
     juce::PropertySet globalSettings{false};
     juce::PropertySet projectSettings{false};
     juce::String currentProjectName;
+    // Held while the settings or the current project's file is written, and while the current project's
+    // name or values change wholesale: saveWithoutPlugins may write from another thread.
+    juce::CriticalSection fileLock;
+    std::function<void()> progressListener;
     juce::String pendingProjectName;
     int pendingCountdown = 0;
     int polyphonicHolds = 0;

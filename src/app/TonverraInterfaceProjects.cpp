@@ -9,6 +9,7 @@
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
 
 juce::File TonverraInterface::getProjectFolder()
@@ -70,8 +71,11 @@ bool TonverraInterface::saveProject()
     storeMidiProcessorStates();
     // Replaced in one step: the saved project stays whole until the new one is written.
     const auto file = getProjectFile(currentProjectName);
-    if (ProjectFile::write(file, projectSettings))
-        return true;
+    {
+        const juce::ScopedLock lock(fileLock);
+        if (ProjectFile::write(file, projectSettings))
+            return true;
+    }
     tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
              (file.existsAsFile() ? "The last saved version is still there. " : "") +
              "Check that its folder can be written and the disk is not full, then save again.");
@@ -81,8 +85,10 @@ bool TonverraInterface::saveProject()
 void TonverraInterface::saveWithoutPlugins()
 {
     log("Quit held up: saving the settings and the project as they are");
+    const juce::ScopedLock lock(fileLock);
     if (isValidProjectName(currentProjectName))
         ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
+    restoreGuard->noteQuitCut();
     settingsFile.write(globalSettings);
 }
 
@@ -106,9 +112,12 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
     if (currentProjectName.isNotEmpty())
         saveProject();
     closeHostedPlugins();
-    ProjectFile::readInto(*document, projectSettings);
-    currentProjectName = name;
-    globalSettings.setValue("project", name);
+    {
+        const juce::ScopedLock lock(fileLock);
+        ProjectFile::readInto(*document, projectSettings);
+        currentProjectName = name;
+        globalSettings.setValue("project", name);
+    }
     if (startServicesAfterwards)
         startServices();
     return true;
@@ -164,11 +173,12 @@ juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)
         saveProject();
     closeHostedPlugins();
     {
+        const juce::ScopedLock lock(fileLock);
         const juce::ScopedLock sl(projectSettings.getLock());
         projectSettings.clear();
+        currentProjectName = "Default";
+        globalSettings.setValue("project", currentProjectName);
     }
-    currentProjectName = "Default";
-    globalSettings.setValue("project", currentProjectName);
     if (startServicesAfterwards)
         startServices();
     return text + "Every project setting starts from its default.";
@@ -193,6 +203,7 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
         return false;
     const auto from = getProjectFile(oldName);
     const auto to = getProjectFile(newName);
+    const juce::ScopedLock lock(fileLock);
     if (!from.existsAsFile() || to.existsAsFile() || !from.moveFileTo(to))
         return false;
     // The project being worked on follows its file: the next save writes the new name, and what the
@@ -207,15 +218,20 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
 
 void TonverraInterface::storeMidiProcessorStates()
 {
+    madeProgress();
     if (instrumentManager != nullptr)
         instrumentManager->saveState();
+    madeProgress();
     if (effectManager != nullptr)
         effectManager->saveState();
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
+    {
+        madeProgress();
         setProjectValue("midiprocessor" + juce::String(slot),
                         storedNotewrightState(slot, getMidiProcessor(slot).get()));
+    }
 }
 
 void TonverraInterface::closeHostedPlugins()

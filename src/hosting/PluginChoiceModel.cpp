@@ -6,8 +6,15 @@
 PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
 {
     PluginItems result;
-    result.items.push_back({"None", noneId});
     const auto current = manager.getCurrentIdentifier();
+    // A left-out choice shows as an entry of its own, so that choosing the plug-in itself loads it again.
+    const bool leftOut = manager.isLeftOut();
+    if (leftOut)
+    {
+        result.items.push_back({"Left out: " + current.upToLastOccurrenceOf(" (", false, false), leftOutId});
+        result.selectedId = leftOutId;
+    }
+    result.items.push_back({"None", noneId});
 
     const auto& builtins = manager.getBuiltins();
     for (int i = 0; i < builtins.size(); ++i)
@@ -23,7 +30,7 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     {
         const int id = firstPluginId + builtins.size() + j;
         result.items.push_back({getItemText(listed[j]), id});
-        if (PluginManager::getPluginIdentifier(listed[j]) == current)
+        if (PluginManager::getPluginIdentifier(listed[j]) == current && !leftOut)
             result.selectedId = id;
     }
     return result;

@@ -11,7 +11,9 @@ class PluginManager;
 // out (alert, show button, refills); this class decides both.
 //
 // Plug-in list ids: 2 "None", 3 + i built-in i, 3 + B + j listed plug-in j (B built-ins), with a
-// separator after the built-ins. Program list ids: 1 + p for program p.
+// separator after the built-ins. A project's choice that is left out (PluginRestoreGuard) comes first,
+// as "Left out: " and its name with id 1, and choosing that changes nothing. Program list ids: 1 + p
+// for program p.
 //
 // Threading: message thread only.
 class PluginChoiceModel
@@ -19,6 +21,7 @@ class PluginChoiceModel
 public:
     static constexpr int noneId = 2;
     static constexpr int firstPluginId = 3;
+    static constexpr int leftOutId = 1;
 
     struct Item
     {

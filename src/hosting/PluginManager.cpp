@@ -46,8 +46,9 @@ PluginManager::PluginManager(PluginManagerOwner& slotOwner, bool instrument)
 
 PluginManager::~PluginManager()
 {
+    // No state is asked for here: whoever keeps it (a project save, the host's state) asked already, and
+    // a plug-in whose state call is slow would make every quit pay for it twice.
     stopTimer();
-    saveState();
     if (auto* host = getHost())
         host->close();
     builtins.clear(); // last first
@@ -85,9 +86,9 @@ void PluginManager::reloadPlugins()
         return;
     if (owner.getRestoreGuard().isLeftOut(identifier))
     {
-        // It ended the last run while its state went in: the project comes up without it, keeping its state.
+        // It ended a run while its state went in: the project comes up without it, keeping its choice and
+        // state for the day the user chooses it again.
         owner.log("Left out " + kindWord + ": " + identifier);
-        storeIdentifier({});
         return;
     }
 
@@ -231,6 +232,13 @@ bool PluginManager::isCurrentPlugin(const juce::PluginDescription& description)
 bool PluginManager::isCurrentBuiltin(BuiltinPlugin& builtin)
 {
     return isCurrentIdentifier(builtin.getIdentifier());
+}
+
+bool PluginManager::isLeftOut()
+{
+    const auto identifier = getCurrentIdentifier();
+    return identifier.isNotEmpty() && getCurrentProcessor() == nullptr &&
+           owner.getRestoreGuard().isLeftOut(identifier);
 }
 
 bool PluginManager::isShowable()

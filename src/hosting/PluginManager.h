@@ -49,6 +49,8 @@ public:
     bool isCurrentPlugin(const juce::PluginDescription& description);
     bool isCurrentBuiltin(BuiltinPlugin& builtin);
     bool isShowable();
+    /** The project's choice is a plug-in that is left out (PluginRestoreGuard), so the slot is empty. */
+    bool isLeftOut();
     juce::String getCurrentProgramName();
     void selectProgramByName(const juce::String& name);
 

@@ -2,33 +2,133 @@
 
 #include "hosting/WordSize.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
 namespace
 {
-juce::String noteKey()
+juce::String key(const char* word)
 {
-    return "restoringplugin" + getWordSizeDigits();
+    return juce::String(word) + getWordSizeDigits();
+}
+
+// The hand-over under way, as the crash handler reads it: plain memory, filled before the flag is set.
+struct HandOverRecord
+{
+    char path[4096];
+    char identifier[1024];
+    size_t identifierLength;
+};
+HandOverRecord handOverRecord;
+std::atomic<bool> handOverUnderway{false};
+
+void copyInto(char* destination, size_t capacity, const juce::String& text, size_t* length = nullptr)
+{
+    const auto bytes = text.getNumBytesAsUTF8() < capacity ? text.getNumBytesAsUTF8() : capacity - 1;
+    std::memcpy(destination, text.toRawUTF8(), bytes);
+    destination[bytes] = 0;
+    if (length != nullptr)
+        *length = bytes;
 }
 } // namespace
 
-PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings)
-    : settings(globalSettings), write(std::move(writeSettings))
+PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings,
+                                       const juce::File& recordFolder)
+    : settings(globalSettings), write(std::move(writeSettings)),
+      crashRecord(recordFolder.getChildFile("restorecrash" + getWordSizeDigits()))
 {
+    leftOut.addTokens(settings.getValue(key("leftoutplugins")), "\n", {});
+    leftOut.removeEmptyStrings();
 }
 
-juce::String PluginRestoreGuard::takeCrashedPlugin()
+PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
 {
-    const auto identifier = settings.getValue(noteKey());
-    settings.removeValue(noteKey());
-    if (identifier.isNotEmpty())
-        leftOut.addIfNotAlreadyThere(identifier);
-    return identifier;
+    Blame blame;
+    const auto cut = settings.getValue(key("restorecutplugin"));
+    if (cut.isNotEmpty())
+        blame = {cut, Reason::didNotReturn};
+    if (crashRecord.existsAsFile())
+    {
+        const auto crashed = crashRecord.loadFileAsString();
+        if (crashed.isNotEmpty())
+            blame = {crashed, Reason::crashed};
+    }
+    // The note an earlier version left before every hand-over tells nothing of how the run ended.
+    const bool hadNotes = settings.containsKey(key("restoringplugin")) || cut.isNotEmpty();
+    settings.removeValue(key("restoringplugin"));
+    settings.removeValue(key("restorecutplugin"));
+    if (blame.identifier.isNotEmpty())
+    {
+        leftOut.addIfNotAlreadyThere(blame.identifier);
+        storeLeftOut();
+    }
+    // Written before the record goes, so that a run that ends early still finds the plug-in left out.
+    if ((hadNotes || blame.identifier.isNotEmpty()) && !write())
+        return blame;
+    crashRecord.deleteFile();
+    return blame;
+}
+
+void PluginRestoreGuard::letIn(const juce::String& identifier)
+{
+    if (!leftOut.contains(identifier))
+        return;
+    leftOut.removeString(identifier);
+    storeLeftOut();
+}
+
+void PluginRestoreGuard::storeLeftOut()
+{
+    if (leftOut.isEmpty())
+        settings.removeValue(key("leftoutplugins"));
+    else
+        settings.setValue(key("leftoutplugins"), leftOut.joinIntoString("\n"));
 }
 
 void PluginRestoreGuard::restore(const juce::String& identifier, const std::function<void()>& handOver)
 {
-    settings.setValue(noteKey(), identifier);
-    write();
+    copyInto(handOverRecord.path, sizeof(handOverRecord.path), crashRecord.getFullPathName());
+    copyInto(handOverRecord.identifier, sizeof(handOverRecord.identifier), identifier,
+             &handOverRecord.identifierLength);
+    {
+        const std::lock_guard<std::mutex> lock(underwayLock);
+        underway = identifier;
+    }
+    handOverUnderway = true;
     handOver();
-    settings.removeValue(noteKey());
-    write();
+    handOverUnderway = false;
+    {
+        const std::lock_guard<std::mutex> lock(underwayLock);
+        underway.clear();
+    }
+}
+
+void PluginRestoreGuard::noteQuitCut()
+{
+    const std::lock_guard<std::mutex> lock(underwayLock);
+    if (underway.isNotEmpty())
+        settings.setValue(key("restorecutplugin"), underway);
+}
+
+void PluginRestoreGuard::recordFatalSignal()
+{
+    if (!handOverUnderway.load())
+        return;
+    const int descriptor = ::open(handOverRecord.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return;
+    const char* text = handOverRecord.identifier;
+    size_t length = handOverRecord.identifierLength;
+    while (length > 0)
+    {
+        const auto written = ::write(descriptor, text, length);
+        if (written <= 0)
+            break;
+        text += written;
+        length -= (size_t)written;
+    }
+    ::close(descriptor);
 }

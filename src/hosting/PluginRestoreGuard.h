@@ -3,34 +3,64 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <mutex>
 
-// Keeps a hosted plug-in that crashes while its saved state is handed back from locking the user out.
-// The plug-in is noted in the global settings, written to disk, just before the hand-over, and the note
-// is taken away just after. A note found at the next start names the plug-in that ended the last run:
-// the loads the user did not ask for (at start, at a project load) leave it out for the rest of the run,
-// so the program comes up; its state stays in the project until the user chooses it again.
+// Keeps a hosted plug-in that takes the program down while its saved state is handed back from locking
+// the user out, and blames no plug-in for what it did not do. During a hand-over two things can be told
+// about it: a fatal signal writes a crash record file (from the crash handler, async-signal-safe), and a
+// quit that had to be cut notes the plug-in in the global settings that the cut writes. Either one, found
+// at the next start, leaves that plug-in out until the user chooses it again, and says which of the two
+// happened. A run that ended in any other way during a hand-over (a kill, a power loss) leaves neither,
+// and the plug-in loads as usual. The list of left-out plug-ins lives in the global settings.
 //
-// Threading: message thread only.
+// Threading: message thread, except noteQuitCut (the thread that cuts a quit) and recordFatalSignal (a
+// signal handler on the crashing thread).
 class PluginRestoreGuard
 {
 public:
-    /** writeSettings writes the global settings to disk and answers whether it could. */
-    PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings);
+    enum class Reason
+    {
+        none,
+        crashed,     // a fatal signal during its hand-over
+        didNotReturn // a quit was cut while its hand-over had not returned
+    };
+    struct Blame
+    {
+        juce::String identifier;
+        Reason reason = Reason::none;
+    };
 
-    /** The plug-in a note of the last run names (empty when none); from now on it is left out. */
-    juce::String takeCrashedPlugin();
+    /** writeSettings writes the global settings to disk and answers whether it could; the crash record
+        file lives in recordFolder. */
+    PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings,
+                       const juce::File& recordFolder);
+
+    /** What the last run left: the plug-in it blames (empty when none), from now on left out. */
+    Blame takeBlame();
 
     bool isLeftOut(const juce::String& identifier) const { return leftOut.contains(identifier); }
     /** The user chose the plug-in again: it loads like any other. */
-    void letIn(const juce::String& identifier) { leftOut.removeString(identifier); }
+    void letIn(const juce::String& identifier);
 
-    /** Runs handOver with the plug-in noted on disk meanwhile. */
+    /** Runs handOver, told to the crash handler and to a quit that is cut meanwhile. */
     void restore(const juce::String& identifier, const std::function<void()>& handOver);
 
+    /** A quit is being cut: a hand-over that has not returned is noted in the global settings, which the
+        caller writes next. */
+    void noteQuitCut();
+
+    /** Async-signal-safe: a fatal signal during a hand-over writes the crash record. */
+    static void recordFatalSignal();
+
 private:
+    void storeLeftOut();
+
     juce::PropertySet& settings;
     std::function<bool()> write;
+    const juce::File crashRecord;
     juce::StringArray leftOut;
+    std::mutex underwayLock;
+    juce::String underway;
 
     JUCE_DECLARE_NON_COPYABLE(PluginRestoreGuard)
 };

@@ -2,6 +2,7 @@
 
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
+#include "standalone/QuitWatchdog.h"
 #include "standalone/StandaloneDeviceSections.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"
@@ -54,7 +55,8 @@ MainAppWindow::~MainAppWindow()
     settings.setValue("windowy", getY());
 
     clearContentComponent();
-    mainComponent.reset();
+    mainComponent.reset(); // may close a hosted plug-in's editor
+    QuitWatchdog::beat();
     controller.shutdown();
 
     juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);

@@ -11,11 +11,21 @@ namespace
 {
 // The saver may itself wait on something the stuck thread holds: the process ends after this at the latest.
 constexpr int saveLimitMs = 3000;
+constexpr int loopBeatMs = 200;
 
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
+std::atomic<std::int64_t> lastBeat{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read next to a signal handler");
 std::mutex saverLock;
 std::function<void()> currentSaver;
+
+std::int64_t now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void runSaver()
 {
@@ -29,7 +39,13 @@ void watch(int graceMs)
     while (sem_wait(&armed) != 0)
     {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
+    for (;;)
+    {
+        const auto still = QuitWatchdog::millisecondsSinceBeat();
+        if (still >= graceMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(graceMs - still, 100)));
+    }
 
     std::atomic<bool> saved{false};
     std::thread(
@@ -49,6 +65,7 @@ void QuitWatchdog::start(int graceMs)
 {
     if (started.exchange(true))
         return;
+    beat();
     sem_init(&armed, 0, 0);
     std::thread(watch, graceMs).detach();
 }
@@ -57,6 +74,16 @@ void QuitWatchdog::arm()
 {
     if (started.load() && !isArmed.exchange(true))
         sem_post(&armed);
+}
+
+void QuitWatchdog::beat()
+{
+    lastBeat.store(now());
+}
+
+std::int64_t QuitWatchdog::millisecondsSinceBeat()
+{
+    return now() - lastBeat.load();
 }
 
 void QuitWatchdog::setSaver(std::function<void()> saver)
@@ -68,4 +95,20 @@ void QuitWatchdog::setSaver(std::function<void()> saver)
 void QuitWatchdog::clearSaver()
 {
     setSaver({});
+}
+
+QuitWatchdog::LoopHeartbeat::LoopHeartbeat()
+{
+    beat();
+    startTimer(loopBeatMs);
+}
+
+QuitWatchdog::LoopHeartbeat::~LoopHeartbeat()
+{
+    stopTimer();
+}
+
+void QuitWatchdog::LoopHeartbeat::timerCallback()
+{
+    beat();
 }

@@ -1,21 +1,42 @@
 #pragma once
 
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
 #include <functional>
 
-// Ends the program a few seconds after the user or the system asked it to quit, when the normal quit
-// has not finished by then: a hosted plug-in or its editor that does not return can hold the message
-// thread for ever. The watchdog saves what can be saved without the message thread (the settings and
-// the project as they are in memory) and ends the process.
+// Ends the program when a quit was asked for and the message thread has stopped making progress: a
+// hosted plug-in or its editor that does not return can hold that thread for ever. The message loop
+// and each step of the quit advance a heartbeat; only once the heartbeat has stood still for the grace
+// time does the watchdog save what can be saved without the message thread (the settings and the
+// project as they are in memory) and end the process. A quit that is slow but moves on is never cut.
 //
-// Threading: start, setSaver and clearSaver run on the message thread; arm may run in a signal handler
-// (it only posts a semaphore); the saver runs on the watchdog's own thread.
+// Threading: start, setSaver and clearSaver run on the message thread; beat runs on the message
+// thread; arm may run in a signal handler or on any thread (it only stores and posts a semaphore); the
+// saver runs on the watchdog's own thread.
 namespace QuitWatchdog
 {
-/** Starts the watchdog's thread once per process; graceMs is how long a quit may take. */
+/** Starts the watchdog's thread once per process; graceMs is how long the message thread may stand
+    still during a quit. */
 void start(int graceMs);
-/** A quit was asked for: the countdown starts (once). Async-signal-safe. */
+/** A quit was asked for: from now on a heartbeat that stands still ends the process. Async-signal-safe. */
 void arm();
-/** What to save when the countdown runs out; cleared before what it saves goes away. */
+/** The message thread made progress. */
+void beat();
+/** How long the heartbeat has stood still, in milliseconds. */
+std::int64_t millisecondsSinceBeat();
+/** What to save when the message thread stands still; cleared before what it saves goes away. */
 void setSaver(std::function<void()> saver);
 void clearSaver();
+
+/** The message loop's heartbeat: beats while the loop runs its timers. */
+class LoopHeartbeat : private juce::Timer
+{
+public:
+    LoopHeartbeat();
+    ~LoopHeartbeat() override;
+
+private:
+    void timerCallback() override;
+};
 } // namespace QuitWatchdog

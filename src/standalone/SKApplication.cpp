@@ -5,6 +5,7 @@
 #include "hosting/PluginProbe.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/MainAppWindow.h"
+#include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitRequestSignal.h"
 #include "standalone/QuitWatchdog.h"
 
@@ -17,6 +18,8 @@ SKApplication::SKApplication(const juce::String& versionText) : version(versionT
 
 SKApplication::~SKApplication()
 {
+    QuitWatchdog::beat();
+    closeWatcher.reset();
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
@@ -54,14 +57,20 @@ void SKApplication::initialise(const juce::String&)
 
     installXErrorHandler();
     QuitWatchdog::start(quitGraceMs);
+    heartbeat = std::make_unique<QuitWatchdog::LoopHeartbeat>();
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
+    controller->setProgressListener(QuitWatchdog::beat);
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
+    closeWatcher = std::make_unique<MainWindowCloseWatcher>(*mainWindow);
 }
 
 void SKApplication::shutdown()
 {
+    QuitWatchdog::beat();
+    closeWatcher.reset();
+    heartbeat.reset();
     quitRequestSignal.reset();
     mainWindow.reset();
     reportRepeatedXErrors();

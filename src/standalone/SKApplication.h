@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/QuitWatchdog.h"
 #include "ui/main/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +8,7 @@
 #include <memory>
 
 class MainAppWindow;
+class MainWindowCloseWatcher;
 class QuitRequestSignal;
 class TonverraInterface;
 
@@ -41,11 +43,14 @@ private:
     bool openDisplay();
 
     const int editionKind = 10;
-    // How long a quit may take before the watchdog saves and ends the program.
-    static constexpr int quitGraceMs = 5000;
+    // How long the message thread may stand still during a quit before the watchdog saves and ends the
+    // program: longer than a slow plug-in's state call, short enough for a user waiting on a close.
+    static constexpr int quitGraceMs = 10000;
     const juce::String version;
     PageList pageList;
     std::unique_ptr<TonverraInterface> controller;
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<QuitRequestSignal> quitRequestSignal;
+    std::unique_ptr<QuitWatchdog::LoopHeartbeat> heartbeat;
+    std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
 };

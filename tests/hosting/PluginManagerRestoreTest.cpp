@@ -3,6 +3,7 @@
 #include "PluginManagerTestSupport.h"
 #include "RunningAudioSystem.h"
 #include "app/ProjectFile.h"
+#include "hosting/PluginChoiceModel.h"
 #include "instruments/SamplerFixtures.h"
 
 namespace
@@ -110,9 +111,10 @@ TEST(PluginManagerRestore, ZynAddSubFXComesBackAtEveryStartAndInANewProject)
     keepLoadedLibrariesUntilExit();
 }
 
-// The last run ended inside TN Test Effect's state restore: this start comes up without it and says so,
-// its state stays in the project, and choosing it again brings it back with that state.
-TEST(PluginManagerRestore, APluginThatEndedTheLastRunInItsRestoreIsLeftOutAndTold)
+// What the last run left about a hand-over decides: a crash record or a cut quit leaves the plug-in out
+// with a notice saying which, until the user chooses it again; the bare note of an older version blames
+// nobody. Left out, the project keeps its choice and state and the slot says so; chosen, it comes back.
+TEST(PluginManagerRestore, OnlyACrashOrACutQuitDuringAHandOverLeavesThePluginOut)
 {
     juce::MemoryBlock chunk;
     {
@@ -120,46 +122,86 @@ TEST(PluginManagerRestore, APluginThatEndedTheLastRunInItsRestoreIsLeftOutAndTol
         instance->setCurrentProgram(2);
         instance->getStateInformation(chunk);
     }
-    ControllerFixture f(TonverraInterface::Shell::standalone, 10,
-                        [&](const TemporaryHome& home)
-                        {
-                            juce::PropertySet settings;
-                            settings.setValue("restoringplugin64", "TN Test Effect (VST)");
-                            ASSERT_TRUE(SettingsFile(home.settingsFile()).write(settings));
-                            juce::PropertySet project;
-                            project.setValue("effectplugin64", "TN Test Effect (VST)");
-                            project.setValue("effectstatename64", "TN Test Effect");
-                            project.setValue("effectstate64", chunk.toBase64Encoding());
-                            project.setValue("effectprogramname64", "Loud");
-                            ASSERT_TRUE(ProjectFile::write(
-                                home.quorvane().getChildFile("TNProjects/Default.tnproject"), project));
-                        });
-    auto notices = f.controller->takeUserNotices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_TRUE(notices[0].text.startsWith("The plug-in TN Test Effect (VST) ended Tonverra while its saved "
-                                           "state was being restored"))
-        << notices[0].text;
-    EXPECT_TRUE(notices[0].text.contains("Its state is kept in the project file"));
+    const struct
+    {
+        const char* name;
+        const char* settingsKey; // a key the last run left in the settings, or none
+        bool crashRecord;
+        const char* notice; // empty: loaded as usual
+    } cases[] = {
+        {"crash record", nullptr, true, "crashed Tonverra while its saved state was being restored"},
+        {"cut quit", "restorecutplugin64", false,
+         "had not finished taking back its saved state when Tonverra had to be ended at its quit"},
+        {"older note only", "restoringplugin64", false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f(
+            TonverraInterface::Shell::standalone, 10,
+            [&](const TemporaryHome& home)
+            {
+                juce::PropertySet settings;
+                if (c.settingsKey != nullptr)
+                    settings.setValue(c.settingsKey, "TN Test Effect (VST)");
+                ASSERT_TRUE(SettingsFile(home.settingsFile()).write(settings));
+                if (c.crashRecord)
+                    home.quorvane().getChildFile("restorecrash64").replaceWithText("TN Test Effect (VST)");
+                juce::PropertySet project;
+                project.setValue("effectplugin64", "TN Test Effect (VST)");
+                project.setValue("effectstatename64", "TN Test Effect");
+                project.setValue("effectstate64", chunk.toBase64Encoding());
+                project.setValue("effectprogramname64", "Loud");
+                ASSERT_TRUE(ProjectFile::write(home.quorvane().getChildFile("TNProjects/Default.tnproject"),
+                                               project));
+            });
+        const bool blamed = juce::String(c.notice).isNotEmpty();
+        auto notices = f.controller->takeUserNotices();
+        ASSERT_EQ(notices.size(), blamed ? 1u : 0u);
+        if (blamed)
+        {
+            EXPECT_EQ(notices[0].text,
+                      "The plug-in TN Test Effect (VST) " + juce::String(c.notice) +
+                          ", so it is left out until you choose it again. Its state is kept in the "
+                          "project: choose the plug-in again to try it once more.");
+        }
+        EXPECT_FALSE(f.home.quorvane().getChildFile("restorecrash64").exists());
 
-    f.controller->getGlobalSettings().setValue("eula-standalone", "1.0.0");
-    showPluginFilesIn(*f.controller, {fixturePlugin("fx_effect")});
-    f.start(false);
-    auto* effects = f.controller->getEffectManager();
-    ASSERT_NE(effects, nullptr);
-    EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
-    EXPECT_EQ(f.controller->getProjectValue("effectplugin64", "<absent>"), "");
-    EXPECT_EQ(f.controller->getProjectValue("effectstate64", {}), chunk.toBase64Encoding());
-    EXPECT_TRUE(f.logLines().contains("Left out effect: TN Test Effect (VST)"));
+        f.controller->getGlobalSettings().setValue("eula-standalone", "1.0.0");
+        showPluginFilesIn(*f.controller, {fixturePlugin("fx_effect")});
+        f.start(false);
+        auto* effects = f.controller->getEffectManager();
+        ASSERT_NE(effects, nullptr);
+        EXPECT_EQ(f.controller->getProjectValue("effectplugin64", "<absent>"), "TN Test Effect (VST)");
+        if (!blamed)
+        {
+            EXPECT_EQ(effects->getCurrentProgramName(), "Loud");
+            continue;
+        }
+        EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
+        EXPECT_EQ(f.controller->getProjectValue("effectstate64", {}), chunk.toBase64Encoding());
+        EXPECT_TRUE(f.logLines().contains("Left out effect: TN Test Effect (VST)"));
+        PluginChoiceModel model(*effects);
+        const auto items = model.getPluginItems();
+        EXPECT_EQ(items.selectedId, PluginChoiceModel::leftOutId);
+        EXPECT_EQ(items.items.front().text, "Left out: TN Test Effect");
+        EXPECT_EQ(items.items.back().text, "TN Test Effect (VST)");
+        EXPECT_EQ(model.choosePlugin(PluginChoiceModel::leftOutId).error, "");
+        EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
 
-    // Another project naming it during this run leaves it out as well ...
-    effects->storeIdentifier("TN Test Effect (VST)");
-    effects->reloadPlugins();
-    EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
+        // A save and a project load keep it out, and so does the next start (the settings list it) ...
+        f.controller->saveProject();
+        effects->reloadPlugins();
+        EXPECT_EQ(f.controller->getHostedProcessor(false), nullptr);
+        EXPECT_EQ(f.controller->getGlobalSettings().getValue("leftoutplugins64"), "TN Test Effect (VST)");
 
-    // ... until the user chooses it: then it loads with its state, and its restore is noted no more.
-    ASSERT_EQ(effects->loadPlugin(effects->getPluginList().getTypes()[0]), "");
-    EXPECT_EQ(effects->getCurrentProgramName(), "Loud");
-    EXPECT_EQ(f.controller->getGlobalSettings().getValue("restoringplugin64", "<absent>"), "<absent>");
-    f.controller->shutdown();
-    EXPECT_FALSE(f.home.settingsFile().loadFileAsString().contains("restoringplugin64"));
+        // ... until the user chooses it: then it loads with its state and is left out no more.
+        const auto outcome = model.choosePlugin(items.items.back().id);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(effects->getCurrentProgramName(), "Loud");
+        EXPECT_EQ(model.getPluginItems().selectedId, items.items.back().id);
+        f.controller->shutdown();
+        EXPECT_FALSE(f.home.settingsFile().loadFileAsString().contains("leftoutplugins64"));
+        EXPECT_FALSE(f.home.settingsFile().loadFileAsString().contains("restoringplugin64"));
+    }
 }

@@ -378,7 +378,8 @@ TEST(PluginManager, ObserversHearOfEachProgramNameChangeOnce)
     instruments.removeObserver(&observer);
 }
 
-TEST(PluginManager, DestructionSavesTheStateAndEmptiesTheSlot)
+// The quit saved the state already: a plug-in whose state call is slow is not asked twice.
+TEST(PluginManager, DestructionEmptiesTheSlotWithoutAskingForTheStateAgain)
 {
     ManagerFixture f;
     f.manager(true);
@@ -387,6 +388,6 @@ TEST(PluginManager, DestructionSavesTheStateAndEmptiesTheSlot)
     synth->program = 1;
     f.instruments.reset();
     EXPECT_EQ(f.installed(true), nullptr);
-    EXPECT_EQ(f.project("instrumentstatename64"), "Programs");
-    EXPECT_EQ(f.project("instrumentprogramname64"), "Two");
+    EXPECT_EQ(f.project("instrumentstatename64"), "<absent>");
+    EXPECT_EQ(f.project("instrumentprogramname64"), "<absent>");
 }

@@ -1,10 +1,6 @@
 // The real program with hosted plug-ins that misbehave, run as a child process on the test's display with
 // a temporary HOME: whatever a plug-in does, the user is never locked out and the program ends when told.
-#include "ProgramProcess.h"
-
-#include "app/ProjectFile.h"
-#include "app/SettingsFile.h"
-#include "hosting/vst2/VSTPluginFormat.h"
+#include "ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -12,84 +8,40 @@
 
 namespace
 {
-juce::String fixturePlugin(const char* name)
+const juce::MemoryBlock slowState("OLD-STATE", 9);
+
+// A home with the slow-chunk instrument chosen; its trace file records each state call.
+struct SlowChunkHome : ProgramHome
 {
-    return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
-}
-
-// A user who accepted the agreement, shows one fixture plug-in and chose it as the instrument of the
-// "Default" project, with a saved state for it.
-struct ProgramHome
-{
-    ProgramHome(const char* fixture, const juce::String& name, const juce::MemoryBlock& state)
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tonverra-home-", "", false))
+    explicit SlowChunkHome(const juce::String& setChunkMs)
+        : ProgramHome("fx_slowchunk", "TN Slow Chunk", slowState)
     {
-        juce::KnownPluginList shown;
-        juce::OwnedArray<juce::PluginDescription> found;
-        VSTPluginFormat().findAllTypesForFile(found, fixturePlugin(fixture));
-        for (auto* description : found)
-            shown.addType(*description);
-
-        juce::PropertySet settings;
-        settings.setValue("eula-standalone", "1.0.0");
-        settings.setValue("project", "Default");
-        settings.setValue("selectedplugins64", shown.createXml().get());
-        SettingsFile(settingsFile()).write(settings);
-
-        juce::PropertySet project;
-        project.setValue("instrumentplugin64", name + " (VST)");
-        project.setValue("instrumentstatename64", name);
-        project.setValue("instrumentstate64", state.toBase64Encoding());
-        ProjectFile::write(projectFile(), project);
+        extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = setChunkMs.toStdString();
+        extraEnvironment["TN_SLOW_CHUNK_TRACE"] = trace().getFullPathName().toStdString();
     }
-    ~ProgramHome() { folder.deleteRecursively(); }
+    juce::File trace() const { return folder.getChildFile("trace.txt"); }
 
-    juce::File quorvane() const { return folder.getChildFile(".config/Quorvane"); }
-    juce::File settingsFile() const { return quorvane().getChildFile("Tonverra.settings"); }
-    juce::File projectFile() const { return quorvane().getChildFile("TNProjects/Default.tnproject"); }
-    juce::String log() const
-    {
-        return quorvane().getChildFile("Tonverra Log Standalone.txt").loadFileAsString();
-    }
-    juce::String projectValue(const juce::String& key) const
-    {
-        juce::PropertySet values;
-        if (auto document = ProjectFile::parse(projectFile().loadFileAsString()))
-            ProjectFile::readInto(*document, values);
-        return values.getValue(key, "<absent>");
-    }
-    ProgramProcess::Environment environment() const
-    {
-        return ProgramProcess::environmentWithHome(folder, true);
-    }
-
-    /** Starts the program and waits until its log holds text; false when it ended or never logged it. */
-    bool startUntilLogged(ProgramProcess& program, const juce::String& text) const
+    /** Starts the program and waits until the plug-in's state is being handed over. */
+    bool startUntilRestoring(ProgramProcess& program) const
     {
         if (!program.start(tonverraExecutable(), {}, environment()))
             return false;
         for (int i = 0; i < 600 && program.isRunning(); ++i)
         {
-            if (log().contains(text))
+            if (trace().loadFileAsString().contains("set begin"))
                 return true;
             juce::Thread::sleep(50);
         }
         return false;
     }
-
-    juce::File folder;
 };
 
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
-}
+const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
 } // namespace
 
-// A plug-in whose state crashes it when handed back ends one run; the next start comes up without it and
-// tells the user, and the project keeps its state.
-TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreEndsOneRunOnly)
+// A plug-in whose state crashes it when handed back ends one run. The next starts come up without it,
+// the first one says why, and the project keeps the choice and the state for the day it is chosen again.
+TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosenAgain)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
@@ -103,19 +55,96 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreEndsOneRunOnly)
     EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
     EXPECT_TRUE(home.log().contains("Crash:"));
 
-    ProgramProcess second;
-    ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
-    EXPECT_TRUE(home.log().contains("The plug-in TN Bad Chunk (VST) ended Tonverra while its saved state was "
-                                    "being restored, so it was left out this time."));
-    EXPECT_TRUE(home.log().contains("Left out instrument: TN Bad Chunk (VST)"));
+    for (int start = 2; start <= 3; ++start)
+    {
+        SCOPED_TRACE(start);
+        const int logged = home.log().length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        const auto log = home.log().substring(logged);
+        EXPECT_EQ(log.contains("The plug-in TN Bad Chunk (VST) crashed Tonverra while its saved state was "
+                               "being restored" +
+                               leftOutUntilChosen),
+                  start == 2);
+        EXPECT_TRUE(log.contains("Left out instrument: TN Bad Chunk (VST)")) << log;
 
-    kill(second.getProcessId(), SIGTERM);
-    ASSERT_TRUE(second.waitForEnd(20000));
-    EXPECT_FALSE(second.endedBySignal());
-    EXPECT_EQ(second.getExitCode(), 0);
-    EXPECT_EQ(home.projectValue("instrumentstate64"), state);
-    EXPECT_EQ(home.projectValue("instrumentplugin64"), "");
-    EXPECT_FALSE(home.settingsFile().loadFileAsString().contains("restoringplugin64"));
+        kill(next.getProcessId(), SIGTERM);
+        ASSERT_TRUE(next.waitForEnd(30000));
+        EXPECT_FALSE(next.endedBySignal());
+        EXPECT_EQ(next.getExitCode(), 0);
+        EXPECT_EQ(home.projectValue("instrumentstate64"), state);
+        EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Bad Chunk (VST)");
+    }
+}
+
+// SIGTERM while a plug-in takes its state back slowly: the quit waits for the hand-over, ends as usual,
+// and the next start blames nobody.
+TEST(HostedPluginProgramDisplay, AQuitDuringASlowRestoreWaitsAndBlamesNobody)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    for (const char* setChunkMs : {"3000", "7000"})
+    {
+        SCOPED_TRACE(setChunkMs);
+        SlowChunkHome home(setChunkMs);
+        ProgramProcess first;
+        ASSERT_TRUE(home.startUntilRestoring(first)) << home.log();
+        juce::Thread::sleep(1000);
+        kill(first.getProcessId(), SIGTERM);
+        ASSERT_TRUE(first.waitForEnd(60000)) << home.log();
+        EXPECT_EQ(first.getExitCode(), 0);
+        EXPECT_TRUE(home.log().contains("Exit End")) << home.log();
+        EXPECT_TRUE(home.trace().loadFileAsString().contains("set end"));
+
+        home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
+        const int logged = home.log().length();
+        ProgramProcess second;
+        ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+        const auto log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("Loaded instrument: TN Slow Chunk (VST)"));
+        EXPECT_FALSE(log.contains("left out")) << log;
+    }
+}
+
+// A run that ends during a hand-over for a reason of its own blames the plug-in only when the quit had to
+// be cut while the hand-over had not returned; a kill blames nobody.
+TEST(HostedPluginProgramDisplay, ARestoreThatNeverReturnsIsBlamedOnlyForACutQuit)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    for (const bool cutQuit : {true, false})
+    {
+        SCOPED_TRACE(cutQuit ? "SIGTERM, quit cut" : "SIGKILL");
+        SlowChunkHome home("-1");
+        ProgramProcess first;
+        ASSERT_TRUE(home.startUntilRestoring(first)) << home.log();
+        juce::Thread::sleep(1000);
+        kill(first.getProcessId(), cutQuit ? SIGTERM : SIGKILL);
+        const bool ended = first.waitForEnd(40000);
+        if (!ended)
+            first.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_EQ(home.log().contains("Quit held up"), cutQuit);
+
+        home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
+        const int logged = home.log().length();
+        ProgramProcess second;
+        ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+        const auto log = home.log().substring(logged);
+        EXPECT_EQ(
+            log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
+                         "Tonverra had to be ended at its quit" +
+                         leftOutUntilChosen),
+            cutQuit)
+            << log;
+        EXPECT_EQ(log.contains("Left out instrument: TN Slow Chunk (VST)"), cutQuit);
+        EXPECT_EQ(log.contains("Loaded instrument: TN Slow Chunk (VST)"), !cutQuit);
+        EXPECT_FALSE(log.contains("crashed Tonverra"));
+        kill(second.getProcessId(), SIGTERM);
+        ASSERT_TRUE(second.waitForEnd(30000));
+        EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Slow Chunk (VST)");
+        EXPECT_EQ(home.projectValue("instrumentstatename64"), "TN Slow Chunk");
+    }
 }
 
 // SIGTERM while the instrument never hands over its state: the quit that waits on it is cut short a few
@@ -136,7 +165,7 @@ TEST(HostedPluginProgramDisplay, SigtermEndsTheProgramWhenAPluginDoesNotReturn)
     if (!ended)
         program.kill();
     ASSERT_TRUE(ended) << home.log();
-    EXPECT_LT(took, 15000u);
+    EXPECT_LT(took, 25000u); // the grace the message thread may stand still, and the save
     EXPECT_FALSE(program.endedBySignal());
     EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"));
     // What the run changed in memory reached the disk: the page it showed, the project's choice.

@@ -1,0 +1,74 @@
+// The framework's X11 connection must be reachable here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "standalone/MainWindowCloseWatcher.h"
+
+#include "standalone/QuitWatchdog.h"
+
+#include <chrono>
+
+namespace
+{
+// How long the message thread stands still before its close is looked for here; until then the close
+// is the message thread's own.
+constexpr int stillBeforeLookingMs = 1000;
+constexpr auto lookEvery = std::chrono::milliseconds(200);
+
+struct CloseMessage
+{
+    Window window;
+    Atom protocols, deleteWindow;
+};
+
+Bool isClose(Display*, XEvent* event, XPointer argument)
+{
+    const auto& wanted = *reinterpret_cast<const CloseMessage*>(argument);
+    return event->type == ClientMessage && event->xclient.window == wanted.window &&
+                   event->xclient.message_type == wanted.protocols && event->xclient.format == 32 &&
+                   (Atom)event->xclient.data.l[0] == wanted.deleteWindow
+               ? True
+               : False;
+}
+} // namespace
+
+MainWindowCloseWatcher::MainWindowCloseWatcher(juce::Component& mainWindow)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* connection = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (connection == nullptr || mainWindow.getPeer() == nullptr)
+        return;
+    display = connection;
+    window = (Window)(juce::pointer_sized_uint)mainWindow.getWindowHandle();
+    protocolsAtom = XInternAtom(connection, "WM_PROTOCOLS", False);
+    deleteAtom = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+    thread = std::thread([this] { watch(); });
+}
+
+MainWindowCloseWatcher::~MainWindowCloseWatcher()
+{
+    stopping = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+void MainWindowCloseWatcher::watch()
+{
+    CloseMessage wanted{(Window)window, (Atom)protocolsAtom, (Atom)deleteAtom};
+    while (!stopping)
+    {
+        std::this_thread::sleep_for(lookEvery);
+        if (QuitWatchdog::millisecondsSinceBeat() < stillBeforeLookingMs)
+            continue;
+        XEvent event;
+        if (XCheckIfEvent((Display*)display, &event, isClose, reinterpret_cast<XPointer>(&wanted)) == False)
+            continue;
+        QuitWatchdog::arm();
+        juce::MessageManager::callAsync(
+            []
+            {
+                if (auto* application = juce::JUCEApplicationBase::getInstance())
+                    application->systemRequestedQuit();
+            });
+        return;
+    }
+}

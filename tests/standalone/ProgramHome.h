@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ProgramProcess.h"
+
+#include "app/ProjectFile.h"
+#include "app/SettingsFile.h"
+#include "hosting/vst2/VSTPluginFormat.h"
+
+// A user who accepted the agreement, shows one fixture plug-in and chose it as the instrument of the
+// "Default" project, with a saved state for it; the program runs as a child process with this HOME and
+// the fixture's own environment variables.
+struct ProgramHome
+{
+    ProgramHome(const char* fixture, const juce::String& name, const juce::MemoryBlock& state)
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tonverra-home-", "", false))
+    {
+        juce::KnownPluginList shown;
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat().findAllTypesForFile(found, fixturePlugin(fixture));
+        for (auto* description : found)
+            shown.addType(*description);
+
+        juce::PropertySet settings;
+        settings.setValue("eula-standalone", "1.0.0");
+        settings.setValue("project", "Default");
+        settings.setValue("selectedplugins64", shown.createXml().get());
+        SettingsFile(settingsFile()).write(settings);
+
+        juce::PropertySet project;
+        project.setValue("instrumentplugin64", name + " (VST)");
+        project.setValue("instrumentstatename64", name);
+        project.setValue("instrumentstate64", state.toBase64Encoding());
+        ProjectFile::write(projectFile(), project);
+    }
+    ~ProgramHome() { folder.deleteRecursively(); }
+
+    static juce::String fixturePlugin(const char* name)
+    {
+        return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
+    }
+
+    juce::File quorvane() const { return folder.getChildFile(".config/Quorvane"); }
+    juce::File settingsFile() const { return quorvane().getChildFile("Tonverra.settings"); }
+    juce::File projectFile() const { return quorvane().getChildFile("TNProjects/Default.tnproject"); }
+    juce::String log() const
+    {
+        return quorvane().getChildFile("Tonverra Log Standalone.txt").loadFileAsString();
+    }
+    juce::String projectValue(const juce::String& key) const
+    {
+        juce::PropertySet values;
+        if (auto document = ProjectFile::parse(projectFile().loadFileAsString()))
+            ProjectFile::readInto(*document, values);
+        return values.getValue(key, "<absent>");
+    }
+    juce::String settingsValue(const juce::String& key) const
+    {
+        juce::PropertySet values;
+        juce::File keptAside;
+        SettingsFile(settingsFile()).read(values, keptAside);
+        return values.getValue(key, "<absent>");
+    }
+    ProgramProcess::Environment environment() const
+    {
+        auto environment = ProgramProcess::environmentWithHome(folder, true);
+        for (const auto& [name, value] : extraEnvironment)
+            environment[name] = value;
+        return environment;
+    }
+
+    /** Starts the program and waits until this run's log holds text; false when it ended or never
+        logged it. */
+    bool startUntilLogged(ProgramProcess& program, const juce::String& text) const
+    {
+        const int logged = log().length();
+        if (!program.start(tonverraExecutable(), {}, environment()))
+            return false;
+        for (int i = 0; i < 600 && program.isRunning(); ++i)
+        {
+            if (log().substring(logged).contains(text))
+                return true;
+            juce::Thread::sleep(50);
+        }
+        return false;
+    }
+
+    juce::File folder;
+    ProgramProcess::Environment extraEnvironment;
+};
+
+inline bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
