@@ -56,6 +56,8 @@ void SKApplication::initialise(const juce::String&)
     QuitWatchdog::start(quitGraceMs);
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
+    // X errors go into the log file too, where a user's report carries them.
+    setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
@@ -65,6 +67,7 @@ void SKApplication::shutdown()
     quitRequestSignal.reset();
     mainWindow.reset();
     reportRepeatedXErrors();
+    setXErrorLog({});
 }
 
 void SKApplication::systemRequestedQuit()
