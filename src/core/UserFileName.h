@@ -12,6 +12,10 @@ namespace UserFileName
 {
 bool isAllowed(const juce::String& name, bool allowSubfolders = false);
 
+/** Why the name is refused, as a clause that names the refused character ("it holds \"/\", which
+    separates folders"); empty when it is allowed. */
+juce::String whyRefused(const juce::String& name, bool allowSubfolders = false);
+
 /** The folder's file of that name followed by the extension, or a default (nonexistent) file when the
     name is refused. */
 juce::File resolve(const juce::File& folder, const juce::String& name, const juce::String& extension,

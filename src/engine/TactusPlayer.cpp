@@ -77,7 +77,7 @@ bool TactusPlayer::applyTrackingKind(int kind, int lowestNote, bool force)
     const auto text = installTrackingKind(kind, force);
     // Sent outside the set-up lock: observers may call back into the player's setters.
     if (text.isNotEmpty())
-        engine->notifyMessage(TactusEngineObserver::error, text);
+        engine->notifyMessage(TactusEngineObserver::info, text);
     setLowestNote(lowestNote);
     return true;
 }
@@ -106,7 +106,7 @@ juce::String TactusPlayer::installTrackingKind(int kind, bool force)
                 text = "EXPERIMENTAL Tracking violin instrument";
                 break;
             case 40:
-                text = "EXPOERIMENTAL Tracking vocals";
+                text = "EXPERIMENTAL Tracking vocals";
                 break;
             default:
                 break;
@@ -259,7 +259,7 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
     }
     // Sent once the set-up lock is free, as when the kind changes.
     if (text.isNotEmpty())
-        engine->notifyMessage(TactusEngineObserver::error, text);
+        engine->notifyMessage(TactusEngineObserver::info, text);
     // The recogniser stays silent at such a rate: the log tells why.
     if (newRate > 0 && !isSupportedSampleRate(newRate))
         engine->notifyMessage(TactusEngineObserver::warning, unsupportedSampleRateText(newRate));

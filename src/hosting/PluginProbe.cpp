@@ -2,6 +2,7 @@
 
 #include "core/ProductInfo.h"
 #include "hosting/WordSize.h"
+#include "hosting/vst2/VSTModule.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 
 #include <cerrno>
@@ -56,7 +57,11 @@ char describeInto(const juce::String& pluginFile, const juce::File& resultFile)
         format.findAllTypesForFile(found, pluginFile);
     }
     if (found.isEmpty())
-        return '1';
+    {
+        const bool notAPlugin = juce::File::isAbsolutePath(pluginFile) &&
+                                VSTModule::isLibraryWithoutEntry(juce::File(pluginFile));
+        return notAPlugin ? '3' : '1';
+    }
 
     juce::KnownPluginList list;
     for (auto* description : found)

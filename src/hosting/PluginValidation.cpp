@@ -71,6 +71,8 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
         return "Failed to load plugin";
     if (result == '0')
         return "Plugin crashed or was unresponsive";
+    if (result == '3')
+        return "Not a plugin: the file is a library without a VST plugin entry point";
     if (found.isEmpty())
         return "Unsupported plugin format";
     for (auto* description : found)
@@ -117,6 +119,7 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
                 if (local.scanner->getFilesExamined() != examinedBefore)
                 {
                     const char result = local.scanner->getResultByte();
+                    // A library that is no plug-in ('3') is passed over without a word.
                     if (result == '0')
                         crashedFiles.add(name);
                     else if (result == '1')

@@ -12,16 +12,17 @@
 // Threading: the scans run on a dialog's worker thread and block it while the children run.
 
 /** Validates one file, without a time limit but cancellable; the empty text on success or cancel,
-    else "Invalid Executable", "Failed to load plugin", "Plugin crashed or was unresponsive" or
-    "Unsupported plugin format". What it finds is added to target. */
+    else "Invalid Executable", "Failed to load plugin", "Plugin crashed or was unresponsive", the text
+    that says the file is not a plug-in, or "Unsupported plugin format". What it finds is added to
+    target. */
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target);
 
 /** Validates every plug-in file below the default VST folders and folders, 10 seconds per file, and
     adds what it finds to target; reports its progress text to status (on the calling thread; the
     receiver hands it on under its own lock) and writes the files that could not be loaded, or crashed,
-    into the two lists. The empty text, or "Invalid Executable". A cancel ends the child of the file
-    being validated at once. */
+    into the two lists; a library that is no plug-in (it has no VST entry point) goes in neither. The
+    empty text, or "Invalid Executable". A cancel ends the child of the file being validated at once. */
 juce::String scanPluginFolders(const std::function<void(const juce::String&)>& status,
                                const juce::String& helperExecutable, ScanControl* control,
                                juce::KnownPluginList& target, juce::StringArray& failedFiles,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -25,6 +26,18 @@ constexpr int maxKinds = 32;
 ErrorKind kinds[maxKinds];
 std::atomic<std::uint64_t> otherRepeats{0};
 
+// The log besides the framework's; its lock is taken only to write a line, never for a repeat.
+std::mutex logLock;
+std::function<void(const juce::String&)> extraLog;
+
+void writeLine(const juce::String& line)
+{
+    juce::Logger::writeToLog(line);
+    const std::lock_guard<std::mutex> hold(logLock);
+    if (extraLog)
+        extraLog(line);
+}
+
 std::uint32_t keyOf(const XErrorEvent& event)
 {
     // The top bit keeps every key apart from a free slot's 0.
@@ -41,12 +54,11 @@ void logRepeats()
         if (!kind.described.load(std::memory_order_acquire))
             continue;
         if (const auto count = kind.repeats.exchange(0); count > 0)
-            juce::Logger::writeToLog("X error ignored " + juce::String((juce::int64)count) +
-                                     " more times: " + juce::String(kind.description));
+            writeLine("X error ignored " + juce::String((juce::int64)count) +
+                      " more times: " + juce::String(kind.description));
     }
     if (const auto count = otherRepeats.exchange(0); count > 0)
-        juce::Logger::writeToLog("X errors of other kinds ignored " + juce::String((juce::int64)count) +
-                                 " times");
+        writeLine("X errors of other kinds ignored " + juce::String((juce::int64)count) + " times");
 }
 
 void describe(ErrorKind& kind, Display* display, const XErrorEvent& event)
@@ -56,10 +68,10 @@ void describe(ErrorKind& kind, Display* display, const XErrorEvent& event)
     std::snprintf(kind.description, sizeof(kind.description), "%s (request %d.%d)", text,
                   (int)event.request_code, (int)event.minor_code);
     logRepeats(); // what came since the last count, before the new kind
-    juce::Logger::writeToLog(
-        juce::String("X error ignored: ") + juce::String(text) + " (request " +
-        juce::String((int)event.request_code) + "." + juce::String((int)event.minor_code) + ", resource 0x" +
-        juce::String::toHexString((juce::int64)event.resourceid) + "); more of this kind are counted");
+    writeLine(juce::String("X error ignored: ") + juce::String(text) + " (request " +
+              juce::String((int)event.request_code) + "." + juce::String((int)event.minor_code) +
+              ", resource 0x" + juce::String::toHexString((juce::int64)event.resourceid) +
+              "); more of this kind are counted");
     // Only now are its repeats (other threads may have met it meanwhile) told, after its first line.
     kind.described.store(true, std::memory_order_release);
 }
@@ -94,4 +106,10 @@ void installXErrorHandler()
 void reportRepeatedXErrors()
 {
     logRepeats();
+}
+
+void setXErrorLog(std::function<void(const juce::String&)> write)
+{
+    const std::lock_guard<std::mutex> hold(logLock);
+    extraLog = std::move(write);
 }

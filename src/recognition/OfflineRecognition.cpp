@@ -8,19 +8,30 @@
 
 namespace
 {
-// Ends, at endMs, every note that out left sounding, as the live player does when it stops: a file or
-// listing never holds a note without its end.
+// Ends, at endMs, every note that out left sounding and centres every channel's bend that out left off
+// centre, as the live player does when it stops: a file or listing never holds a note without its end,
+// nor leaves the next one played on that channel bent.
 void endSoundingNotes(std::vector<RecognisedMessage>& out, double endMs, int frame)
 {
+    constexpr int centre = 8192;
     std::array<std::array<bool, 128>, 16> sounding{};
+    std::array<int, 16> wheel;
+    wheel.fill(centre);
     for (const RecognisedMessage& m : out)
+    {
+        const auto channel = (size_t)m.message.getChannel() - 1;
         if (m.message.isNoteOnOrOff())
-            sounding[(size_t)m.message.getChannel() - 1][(size_t)m.message.getNoteNumber()] =
-                m.message.isNoteOn();
+            sounding[channel][(size_t)m.message.getNoteNumber()] = m.message.isNoteOn();
+        else if (m.message.isPitchWheel())
+            wheel[channel] = m.message.getPitchWheelValue();
+    }
     for (int channel = 1; channel <= 16; ++channel)
         for (int note = 0; note < 128; ++note)
             if (sounding[(size_t)channel - 1][(size_t)note])
                 out.push_back({endMs, frame, juce::MidiMessage::noteOff(channel, note)});
+    for (int channel = 1; channel <= 16; ++channel)
+        if (wheel[(size_t)channel - 1] != centre)
+            out.push_back({endMs, frame, juce::MidiMessage::pitchWheel(channel, centre)});
 }
 
 // The framework's description, with a note named as everywhere else in the program (60 is C4, not C3).

@@ -8,7 +8,8 @@
 
 // Runs recorded audio through a recogniser the way the player feeds it live: up to two channels averaged to
 // mono, fixed-size blocks (the last one may be shorter, so that the whole recording is heard), the chord and
-// note-event queues drained after every block. Notes still sounding at the end of the recording end there.
+// note-event queues drained after every block. Notes still sounding at the end of the recording end there,
+// and every bend left off centre is centred there.
 // Threading: any one thread; allocates freely (not for the audio thread).
 struct RecognisedMessage
 {

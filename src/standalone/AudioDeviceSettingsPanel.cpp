@@ -141,8 +141,8 @@ void AudioDeviceSettingsPanel::updateSampleRateChooser(juce::AudioIODevice& devi
     {
         sampleRateDropDown.reset(addComboBox(
             *this, this,
-            "Select a sample rate of 44100 hz if possible. Other samplerates will work, but cause internal "
-            "resampling."));
+            "Select a sample rate of 44100 Hz or 48000 Hz if possible. At a rate marked \"not supported\" "
+            "no notes are recognised."));
         sampleRateLabel.reset(addLabel("Sample rate"));
     }
     sampleRateDropDown->clear(juce::dontSendNotification);
@@ -181,7 +181,7 @@ void AudioDeviceSettingsPanel::updateBufferSizeChooser(juce::AudioIODevice& devi
     if (bufferSizeDropDown == nullptr)
     {
         bufferSizeDropDown.reset(addComboBox(
-            *this, this, "At 44.1 Khz, select 128 if your computer can handle it. Otherwise 256."));
+            *this, this, "At 44.1 kHz, select 128 if your computer can handle it. Otherwise 256."));
         bufferSizeLabel.reset(addLabel("Buffer size"));
     }
     bufferSizeDropDown->clear(juce::dontSendNotification);

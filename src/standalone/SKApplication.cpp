@@ -61,6 +61,8 @@ void SKApplication::initialise(const juce::String&)
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
     controller->setProgressListener(QuitWatchdog::beat);
+    // X errors go into the log file too, where a user's report carries them.
+    setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
     closeWatcher = std::make_unique<MainWindowCloseWatcher>(*mainWindow);
@@ -74,6 +76,7 @@ void SKApplication::shutdown()
     quitRequestSignal.reset();
     mainWindow.reset();
     reportRepeatedXErrors();
+    setXErrorLog({});
 }
 
 void SKApplication::systemRequestedQuit()

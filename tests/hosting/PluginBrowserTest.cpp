@@ -94,6 +94,25 @@ juce::String alertTextOf(DialogOverlayComponent& dialog)
     auto* alert = dynamic_cast<AlertComponent*>(dialog.getContent());
     return alert != nullptr ? alert->getMessage() : juce::String();
 }
+
+// A plug-in file that fails to load, named as long as real ones often are.
+const char* const failingName = "a-synthesizer-with-a-rather-long-file-name-x86_64-linux-gnu.so";
+
+// True when the label, its text fitted into the lines its height holds at its font and never squeezed,
+// shows every character of its text.
+bool drawsWholeText(juce::Label& label)
+{
+    const auto font = label.getFont();
+    const int lines = juce::jmax(1, (int)((float)label.getHeight() / font.getHeight()));
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(font, label.getText(), 0.0f, 0.0f, (float)label.getWidth(), (float)label.getHeight(),
+                         juce::Justification::centredLeft, lines, 1.0f);
+    juce::String drawn;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (!glyphs.getGlyph(i).isWhitespace())
+            drawn << juce::String::charToString(glyphs.getGlyph(i).getCharacter());
+    return drawn == label.getText().removeCharacters(" ");
+}
 } // namespace
 
 // Run under a virtual display like the program, with a temporary home, fixture plug-ins and Debian's
@@ -353,7 +372,10 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
     scratch.copyFixture("fx_crash", "fx_crash.so");
     scratch.copyFixture("fx_hang", "fx_hang.so");
     extra.copyFixture("fx_synth", "fx_synth.so");
-    extra.copyFixture("fx_noentry", "fx_noentry.so");
+    // A library that is no plug-in, as a set of plug-ins' shared code is, and a file that fails to load
+    // under a long name.
+    extra.copyFixture("fx_noentry", "lsp-plugins-vst2-1.2.5.so");
+    extra.copyFixture("fx_wrongformat", failingName);
     const bool withDpf = juce::File(dpfPlugin("Kars")).existsAsFile();
     if (withDpf)
         for (const char* name : {"Kars", "MVerb"})
@@ -384,14 +406,15 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
     {
         return in.folder.getChildFile(name).getFullPathName();
     };
-    EXPECT_EQ(page.getFailedFiles().joinIntoString("|"), path(extra, "fx_noentry.so"));
+    EXPECT_EQ(page.getFailedFiles().joinIntoString("|"), path(extra, failingName));
     EXPECT_EQ(page.getCrashedFiles().joinIntoString("|"),
               path(scratch, "fx_crash.so") + "|" + path(scratch, "fx_hang.so"));
 
     const auto log = fixture->logLines();
     ASSERT_TRUE(log.contains("Failed plugins:"));
     EXPECT_EQ(log[log.indexOf("Failed plugins:") + 1],
-              " - " + extra.folder.getChildFile("fx_noentry.so").getFullPathName());
+              " - " + extra.folder.getChildFile(failingName).getFullPathName());
+    EXPECT_FALSE(log.joinIntoString("\n").contains("lsp-plugins-vst2"));
     EXPECT_TRUE(log.contains("Crashed plugins:"));
 
     const auto dialogs = dialogsOn(*content);
@@ -403,8 +426,10 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
     EXPECT_EQ(failedList->getList().getSelectedRow(), 0);
     auto image = snapshot(*window);
     writeSnapshot(image, "-failed");
+    writeSnapshot(snapshot(*window, 2.0f), "-failed@2x");
     EXPECT_EQ(failedList->getExplanation().getText(),
-              "fx_noentry.so: Failed to load or Unsupported plugin format or not 64-bit");
+              juce::String(failingName) + ": Failed to load or Unsupported plugin format or not 64-bit");
+    EXPECT_TRUE(drawsWholeText(failedList->getExplanation())) << "the reason is cut short";
 
     auto persisted = namesInSetting(settings(), "plugins64");
     persisted.sort(true);

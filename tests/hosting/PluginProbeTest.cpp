@@ -28,8 +28,8 @@ TEST(PluginProbe, AnswersOneCharacterAndListsWhatTheFileHolds)
         {"VST", fixturePlugin("fx_effect"), "2", 1},
         {"VST", fixturePlugin("fx_synth"), "2", 1},
         {"VST", fixturePlugin("fx_shell"), "2", 3},
-        {"VST", fixturePlugin("fx_printer"), "2", 1}, // its own output never reaches the parent
-        {"VST", fixturePlugin("fx_noentry"), "1", -1},
+        {"VST", fixturePlugin("fx_printer"), "2", 1},  // its own output never reaches the parent
+        {"VST", fixturePlugin("fx_noentry"), "3", -1}, // a library, but no plug-in
         {"VST", fixturePlugin("fx_wrongformat"), "1", -1},
         {"VST", "/nonexistent/plugin.so", "1", -1},
         {"AU", fixturePlugin("fx_effect"), "1", -1},

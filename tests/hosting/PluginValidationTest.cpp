@@ -113,7 +113,8 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
         {fixturePlugin("fx_shell"), "", 3},
         {fixturePlugin("fx_printer"), "", 1},
         {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive", 0},
-        {fixturePlugin("fx_noentry"), "Failed to load plugin", 0},
+        {fixturePlugin("fx_noentry"), "Not a plugin: the file is a library without a VST plugin entry point",
+         0},
         {fixturePlugin("fx_wrongformat"), "Failed to load plugin", 0},
         // Refused by the format's quick test, so no child is started at all.
         {scratch.script("readme.txt", "").getFullPathName(), "Plugin crashed or was unresponsive", 0},
@@ -297,7 +298,8 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
         return paths;
     };
     EXPECT_EQ(crashed, sorted({path(scratch, "fx_crash.so"), path(scratch, "fx_hang.so")}));
-    EXPECT_EQ(failed, sorted({path(other, "fx_noentry.so"), path(scratch, "Fx_WrongFormat.so")}));
+    // A library without an entry point is not a plug-in: passed over, neither failed nor crashed.
+    EXPECT_EQ(failed, juce::StringArray({path(scratch, "Fx_WrongFormat.so")}));
     EXPECT_TRUE(status.startsWith("Scanning ")) << status;
     EXPECT_TRUE(status.contains("%: ")) << status;
 

@@ -81,6 +81,15 @@ TEST(XErrorHandlerDisplay, EachKindIsLoggedOnceAndItsRepeatsAreCountedAcrossThre
     }
 
     LogLines log;
+    // The program's log file, besides the framework's logger.
+    juce::CriticalSection fileLock;
+    juce::StringArray fileLines;
+    setXErrorLog(
+        [&](const juce::String& line)
+        {
+            const juce::ScopedLock sl(fileLock);
+            fileLines.add(line);
+        });
     installXErrorHandler();
     std::vector<std::thread> running;
     for (auto* display : displays)
@@ -115,6 +124,20 @@ TEST(XErrorHandlerDisplay, EachKindIsLoggedOnceAndItsRepeatsAreCountedAcrossThre
                             [](const auto& line)
                             { return line.contains("X error ignored 9 more times: BadDrawable"); }),
               1);
+    {
+        const juce::ScopedLock sl(fileLock);
+        EXPECT_EQ(fileLines, lines) << "every line, counts too, goes into the log file as well";
+    }
+
+    // Once the log file is let go, nothing more goes there.
+    setXErrorLog({});
+    raiseBadDrawables(displays[0], 2);
+    reportRepeatedXErrors();
+    EXPECT_EQ(log.get().size(), 6);
+    {
+        const juce::ScopedLock sl(fileLock);
+        EXPECT_EQ(fileLines.size(), 5);
+    }
 
     for (auto* display : displays)
         XCloseDisplay(display);

@@ -5,6 +5,7 @@
 #include "PluginHome.h"
 #include "RawHost.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,7 @@ TEST_F(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatin
     std::mutex turnLock;
     std::condition_variable turnChanged;
     int turn = 0;
-    long allocations = 0;
-    std::chrono::duration<double, std::milli> worst{0};
+    long allocations = 0, waits = 0;
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w)
         pool.emplace_back(
@@ -76,9 +76,13 @@ TEST_F(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatin
                     std::optional<AllocationCounter> counter;
                     if (AllocationCounter::isAvailable())
                         counter.emplace();
-                    const auto begin = Clock::now();
+                    std::optional<LockCounter> lockCounter;
+                    if (LockCounter::isAvailable())
+                        lockCounter.emplace();
                     host.setParameter(8, value);
-                    worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - begin));
+                    if (lockCounter)
+                        waits += lockCounter->getCount();
+                    lockCounter.reset();
                     if (counter)
                         allocations += counter->getCount();
                     counter.reset();
@@ -93,8 +97,8 @@ TEST_F(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatin
     restoring.join();
 
     EXPECT_EQ(allocations, 0);
-    // Generous: a call that waited for the message thread would wait for a whole restore.
-    EXPECT_LT(worst.count(), 25.0);
+    // Not one lock or wait: a call that waited for the message thread would wait for a whole restore.
+    EXPECT_EQ(waits, 0);
     host.setParameter(8, 0.42f);
     EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == "42"; }));
 }

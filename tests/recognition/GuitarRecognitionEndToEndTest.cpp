@@ -205,9 +205,11 @@ TEST(GuitarRecognitionEndToEnd, BendsSettleOnTheWheelAndReturnWithoutNewNotes)
         const auto events = run(r, audio);
         const auto notes = noteMessages(events);
         EXPECT_EQ(noteOns(notes), std::vector<int>{57}) << describe(notes);
+        // The recording ends bent: its end centres the wheel, after the bend that settled.
         const auto bends = bendsOf(events);
-        ASSERT_FALSE(bends.empty()) << c.semitones;
-        EXPECT_NEAR(bends.back().message.getPitchWheelValue(), c.wheel, 60) << c.semitones;
+        ASSERT_GE(bends.size(), 2u) << c.semitones;
+        EXPECT_EQ(bends.back().message.getPitchWheelValue(), 8192) << c.semitones;
+        EXPECT_NEAR(bends[bends.size() - 2].message.getPitchWheelValue(), c.wheel, 60) << c.semitones;
     }
 
     // Bent up and released again: the wheel comes back to the centre.

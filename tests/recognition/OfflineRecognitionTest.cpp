@@ -178,9 +178,10 @@ TEST(OfflineRecognition, NotesSoundingAtTheEndOfTheRecordingEndThere)
 
         juce::MemoryOutputStream text;
         ASSERT_TRUE(writeRecognisedMessages(messages, text));
-        EXPECT_TRUE(juce::StringArray::fromLines(text.toString().trimEnd())
-                        .strings.getLast()
-                        .startsWith("1000.00\tNote off"));
+        // The ends come last (a bend left off centre is centred after them).
+        const auto lines = juce::StringArray::fromLines(text.toString().trimEnd());
+        EXPECT_TRUE(lines.strings.getLast().startsWith("1000.00\t")) << lines.strings.getLast();
+        EXPECT_TRUE(text.toString().contains("1000.00\tNote off"));
 
         const auto file = recognisedMidiFile(messages, 2);
         int matched = 0;
@@ -192,6 +193,48 @@ TEST(OfflineRecognition, NotesSoundingAtTheEndOfTheRecordingEndThere)
                 ++matched;
             }
         EXPECT_EQ(matched, (int)c.notes.size());
+    }
+}
+
+// A recording that stops while a note is bent: every channel whose bend moved is centred at the end of the
+// audio, in the messages and in the file, so that the next note played on that channel is not bent.
+TEST(OfflineRecognition, BendsLeftOffCentreAtTheEndAreCentredThere)
+{
+    for (const bool singleChannel : {true, false})
+    {
+        SCOPED_TRACE(singleChannel ? "one channel" : "a channel each");
+        std::vector<float> mono(44100 * 3 / 2, 0.0f);
+        addPluck(mono, 44100.0, 0.1, 57, 0.1, -1.0, 1.0, 0.4); // up a semitone from 0.4 s to the end
+        juce::AudioBuffer<float> audio(1, (int)mono.size());
+        audio.copyFrom(0, 0, mono.data(), (int)mono.size());
+        GuitarRecognitionProcessor4 r(10, 44100);
+        r.setSingleChannel(singleChannel);
+        const auto messages = recogniseAudio(r, audio, 44100.0, 256);
+
+        std::map<int, const RecognisedMessage*> lastBend;
+        bool bent = false;
+        for (const RecognisedMessage& m : messages)
+            if (m.message.isPitchWheel())
+            {
+                bent = bent || m.message.getPitchWheelValue() > 8500;
+                lastBend[m.message.getChannel()] = &m;
+            }
+        ASSERT_TRUE(bent) << "the recording is heard bent";
+        for (const auto& [channel, bend] : lastBend)
+        {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ(bend->message.getPitchWheelValue(), 8192);
+            EXPECT_DOUBLE_EQ(bend->timeMs, 1500.0);
+        }
+
+        std::map<int, int> fileWheel;
+        const auto file = recognisedMidiFile(messages, 2);
+        for (const auto* event : *file.getTrack(0))
+            if (event->message.isPitchWheel())
+                fileWheel[event->message.getChannel()] = event->message.getPitchWheelValue();
+        EXPECT_EQ(fileWheel.size(), lastBend.size());
+        for (const auto& [channel, wheel] : fileWheel)
+            EXPECT_EQ(wheel, 8192) << "channel " << channel;
     }
 }
 } // namespace

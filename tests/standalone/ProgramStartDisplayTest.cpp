@@ -154,6 +154,13 @@ public:
     }
 
     // What a window manager sends when the user closes the window.
+    // Takes the window away, as any client of the display may.
+    void destroy(Window window)
+    {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+    }
+
     void requestClose(Window window)
     {
         XEvent event{};
@@ -317,6 +324,9 @@ TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWit
     const auto log = folder.getChildFile("Tonverra Log Standalone.txt").loadFileAsString();
     EXPECT_TRUE(log.contains("Tonverra 1.0.0 - Standalone 64-bit"));
     EXPECT_TRUE(log.contains("Exit End"));
+    // What is tracked is information; a normal start logs no error about it.
+    EXPECT_TRUE(log.contains("Info: Tracking guitar instrument")) << log;
+    EXPECT_FALSE(log.contains("Error: Tracking")) << log;
     EXPECT_TRUE(folder.getChildFile("TNProjects/Default.tnproject").existsAsFile());
     home.deleteRecursively();
 }
@@ -343,6 +353,45 @@ TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonD
     const auto settings = juce::XmlDocument::parse(home.getChildFile(".config/Quorvane/Tonverra.settings"));
     ASSERT_NE(settings, nullptr) << "no settings file was written";
     EXPECT_NE(settingOf(*settings, "windowx"), "<missing>");
+    home.deleteRecursively();
+}
+
+// The X errors the program meets, counts included, go into its log file as well as to standard error, so
+// that a user's report carries them: here its window is taken away under it, as a crashing desktop or a
+// hosted plug-in's renderer may do to a window, and every request on it fails from then on.
+TEST_F(ProgramStartDisplay, XErrorsTheProgramMeetsAreInItsLogFile)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("tonverra-xerrors-", "", false);
+    home.createDirectory();
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environmentFor(home)));
+    Window window = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0 ||
+                   !program.isRunning();
+        },
+        30000));
+    ASSERT_NE(window, 0u) << program.getStandardError();
+    pumpFor(1000);
+
+    driver->destroy(window);
+    pumpFor(1500);
+    kill(program.getProcessId(), SIGTERM);
+    ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on SIGTERM";
+    EXPECT_FALSE(program.endedBySignal());
+
+    const auto log = home.getChildFile(".config/Quorvane/Tonverra Log Standalone.txt").loadFileAsString();
+    int told = 0;
+    for (const auto& line : juce::StringArray::fromLines(juce::String(program.getStandardError())))
+        if (line.startsWith("X error"))
+        {
+            ++told;
+            EXPECT_TRUE(log.contains(line)) << line;
+        }
+    EXPECT_GT(told, 0) << program.getStandardError();
+    EXPECT_TRUE(log.contains(" more times: ")) << "the counts of repeats are logged too:\n" << log;
     home.deleteRecursively();
 }
 

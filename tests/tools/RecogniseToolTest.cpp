@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -249,6 +250,38 @@ TEST_F(RecogniseTool, NotesSoundingWhenTheTakeStopsEndWithIt)
                     .trimEnd()
                     .fromLastOccurrenceOf("\n", false, false)
                     .startsWith("3500.00\tNote off"));
+}
+
+// A take that stops while a note is bent: the file centres the bend at the end of the audio, as it ends
+// the note, so that whatever plays the file next is not left bent.
+TEST_F(RecogniseTool, ABendHeldWhenTheTakeStopsIsCentredWithIt)
+{
+    std::vector<float> audio((size_t)(1.5 * rate), 0.0f);
+    guitar_audio::addPluck(audio, rate, 0.1, 57, 0.1, -1.0, 1.0, 0.4); // up a semitone, held to the end
+    juce::AudioBuffer<float> buffer(1, (int)audio.size());
+    buffer.copyFrom(0, 0, audio.data(), (int)audio.size());
+    const auto take = folder.getChildFile("bent.wav");
+    writeWav(take, buffer);
+    ASSERT_EQ(run({TN_RECOGNISE_EXECUTABLE, take.getFullPathName(), midi().getFullPathName(),
+                   listing().getFullPathName()}),
+              0);
+
+    std::map<int, std::vector<int>> wheels;
+    for (const auto* event : readTrack(midi()))
+        if (event->message.isPitchWheel())
+            wheels[event->message.getChannel()].push_back(event->message.getPitchWheelValue());
+    ASSERT_FALSE(wheels.empty()) << "the take is heard bent";
+    for (const auto& [channel, values] : wheels)
+    {
+        SCOPED_TRACE(channel);
+        EXPECT_GT(*std::max_element(values.begin(), values.end()), 8192 + 500);
+        EXPECT_EQ(values.back(), 8192);
+    }
+    EXPECT_TRUE(listing()
+                    .loadFileAsString()
+                    .trimEnd()
+                    .fromLastOccurrenceOf("\n", false, false)
+                    .startsWith("1500.00\tPitch wheel 8192"));
 }
 
 // A five-minute song: the tool runs in time proportional to the audio, so it ends well within this

@@ -34,6 +34,16 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
     return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file));
 }
 
+bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
+{
+    void* handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr)
+        return false;
+    const bool withoutEntry = dlsym(handle, "VSTPluginMain") == nullptr && dlsym(handle, "main") == nullptr;
+    dlclose(handle);
+    return withoutEntry;
+}
+
 VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f)
     : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString())
 {

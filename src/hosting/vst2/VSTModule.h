@@ -20,6 +20,10 @@ public:
     /** Loads the library and finds "VSTPluginMain" or "main"; null with error set on failure. */
     static Ptr load(const juce::File& file, juce::String& error);
 
+    /** True when file is a shared library that loads but exports neither entry point: a library that
+        is not a plug-in, such as the common code a set of plug-ins shares. */
+    static bool isLibraryWithoutEntry(const juce::File& file);
+
     ~VSTModule();
 
     VstPluginMainProc getEntry() const { return entry; }

@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The content of an alert: a block of centred, word-wrapped text. A new text only ever makes the
-// component larger, so a progress text that shortens does not make its box jump.
+// component larger, so a progress text that shortens does not make its box jump. A quoted symbol stays
+// on the line of the word before it ("near '='"), which names what it quotes.
 //
 // Threading: message thread only.
 class AlertComponent : public juce::Component
@@ -13,6 +14,7 @@ public:
 
     void setMessage(const juce::String& text);
     const juce::String& getMessage() const { return message; }
+    const juce::TextLayout& getLayout() const { return layout; }
 
     void paint(juce::Graphics& g) override;
 

@@ -23,7 +23,7 @@ const IntroductionPage introductionPages[] = {{"Introduction", "setup", "Setup"}
                                               {"Quick Start", "flow_standalone", "Signal Flow"},
                                               {"Connect to DAW", "flow_standalone_daw", "Signal Flow"},
                                               {"Plugin to DAW", "flow_plugin", "Signal Flow"},
-                                              {"GarageBand", "flow_garageband", "Signal Flow"},
+                                              {"Other Programs", "flow_garageband", "Signal Flow"},
                                               {"Tracking Issues?", "", ""}};
 
 bool isIntroductionPage(int id)

@@ -32,10 +32,12 @@ const PageText standalonePages[] = {
      "the ALSA ports to JACK."},
     {3, "Plugin with Digital Audio Workstation",
      "The %product% VST plugin can output both MIDI and audio from its own hosted instrument."},
-    {4, "Standalone with GarageBand",
-     "%product% can send MIDI straight to GarageBand without any additional drivers.\n\n"
-     "Click the GarageBand setup button and %product% appears in GarageBand as a virtual MIDI "
-     "device, so you can play GarageBand's instruments with your %instrument%."},
+    {4, "Standalone with Another Program",
+     "The %product% standalone program can play the instruments of another program on this "
+     "computer, such as a software synthesizer, with the MIDI it makes of your %instrument%.\n\n"
+     "Choose the ALSA \"Midi Through\" port as MIDI Output route in %product% and as MIDI input in "
+     "the other program. For a program that takes JACK MIDI, let a2jmidid bridge the ALSA ports to "
+     "JACK and connect the Midi Through port to the program's MIDI input in your JACK patchbay."},
     {5, "Tracking Issues",
      "If you experience problems with tracking quality please look through this checklist:\n\n"
      "1. Make sure there are no warning icons next to the audio device settings or the CPU "
@@ -50,7 +52,8 @@ const PageText standalonePages[] = {
      "device; the device you want to output sound."},
     {7, "Audio Channels", "Specify the input and output channels for your audio device."},
     {8, "Sample Rate",
-     "Use 44100 Hz or 48000 Hz if possible. Other sample rates will cause internal resampling."},
+     "Use 44100 Hz or 48000 Hz if possible. 88200, 96000 and 192000 Hz work too, at a higher CPU "
+     "load. At any other sample rate no notes are recognised."},
     {9, "Buffer size",
      "Select a buffer size of 128 or 256 at 44100 Hz or 48000 Hz for best results. Always use a "
      "multiple of 128. If you hear crackling your CPU, audio device or audio driver cannot handle "
@@ -145,8 +148,9 @@ const PageText standalonePages[] = {
      "Select an amp/effect to use. You can add additional software effects using the Plugins page "
      "on the top."},
     {44, "Output Settings",
-     "Shortcut button to set up %product% for GarageBand. Disables instrument and effect output and "
-     "enables virtual MIDI output and sets a default MIDI velocity."},
+     "To play another program with MIDI only, choose None as instrument and as effect, so that "
+     "%product% makes no sound of its own, and choose the ALSA \"Midi Through\" port as MIDI Output "
+     "route."},
     {45, "Master Sensitivity",
      "Controls the master sensitivity which is the same as the sensitivity in the Recognition "
      "section in Advanced."},
@@ -158,7 +162,7 @@ const PageText standalonePages[] = {
      "You can review the list of plugins that you have added here and also check/uncheck the Show "
      "row to define which plugins should appear in the instrument and effect list."},
     {49, "Options",
-     "Clear - Clear all instruments.\n"
+     "Clear - Remove all instruments and effects from the list.\n"
      "Scan - Scan the system plugin folder and your own plugin folders.\n"
      "Manage Folders - Add and remove the folders to scan.\n"
      "Add File - Add a single plugin."},
@@ -181,8 +185,8 @@ const PageText standalonePages[] = {
      "it can turn the notes of your %instrument% into any MIDI effect. New scripts start from "
      "boilerplate code."},
     {58, "Notewright Selector",
-     "This is a list of all available Notewrights. Selecting a machine will reveal its script and "
-     "activate it."},
+     "This is a list of all available Notewrights. Selecting a script will show it in the editor "
+     "and activate it."},
     {59, "Console",
      "While you write and debug scripts, the values they print with the Print function of the "
      "script API appear in the console."},

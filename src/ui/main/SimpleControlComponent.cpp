@@ -29,7 +29,8 @@ namespace
 {
 const juce::Colour sectionLabelColour(0xffb0b0b0);
 const char* const rateAdvice =
-    "Use a samplerate of 44.1 Khz or 48Khz if possible. Other samplerates will cause internal resampling.";
+    "Use a sample rate of 44.1 kHz or 48 kHz if possible. 88.2, 96 and 192 kHz work "
+    "too, at a higher CPU load; at any other rate no notes are recognised.";
 } // namespace
 
 SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterface* c)

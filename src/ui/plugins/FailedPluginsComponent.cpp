@@ -1,7 +1,28 @@
 #include "ui/plugins/FailedPluginsComponent.h"
 
 #include "core/ProductInfo.h"
+#include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
+
+namespace
+{
+// The explanation wraps onto the lines its height holds, so that a long file name never cuts the
+// reason short.
+class ExplanationLabel : public juce::Label
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        const auto font = getFont();
+        g.setFont(font);
+        g.setColour(findColour(textColourId));
+        const int lines = juce::jmax(1, (int)((float)getHeight() / font.getHeight()));
+        g.drawFittedText(getText(), getLocalBounds(), juce::Justification::centredLeft, lines, 1.0f);
+    }
+};
+
+constexpr int explanationHeight = 48;
+} // namespace
 
 FailedPluginsComponent::FailedPluginsListModel::FailedPluginsListModel(const juce::StringArray& failedFiles,
                                                                        const juce::StringArray& crashedFiles,
@@ -20,15 +41,17 @@ juce::String FailedPluginsComponent::FailedPluginsListModel::explain(int row) co
                     : name + ": Crashed when opening";
 }
 
-void FailedPluginsComponent::FailedPluginsListModel::paintListBoxItem(int row, juce::Graphics& g, int, int,
-                                                                      bool selected)
+void FailedPluginsComponent::FailedPluginsListModel::paintListBoxItem(int row, juce::Graphics& g, int width,
+                                                                      int height, bool selected)
 {
     if (row < 0 || row >= getNumRows())
         return;
     g.fillAll(selected ? accentColour : juce::Colour(0x00ffffff));
     g.setFont(juce::Font("sergoe", "Regular", 18.0f));
     g.setColour(selected ? juce::Colours::white : juce::Colour(0xff555555));
-    g.drawSingleLineText(row < failed.size() ? failed[row] : crashed[row - failed.size()], 0, 14);
+    // A long path is drawn a little narrower rather than cut.
+    g.drawFittedText(row < failed.size() ? failed[row] : crashed[row - failed.size()], 0, 0, width, height,
+                     juce::Justification::centredLeft, 1, 0.75f);
     if (selected && explanation != nullptr)
         explanation->setText(explain(row), juce::dontSendNotification);
 }
@@ -37,8 +60,10 @@ FailedPluginsComponent::FailedPluginsComponent(ResourceArchive* archive, const j
                                                const juce::StringArray& crashed)
     : TNComponent(archive)
 {
-    explanation.reset(addLabel({}));
+    explanation = std::make_unique<ExplanationLabel>();
+    explanation->setFont(bebasFont(22.0f));
     explanation->setColour(juce::Label::textColourId, accentColour);
+    addAndMakeVisible(explanation.get());
     model = std::make_unique<FailedPluginsListModel>(failed, crashed, explanation.get());
     list = std::make_unique<juce::ListBox>("failed", model.get());
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
@@ -60,8 +85,8 @@ FailedPluginsComponent::~FailedPluginsComponent()
 void FailedPluginsComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    list->setBounds(5, 0, w - 10, h - 64);
-    explanation->setBounds(5, h - 54, w - 10, 22);
+    list->setBounds(5, 0, w - 10, h - 37 - explanationHeight - 5);
+    explanation->setBounds(5, h - 32 - explanationHeight, w - 10, explanationHeight);
     closeButton->setBounds((w - 100) / 2, h - 27, 100, 22);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/TonverraInterface.h"
 #include "app/resources/ResourceArchive.h"
+#include "core/UserFileName.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNFonts.h"
@@ -126,7 +127,11 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
             // A name that would leave the project folder is refused before anything is renamed.
             if (!TonverraInterface::isValidProjectName(text))
             {
-                PanelServices::showMessage("Error", "A project cannot be named " + text.quoted(), this);
+                const auto why = UserFileName::whyRefused(text);
+                PanelServices::showMessage("Error",
+                                           "A project cannot be named " + text.quoted() +
+                                               (why.isNotEmpty() ? ": " + why : juce::String()) + ".",
+                                           this);
                 return;
             }
             if (!controller->renameProject(current, text))

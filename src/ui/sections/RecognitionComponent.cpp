@@ -2,6 +2,7 @@
 
 #include "app/resources/ResourceArchive.h"
 #include "core/ProductInfo.h"
+#include "core/UserFileName.h"
 #include "recognition/OfferedTunings.h"
 #include "recognition/RecognitionPresetManager.h"
 #include "ui/main/MainComponent.h"
@@ -249,7 +250,11 @@ bool RecognitionComponent::finishRename(bool accept, RecognitionPreset& current)
         // the editor stays open for another name.
         if (!RecognitionPresetManager::isValidPresetName(newName))
         {
-            PanelServices::showMessage("Error", "A setup cannot be named " + newName.quoted(), this);
+            const auto why = UserFileName::whyRefused(newName);
+            PanelServices::showMessage("Error",
+                                       "A setup cannot be named " + newName.quoted() +
+                                           (why.isNotEmpty() ? ": " + why : juce::String()) + ".",
+                                       this);
             return false;
         }
         presets->deletePreset(current.name);

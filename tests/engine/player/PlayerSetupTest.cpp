@@ -9,11 +9,11 @@ TEST(PlayerSetup, TrackingKindsBuildRecognisersWithTheirTextsAndLowestNotes)
         int kind;
         const char* text;
         int lowest;
-    } cases[] = {{10, "2 Tracking guitar instrument", 40},
-                 {100, "2 Tracking guitar instrument", 40},
-                 {20, "2 EXPERIMENTAL Tracking bass instrument", 28},
-                 {30, "2 EXPERIMENTAL Tracking violin instrument", 55},
-                 {40, "2 EXPOERIMENTAL Tracking vocals", 40}};
+    } cases[] = {{10, "0 Tracking guitar instrument", 40},
+                 {100, "0 Tracking guitar instrument", 40},
+                 {20, "0 EXPERIMENTAL Tracking bass instrument", 28},
+                 {30, "0 EXPERIMENTAL Tracking violin instrument", 55},
+                 {40, "0 EXPERIMENTAL Tracking vocals", 40}};
     for (const auto& c : cases)
     {
         EngineFixture f(48000);
@@ -49,7 +49,7 @@ TEST(PlayerSetup, TrackingOffReleasesTheRecogniserAndOtherKindsKeepIt)
     f.observer.messages.clear();
     f.engine->setTracking(0);
     EXPECT_EQ(f.player->getRecognitionProcessor(), nullptr);
-    EXPECT_TRUE(f.observer.messages.contains("2 Disable tracking of instrument"));
+    EXPECT_TRUE(f.observer.messages.contains("0 Disable tracking of instrument"));
     EXPECT_EQ(f.player->getNoteLevel(60), 0.0f);
     EXPECT_EQ(f.player->getInputLevel(), 0.0f);
     EXPECT_TRUE(f.audio->clients.empty());

@@ -1,4 +1,6 @@
 #include "ui/dialogs/Dialogs.h"
+#include "core/UserFileName.h"
+#include "ui/dialogs/AlertComponent.h"
 #include "ui/dialogs/WindowFixture.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
@@ -300,4 +302,49 @@ TEST_F(DialogsTest, AlertWindowThatGrowsPastTheWindowKeepsItsButtonOnScreen)
     const auto button = content->getLocalArea(dialog->getBox(), dialog->getButton(0)->getBounds());
     EXPECT_TRUE(content->getLocalBounds().contains(button)) << button.toString();
     EXPECT_TRUE(content->getLocalBounds().contains(dialog->getBox()->getBounds()));
+}
+
+// A script's error names the symbol it stumbled on in quotes after a word: "near '='". However the lines
+// fall, the symbol stays on the line of that word.
+TEST_F(DialogsTest, AQuotedSymbolStaysOnTheLineOfTheWordBeforeIt)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    int wrapped = 0;
+    for (int length = 1; length <= 60; ++length)
+    {
+        const auto message = "Notewright \"" + juce::String::repeatedString("x", length) +
+                             "\" failed: line 3: unexpected symbol near '='";
+        SCOPED_TRACE(message.toStdString());
+        AlertComponent alert(message);
+        EXPECT_EQ(alert.getMessage(), message);
+        const auto& layout = alert.getLayout();
+        wrapped += layout.getNumLines() > 1;
+        for (int i = 0; i < layout.getNumLines(); ++i)
+        {
+            const auto line = message.substring(layout.getLine(i).stringRange.getStart(),
+                                                layout.getLine(i).stringRange.getEnd());
+            EXPECT_FALSE(line.trim().startsWith("'='")) << "line " << i << ": " << line;
+        }
+        if (length == 13) // a length whose symbol the plain word wrap puts on a line of its own
+        {
+            std::unique_ptr<DialogOverlayComponent> dialog(showMessageDialog("Error", message, &owner));
+            ASSERT_NE(dialog, nullptr);
+            writeSnapshot(snapshot(*window));
+            writeSnapshot(snapshot(*window, 2.0f), "@2x");
+        }
+    }
+    EXPECT_GT(wrapped, 0) << "some of the messages take two lines";
+}
+
+// The refusal of a project's name says which character is refused and why, as the project section shows it.
+TEST_F(DialogsTest, SnapshotOfARefusedProjectName)
+{
+    auto& owner = addPanel({0, 0, 100, 100});
+    const juce::String name("Stage/Rig");
+    std::unique_ptr<DialogOverlayComponent> dialog(showMessageDialog(
+        "Error", "A project cannot be named " + name.quoted() + ": " + UserFileName::whyRefused(name) + ".",
+        &owner));
+    ASSERT_NE(dialog, nullptr);
+    writeSnapshot(snapshot(*window));
+    writeSnapshot(snapshot(*window, 2.0f), "@2x");
 }

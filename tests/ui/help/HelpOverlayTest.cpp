@@ -362,3 +362,34 @@ TEST_F(HelpOverlayTest, SnapshotOfAHelpPageOverASettingsPanel)
     EXPECT_TRUE(closeColours(probe(image, 5, 30), juce::Colour(0xff000000), 30)) << "the bar";
     registerHelpTarget(17, nullptr);
 }
+
+// Sending MIDI to another program on Linux: the introduction page says how, through the ALSA "Midi
+// Through" port or JACK MIDI, and its drawing shows that road.
+TEST_F(HelpOverlayTest, SnapshotOfThePageAboutPlayingAnotherProgram)
+{
+    SettingsPanel panel(&archive);
+    panel.setBounds(250, 300, 460, 140);
+    content->addAndMakeVisible(panel);
+    registerHelpTarget(8, panel.sensitivityLabel.get(), panel.sensitivity.get());
+    registerHelpTarget(44, panel.panic.get());
+
+    showHelp(owner.get(), "Help", 4, 8, 44, helpPageListEnd);
+    auto* help = overlay();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(labelsOf(help->getQuickButtons()), juce::StringArray({"Other Programs", "Settings"}));
+    EXPECT_EQ(help->getShownPage().title, "Standalone with Another Program");
+    ASSERT_NE(help->getPicturePanel(), nullptr);
+    EXPECT_NE(help->getPicturePanel()->getPicture(), nullptr);
+    writeSnapshot(snapshot(*window), "-another-program");
+    writeSnapshot(snapshot(*window, 2.0f), "-another-program@2x");
+    for (const char* name : {"-sample-rate", "-midi-only"})
+    {
+        help->getNextButton()->triggerClick();
+        pumpFor(20);
+        ASSERT_NE(help->getTextBox(), nullptr);
+        writeSnapshot(snapshot(*window), name);
+        writeSnapshot(snapshot(*window, 2.0f), juce::String(name) + "@2x");
+    }
+    registerHelpTarget(8, nullptr);
+    registerHelpTarget(44, nullptr);
+}

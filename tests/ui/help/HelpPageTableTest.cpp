@@ -110,9 +110,13 @@ TEST(HelpPageTable, QuotedPagesAreKeptExactlyButForMendedTypos)
         {standalone, 36, "Velocity Curve",
          "%product% interprets the velocity with which the strings are picked but some instruments "
          "benefit from harder or softer velocity curves which can be set here."},
+        {standalone, 8, "Sample Rate",
+         "Use 44100 Hz or 48000 Hz if possible. 88200, 96000 and 192000 Hz work too, at a higher CPU "
+         "load. At any other sample rate no notes are recognised."},
         {standalone, 44, "Output Settings",
-         "Shortcut button to set up %product% for GarageBand. Disables instrument and effect output "
-         "and enables virtual MIDI output and sets a default MIDI velocity."},
+         "To play another program with MIDI only, choose None as instrument and as effect, so that "
+         "%product% makes no sound of its own, and choose the ALSA \"Midi Through\" port as MIDI "
+         "Output route."},
         {standalone, 47, "Plugin Categories", "The plugins you add will be grouped by type here."},
         {standalone, 50, "User Interface",
          "Here you can inspect the user interface of your Notewright. It is automatically generated "
@@ -121,7 +125,7 @@ TEST(HelpPageTable, QuotedPagesAreKeptExactlyButForMendedTypos)
          "This will turn off all sounding notes and can come in handy when developing in case your "
          "Notewright produces more note-ons than note-offs."},
         {standalone, 58, "Notewright Selector",
-         "This is a list of all available Notewrights. Selecting a machine will reveal its script "
+         "This is a list of all available Notewrights. Selecting a script will show it in the editor "
          "and activate it."},
         {plugin, 20, "Tuning",
          "%product% supports any kind of tuning that is within a given pitch range. Here you select "
@@ -159,7 +163,7 @@ TEST(HelpPageTable, PartlyQuotedPagesKeepTheirQuotedLinesAndShape)
     juce::StringArray options;
     options.addLines(table.at(49).text);
     ASSERT_EQ(options.size(), 4);
-    EXPECT_EQ(options[0], "Clear - Clear all instruments.");
+    EXPECT_EQ(options[0], "Clear - Remove all instruments and effects from the list.");
     EXPECT_TRUE(options[1].startsWith("Scan - "));
     EXPECT_TRUE(options[2].startsWith("Manage Folders - "));
     EXPECT_EQ(options[3], "Add File - Add a single plugin.");
@@ -167,12 +171,20 @@ TEST(HelpPageTable, PartlyQuotedPagesKeepTheirQuotedLinesAndShape)
     EXPECT_TRUE(table.at(60).text.endsWith(". "));
 
     // Sending MIDI to another program: what Linux offers, not Windows-only drivers.
-    for (int route : {2, 33})
+    for (int route : {2, 4, 33})
     {
         const auto& text = table.at(route).text;
         EXPECT_TRUE(text.contains("\"Midi Through\"") && text.contains("a2jmidid")) << text;
         EXPECT_FALSE(text.containsIgnoreCase("loopMIDI") || text.containsIgnoreCase("loopBe")) << text;
     }
+    EXPECT_EQ(table.at(4).title, "Standalone with Another Program");
+    EXPECT_TRUE(table.at(4).text.contains("JACK MIDI")) << table.at(4).text;
+
+    // No page speaks of a program of another system, of a button the program lacks, or of resampling,
+    // which the program never does.
+    for (const auto& [id, page] : table)
+        for (const char* word : {"GarageBand", "Shortcut button", "resampl", "Khz"})
+            EXPECT_FALSE(page.title.contains(word) || page.text.contains(word)) << id << ": " << word;
 
     for (int twoParagraphs : {0, 1, 2, 4, 26})
     {

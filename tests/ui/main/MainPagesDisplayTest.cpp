@@ -209,6 +209,14 @@ TEST_F(MainPagesDisplay, PluginFlavourSaysWhenTheHostRateIsNotSupported)
     page->timerCallback();
     EXPECT_EQ(page->audioValue->getText(), "128 samples @ 48000 hz, 2 inputs");
     EXPECT_FALSE(page->rateWarning->isVisible());
+    // A high rate that works: the warning advises 44.1 or 48 kHz and tells what other rates do.
+    controller().setHostAudioInfo(96000.0, 2, 512);
+    page->timerCallback();
+    EXPECT_TRUE(page->rateWarning->isVisible());
+    EXPECT_EQ(
+        page->rateWarning->getTooltip(),
+        "Use a sample rate of 44.1 kHz or 48 kHz if possible. 88.2, 96 and 192 kHz work too, at a higher "
+        "CPU load; at any other rate no notes are recognised.");
     controller().setHostAudioInfo(22050.0, 2, 128);
 
     main->showPageMode(3);

@@ -133,14 +133,24 @@ TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
     ProjectManagerComponent section(nullptr, &c);
     const auto folder = fixture->home.quorvane().getChildFile("TNProjects");
 
+    // The refusal names the character and says why it cannot be in a name.
     struct Case
     {
         const char* name;
         const char* messageStart;
     };
     for (const Case tc :
-         {Case{"../outside", "Error: A project cannot be named"},
-          Case{"a/b", "Error: A project cannot be named"}, Case{"~old", "Error: A project cannot be named"},
+         {Case{"../outside",
+               "Error: A project cannot be named \"../outside\": it holds \"/\", which separates "
+               "folders."},
+          Case{"Stage/Rig", "Error: A project cannot be named \"Stage/Rig\": it holds \"/\", which separates "
+                            "folders."},
+          Case{"~old",
+               "Error: A project cannot be named \"~old\": it starts with \"~\", which stands for the "
+               "home folder."},
+          Case{".hidden",
+               "Error: A project cannot be named \".hidden\": \".hidden\" starts with \".\", which "
+               "hides it from every list."},
           Case{"Default", "Error: There is already a project named Default"}})
     {
         SCOPED_TRACE(tc.name);
