@@ -9,7 +9,7 @@
 // An instance is ready when its piano answers a note: the bank is loaded after the opening.
 
 #include "BenchHome.h"
-#include "plugin/RawHost.h"
+#include "hosting/vst2/VSTEffect.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -41,21 +41,36 @@ double residentMb()
     return 0.0;
 }
 
-// One running instance, with the buffers and the MIDI list its blocks use made beforehand.
-class Instance
+// One running instance, with the buffers and the MIDI list its blocks use made beforehand. As a host, it
+// takes the MIDI the instance sends and keeps none of it, so its blocks count only the instance's own
+// allocations.
+class Instance : private VSTHostRequestHandler
 {
 public:
-    Instance() : host(juce::File(TN_PLUGIN_LIBRARY))
+    Instance()
     {
-        if (host.isOpen())
-            host.start(rate, blockSize);
+        juce::String error;
+        if (auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error))
+            effect = VSTEffect::open(module, 0, error);
+        if (effect == nullptr)
+            return;
+        effect->setHandler(this);
+        effect->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        effect->dispatch(effSetBlockSize, 0, blockSize);
+        effect->dispatch(effMainsChanged, 0, 1);
         events.numEvents = 1;
         events.events[0] = reinterpret_cast<VstEvent*>(&note);
         note.type = kVstMidiType;
         note.byteSize = (VstInt32)sizeof(VstMidiEvent);
     }
 
-    bool isOpen() const { return host.isOpen(); }
+    ~Instance() override
+    {
+        if (effect != nullptr)
+            effect->dispatch(effMainsChanged, 0, 0);
+    }
+
+    bool isOpen() const { return effect != nullptr; }
 
     // One silent block; with a note on (velocity > 0) or off at its start. Whether it sounded.
     bool block(int velocity, long* allocations = nullptr)
@@ -71,10 +86,9 @@ public:
             note.midiData[0] = (char)(velocity > 0 ? 0x90 : 0x80);
             note.midiData[1] = 60;
             note.midiData[2] = (char)velocity;
-            host.getEffect().dispatch(effProcessEvents, 0, 0, &events);
+            effect->dispatch(effProcessEvents, 0, 0, &events);
         }
-        auto* effect = host.getEffect().get();
-        effect->processReplacing(effect, inputs, outputs, blockSize);
+        effect->get()->processReplacing(effect->get(), inputs, outputs, blockSize);
         if (allocations != nullptr)
             *allocations += counter.getCount();
         for (float sample : left)
@@ -103,7 +117,12 @@ public:
     }
 
 private:
-    RawHost host;
+    VstIntPtr handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*, float) override
+    {
+        return opcode == audioMasterProcessEvents ? 1 : 0;
+    }
+
+    std::unique_ptr<VSTEffect> effect;
     VstMidiEvent note{};
     VstEvents events{};
     std::vector<float> input = std::vector<float>(blockSize), left = std::vector<float>(blockSize),
@@ -162,8 +181,13 @@ void instancesInOneProcess(benchmark::State& state)
     state.counters["ready_ms"] = readyMs;
     state.counters["block_allocs"] = (double)blockAllocations;
 }
-BENCHMARK(instancesInOneProcess)->ArgName("instances")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(instancesInOneProcess)
+    ->ArgName("instances")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 #endif
