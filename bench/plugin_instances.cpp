@@ -14,8 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
