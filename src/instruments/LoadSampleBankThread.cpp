@@ -1,26 +1,23 @@
 #include "instruments/LoadSampleBankThread.h"
 
-#include "core/ZipArchive.h"
-#include "instruments/SampleBankSfz.h"
 #include "instruments/SamplerSynth.h"
 
-LoadSampleBankThread::LoadSampleBankThread(SamplerSynth* target, juce::InputStream* data)
-    : juce::Thread("LoadSampleBankThread"), sampler(target), archiveData(data)
+LoadSampleBankThread::LoadSampleBankThread(SamplerSynth* target, Source bankSource)
+    : juce::Thread("LoadSampleBankThread"), sampler(target), source(std::move(bankSource))
 {
 }
 
 LoadSampleBankThread::~LoadSampleBankThread()
 {
-    // The stream must outlive the reading.
+    // The worker writes into the sampler and into the held bank.
     waitForThreadToExit(-1);
 }
 
 void LoadSampleBankThread::run()
 {
-    if (sampler == nullptr || archiveData == nullptr)
+    if (sampler == nullptr || source == nullptr)
         return;
-    std::unique_ptr<ZipArchive> tree(
-        ZipArchive::createFromZipFile(new juce::ZipFile(archiveData.get(), false)));
-    SampleBank::Ptr bank = new SampleBankSfz(tree.get());
-    sampler->setSampleBank(bank.get());
+    bank = source();
+    if (bank != nullptr)
+        sampler->setSampleBank(bank.get());
 }

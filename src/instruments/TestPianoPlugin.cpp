@@ -1,7 +1,7 @@
 #include "instruments/TestPianoPlugin.h"
 
 #include "instruments/SamplerSynth.h"
-#include "instruments/TestPianoBankData.h"
+#include "instruments/TestPianoBank.h"
 
 TestPianoPlugin::TestPianoPlugin() : BuiltinPlugin("Test Piano", true) {}
 
@@ -16,9 +16,7 @@ VSTHostProcessor::Ptr TestPianoPlugin::createProcessor()
     if (processor == nullptr)
     {
         auto* sampler = new SamplerSynth(juce::String("Piano for Testing setup"));
-        auto* data =
-            new juce::MemoryInputStream(TestPianoBankData::getData(), TestPianoBankData::getSize(), false);
-        loader = std::make_unique<LoadSampleBankThread>(sampler, data);
+        loader = std::make_unique<LoadSampleBankThread>(sampler, TestPianoBank::acquire);
         loader->startThread();
         processor = SamplerSynth::createHostProcessor(sampler);
     }

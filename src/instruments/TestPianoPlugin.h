@@ -6,7 +6,8 @@
 #include <memory>
 
 // The built-in "Test Piano": a sampler instrument whose embedded piano bank is loaded on a worker thread
-// the first time it is chosen. It renders silence until the bank is installed.
+// the first time it is chosen, or taken from another Test Piano of the process that holds it already.
+// It renders silence until the bank is installed.
 //
 // Threading: message thread only; the destructor waits for a loader that is still running.
 class TestPianoPlugin : public BuiltinPlugin

@@ -4,6 +4,7 @@
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
+#include "instruments/SamplerSynth.h"
 #include "instruments/TestPianoPlugin.h"
 #include "plugin/ExternalAudioSystem.h"
 #include "recognition/GuitarAudioFixture.h"
@@ -55,6 +56,16 @@ bool pianoLoaded(TonverraInterface& controller)
     for (int waited = 0; piano->isLoading() && waited < 60000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !piano->isLoading();
+}
+
+// The bank the built-in piano of the controller's instrument manager plays.
+const SampleBank* pianoBank(TonverraInterface& controller)
+{
+    auto* piano = dynamic_cast<TestPianoPlugin*>(controller.getInstrumentManager()->getBuiltins()[0]);
+    auto processor = piano != nullptr ? piano->createProcessor() : nullptr;
+    auto* sampler =
+        processor != nullptr ? dynamic_cast<SamplerSynth*>(processor->getPluginInstance()) : nullptr;
+    return sampler != nullptr ? sampler->getSampleBank() : nullptr;
 }
 
 // Opens the offline device on the device manager of the controller's device-driven audio system.
@@ -193,7 +204,8 @@ struct PluginInstance
 
     ~PluginInstance() { controller->shutdown(); }
 
-    // One host block of the guitar signal from the given sample on; note-ons are collected.
+    // One host block of the guitar signal from the given sample on; note-ons and the left output are
+    // collected.
     void block(const std::vector<float>& guitar, size_t at)
     {
         juce::AudioBuffer<float> buffer(2, blockSize);
@@ -202,6 +214,7 @@ struct PluginInstance
                 buffer.setSample(ch, i, at + (size_t)i < guitar.size() ? guitar[at + (size_t)i] : 0.0f);
         juce::MidiBuffer midi;
         audio->processBlock(buffer, midi);
+        played.insert(played.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
         for (const auto event : midi)
             if (event.getMessage().isNoteOn())
                 notesOn.insert(event.getMessage().getNoteNumber());
@@ -210,6 +223,7 @@ struct PluginInstance
     std::unique_ptr<TonverraInterface> controller;
     ExternalAudioSystem* audio = nullptr; // owned by the controller's engine
     std::multiset<int> notesOn;
+    std::vector<float> played;
 };
 
 void runSideBySide(std::vector<PluginInstance*> instances, const std::vector<float>& guitar)
@@ -267,5 +281,29 @@ TEST(ControllerEndToEnd, TwoPluginInstancesRunSideBySideWithTheirOwnState)
     log.addLines(home.logFile("VST").loadFileAsString());
     EXPECT_TRUE(log.contains("Tonverra 1.0.0 - VST (1) " + getWordSizeText()));
     EXPECT_TRUE(log.contains("Tonverra 1.0.0 - VST (2) " + getWordSizeText()));
+}
+
+// Two instances in one host process play one decoded piano bank; the one left when the other goes
+// still plays it.
+TEST(ControllerEndToEnd, TwoPluginInstancesPlayOnePianoBankThatStaysWithTheLastOne)
+{
+    TemporaryHome home;
+    juce::MessageManager::getInstance();
+    auto first = std::make_unique<PluginInstance>(0);
+    PluginInstance second(1);
+    ASSERT_TRUE(pianoLoaded(*first->controller));
+    ASSERT_TRUE(pianoLoaded(*second.controller));
+    ASSERT_NE(pianoBank(*first->controller), nullptr);
+    EXPECT_EQ(pianoBank(*first->controller), pianoBank(*second.controller));
+
+    first.reset();
+    std::vector<float> guitar((size_t)(rate * 1.5), 0.0f);
+    guitar_audio::addPluck(guitar, rate, 0.1, 52, 0.3, 1.0);
+    runSideBySide({&second}, guitar);
+    EXPECT_EQ(second.notesOn, std::multiset<int>({52}));
+    const double e = frequencyOf(52);
+    EXPECT_GT(energyAt(second.played, e, 0.35, 1.0), 1e-4);
+    EXPECT_GT(energyAt(second.played, e, 0.35, 1.0),
+              4.0 * energyAt(second.played, frequencyOf(57), 0.35, 1.0));
 }
 } // namespace

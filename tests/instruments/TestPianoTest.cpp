@@ -4,9 +4,11 @@
 #include "core/ZipArchive.h"
 #include "instruments/LoadSampleBankThread.h"
 #include "instruments/SamplerSynth.h"
-#include "instruments/TestPianoBankData.h"
+#include "instruments/TestPianoBank.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace sampler_fixtures;
 
@@ -21,8 +23,7 @@ protected:
     static void SetUpTestSuite()
     {
         synth = new SamplerSynth(juce::String("Piano for Testing setup"));
-        LoadSampleBankThread loader(synth, new juce::MemoryInputStream(TestPianoBankData::getData(),
-                                                                       TestPianoBankData::getSize(), false));
+        LoadSampleBankThread loader(synth, TestPianoBank::acquire);
         loader.startThread();
         loader.waitForThreadToExit(-1);
     }
@@ -278,4 +279,86 @@ TEST(TestPianoPlugin, ShutdownWhileLoadingWaitsForTheLoader)
         plugin.reset(); // waits for the loader, then lets the sampler go
         EXPECT_EQ(plugin, nullptr);
     }
+}
+
+namespace
+{
+// A Test Piano chosen and loaded, ready to play at 44.1 kHz.
+struct OpenPiano
+{
+    OpenPiano()
+    {
+        processor = plugin->createProcessor();
+        synth = dynamic_cast<SamplerSynth*>(processor->getPluginInstance());
+        while (plugin->isLoading())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // Blocks of a note struck from silence, held for the first half.
+    std::vector<float> play(int note, int blocks)
+    {
+        synth->prepareToPlay(48000.0, blockSize); // a rate change stops every note
+        synth->prepareToPlay(44100.0, blockSize);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(on(note, 100), 0);
+            if (b == blocks / 2)
+                midi.addEvent(off(note), 0);
+            synth->renderBlock(buffer, midi, nullptr);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        }
+        return out;
+    }
+
+    std::unique_ptr<TestPianoPlugin> plugin = std::make_unique<TestPianoPlugin>();
+    VSTHostProcessor::Ptr processor;
+    SamplerSynth* synth = nullptr;
+};
+} // namespace
+
+TEST(TestPianoPlugin, PianosOpenAtOnceShareOneBankAndEachPlaysItsOwnNotes)
+{
+    OpenPiano first, second;
+    ASSERT_NE(first.synth->getSampleBank(), nullptr);
+    EXPECT_EQ(first.synth->getSampleBank(), second.synth->getSampleBank());
+    EXPECT_EQ(second.synth->getSampleBank()->sounds.size(), 58);
+
+    // Each on its own processing thread, both at once: a note sounds as it does alone.
+    const auto alone = first.play(60, 200);
+    ASSERT_GT(juce::FloatVectorOperations::findMaximum(alone.data(), (int)alone.size()), 0.01f);
+    std::vector<float> together, other;
+    std::thread a([&] { together = first.play(60, 200); });
+    std::thread b([&] { other = second.play(64, 200); });
+    a.join();
+    b.join();
+    EXPECT_EQ(together, alone);
+    EXPECT_NE(other, alone);
+}
+
+TEST(TestPianoPlugin, TheBankGoesWithTheLastPianoThatPlaysIt)
+{
+    auto first = std::make_unique<OpenPiano>();
+    auto second = std::make_unique<OpenPiano>();
+    std::weak_ptr<SampleBank> held = TestPianoBank::acquire();
+    ASSERT_EQ(held.lock().get(), second->synth->getSampleBank());
+    const StereoSound::Ptr sound = second->synth->getSampleBank()->sounds[0];
+
+    first.reset();
+    EXPECT_FALSE(held.expired());
+    const auto played = second->play(60, 100);
+    EXPECT_GT(juce::FloatVectorOperations::findMaximum(played.data(), (int)played.size()), 0.01f);
+
+    second.reset();
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(sound->getReferenceCount(), 1); // neither a bank nor a sampler has it any more
+
+    // The next piano decodes it again.
+    OpenPiano third;
+    ASSERT_NE(third.synth->getSampleBank(), nullptr);
+    EXPECT_EQ(third.synth->getSampleBank()->sounds.size(), 58);
+    EXPECT_NE(third.synth->getSampleBank()->sounds[0], sound.get());
 }

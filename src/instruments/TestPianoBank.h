@@ -1,0 +1,17 @@
+#pragma once
+
+#include "instruments/SampleBank.h"
+
+#include <memory>
+
+// The Test Piano's embedded bank, decoded once per process and shared by every Test Piano open in it.
+// The decoded sounds are read-only, so any number of samplers may play them at once; the bank is freed
+// once the last holder lets go of it (and the last sampler of its sounds), and decoded again by the next
+// one who asks.
+//
+// Threading: acquire runs on a loader or the message thread, never on the audio thread. The first caller
+// decodes the bank under a lock; callers meanwhile wait for it and get the same bank.
+namespace TestPianoBank
+{
+std::shared_ptr<SampleBank> acquire();
+} // namespace TestPianoBank
