@@ -4,7 +4,16 @@
 #include "hosting/VSTHost.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 
+#include <chrono>
+#include <csignal>
 #include <dlfcn.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <type_traits>
+#include <unistd.h>
 
 namespace
 {
@@ -43,6 +52,80 @@ int fixtureSizeRequests()
     dlclose(library);
     return result;
 }
+
+// Calls a function the alternating-size test effect exports, in the library the host loaded.
+template <typename Result, typename... Args> Result callFlipper(const char* function, Args... args)
+{
+    void* library = dlopen(fixturePlugin("fx_flipper").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    auto call =
+        library != nullptr ? reinterpret_cast<Result (*)(Args...)>(dlsym(library, function)) : nullptr;
+    if (library != nullptr)
+        dlclose(library); // the host's own handle keeps it loaded
+    if (call == nullptr)
+    {
+        ADD_FAILURE() << function << " not found";
+        return Result();
+    }
+    return call(args...);
+}
+
+// The processor time this process used, in seconds.
+double processCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name, which is in brackets and may hold spaces.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The share of one core this process uses while its message loop runs for a while.
+double cpuWhilePumping(int milliseconds)
+{
+    const double cpuBefore = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    pumpMessages(milliseconds);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    return (processCpuSeconds() - cpuBefore) / wall.count();
+}
+
+// Every core kept busy by a child process of its own for as long as this lives.
+class LoadEveryCore
+{
+public:
+    LoadEveryCore()
+    {
+        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+            if (const pid_t pid = fork(); pid == 0)
+            {
+                prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that is stopped
+                for (volatile unsigned long n = 0;; n = n + 1)
+                {
+                }
+            }
+            else if (pid > 0)
+                children.push_back(pid);
+    }
+    ~LoadEveryCore()
+    {
+        for (const pid_t pid : children)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> children;
+};
 } // namespace
 
 TEST(VSTHost, CloseParksThenDrops)
@@ -331,5 +414,38 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     // The window's close button closes it.
     window->closeButtonPressed();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
+    host.close();
+}
+
+// An editor that asks for the other of its two sizes after every resize it is given settles at the larger
+// within a few requests, answers no more, and leaves the processor alone, even with every core busy.
+TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
+{
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    for (int show = 0; show < 3; ++show)
+    {
+        const int before = callFlipper<int>("fxSizeRequests");
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        pumpMessages(1500);
+        const int settled = callFlipper<int>("fxSizeRequests");
+        EXPECT_LE(settled - before, 4) << "show " << show;
+
+        EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+        EXPECT_EQ(callFlipper<int>("fxSizeRequests"), settled) << "show " << show;
+        EXPECT_EQ(editor->getWidth(), 640) << "show " << show;
+        EXPECT_EQ(editor->getHeight(), 420) << "show " << show;
+        EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
+
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+        EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
+    }
     host.close();
 }

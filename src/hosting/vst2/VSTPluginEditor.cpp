@@ -35,9 +35,13 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     pluginEditorOpen = plugin.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window)) != 0;
     plugin.setOpeningEditor(nullptr);
 
+    // Its rectangle after opening is its size, whatever it asked for while it opened.
     bounds = getPluginRect();
     if (!bounds.isEmpty())
-        followPlugin({bounds.getWidth(), bounds.getHeight()});
+    {
+        pluginSizeKnown = true;
+        setSize(bounds.getWidth(), bounds.getHeight());
+    }
 
     startTimer(idleIntervalMs);
 }
@@ -80,16 +84,16 @@ void VSTPluginEditor::resizeRequested(int width, int height)
 
 void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
-    if (size == pluginSize)
-        return;
-    pluginSize = size;
-    setSize(size.x, size.y);
+    pluginSizeKnown = true;
+    if (const auto taken = plugin.getEditorSizes().requested(size, {getWidth(), getHeight()}))
+        setSize(taken->x, taken->y);
 }
 
 void VSTPluginEditor::resized()
 {
     const juce::ScopedValueSetter<bool> guard(resizing, true);
     givenSize = {getWidth(), getHeight()};
+    plugin.getEditorSizes().given(givenSize);
     embedded.setBounds(getLocalBounds());
 }
 
@@ -109,7 +113,7 @@ void VSTPluginEditor::timerCallback()
         return;
     plugin.getEffect().dispatch(effEditIdle);
     // Some plug-ins know their size only once they run: until one is known, it is asked for.
-    if (pluginSize == juce::Point<int>())
+    if (!pluginSizeKnown)
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())
             followPlugin({bounds.getWidth(), bounds.getHeight()});
 }
