@@ -449,3 +449,42 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
     }
     host.close();
 }
+
+// An editor that has just resized its own window many times over, and asks for another size as it closes:
+// its close button, pressed before the message loop caught up, takes the window away at once without
+// resizing it on the way, and the program then goes quiet.
+TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
+{
+    struct Resizes : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            count += wasResized;
+        }
+        int count = 0;
+    };
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    for (int show = 0; show < 2; ++show)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        callFlipper<void>("fxFlipOwnWindow", 20000); // before the message loop has seen any of it
+
+        Resizes resizes;
+        window->addComponentListener(&resizes);
+        const auto start = std::chrono::steady_clock::now();
+        window->closeButtonPressed();
+        const std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(closing.count(), 1.0) << "show " << show;
+        EXPECT_EQ(resizes.count, 0) << "show " << show;
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+        EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
+        pumpMessages(500); // what is left of the flood
+        EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+    }
+    host.close();
+}

@@ -24,6 +24,11 @@ public:
     /** True once the plug-in has accepted the window. */
     bool isPluginEditorOpen() const { return pluginEditorOpen; }
 
+    /** Lets go of the plug-in's editor before the window goes: nothing it asks is followed from now
+        on, its window leaves ours, it is told to close, and the window events its flipping left
+        behind are dropped at once. The destructor does this if no one did. */
+    void closePluginEditor();
+
     /** The plug-in asked for a new size (audioMasterSizeWindow). */
     void resizeRequested(int width, int height);
 
@@ -38,6 +43,7 @@ private:
     VSTPluginInstance& plugin;
     juce::XEmbedComponent embedded{true, true};
     bool pluginEditorOpen = false;
+    bool closing = false;
     bool resizing = false;
     bool pluginSizeKnown = false; // the plug-in has asked for a size or given its rectangle
     juce::Point<int> givenSize;   // the size last given to the plug-in's window
