@@ -5,15 +5,7 @@
 #include "hosting/vst2/VSTPluginEditor.h"
 
 #include <chrono>
-#include <csignal>
 #include <dlfcn.h>
-#include <fstream>
-#include <sstream>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <type_traits>
-#include <unistd.h>
 
 namespace
 {
@@ -69,63 +61,6 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
     return call(args...);
 }
 
-// The processor time this process used, in seconds.
-double processCpuSeconds()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The fields after the command's name, which is in brackets and may hold spaces.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14)
-            user = std::stoull(field);
-        else if (i == 15)
-            system = std::stoull(field);
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The share of one core this process uses while its message loop runs for a while.
-double cpuWhilePumping(int milliseconds)
-{
-    const double cpuBefore = processCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    pumpMessages(milliseconds);
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    return (processCpuSeconds() - cpuBefore) / wall.count();
-}
-
-// Every core kept busy by a child process of its own for as long as this lives.
-class LoadEveryCore
-{
-public:
-    LoadEveryCore()
-    {
-        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
-            if (const pid_t pid = fork(); pid == 0)
-            {
-                prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that is stopped
-                for (volatile unsigned long n = 0;; n = n + 1)
-                {
-                }
-            }
-            else if (pid > 0)
-                children.push_back(pid);
-    }
-    ~LoadEveryCore()
-    {
-        for (const pid_t pid : children)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-private:
-    std::vector<pid_t> children;
-};
 } // namespace
 
 TEST(VSTHost, CloseParksThenDrops)
