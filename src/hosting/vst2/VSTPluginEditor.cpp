@@ -45,8 +45,8 @@ std::vector<Window> windowsBelow(Window parent)
 }
 
 // Drops, in one pass over the queue, the events still waiting for our window and the plug-in's. A
-// plug-in that flipped its window's size can leave thousands; the framework drops a window's events
-// one at a time from the front of the queue, which then takes minutes.
+// plug-in that flipped its window's size can leave thousands, and the framework drops a window's
+// events one at a time, each time from the front of the queue.
 void discardEventsOf(Window host, std::vector<Window> pluginWindows)
 {
     auto* display = windowSystemDisplay();
