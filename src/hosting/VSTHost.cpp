@@ -1,5 +1,6 @@
 #include "hosting/VSTHost.h"
 
+#include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 
 VSTHost::VSTHost(juce::CriticalSection* lock) : ownerLock(lock != nullptr ? lock : &ownLock)
@@ -124,6 +125,11 @@ VSTHost::VSTPluginWindow::~VSTPluginWindow()
 {
     host->windowX = getX();
     host->windowY = getY();
+    // Away from the screen first, then let go of the plug-in, so that its going (or its flipping)
+    // causes no new events for the window that is being torn down.
+    setVisible(false);
+    if (auto* editor = dynamic_cast<VSTPluginEditor*>(getContentComponent()))
+        editor->closePluginEditor();
     clearContentComponent();
     host->editorWindow = nullptr;
 }

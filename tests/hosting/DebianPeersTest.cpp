@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <chrono>
 
 // Debian's larger VST 2 plug-ins, run the way the player runs them.
 namespace
@@ -111,6 +112,71 @@ TEST(DebianPeersDisplay, LspCompressorEditorOpensAtItsOwnSize)
     EXPECT_GT(editor->getWidth(), 400);
     EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
     GuiTest::writeSnapshot(photographScreen(window->getScreenBounds()));
+
+    keepLoadedLibrariesUntilExit();
+    host.close();
+    pumpMessages(100);
+}
+
+// LSP's Compressor Mono asks for two sizes in turn from its second Show on a busy machine. Over several
+// Shows and closes, with every core busy, its editor keeps the size it gives, its window shows all of it and
+// stays still, each close is done within a second, and the program is quiet while the editor is open.
+TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
+{
+    const juce::String compressor = "/usr/lib/vst/lsp-plugins/compressor-mono.so";
+    if (!juce::File(compressor).existsAsFile())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Resizes : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            count += wasResized;
+        }
+        int count = 0;
+    };
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
+    ASSERT_NE(processor, nullptr) << error;
+    const int shows = 5;
+    for (int show = 1; show <= shows; ++show)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        pumpMessages(1500);
+
+        Resizes resizes;
+        editor->addComponentListener(&resizes);
+        const double cpu = cpuWhilePumping(2000);
+        editor->removeComponentListener(&resizes);
+        EXPECT_EQ(resizes.count, 0) << "show " << show;
+        EXPECT_LT(cpu, 0.5) << "show " << show;
+
+        ERect* rect = nullptr;
+        dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance())
+            .getEffect()
+            .dispatch(effEditGetRect, 0, 0, &rect);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(editor->getWidth(), rect->right - rect->left) << "show " << show;
+        EXPECT_EQ(editor->getHeight(), rect->bottom - rect->top) << "show " << show;
+        EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
+        if (show == 1 || show == shows)
+            GuiTest::writeSnapshot(photographScreen(window->getScreenBounds()), "_show" + juce::String(show));
+
+        const auto start = std::chrono::steady_clock::now();
+        window->closeButtonPressed();
+        const std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(closing.count(), 1.0) << "show " << show;
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+        pumpMessages(200);
+    }
 
     keepLoadedLibrariesUntilExit();
     host.close();

@@ -4,9 +4,17 @@
 #include "platform/XErrorHandler.h"
 #include "support/GuiJuceEnvironment.h"
 
+#include <chrono>
+#include <csignal>
 #include <dlfcn.h>
+#include <fstream>
 #include <link.h>
+#include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -14,7 +22,57 @@ namespace
 // As the standalone program does: a plug-in's X error must not end the tests.
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment([] { installXErrorHandler(); }));
+
+// The processor time this process used, in seconds.
+double processCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name, which is in brackets and may hold spaces.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
 } // namespace
+
+double cpuWhilePumping(int milliseconds)
+{
+    const double cpuBefore = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    pumpMessages(milliseconds);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    return (processCpuSeconds() - cpuBefore) / wall.count();
+}
+
+LoadEveryCore::LoadEveryCore()
+{
+    for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+        if (const pid_t pid = fork(); pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that is stopped
+            for (volatile unsigned long n = 0;; n = n + 1)
+            {
+            }
+        }
+        else if (pid > 0)
+            children.push_back(pid);
+}
+
+LoadEveryCore::~LoadEveryCore()
+{
+    for (const pid_t pid : children)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
 
 std::unique_ptr<juce::AudioPluginInstance> createVstInstance(const juce::String& file, int index,
                                                              double sampleRate, int blockSize)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/types.h>
+#include <vector>
 
 // The test plug-ins built next to this test binary, and Debian's VST peers.
 inline juce::String fixturePlugin(const char* name)
@@ -32,6 +34,20 @@ inline void pumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
+
+// The share of one core this process uses while its message loop runs for a while.
+double cpuWhilePumping(int milliseconds);
+
+// Every core kept busy by a child process of its own for as long as this lives.
+class LoadEveryCore
+{
+public:
+    LoadEveryCore();
+    ~LoadEveryCore();
+
+private:
+    std::vector<pid_t> children;
+};
 
 // Describes file with the VST format and creates the description at index.
 std::unique_ptr<juce::AudioPluginInstance>

@@ -4,6 +4,7 @@
 #include "hosting/VSTHost.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 
+#include <chrono>
 #include <dlfcn.h>
 
 namespace
@@ -43,6 +44,23 @@ int fixtureSizeRequests()
     dlclose(library);
     return result;
 }
+
+// Calls a function the alternating-size test effect exports, in the library the host loaded.
+template <typename Result, typename... Args> Result callFlipper(const char* function, Args... args)
+{
+    void* library = dlopen(fixturePlugin("fx_flipper").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    auto call =
+        library != nullptr ? reinterpret_cast<Result (*)(Args...)>(dlsym(library, function)) : nullptr;
+    if (library != nullptr)
+        dlclose(library); // the host's own handle keeps it loaded
+    if (call == nullptr)
+    {
+        ADD_FAILURE() << function << " not found";
+        return Result();
+    }
+    return call(args...);
+}
+
 } // namespace
 
 TEST(VSTHost, CloseParksThenDrops)
@@ -331,5 +349,77 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     // The window's close button closes it.
     window->closeButtonPressed();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
+    host.close();
+}
+
+// An editor that asks for the other of its two sizes after every resize it is given settles at the larger
+// within a few requests, answers no more, and leaves the processor alone, even with every core busy.
+TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
+{
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    for (int show = 0; show < 3; ++show)
+    {
+        const int before = callFlipper<int>("fxSizeRequests");
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        pumpMessages(1500);
+        const int settled = callFlipper<int>("fxSizeRequests");
+        EXPECT_LE(settled - before, 4) << "show " << show;
+
+        EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+        EXPECT_EQ(callFlipper<int>("fxSizeRequests"), settled) << "show " << show;
+        EXPECT_EQ(editor->getWidth(), 640) << "show " << show;
+        EXPECT_EQ(editor->getHeight(), 420) << "show " << show;
+        EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
+
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+        EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
+    }
+    host.close();
+}
+
+// An editor that has just resized its own window many times over, and asks for another size as it closes:
+// its close button, pressed before the message loop caught up, takes the window away at once without
+// resizing it on the way, and the program then goes quiet.
+TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
+{
+    struct Resizes : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            count += wasResized;
+        }
+        int count = 0;
+    };
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    for (int show = 0; show < 2; ++show)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        callFlipper<void>("fxFlipOwnWindow", 20000); // before the message loop has seen any of it
+
+        Resizes resizes;
+        window->addComponentListener(&resizes);
+        const auto start = std::chrono::steady_clock::now();
+        window->closeButtonPressed();
+        const std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(closing.count(), 1.0) << "show " << show;
+        EXPECT_EQ(resizes.count, 0) << "show " << show;
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+        EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
+        pumpMessages(500); // what is left of the flood
+        EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+    }
     host.close();
 }

@@ -5,6 +5,9 @@
 
 #include "hosting/vst2/VSTPluginInstance.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 constexpr int idleIntervalMs = 20;
@@ -16,6 +19,51 @@ void flushWindowSystem()
     if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
         if (auto* display = windowSystem->getDisplay())
             juce::X11Symbols::getInstance()->xSync(display, False);
+}
+
+Display* windowSystemDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+// The plug-in's windows inside ours.
+std::vector<Window> windowsBelow(Window parent)
+{
+    std::vector<Window> found;
+    auto* display = windowSystemDisplay();
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (display != nullptr && parent != 0 &&
+        XQueryTree(display, parent, &root, &parentOfParent, &children, &count) != 0)
+    {
+        found.assign(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+    }
+    return found;
+}
+
+// Drops, in one pass over the queue, the events still waiting for our window and the plug-in's. A
+// plug-in that flipped its window's size can leave thousands, and the framework drops a window's
+// events one at a time, each time from the front of the queue.
+void discardEventsOf(Window host, std::vector<Window> pluginWindows)
+{
+    auto* display = windowSystemDisplay();
+    if (display == nullptr || host == 0)
+        return;
+    pluginWindows.push_back(host);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSync(display, False);
+    const auto ofThoseWindows = [](Display*, XEvent* event, XPointer windows) -> Bool
+    {
+        const auto& list = *reinterpret_cast<std::vector<Window>*>(windows);
+        return std::find(list.begin(), list.end(), event->xany.window) != list.end() ? True : False;
+    };
+    XEvent event;
+    while (XCheckIfEvent(display, &event, ofThoseWindows, reinterpret_cast<XPointer>(&pluginWindows)) == True)
+    {
+    }
 }
 } // namespace
 
@@ -35,19 +83,34 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     pluginEditorOpen = plugin.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window)) != 0;
     plugin.setOpeningEditor(nullptr);
 
+    // Its rectangle after opening is its size, whatever it asked for while it opened.
     bounds = getPluginRect();
     if (!bounds.isEmpty())
-        followPlugin({bounds.getWidth(), bounds.getHeight()});
+    {
+        pluginSizeKnown = true;
+        setSize(bounds.getWidth(), bounds.getHeight());
+    }
 
     startTimer(idleIntervalMs);
 }
 
 VSTPluginEditor::~VSTPluginEditor()
 {
+    closePluginEditor();
+}
+
+void VSTPluginEditor::closePluginEditor()
+{
+    if (closing)
+        return;
+    closing = true;
     stopTimer();
+    const auto host = (Window)embedded.getHostWindowID();
+    const auto pluginWindows = windowsBelow(host);
     // Let go of the plug-in's window while it still exists; the plug-in then destroys it.
     embedded.removeClient();
     plugin.getEffect().dispatch(effEditClose);
+    discardEventsOf(host, pluginWindows);
 }
 
 juce::Rectangle<int> VSTPluginEditor::getPluginRect() const
@@ -62,7 +125,7 @@ juce::Rectangle<int> VSTPluginEditor::getPluginRect() const
 
 void VSTPluginEditor::resizeRequested(int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || closing)
         return;
 
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
@@ -80,23 +143,25 @@ void VSTPluginEditor::resizeRequested(int width, int height)
 
 void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
-    if (size == pluginSize)
-        return;
-    pluginSize = size;
-    setSize(size.x, size.y);
+    if (closing)
+        return; // a resize now would only flood the window that is going
+    pluginSizeKnown = true;
+    if (const auto taken = plugin.getEditorSizes().requested(size, {getWidth(), getHeight()}))
+        setSize(taken->x, taken->y);
 }
 
 void VSTPluginEditor::resized()
 {
     const juce::ScopedValueSetter<bool> guard(resizing, true);
     givenSize = {getWidth(), getHeight()};
+    plugin.getEditorSizes().given(givenSize);
     embedded.setBounds(getLocalBounds());
 }
 
 void VSTPluginEditor::childBoundsChanged(juce::Component* child)
 {
     // The plug-in resized its own window: the editor follows it, unless that is the size it was given.
-    if (child != &embedded || resizing || embedded.getWidth() <= 0 || embedded.getHeight() <= 0)
+    if (child != &embedded || resizing || closing || embedded.getWidth() <= 0 || embedded.getHeight() <= 0)
         return;
     const juce::Point<int> size{embedded.getWidth(), embedded.getHeight()};
     if (size != givenSize)
@@ -109,7 +174,7 @@ void VSTPluginEditor::timerCallback()
         return;
     plugin.getEffect().dispatch(effEditIdle);
     // Some plug-ins know their size only once they run: until one is known, it is asked for.
-    if (pluginSize == juce::Point<int>())
+    if (!pluginSizeKnown)
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())
             followPlugin({bounds.getWidth(), bounds.getHeight()});
 }

@@ -7,9 +7,11 @@ class VSTPluginInstance;
 
 // The editor of a hosted VST 2 effect: an X11 window of our own, handed to the plug-in with
 // effEditOpen, into which the plug-in puts its own editor window. The plug-in is given idle
-// time from a timer and may ask for another size. Each size the plug-in asks for (or gives its own
-// window) is followed once, and a size we gave its window is never taken for a request: a plug-in
-// that asks again after every resize it is given cannot fight the window for ever.
+// time from a timer and may ask for another size. Its rectangle after opening is the editor's size.
+// A size the plug-in asks for (or gives its own window) is followed only while it is new to the last
+// few exchanges, of this editor or an earlier one of the same plug-in (EditorSizeSettler), and a size we gave
+// its window is never taken for a request: a plug-in that asks again after every resize, or that alternates
+// between two sizes, cannot fight the window for ever.
 //
 // Threading: message thread only; a size request that arrives on another thread is passed on
 // asynchronously.
@@ -21,6 +23,11 @@ public:
 
     /** True once the plug-in has accepted the window. */
     bool isPluginEditorOpen() const { return pluginEditorOpen; }
+
+    /** Lets go of the plug-in's editor before the window goes: nothing it asks is followed from now
+        on, its window leaves ours, it is told to close, and the window events its flipping left
+        behind are dropped at once. The destructor does this if no one did. */
+    void closePluginEditor();
 
     /** The plug-in asked for a new size (audioMasterSizeWindow). */
     void resizeRequested(int width, int height);
@@ -36,9 +43,10 @@ private:
     VSTPluginInstance& plugin;
     juce::XEmbedComponent embedded{true, true};
     bool pluginEditorOpen = false;
+    bool closing = false;
     bool resizing = false;
-    juce::Point<int> pluginSize; // the size the plug-in last asked for, or none
-    juce::Point<int> givenSize;  // the size last given to the plug-in's window
+    bool pluginSizeKnown = false; // the plug-in has asked for a size or given its rectangle
+    juce::Point<int> givenSize;   // the size last given to the plug-in's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };
