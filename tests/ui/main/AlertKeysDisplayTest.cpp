@@ -73,7 +73,7 @@ TEST_F(AlertKeysDisplay, ReturnAndEscapeCloseTheAlertsAUserMeets)
         // What the user keeps once the alert is gone.
         std::function<void()> kept;
     } alerts[] = {
-        {"a plug-in left out after it ended the last run",
+        {"a plug-in left out after a quit was cut in its restore",
          [this]
          {
              fixture = std::make_unique<ControllerFixture>(
@@ -81,7 +81,7 @@ TEST_F(AlertKeysDisplay, ReturnAndEscapeCloseTheAlertsAUserMeets)
                  [](const TemporaryHome& home)
                  {
                      home.settingsFile().replaceWithText("<?xml version=\"1.0\"?><PROPERTIES><VALUE "
-                                                         "name=\"restoringplugin64\" val=\"Crashy\"/>"
+                                                         "name=\"restorecutplugin64\" val=\"Crashy\"/>"
                                                          "</PROPERTIES>");
                  });
              fixture->start();
