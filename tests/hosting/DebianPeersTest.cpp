@@ -129,14 +129,6 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
     if (!hasDisplay())
         GTEST_SKIP() << "no display";
 
-    struct Resizes : juce::ComponentListener
-    {
-        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
-        {
-            count += wasResized;
-        }
-        int count = 0;
-    };
     const LoadEveryCore load;
     VSTHost host(nullptr);
     juce::String error;
@@ -152,7 +144,7 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         ASSERT_NE(editor, nullptr);
         pumpMessages(1500);
 
-        Resizes resizes;
+        ResizeCounter resizes;
         editor->addComponentListener(&resizes);
         const double cpu = cpuWhilePumping(2000);
         editor->removeComponentListener(&resizes);

@@ -53,6 +53,13 @@ private:
 std::unique_ptr<juce::AudioPluginInstance>
 createVstInstance(const juce::String& file, int index = 0, double sampleRate = 44100.0, int blockSize = 512);
 
+// Counts the resizes of the components it listens to.
+struct ResizeCounter : juce::ComponentListener
+{
+    void componentMovedOrResized(juce::Component&, bool, bool wasResized) override { count += wasResized; }
+    int count = 0;
+};
+
 // Messages of a MIDI buffer as (position, message) pairs, in buffer order.
 std::vector<std::pair<int, juce::MidiMessage>> midiEvents(const juce::MidiBuffer& midi);
 

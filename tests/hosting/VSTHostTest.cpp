@@ -390,14 +390,6 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
 // resizing it on the way, and the program then goes quiet.
 TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
 {
-    struct Resizes : juce::ComponentListener
-    {
-        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
-        {
-            count += wasResized;
-        }
-        int count = 0;
-    };
     const LoadEveryCore load;
     VSTHost host(nullptr);
     juce::String error;
@@ -409,7 +401,7 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
         ASSERT_NE(window, nullptr);
         callFlipper<void>("fxFlipOwnWindow", 20000); // before the message loop has seen any of it
 
-        Resizes resizes;
+        ResizeCounter resizes;
         window->addComponentListener(&resizes);
         const auto start = std::chrono::steady_clock::now();
         window->closeButtonPressed();

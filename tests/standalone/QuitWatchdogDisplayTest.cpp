@@ -7,9 +7,9 @@
 
 #include <csignal>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// The X headers' macros would clash with the test framework's names, so they come last.
+#include "support/ProgramWindowFinder.h"
+#include "support/WindowManagerAtoms.h"
 
 namespace
 {
@@ -86,84 +86,6 @@ TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
     EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
 }
 
-namespace
-{
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// The test's own connection to the display, which finds the program's main window and closes it the
-// way a window manager does: a WM_DELETE_WINDOW client message.
-class WindowCloser
-{
-public:
-    WindowCloser() : display(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreXErrors); }
-    ~WindowCloser()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-
-    Window findMainWindow(pid_t owner)
-    {
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
-            return 0;
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        Window found = 0;
-        for (unsigned i = 0; i < count && found == 0; ++i)
-        {
-            XWindowAttributes attributes;
-            XTextProperty name{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable || processOf(children[i], pidAtom) != owner ||
-                XGetWMName(display, children[i], &name) == 0)
-                continue;
-            if (name.value != nullptr && juce::String::fromUTF8((const char*)name.value) == "Tonverra")
-                found = children[i];
-            XFree(name.value);
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
-
-    void close(Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-    }
-
-private:
-    pid_t processOf(Window window, Atom pidAtom)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        pid_t pid = -1;
-        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data != nullptr && items == 1)
-            pid = (pid_t) * (unsigned long*)data;
-        if (data != nullptr)
-            XFree(data);
-        return pid;
-    }
-
-    Display* display;
-};
-} // namespace
-
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
 // that thread. Held for long, the program still ends within seconds with its files written; let go soon
 // after the close, the program ends the usual way, so the close is neither lost nor doubled.
@@ -187,16 +109,17 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
 
         ProgramProcess program;
         ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
-        WindowCloser closer;
+        const WindowManagerAtoms connection; // the test's own connection to the display
+        const ProgramWindowFinder windows(connection.getDisplay());
         Window window = 0;
-        for (int i = 0; i < 300 && (window = closer.findMainWindow(program.getProcessId())) == 0; ++i)
+        for (int i = 0; i < 300 && (window = windows.find("Tonverra", program.getProcessId())) == 0; ++i)
             juce::Thread::sleep(100);
         ASSERT_NE(window, 0u);
         hold.create();
         juce::Thread::sleep(c.heldBeforeCloseMs);
 
         const auto asked = juce::Time::getMillisecondCounter();
-        closer.close(window);
+        windows.requestClose(window);
         const bool letGo = c.releasedAfterCloseMs >= 0;
         if (letGo)
         {
@@ -211,7 +134,8 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
         EXPECT_LT(took, letGo ? 20000u : 6000u);
         EXPECT_FALSE(program.endedBySignal());
         EXPECT_EQ(program.getExitCode(), 0);
-        EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), !letGo);
+        EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"),
+                  !letGo);
         EXPECT_EQ(home.log().contains("Exit End"), letGo);
         EXPECT_NE(home.settingsValue("startmode"), "<absent>");
         EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Slow Chunk (VST)");
