@@ -118,7 +118,8 @@ TEST(PluginProcessLife, AHostThatExitsWithAnInstanceOpenEndsWithItsOwnExitCode)
 
 std::string stateWithInstrument(const char* instrument)
 {
-    return std::string("<Tonverra><VALUE name=\"instrumentplugin64\" val=\"") + instrument + "\"/></Tonverra>";
+    return std::string("<Tonverra><VALUE name=\"instrumentplugin64\" val=\"") + instrument +
+           "\"/></Tonverra>";
 }
 
 // Starts the bare host, which restores the state and plays guitar into the plug-in on an audio thread

@@ -140,6 +140,8 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
         EXPECT_NE(home.settingsValue("startmode"), "<absent>");
         EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Slow Chunk (VST)");
         if (letGo)
+        {
             EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+        }
     }
 }
