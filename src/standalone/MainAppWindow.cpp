@@ -2,6 +2,7 @@
 
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
+#include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitWatchdog.h"
 #include "standalone/StandaloneDeviceSections.h"
 #include "ui/main/MainComponent.h"
@@ -33,6 +34,7 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
     addLayout(desktopLayout, "Desktop", 960, 690);
     setLayout(desktopLayout);
     currentLayoutId = getCurrentLayoutId();
+    closeWatcher = std::make_unique<MainWindowCloseWatcher>(*this);
 
     controller.initialise("Standalone", nullptr);
 

@@ -6,13 +6,15 @@
 #include <memory>
 
 class MainComponent;
+class MainWindowCloseWatcher;
 class TonverraInterface;
 struct PageList;
 
 // The standalone program's one top-level window. It owns the program's look and feel, runs the
 // controller's initialise before it builds the main component and the controller's shutdown after
 // it has deleted it, always shows the "Desktop" layout and remembers its position between runs in
-// the global settings "windowx" and "windowy".
+// the global settings "windowx" and "windowy". Its close watcher starts with the window, before the
+// controller and the pages load anything, so that a close still ends a start that a plug-in holds.
 //
 // Threading: message thread only.
 class MainAppWindow : public MultiResolutionWindow
@@ -46,6 +48,7 @@ private:
 
     TonverraInterface& controller;
     TNLookAndFeel lookAndFeel;
+    std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
     std::unique_ptr<MainComponent> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE(MainAppWindow)

@@ -54,14 +54,18 @@ MainWindowCloseWatcher::~MainWindowCloseWatcher()
 void MainWindowCloseWatcher::watch()
 {
     CloseMessage wanted{(Window)window, (Atom)protocolsAtom, (Atom)deleteAtom};
+    // Once the close is taken, the thread stays until it is stopped: the watchdog may end the process
+    // meanwhile, and a thread that ended unjoined would be left behind then.
+    bool closeTaken = false;
     while (!stopping)
     {
         std::this_thread::sleep_for(lookEvery);
-        if (QuitWatchdog::millisecondsSinceBeat() < stillBeforeLookingMs)
+        if (closeTaken || QuitWatchdog::millisecondsSinceBeat() < stillBeforeLookingMs)
             continue;
         XEvent event;
         if (XCheckIfEvent((Display*)display, &event, isClose, reinterpret_cast<XPointer>(&wanted)) == False)
             continue;
+        closeTaken = true;
         QuitWatchdog::arm();
         juce::MessageManager::callAsync(
             []
@@ -69,6 +73,5 @@ void MainWindowCloseWatcher::watch()
                 if (auto* application = juce::JUCEApplicationBase::getInstance())
                     application->systemRequestedQuit();
             });
-        return;
     }
 }

@@ -5,7 +5,6 @@
 #include "hosting/PluginProbe.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/MainAppWindow.h"
-#include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitRequestSignal.h"
 #include "standalone/QuitWatchdog.h"
 
@@ -19,7 +18,6 @@ SKApplication::SKApplication(const juce::String& versionText) : version(versionT
 SKApplication::~SKApplication()
 {
     QuitWatchdog::beat();
-    closeWatcher.reset();
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
@@ -65,13 +63,11 @@ void SKApplication::initialise(const juce::String&)
     setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
-    closeWatcher = std::make_unique<MainWindowCloseWatcher>(*mainWindow);
 }
 
 void SKApplication::shutdown()
 {
     QuitWatchdog::beat();
-    closeWatcher.reset();
     heartbeat.reset();
     quitRequestSignal.reset();
     mainWindow.reset();

@@ -8,7 +8,6 @@
 #include <memory>
 
 class MainAppWindow;
-class MainWindowCloseWatcher;
 class QuitRequestSignal;
 class TonverraInterface;
 
@@ -52,5 +51,4 @@ private:
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<QuitRequestSignal> quitRequestSignal;
     std::unique_ptr<QuitWatchdog::LoopHeartbeat> heartbeat;
-    std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
 };

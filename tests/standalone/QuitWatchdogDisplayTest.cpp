@@ -87,8 +87,9 @@ TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
 }
 
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
-// that thread. Held for long, the program still ends within seconds with its files written; let go soon
-// after the close, the program ends the usual way, so the close is neither lost nor doubled.
+// that thread. Held for long, the program still ends within seconds with its files written, also when the
+// plug-in holds the start itself, before the pages are built; let go soon after the close, the program
+// ends the usual way, so the close is neither lost nor doubled.
 TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThreadIsHeld)
 {
     if (!hasDisplay())
@@ -98,14 +99,18 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
         const char* name;
         int heldBeforeCloseMs;
         int releasedAfterCloseMs; // negative: never
-    } cases[] = {{"held for longer than a quit may stand still", 12000, -1},
-                 {"let go two seconds after the close", 2000, 2000}};
+        bool heldFromTheStart;
+    } cases[] = {{"held for longer than a quit may stand still", 12000, -1, false},
+                 {"held while the program starts", 12000, -1, true},
+                 {"let go two seconds after the close", 2000, 2000, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         SlowChunkHome home(ProgramProcess::Environment{});
         const auto hold = home.folder.getChildFile("hold");
         home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
+        if (c.heldFromTheStart)
+            hold.create(); // the pages ask the plug-in for its program as they are built
 
         ProgramProcess program;
         ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
@@ -133,7 +138,7 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
         ASSERT_TRUE(ended) << home.log();
         EXPECT_LT(took, letGo ? 20000u : 6000u);
         EXPECT_FALSE(program.endedBySignal());
-        EXPECT_EQ(program.getExitCode(), 0);
+        EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
         EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"),
                   !letGo);
         EXPECT_EQ(home.log().contains("Exit End"), letGo);
