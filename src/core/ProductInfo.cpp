@@ -12,8 +12,9 @@ juce::SpinLock infoLock;
 
 ProductInfo& info()
 {
-    static ProductInfo product;
-    return product;
+    // Never destroyed: a host thread inside a state call may still read it while the process ends.
+    static auto* product = new ProductInfo();
+    return *product;
 }
 
 template <typename Field> Field read(Field ProductInfo::*field)
