@@ -141,7 +141,7 @@ void AudioDeviceSettingsPanel::updateSampleRateChooser(juce::AudioIODevice& devi
     {
         sampleRateDropDown.reset(addComboBox(
             *this, this,
-            "Select a sample rate of 44100 Hz or 48000 Hz if possible. At a rate marked \"not supported\" "
+            "Select a sample rate of 44100 Hz or 48000 Hz if possible. At a rate marked \"unsupported\" "
             "no notes are recognised."));
         sampleRateLabel.reset(addLabel("Sample rate"));
     }

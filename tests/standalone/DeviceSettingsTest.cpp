@@ -400,10 +400,11 @@ TEST_F(DeviceSettings, UnsupportedRatesAreMarkedAndTheirWarningNamesTheSupported
     EXPECT_EQ(warning->getTooltip(), "Sample rate 22050 Hz is not supported, so no notes are recognised. Use "
                                      "44.1, 48, 88.2, 96 or 192 kHz.");
     // The hints say what the program does at other rates: it recognises nothing there, and never resamples.
+    // They name the mark the list itself shows.
     const auto rateHint = panel->getSampleRateChooser()->getTooltip();
     EXPECT_TRUE(
         rateHint.endsWith("Select a sample rate of 44100 Hz or 48000 Hz if possible. At a rate marked "
-                          "\"not supported\" no notes are recognised."))
+                          "\"unsupported\" no notes are recognised."))
         << rateHint;
     EXPECT_FALSE(rateHint.contains("resampl")) << rateHint;
     EXPECT_TRUE(panel->getBufferSizeChooser()->getTooltip().contains("At 44.1 kHz, select 128"));
