@@ -5,7 +5,8 @@
 
 // Parameter values on their way between threads: the host's, which may arrive on a thread that processes
 // audio, kept until the message thread applies them, or the processor's, kept until the host can be
-// told. The latest value of each parameter wins, so any rate of changes takes the same fixed room.
+// told. The latest value of each parameter wins, so any rate of changes takes the same fixed room. A value
+// reads as waiting until it has been applied, so a host that reads it back meanwhile sees what it set.
 //
 // Threading: post and peek from any thread, without lock or allocation; take on one thread at a time.
 class ParameterMailbox
@@ -20,34 +21,42 @@ public:
     bool post(int index, float value)
     {
         slots[(size_t)index].value.store(value);
-        slots[(size_t)index].waiting.store(true);
+        slots[(size_t)index].posted.fetch_add(1);
         return !anyWaiting.exchange(true);
     }
 
     /** The waiting value of the parameter, if there is one. */
     bool peek(int index, float& value) const
     {
-        if (!slots[(size_t)index].waiting.load())
+        const auto& slot = slots[(size_t)index];
+        if (slot.posted.load() == slot.applied.load())
             return false;
-        value = slots[(size_t)index].value.load();
+        value = slot.value.load();
         return true;
     }
 
-    /** Calls apply(index, value) for each waiting value, in the order of the indices. */
+    /** Calls apply(index, value) for each waiting value, in the order of the indices. A value posted
+        while its parameter is applied stays waiting for the next take. */
     template <typename Apply> void take(Apply&& apply)
     {
         if (!anyWaiting.exchange(false))
             return;
         for (int i = 0; i < size; ++i)
-            if (slots[(size_t)i].waiting.exchange(false))
-                apply(i, slots[(size_t)i].value.load());
+        {
+            auto& slot = slots[(size_t)i];
+            const auto posted = slot.posted.load();
+            if (posted == slot.applied.load())
+                continue;
+            apply(i, slot.value.load());
+            slot.applied.store(posted);
+        }
     }
 
 private:
     struct Slot
     {
         std::atomic<float> value{0.0f};
-        std::atomic<bool> waiting{false};
+        std::atomic<unsigned> posted{0}, applied{0}; // applied is written by the taker only
     };
 
     const int size;

@@ -1,0 +1,51 @@
+// The mailbox between a host's threads and the plug-in's loop: a value stays readable as waiting until
+// it has been applied, so a host reading it back while the loop applies it sees what it set.
+
+#include "plugin/ParameterMailbox.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+TEST(ParameterMailbox, AValueIsWaitingUntilItHasBeenApplied)
+{
+    ParameterMailbox mailbox(3);
+    EXPECT_TRUE(mailbox.post(1, 0.25f));
+    EXPECT_FALSE(mailbox.post(1, 0.5f)) << "the applier was woken already";
+
+    float seen = 0.0f;
+    std::vector<std::pair<int, float>> applied;
+    mailbox.take(
+        [&](int index, float value)
+        {
+            // While it is being applied, the value still reads as the one waiting.
+            EXPECT_TRUE(mailbox.peek(index, seen));
+            EXPECT_EQ(seen, value);
+            applied.emplace_back(index, value);
+        });
+    EXPECT_EQ(applied, (std::vector<std::pair<int, float>>{{1, 0.5f}}));
+    EXPECT_FALSE(mailbox.peek(1, seen));
+}
+
+TEST(ParameterMailbox, AValuePostedWhileTheLastIsAppliedIsTakenNextTime)
+{
+    ParameterMailbox mailbox(2);
+    mailbox.post(0, 0.1f);
+    std::vector<float> applied;
+    mailbox.take(
+        [&](int, float value)
+        {
+            applied.push_back(value);
+            if (applied.size() == 1)
+                mailbox.post(0, 0.9f);
+        });
+    float seen = 0.0f;
+    ASSERT_TRUE(mailbox.peek(0, seen));
+    EXPECT_EQ(seen, 0.9f);
+    mailbox.take([&](int, float value) { applied.push_back(value); });
+    EXPECT_EQ(applied, (std::vector<float>{0.1f, 0.9f}));
+    EXPECT_FALSE(mailbox.peek(0, seen));
+}
+} // namespace
