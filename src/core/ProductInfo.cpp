@@ -12,10 +12,13 @@ juce::SpinLock infoLock;
 
 ProductInfo& info()
 {
-    // Never destroyed: a host thread inside a state call may still read it while the process ends.
-    static auto* product = new ProductInfo();
-    return *product;
+    static ProductInfo product;
+    return product;
 }
+
+// Made as the library loads, so it outlives the plug-in's exit handler, which the first instance makes
+// later: a host thread inside a state call may still read it while the process ends.
+[[maybe_unused]] const bool madeAtLoad = (info(), true);
 
 template <typename Field> Field read(Field ProductInfo::*field)
 {
