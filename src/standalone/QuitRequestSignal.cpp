@@ -27,6 +27,7 @@ QuitRequestSignal::QuitRequestSignal(std::function<void()> onQuitRequested)
     struct sigaction action = {};
     action.sa_handler = requestQuit;
     sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // a repeat during the save must not fail its writes with EINTR
     sigaction(SIGTERM, &action, &previousAction);
     startTimer(100);
 }

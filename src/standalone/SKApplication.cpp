@@ -21,6 +21,9 @@ SKApplication::~SKApplication()
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
+    // Only now: a signal repeated while the window's end saves must find the handler, not the default
+    // action that ends the process with nothing written.
+    quitRequestSignal.reset();
 }
 
 const juce::String SKApplication::getApplicationName()
@@ -69,7 +72,6 @@ void SKApplication::shutdown()
 {
     QuitWatchdog::beat();
     heartbeat.reset();
-    quitRequestSignal.reset();
     mainWindow.reset();
     reportRepeatedXErrors();
     setXErrorLog({});

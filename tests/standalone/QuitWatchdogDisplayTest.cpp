@@ -3,11 +3,16 @@
 // cannot move on still ends the program, and what the user had reaches the disk either way.
 #include "ProgramHome.h"
 
+#include "support/JackTestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
 
 // The X headers' macros would clash with the test framework's names, so they come last.
+#include "support/PrivateDisplay.h"
 #include "support/ProgramWindowFinder.h"
 #include "support/WindowManagerAtoms.h"
 
@@ -35,6 +40,88 @@ struct SlowChunkHome : ProgramHome
             count += l == line ? 1 : 0;
         return count;
     }
+};
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep(50))
+        if (condition())
+            return true;
+    return condition();
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+// The program on a display of its own, driven as a user drives it: a way of ending may take that display
+// away.
+struct ProgramOnPrivateDisplay
+{
+    explicit ProgramOnPrivateDisplay(SlowChunkHome& programHome) : home(programHome)
+    {
+        home.extraEnvironment["DISPLAY"] = screen.getName().toStdString();
+        home.extraEnvironment["JACK_NO_START_SERVER"] = "1";
+    }
+
+    bool start()
+    {
+        if (!home.startUntilLogged(program, "Init End"))
+            return false;
+        return waitFor([&] { return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0; },
+                       30000) &&
+               waitFor([&] { return driver.screenBounds(window).getWidth() == 960; }, 30000);
+    }
+
+    // Clicks until the area shows something else than it did; false when it never does.
+    bool clickUntilChanged(juce::Point<int> at, juce::Rectangle<int> area)
+    {
+        juce::Image before;
+        // Painted once two photographs agree (the machine may be busy).
+        if (!waitFor(
+                [&]
+                {
+                    const auto photo = driver.photograph(window);
+                    const bool settled = samePixels(photo, before, area);
+                    before = photo;
+                    return settled;
+                },
+                30000))
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            driver.click(window, at);
+            if (waitFor([&] { return !samePixels(driver.photograph(window), before, area); }, 5000))
+                return true;
+        }
+        return false;
+    }
+
+    // The user's change: the Advanced page's octave button "1", which shifts the pitch by 12.
+    bool shiftPitchUpAnOctave()
+    {
+        return clickUntilChanged(advancedTab.getCentre(), advancedTab) &&
+               clickUntilChanged(octaveUp, pitchShiftRow);
+    }
+
+    // Where the main window shows them: the tab (lit once chosen), the octave button and the pitch
+    // shift's slider.
+    const juce::Rectangle<int> advancedTab{110, 36, 102, 24}, pitchShiftRow{465, 494, 165, 24};
+    const juce::Point<int> octaveUp{576, 531};
+
+    SlowChunkHome& home;
+    PrivateDisplay screen;
+    DisplayDriver driver{screen.getName()};
+    ProgramProcess program;
+    Window window = 0;
 };
 } // namespace
 
@@ -150,3 +237,83 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
         }
     }
 }
+
+// Every way the program is asked to end runs the one quit: the settings, the project with the user's
+// change and the plug-in's new state are written, also when the plug-in takes 8 seconds to hand its state
+// over and the request comes again meanwhile. Only the watchdog cuts a save short, when the plug-in never
+// hands its state over; the user's change and the settings are written then too.
+namespace
+{
+enum class Ending
+{
+    closeWindow,
+    signal,
+};
+
+struct WayOfEnding
+{
+    const char* name;
+    Ending ending;
+    int signal;     // the signal that asks for the end
+    int repeat;     // sent again once the quit asks the plug-in for its state; 0: none
+    int getChunkMs; // how long the plug-in takes to hand over its state
+    bool cut;       // the watchdog ends the save
+};
+
+void PrintTo(const WayOfEnding& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class EndingProgram : public ::testing::TestWithParam<WayOfEnding>
+{
+};
+} // namespace
+
+TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
+{
+    if (jack_test::findOnPath("Xvfb") == juce::File())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const auto& way = GetParam();
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", std::to_string(way.getChunkMs)}});
+    ProgramOnPrivateDisplay run(home);
+    ASSERT_TRUE(run.screen.getName().isNotEmpty()) << "no virtual display could be started";
+    ASSERT_TRUE(run.start()) << home.log();
+    ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)"));
+    ASSERT_TRUE(run.shiftPitchUpAnOctave());
+    home.trace().deleteFile();
+
+    const auto pid = run.program.getProcessId();
+    switch (way.ending)
+    {
+    case Ending::closeWindow:
+        run.driver.requestClose(run.window);
+        break;
+    case Ending::signal:
+        kill(pid, way.signal);
+        break;
+    }
+    if (way.repeat != 0)
+    {
+        ASSERT_TRUE(waitFor([&] { return home.traced("get") > 0 || !run.program.isRunning(); }, 30000));
+        kill(pid, way.repeat);
+    }
+
+    const bool ended = run.program.waitForEnd(60000);
+    if (!ended)
+        run.program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_FALSE(run.program.endedBySignal()) << home.log();
+    EXPECT_EQ(run.program.getExitCode(), 0) << run.program.getStandardError();
+    EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), way.cut)
+        << home.log();
+    EXPECT_NE(home.settingsValue("windowx"), "<absent>");
+    EXPECT_EQ(home.projectValue("pitchshift"), "12");
+    EXPECT_EQ(home.projectValue("instrumentstate64"), (way.cut ? oldState : newState).toBase64Encoding());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, EndingProgram,
+    ::testing::Values(WayOfEnding{"CloseThenSigterm", Ending::closeWindow, 0, SIGTERM, 8000, false},
+                      WayOfEnding{"SigtermTwice", Ending::signal, SIGTERM, SIGTERM, 8000, false}),
+    [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });

@@ -1,0 +1,140 @@
+// A virtual display of one test alone, and the test's own connection to it for finding, photographing,
+// clicking and closing a program's window: no other test's window covers the program's, and the test may
+// end the display under the program.
+#pragma once
+
+#include "support/ProgramWindowFinder.h"
+#include "support/WindowManagerAtoms.h"
+#include "support/XImageCopy.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+// Started here and stopped by its process id.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        int numberPipe[2];
+        if (pipe(numberPipe) != 0)
+            return;
+        pid = fork();
+        if (pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(numberPipe[0]);
+            const int nothing = open("/dev/null", O_WRONLY);
+            dup2(nothing, STDOUT_FILENO);
+            dup2(nothing, STDERR_FILENO);
+            const auto fd = std::to_string(numberPipe[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        close(numberPipe[1]);
+        char digits[32] = {};
+        size_t length = 0;
+        while (pid > 0 && length < sizeof(digits) - 1)
+        {
+            const auto n = read(numberPipe[0], digits + length, 1);
+            if (n <= 0 || digits[length] == '\n')
+                break;
+            ++length;
+        }
+        close(numberPipe[0]);
+        digits[length] = 0;
+        if (length > 0)
+            name = ":" + juce::String(digits);
+    }
+    ~PrivateDisplay() { stop(); }
+
+    /** ":n", or empty when no virtual display could be started. */
+    const juce::String& getName() const { return name; }
+
+    /** Ends the display, as a desktop session's end or a crashed X server does to its clients. */
+    void stop()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
+private:
+    pid_t pid = -1;
+    juce::String name;
+};
+
+// It keeps the window-manager atoms that a bare virtual display lacks, for the program's window.
+class DisplayDriver
+{
+public:
+    explicit DisplayDriver(const juce::String& name) : atoms(name.toRawUTF8()), display(atoms.getDisplay()) {}
+
+    bool isOpen() const { return display != nullptr; }
+
+    Window findWindow(const juce::String& title, pid_t owner) const { return windows.find(title, owner); }
+    void requestClose(Window window) const { windows.requestClose(window); }
+
+    juce::Rectangle<int> screenBounds(Window window)
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+
+    juce::Image photograph(Window window)
+    {
+        const auto bounds = screenBounds(window);
+        XImage* shot = XGetImage(display, window, 0, 0, (unsigned)bounds.getWidth(),
+                                 (unsigned)bounds.getHeight(), AllPlanes, ZPixmap);
+        if (shot == nullptr)
+            return {};
+        return copyAndDestroyXImage(shot, bounds.getWidth(), bounds.getHeight());
+    }
+
+    // A left click at a position of the window, as the pointer gives it.
+    void click(Window window, juce::Point<int> position)
+    {
+        XRaiseWindow(display, window);
+        XSync(display, False);
+        const auto at = screenBounds(window).getPosition() + position;
+        XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
+        XSync(display, False);
+        juce::Thread::sleep(100);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XSync(display, False);
+        juce::Thread::sleep(100);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+    }
+
+    // Takes the window away, as any client of the display may.
+    void destroy(Window window)
+    {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+    }
+
+private:
+    WindowManagerAtoms atoms;
+    Display* display;
+    const ProgramWindowFinder windows{display};
+};
