@@ -3,14 +3,11 @@
 #include "standalone/QuitWatchdog.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace
 {
 std::atomic<bool> quitRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
-
-struct sigaction previousAction = {};
 
 void requestQuit(int)
 {
@@ -28,14 +25,16 @@ QuitRequestSignal::QuitRequestSignal(std::function<void()> onQuitRequested)
     action.sa_handler = requestQuit;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // a repeat during the save must not fail its writes with EINTR
-    sigaction(SIGTERM, &action, &previousAction);
+    for (size_t i = 0; i < std::size(quitSignals); ++i)
+        sigaction(quitSignals[i], &action, &previousActions[i]);
     startTimer(100);
 }
 
 QuitRequestSignal::~QuitRequestSignal()
 {
     stopTimer();
-    sigaction(SIGTERM, &previousAction, nullptr);
+    for (size_t i = 0; i < std::size(quitSignals); ++i)
+        sigaction(quitSignals[i], &previousActions[i], nullptr);
 }
 
 void QuitRequestSignal::timerCallback()

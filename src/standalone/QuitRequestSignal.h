@@ -2,14 +2,17 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <functional>
+#include <iterator>
 
-// The system's request to quit on Linux: SIGTERM, as a session ends or a service manager stops the
-// program. The signal only raises a flag; a message-thread timer sees it and asks the application to
-// quit, so the program ends the way its close button ends it, with its settings saved. The signal also
-// arms the quit watchdog, which ends the program should the message thread not get there. The handler
-// stays until the quit's save is over: a signal repeated meanwhile (a desktop that logs out closes the
-// window, then signals) only raises the flag again, and never ends the program with nothing written.
+// The requests to quit that come as signals on Linux: SIGTERM (a session ends, a service manager stops the
+// program) and SIGHUP (the terminal it was started from is closed). A signal only raises a flag; a
+// message-thread timer sees it and asks the application to quit, so the program ends the way its close
+// button ends it, with its settings saved. The signal also arms the quit watchdog, which ends the program
+// should the message thread not get there. The handler stays until the quit's save is over: a signal
+// repeated meanwhile (a desktop that logs out closes the window, then signals) only raises the flag again,
+// and never ends the program with nothing written.
 //
 // Threading: construct, destroy and receive onQuitRequested on the message thread; the signal
 // handler runs on any thread and only stores to a lock-free flag.
@@ -22,5 +25,7 @@ public:
 private:
     void timerCallback() override;
 
+    static constexpr int quitSignals[] = {SIGTERM, SIGHUP};
+    struct sigaction previousActions[std::size(quitSignals)] = {};
     std::function<void()> onQuit;
 };

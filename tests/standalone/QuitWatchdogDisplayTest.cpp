@@ -315,5 +315,7 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
 INSTANTIATE_TEST_SUITE_P(
     EveryWay, EndingProgram,
     ::testing::Values(WayOfEnding{"CloseThenSigterm", Ending::closeWindow, 0, SIGTERM, 8000, false},
-                      WayOfEnding{"SigtermTwice", Ending::signal, SIGTERM, SIGTERM, 8000, false}),
+                      WayOfEnding{"SigtermTwice", Ending::signal, SIGTERM, SIGTERM, 8000, false},
+                      WayOfEnding{"Sighup", Ending::signal, SIGHUP, 0, 8000, false},
+                      WayOfEnding{"SighupTwice", Ending::signal, SIGHUP, SIGHUP, 8000, false}),
     [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });
