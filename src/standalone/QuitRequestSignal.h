@@ -7,7 +7,8 @@
 #include <iterator>
 
 // The requests to quit that come as signals on Linux: SIGTERM (a session ends, a service manager stops the
-// program) and SIGHUP (the terminal it was started from is closed). A signal only raises a flag; a
+// program), SIGHUP (the terminal it was started from is closed) and SIGINT (Ctrl+C in that terminal, which
+// the framework would take as a break that only stops its loop, arming no watchdog). A signal only raises a
 // message-thread timer sees it and asks the application to quit, so the program ends the way its close
 // button ends it, with its settings saved. The signal also arms the quit watchdog, which ends the program
 // should the message thread not get there. The handler stays until the quit's save is over: a signal
@@ -25,7 +26,7 @@ public:
 private:
     void timerCallback() override;
 
-    static constexpr int quitSignals[] = {SIGTERM, SIGHUP};
+    static constexpr int quitSignals[] = {SIGTERM, SIGHUP, SIGINT};
     struct sigaction previousActions[std::size(quitSignals)] = {};
     std::function<void()> onQuit;
 };

@@ -317,5 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WayOfEnding{"CloseThenSigterm", Ending::closeWindow, 0, SIGTERM, 8000, false},
                       WayOfEnding{"SigtermTwice", Ending::signal, SIGTERM, SIGTERM, 8000, false},
                       WayOfEnding{"Sighup", Ending::signal, SIGHUP, 0, 8000, false},
-                      WayOfEnding{"SighupTwice", Ending::signal, SIGHUP, SIGHUP, 8000, false}),
+                      WayOfEnding{"SighupTwice", Ending::signal, SIGHUP, SIGHUP, 8000, false},
+                      WayOfEnding{"SigintTwiceWhileThePluginNeverHandsOver", Ending::signal, SIGINT, SIGINT,
+                                  600000, true}),
     [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });
