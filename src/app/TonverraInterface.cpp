@@ -376,28 +376,7 @@ void TonverraInterface::shutdown()
     if (!initialised)
         return;
 
-    madeProgress();
-    log("Exit Begin");
-    log("Save Settings");
-    if (!isPlugin() && engine != nullptr)
-    {
-        if (auto* deviceManager = engine->getDeviceManager())
-        {
-            auto state = deviceManager->createStateXml();
-            globalSettings.setValue("audiosystem", state.get());
-            if (state == nullptr)
-                globalSettings.setValue("audiosystem", juce::String());
-        }
-    }
-
-    if (!isPlugin())
-        saveProject();
-
-    madeProgress();
-    presetManager.reset();
-    if (!writeSettingsFile())
-        log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-
+    saveAtEnd();
     madeProgress();
     if (isPlugin())
     {
@@ -425,7 +404,43 @@ void TonverraInterface::shutdown()
     madeProgress();
     log("Exit End");
     initialised = false;
+    endSave = EndSave::notBegun;
     clearCurrentController(this);
+}
+
+void TonverraInterface::saveAtEnd()
+{
+    if (!initialised || endSave == EndSave::done)
+        return;
+    if (endSave == EndSave::underway)
+    {
+        // Ended from inside its own save: what is in memory is all there is.
+        saveWithoutPlugins();
+        return;
+    }
+    endSave = EndSave::underway;
+    madeProgress();
+    log("Exit Begin");
+    log("Save Settings");
+    if (!isPlugin() && engine != nullptr)
+    {
+        if (auto* deviceManager = engine->getDeviceManager())
+        {
+            auto state = deviceManager->createStateXml();
+            globalSettings.setValue("audiosystem", state.get());
+            if (state == nullptr)
+                globalSettings.setValue("audiosystem", juce::String());
+        }
+    }
+
+    if (!isPlugin())
+        saveProject();
+
+    madeProgress();
+    presetManager.reset();
+    if (!writeSettingsFile())
+        log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
+    endSave = EndSave::done;
 }
 
 bool TonverraInterface::writeSettingsFile()

@@ -96,6 +96,11 @@ public:
     void enableRecognition();
     void disableRecognition();
     void shutdown();
+    /** What shutdown saves first: the settings and, in the standalone, the project with the hosted
+        plug-ins' and the scripts' states. Also the whole end of a standalone that lost its display, which
+        ends without the rest of shutdown. Once per shutdown; called again from inside itself, it writes
+        what is in memory (saveWithoutPlugins). */
+    void saveAtEnd();
     bool isInitialised() const { return initialised; }
 
     // Product and instance
@@ -343,6 +348,12 @@ private:
     std::unique_ptr<PluginMidiMode> pluginMidiMode;
     std::unique_ptr<PluginManager> instrumentManager, effectManager;
     bool initialised = false;
+    enum class EndSave
+    {
+        notBegun,
+        underway,
+        done
+    } endSave = EndSave::notBegun;
     bool programChangeEnabled = false;
     std::map<int, int> learnMap; // controller number -> setting code
     int learnTarget = 11;

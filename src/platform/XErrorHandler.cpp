@@ -30,6 +30,9 @@ std::atomic<std::uint64_t> otherRepeats{0};
 std::mutex logLock;
 std::function<void(const juce::String&)> extraLog;
 
+std::atomic<void (*)()> lossHandler{nullptr};
+XIOErrorHandler reportBefore = nullptr;
+
 void writeLine(const juce::String& line)
 {
     juce::Logger::writeToLog(line);
@@ -96,6 +99,13 @@ int logXError(Display* display, XErrorEvent* event)
     otherRepeats.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
+
+int reportConnectionLoss(Display*)
+{
+    if (auto* onLoss = lossHandler.load())
+        onLoss();
+    return 0; // Xlib ends the process
+}
 } // namespace
 
 void installXErrorHandler()
@@ -112,4 +122,17 @@ void setXErrorLog(std::function<void(const juce::String&)> write)
 {
     const std::lock_guard<std::mutex> hold(logLock);
     extraLog = std::move(write);
+}
+
+void setXConnectionLossHandler(void (*onLoss)())
+{
+    lossHandler.store(onLoss);
+    if (onLoss == nullptr)
+    {
+        XSetIOErrorHandler(reportBefore);
+        return;
+    }
+    const auto previous = XSetIOErrorHandler(&reportConnectionLoss);
+    if (previous != &reportConnectionLoss)
+        reportBefore = previous;
 }

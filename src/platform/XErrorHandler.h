@@ -26,3 +26,10 @@ void reportRepeatedXErrors();
 // Where each line goes besides the framework's logger; an empty function stops that. write is called on
 // whichever thread met the error; once this returns, the previous function is no longer called.
 void setXErrorLog(std::function<void(const juce::String&)> write);
+
+// The loss of the display connection: the X server ended (a desktop session's end, a crash) or dropped the
+// program. Xlib reports it once, on the thread that met it, and ends the process with exit code 1 should
+// the report return; onLoss runs there in place of the framework's report and must end the process itself.
+// Null puts back the report that was there before. Set it after the framework has opened its display,
+// which sets a report of its own.
+void setXConnectionLossHandler(void (*onLoss)());

@@ -52,16 +52,20 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
 
 MainAppWindow::~MainAppWindow()
 {
-    auto& settings = controller.getGlobalSettings();
-    settings.setValue("windowx", getX());
-    settings.setValue("windowy", getY());
-
+    storePosition();
     clearContentComponent();
     mainComponent.reset(); // may close a hosted plug-in's editor
     QuitWatchdog::beat();
     controller.shutdown();
 
     juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+}
+
+void MainAppWindow::storePosition()
+{
+    auto& settings = controller.getGlobalSettings();
+    settings.setValue("windowx", getX());
+    settings.setValue("windowy", getY());
 }
 
 void MainAppWindow::resized()

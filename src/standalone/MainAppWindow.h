@@ -37,6 +37,9 @@ public:
 
     MainComponent* getMainComponent() const { return mainComponent.get(); }
 
+    /** Stores the window's place in the global settings, from memory: the display may be gone. */
+    void storePosition();
+
     /** Where a window of the given size opens when it was stored at storedPosition: there, unless
         its top strip would lie on no display's usable area, in which case at the fallback. */
     static juce::Point<int> chooseOnScreenPosition(juce::Point<int> storedPosition, int width,

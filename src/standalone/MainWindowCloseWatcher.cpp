@@ -3,6 +3,7 @@
 
 #include "standalone/MainWindowCloseWatcher.h"
 
+#include "standalone/DisplayLossQuit.h"
 #include "standalone/QuitWatchdog.h"
 
 #include <chrono>
@@ -47,7 +48,12 @@ MainWindowCloseWatcher::MainWindowCloseWatcher(juce::Component& mainWindow)
 MainWindowCloseWatcher::~MainWindowCloseWatcher()
 {
     stopping = true;
-    if (thread.joinable())
+    if (!thread.joinable())
+        return;
+    // A thread that met the display's loss never comes back; the process ends without it.
+    if (DisplayLossQuit::hasHappened())
+        thread.detach();
+    else
         thread.join();
 }
 

@@ -4,6 +4,7 @@
 #include "core/ProductInfo.h"
 #include "hosting/PluginProbe.h"
 #include "platform/XErrorHandler.h"
+#include "standalone/DisplayLossQuit.h"
 #include "standalone/MainAppWindow.h"
 #include "standalone/QuitRequestSignal.h"
 #include "standalone/QuitWatchdog.h"
@@ -21,9 +22,10 @@ SKApplication::~SKApplication()
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
-    // Only now: a signal repeated while the window's end saves must find the handler, not the default
-    // action that ends the process with nothing written.
+    // Only now: a signal repeated, or the display lost, while the window's end saves must find these,
+    // not the default actions that end the process with nothing written.
     quitRequestSignal.reset();
+    displayLossQuit.reset();
 }
 
 const juce::String SKApplication::getApplicationName()
@@ -65,6 +67,7 @@ void SKApplication::initialise(const juce::String&)
     // X errors go into the log file too, where a user's report carries them.
     setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
+    displayLossQuit = std::make_unique<DisplayLossQuit>([this] { saveWithoutDisplay(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
 
@@ -81,6 +84,17 @@ void SKApplication::systemRequestedQuit()
 {
     QuitWatchdog::arm();
     quit();
+}
+
+void SKApplication::saveWithoutDisplay()
+{
+    if (controller == nullptr)
+        return;
+    controller->log("The display is gone: saving what needs none, then ending");
+    if (mainWindow != nullptr)
+        mainWindow->storePosition();
+    controller->saveAtEnd();
+    controller->log("Exit End");
 }
 
 juce::String SKApplication::getNoDisplayMessage()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class DisplayLossQuit;
 class MainAppWindow;
 class QuitRequestSignal;
 class TonverraInterface;
@@ -40,6 +41,7 @@ protected:
 
 private:
     bool openDisplay();
+    void saveWithoutDisplay();
 
     const int editionKind = 10;
     // How long the message thread may stand still during a quit before the watchdog saves and ends the
@@ -50,5 +52,6 @@ private:
     std::unique_ptr<TonverraInterface> controller;
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<QuitRequestSignal> quitRequestSignal;
+    std::unique_ptr<DisplayLossQuit> displayLossQuit;
     std::unique_ptr<QuitWatchdog::LoopHeartbeat> heartbeat;
 };

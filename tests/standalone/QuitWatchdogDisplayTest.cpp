@@ -76,9 +76,16 @@ struct ProgramOnPrivateDisplay
     {
         if (!home.startUntilLogged(program, "Init End"))
             return false;
-        return waitFor([&] { return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0; },
+        return waitFor([&] { return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0; },
                        30000) &&
-               waitFor([&] { return driver.screenBounds(window).getWidth() == 960; }, 30000);
+               waitFor([&] { return driver->screenBounds(window).getWidth() == 960; }, 30000);
+    }
+
+    // The test's own connection goes first: Xlib would end the test when it found the display gone.
+    void endDisplay()
+    {
+        driver.reset();
+        screen.stop();
     }
 
     // Clicks until the area shows something else than it did; false when it never does.
@@ -89,7 +96,7 @@ struct ProgramOnPrivateDisplay
         if (!waitFor(
                 [&]
                 {
-                    const auto photo = driver.photograph(window);
+                    const auto photo = driver->photograph(window);
                     const bool settled = samePixels(photo, before, area);
                     before = photo;
                     return settled;
@@ -98,8 +105,8 @@ struct ProgramOnPrivateDisplay
             return false;
         for (int attempt = 0; attempt < 5; ++attempt)
         {
-            driver.click(window, at);
-            if (waitFor([&] { return !samePixels(driver.photograph(window), before, area); }, 5000))
+            driver->click(window, at);
+            if (waitFor([&] { return !samePixels(driver->photograph(window), before, area); }, 5000))
                 return true;
         }
         return false;
@@ -119,7 +126,7 @@ struct ProgramOnPrivateDisplay
 
     SlowChunkHome& home;
     PrivateDisplay screen;
-    DisplayDriver driver{screen.getName()};
+    std::unique_ptr<DisplayDriver> driver = std::make_unique<DisplayDriver>(screen.getName());
     ProgramProcess program;
     Window window = 0;
 };
@@ -248,6 +255,7 @@ enum class Ending
 {
     closeWindow,
     signal,
+    endDisplay,
 };
 
 struct WayOfEnding
@@ -287,7 +295,10 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     switch (way.ending)
     {
     case Ending::closeWindow:
-        run.driver.requestClose(run.window);
+        run.driver->requestClose(run.window);
+        break;
+    case Ending::endDisplay:
+        run.endDisplay();
         break;
     case Ending::signal:
         kill(pid, way.signal);
@@ -319,5 +330,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOfEnding{"Sighup", Ending::signal, SIGHUP, 0, 8000, false},
                       WayOfEnding{"SighupTwice", Ending::signal, SIGHUP, SIGHUP, 8000, false},
                       WayOfEnding{"SigintTwiceWhileThePluginNeverHandsOver", Ending::signal, SIGINT, SIGINT,
-                                  600000, true}),
+                                  600000, true},
+                      WayOfEnding{"TheDisplayEnds", Ending::endDisplay, 0, 0, 8000, false}),
     [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });

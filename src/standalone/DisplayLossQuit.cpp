@@ -1,0 +1,51 @@
+#include "standalone/DisplayLossQuit.h"
+
+#include "platform/XErrorHandler.h"
+#include "standalone/QuitWatchdog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace
+{
+std::function<void()> saveWithoutDisplay; // used on the message thread only
+std::atomic<bool> lost{false};
+
+[[noreturn]] void saveAndEnd()
+{
+    if (saveWithoutDisplay)
+        saveWithoutDisplay();
+    _exit(0);
+}
+
+void reportLoss()
+{
+    lost = true;
+    QuitWatchdog::arm();
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+        saveAndEnd();
+    juce::MessageManager::callAsync(saveAndEnd);
+    for (;;)
+        pause(); // the message thread or the watchdog ends the process
+}
+} // namespace
+
+DisplayLossQuit::DisplayLossQuit(std::function<void()> save)
+{
+    saveWithoutDisplay = std::move(save);
+    setXConnectionLossHandler(reportLoss);
+}
+
+DisplayLossQuit::~DisplayLossQuit()
+{
+    setXConnectionLossHandler(nullptr);
+    saveWithoutDisplay = nullptr;
+}
+
+bool DisplayLossQuit::hasHappened()
+{
+    return lost.load();
+}
