@@ -28,7 +28,7 @@ juce::XmlElement ProjectFile::toXml(juce::PropertySet& values)
     return document;
 }
 
-bool ProjectFile::write(const juce::File& file, juce::PropertySet& values)
+bool ProjectFile::write(const juce::File& file, juce::PropertySet& values, juce::String* whyNot)
 {
-    return replaceFileWithXml(file, toXml(values));
+    return replaceFileWithXml(file, toXml(values), whyNot);
 }

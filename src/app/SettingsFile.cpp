@@ -111,9 +111,9 @@ bool SettingsFile::read(juce::PropertySet& values, juce::File& keptAside) const
     return false;
 }
 
-bool SettingsFile::write(juce::PropertySet& values) const
+bool SettingsFile::write(juce::PropertySet& values, juce::String* whyNot) const
 {
     juce::XmlElement document(rootTag);
     writeValues(values, document, true);
-    return replaceFileWithXml(file, document);
+    return replaceFileWithXml(file, document, whyNot);
 }

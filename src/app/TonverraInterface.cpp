@@ -5,6 +5,7 @@
 #include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
+#include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "engine/TactusEngine.h"
@@ -84,7 +85,10 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     }
 
     if (!isPlugin())
+    {
+        tellUnsavedAtLastEnd();
         openProjectAtStart();
+    }
 }
 
 TonverraInterface::~TonverraInterface()
@@ -438,15 +442,23 @@ void TonverraInterface::saveAtEnd()
 
     madeProgress();
     presetManager.reset();
-    if (!writeSettingsFile())
-        log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
+    {
+        const juce::ScopedLock lock(fileLock);
+        juce::String whyNot;
+        if (!writeSettingsFile(&whyNot))
+        {
+            log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
+            noteUnsavedAtEnd(unsavedSettingsText(whyNot));
+        }
+        writeUnsavedAtEndNote();
+    }
     endSave = EndSave::done;
 }
 
-bool TonverraInterface::writeSettingsFile()
+bool TonverraInterface::writeSettingsFile(juce::String* whyNot)
 {
     const juce::ScopedLock lock(fileLock);
-    return settingsFile.write(globalSettings);
+    return settingsFile.write(globalSettings, whyNot);
 }
 
 void TonverraInterface::madeProgress()

@@ -307,7 +307,15 @@ private:
     juce::String openFreshDefault(bool startServicesAfterwards);
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
-    bool writeSettingsFile();
+    bool writeSettingsFile(juce::String* whyNot = nullptr);
+    // What the end of a run could not save is noted in a file of the user folder and told at the next
+    // start of the standalone, whose end no window shows: what it was and the system's reason.
+    juce::String unsavedProjectText(const juce::File& file, const juce::String& whyNot) const;
+    juce::String unsavedSettingsText(const juce::String& whyNot) const;
+    void noteUnsavedAtEnd(const juce::String& text);
+    void writeUnsavedAtEndNote();
+    void tellUnsavedAtLastEnd();
+    juce::File unsavedAtEndNote() const;
     void madeProgress();
 
     ResourceArchive resources; // first: built before, and freed after, everything else
@@ -324,6 +332,7 @@ private:
     // Held while the settings or the current project's file is written, and while the current project's
     // name or values change wholesale: saveWithoutPlugins may write from another thread.
     juce::CriticalSection fileLock;
+    juce::StringArray unsavedAtEnd; // under fileLock
     std::function<void()> progressListener;
     juce::String pendingProjectName;
     int pendingCountdown = 0;

@@ -4,6 +4,7 @@
 #include "app/TonverraInterface.h"
 
 #include "core/FileReplacement.h"
+#include "core/ProductInfo.h"
 #include "core/UserFileName.h"
 
 #include "engine/TactusEngine.h"
@@ -73,8 +74,11 @@ bool TonverraInterface::saveProject()
     const auto file = getProjectFile(currentProjectName);
     {
         const juce::ScopedLock lock(fileLock);
-        if (ProjectFile::write(file, projectSettings))
+        juce::String whyNot;
+        if (ProjectFile::write(file, projectSettings, &whyNot))
             return true;
+        if (endSave == EndSave::underway)
+            noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
     tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
              (file.existsAsFile() ? "The last saved version is still there. " : "") +
@@ -86,10 +90,74 @@ void TonverraInterface::saveWithoutPlugins()
 {
     log("Quit held up: saving the settings and the project as they are");
     const juce::ScopedLock lock(fileLock);
+    juce::String whyNot;
     if (isValidProjectName(currentProjectName))
-        ProjectFile::write(getProjectFile(currentProjectName), projectSettings);
+    {
+        const auto file = getProjectFile(currentProjectName);
+        if (!ProjectFile::write(file, projectSettings, &whyNot))
+            noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
+    }
     restoreGuard->noteQuitCut();
-    settingsFile.write(globalSettings);
+    if (!settingsFile.write(globalSettings, &whyNot))
+        noteUnsavedAtEnd(unsavedSettingsText(whyNot));
+    writeUnsavedAtEndNote();
+}
+
+juce::String TonverraInterface::unsavedProjectText(const juce::File& file, const juce::String& whyNot) const
+{
+    return "When " + getProductName() + " last ended, the project " + currentProjectName +
+           " could not be saved to " + file.getFullPathName() + " (" + whyNot +
+           "), so the changes made to it in that run are lost. Check that its folder can be written and the "
+           "disk is not full.";
+}
+
+juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) const
+{
+    return "When " + getProductName() + " last ended, the settings could not be saved to " +
+           settingsFile.getFile().getFullPathName() + " (" + whyNot +
+           "), so the settings changed in that run are lost. Check that its folder can be written and the "
+           "disk is not full.";
+}
+
+void TonverraInterface::noteUnsavedAtEnd(const juce::String& text)
+{
+    log("Error: " + text);
+    unsavedAtEnd.addIfNotAlreadyThere(text);
+}
+
+void TonverraInterface::writeUnsavedAtEndNote()
+{
+    if (isPlugin() || unsavedAtEnd.isEmpty())
+        return;
+    const auto note = unsavedAtEndNote();
+    juce::String whyNot;
+    if (!replaceFileAtomically(
+            note,
+            [this](juce::OutputStream& out)
+            {
+                out << unsavedAtEnd.joinIntoString("\n") << "\n";
+                return true;
+            },
+            &whyNot))
+        log("Error: " + note.getFullPathName() + " could not be written (" + whyNot + ")");
+}
+
+void TonverraInterface::tellUnsavedAtLastEnd()
+{
+    const auto note = unsavedAtEndNote();
+    if (!note.existsAsFile())
+        return;
+    juce::StringArray texts;
+    texts.addLines(note.loadFileAsString());
+    texts.removeEmptyStrings();
+    for (const auto& text : texts)
+        tellUser(text);
+    note.deleteFile();
+}
+
+juce::File TonverraInterface::unsavedAtEndNote() const
+{
+    return userDirectory.getChildFile("unsavedatquit");
 }
 
 bool TonverraInterface::loadProject(const juce::String& name, bool startServicesAfterwards)

@@ -1,42 +1,62 @@
 #include "core/FileReplacement.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write)
+namespace
+{
+bool fail(juce::String* whyNot, const juce::String& reason)
+{
+    if (whyNot != nullptr)
+        *whyNot = reason;
+    return false;
+}
+} // namespace
+
+bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
+                           juce::String* whyNot)
 {
     const auto folder = target.getParentDirectory();
-    if (!folder.createDirectory())
-        return false;
+    if (const auto made = folder.createDirectory(); made.failed())
+        return fail(whyNot, made.getErrorMessage());
 
     const auto temporary = folder.getNonexistentChildFile(
         "." + target.getFileName() + "-" +
             juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()),
         ".tmp", false);
-    bool written = false;
+    juce::String reason;
     {
         juce::FileOutputStream out(temporary);
-        written = out.openedOk() && write(out);
+        const bool filled = out.openedOk() && write(out);
         out.flush();
-        written = written && out.getStatus().wasOk();
+        if (!out.getStatus().wasOk())
+            reason = out.getStatus().getErrorMessage();
+        else if (!filled)
+            reason = "its content could not be made";
     }
 
     // rename() replaces the target in one step; never delete the target first.
-    if (written &&
-        std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
+    if (reason.isEmpty())
+    {
+        if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+            return true;
+        reason = std::strerror(errno);
+    }
     temporary.deleteFile();
-    return false;
+    return fail(whyNot, reason);
 }
 
-bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document)
+bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document, juce::String* whyNot)
 {
-    return replaceFileAtomically(target,
-                                 [&](juce::OutputStream& out)
-                                 {
-                                     document.writeTo(out);
-                                     return true;
-                                 });
+    return replaceFileAtomically(
+        target,
+        [&](juce::OutputStream& out)
+        {
+            document.writeTo(out);
+            return true;
+        },
+        whyNot);
 }
 
 juce::File keepUnreadableFileAside(const juce::File& file)

@@ -7,12 +7,15 @@
 /** Writes a file so that a reader never sees it half-written: write() fills a hidden temporary
     file beside the target, which is then renamed over the target in one step. The old file stays
     whole until the new one is complete. False, with the target untouched and the temporary file
-    removed, when write() answers false, the stream fails or the rename fails.
+    removed, when write() answers false, the stream fails or the rename fails; whyNot, when given,
+    then receives the system's reason ("No space left on device").
     Threading: any thread except the audio thread (file I/O). */
-bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write);
+bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
+                           juce::String* whyNot = nullptr);
 
 /** The same for a whole XML document (UTF-8, the framework's default layout). */
-bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document);
+bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document,
+                        juce::String* whyNot = nullptr);
 
 /** Moves a file that could not be read out of the way of the next write, as "<name>.unreadable" (or a
     free name beside it), so that the user can still recover it. Its new place, or a nonexistent file

@@ -129,6 +129,80 @@ TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)
         EXPECT_FALSE(file.getFileName().endsWith(".tmp")) << file.getFullPathName();
 }
 
+// What the end of a run could not write is told at the next start, once, with the file and the system's
+// reason: the end itself has no window to tell it in. An end that wrote everything leaves nothing to tell.
+TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
+{
+    const struct
+    {
+        const char* name;
+        bool projectBlocked, settingsBlocked;
+        bool cut; // the quit watchdog's save in place of the shutdown's
+    } cases[] = {{"the project, at the shutdown", true, false, false},
+                 {"the settings, at the shutdown", false, true, false},
+                 {"both, when the quit is cut", true, true, true},
+                 {"nothing", false, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        juce::MessageManager::getInstance();
+        const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+        // A folder in a file's place: the rename that replaces the file fails, also for root.
+        const auto block = [](const juce::File& file)
+        {
+            file.deleteFile();
+            file.getChildFile("taken").create();
+        };
+        {
+            TonverraInterface controller(10, "1.0.0", "Standalone");
+            controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+            controller.initialise("Standalone", new FakeAudioSystem());
+            if (c.projectBlocked)
+                block(project);
+            if (c.settingsBlocked)
+                block(home.settingsFile());
+            if (c.cut)
+                controller.saveWithoutPlugins();
+            else
+                controller.shutdown();
+            project.deleteRecursively();
+            if (c.settingsBlocked)
+                home.settingsFile().deleteRecursively();
+        }
+
+        const auto toldAtStart = []
+        {
+            TonverraInterface next(10, "1.0.0", "Standalone");
+            juce::StringArray told;
+            for (const auto& notice : next.takeUserNotices())
+                if (notice.text.startsWith("When Tonverra last ended"))
+                    told.add(notice.text);
+            return told;
+        };
+        const auto told = toldAtStart();
+        EXPECT_EQ(told.size(), (c.projectBlocked ? 1 : 0) + (c.settingsBlocked ? 1 : 0))
+            << told.joinIntoString("\n");
+        for (const auto& text : told)
+            EXPECT_TRUE(text.contains("(Is a directory)")) << text;
+        if (c.projectBlocked)
+            EXPECT_TRUE(
+                told.contains("When Tonverra last ended, the project Default could not be saved to " +
+                              project.getFullPathName() +
+                              " (Is a directory), so the changes made to it in that run are lost. Check "
+                              "that its folder can be written and the disk is not full."))
+                << told.joinIntoString("\n");
+        if (c.settingsBlocked)
+            EXPECT_TRUE(
+                told.contains("When Tonverra last ended, the settings could not be saved to " +
+                              home.settingsFile().getFullPathName() +
+                              " (Is a directory), so the settings changed in that run are lost. Check "
+                              "that its folder can be written and the disk is not full."))
+                << told.joinIntoString("\n");
+        EXPECT_TRUE(toldAtStart().isEmpty()) << "told once";
+    }
+}
+
 TEST(ControllerSettings, AgreementCountsOnlyForTheExactVersionUnderTheShellsKey)
 {
     struct Case
