@@ -7,6 +7,7 @@
 #include "standalone/QuitWatchdog.h"
 
 #include <chrono>
+#include <poll.h>
 
 namespace
 {
@@ -60,18 +61,27 @@ MainWindowCloseWatcher::~MainWindowCloseWatcher()
 void MainWindowCloseWatcher::watch()
 {
     CloseMessage wanted{(Window)window, (Atom)protocolsAtom, (Atom)deleteAtom};
-    // Once the close is taken, the thread stays until it is stopped: the watchdog may end the process
-    // meanwhile, and a thread that ended unjoined would be left behind then.
-    bool closeTaken = false;
+    // Once the close is taken or the display is gone, the thread stops looking but stays until it is
+    // stopped: the watchdog may end the process meanwhile, and a thread that ended unjoined would be left
+    // behind then.
+    bool looking = true;
     while (!stopping)
     {
         std::this_thread::sleep_for(lookEvery);
-        if (closeTaken || QuitWatchdog::millisecondsSinceBeat() < stillBeforeLookingMs)
+        if (!looking || QuitWatchdog::millisecondsSinceBeat() < stillBeforeLookingMs)
             continue;
+        // A connection the display has closed is left to the message thread, which meets the loss there
+        // and ends the program through its save; met here, Xlib could keep its lock over it for good.
+        pollfd connection{ConnectionNumber((Display*)display), 0, 0};
+        if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)) != 0)
+        {
+            looking = false;
+            continue;
+        }
         XEvent event;
         if (XCheckIfEvent((Display*)display, &event, isClose, reinterpret_cast<XPointer>(&wanted)) == False)
             continue;
-        closeTaken = true;
+        looking = false;
         QuitWatchdog::arm();
         juce::MessageManager::callAsync(
             []

@@ -88,8 +88,8 @@ void SKApplication::systemRequestedQuit()
 
 void SKApplication::saveWithoutDisplay()
 {
-    if (controller == nullptr)
-        return;
+    if (controller == nullptr || !controller->isInitialised())
+        return; // the quit's save is over
     controller->log("The display is gone: saving what needs none, then ending");
     if (mainWindow != nullptr)
         mainWindow->storePosition();

@@ -251,22 +251,34 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
 // hands its state over; the user's change and the settings are written then too.
 namespace
 {
-enum class Ending
+// One request to end the program.
+struct Request
 {
-    closeWindow,
-    signal,
-    endDisplay,
+    enum Kind
+    {
+        none,
+        closeWindow,
+        signal,
+        endDisplay
+    } kind;
+    int signalNumber;
 };
 
 struct WayOfEnding
 {
     const char* name;
-    Ending ending;
-    int signal;     // the signal that asks for the end
-    int repeat;     // sent again once the quit asks the plug-in for its state; 0: none
+    Request first;
+    Request again;  // once the quit asks the plug-in for its state
     int getChunkMs; // how long the plug-in takes to hand over its state
     bool cut;       // the watchdog ends the save
 };
+
+const Request closeWindow{Request::closeWindow, 0}, endDisplay{Request::endDisplay, 0},
+    nothing{Request::none, 0};
+Request signalled(int number)
+{
+    return {Request::signal, number};
+}
 
 void PrintTo(const WayOfEnding& way, std::ostream* out)
 {
@@ -292,22 +304,20 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     home.trace().deleteFile();
 
     const auto pid = run.program.getProcessId();
-    switch (way.ending)
+    const auto ask = [&](const Request& request)
     {
-    case Ending::closeWindow:
-        run.driver->requestClose(run.window);
-        break;
-    case Ending::endDisplay:
-        run.endDisplay();
-        break;
-    case Ending::signal:
-        kill(pid, way.signal);
-        break;
-    }
-    if (way.repeat != 0)
+        if (request.kind == Request::closeWindow)
+            run.driver->requestClose(run.window);
+        else if (request.kind == Request::signal)
+            kill(pid, request.signalNumber);
+        else if (request.kind == Request::endDisplay)
+            run.endDisplay();
+    };
+    ask(way.first);
+    if (way.again.kind != Request::none)
     {
         ASSERT_TRUE(waitFor([&] { return home.traced("get") > 0 || !run.program.isRunning(); }, 30000));
-        kill(pid, way.repeat);
+        ask(way.again);
     }
 
     const bool ended = run.program.waitForEnd(60000);
@@ -325,11 +335,12 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWay, EndingProgram,
-    ::testing::Values(WayOfEnding{"CloseThenSigterm", Ending::closeWindow, 0, SIGTERM, 8000, false},
-                      WayOfEnding{"SigtermTwice", Ending::signal, SIGTERM, SIGTERM, 8000, false},
-                      WayOfEnding{"Sighup", Ending::signal, SIGHUP, 0, 8000, false},
-                      WayOfEnding{"SighupTwice", Ending::signal, SIGHUP, SIGHUP, 8000, false},
-                      WayOfEnding{"SigintTwiceWhileThePluginNeverHandsOver", Ending::signal, SIGINT, SIGINT,
-                                  600000, true},
-                      WayOfEnding{"TheDisplayEnds", Ending::endDisplay, 0, 0, 8000, false}),
+    ::testing::Values(WayOfEnding{"CloseThenSigterm", closeWindow, signalled(SIGTERM), 8000, false},
+                      WayOfEnding{"SigtermTwice", signalled(SIGTERM), signalled(SIGTERM), 8000, false},
+                      WayOfEnding{"Sighup", signalled(SIGHUP), nothing, 8000, false},
+                      WayOfEnding{"SighupTwice", signalled(SIGHUP), signalled(SIGHUP), 8000, false},
+                      WayOfEnding{"SigintTwiceWhileThePluginNeverHandsOver", signalled(SIGINT),
+                                  signalled(SIGINT), 600000, true},
+                      WayOfEnding{"TheDisplayEnds", endDisplay, nothing, 8000, false},
+                      WayOfEnding{"CloseThenTheDisplayEnds", closeWindow, endDisplay, 8000, false}),
     [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });
