@@ -3,6 +3,7 @@
 
 #include "hosting/VSTHost.h"
 #include "hosting/vst2/VSTPluginEditor.h"
+#include "support/GuiTestSupport.h"
 
 #include <chrono>
 #include <dlfcn.h>
@@ -45,10 +46,11 @@ int fixtureSizeRequests()
     return result;
 }
 
-// Calls a function the alternating-size test effect exports, in the library the host loaded.
-template <typename Result, typename... Args> Result callFlipper(const char* function, Args... args)
+// Calls a function a test effect exports, in the library the host loaded.
+template <typename Result, typename... Args>
+Result callFixture(const char* fixture, const char* function, Args... args)
 {
-    void* library = dlopen(fixturePlugin("fx_flipper").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    void* library = dlopen(fixturePlugin(fixture).toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
     auto call =
         library != nullptr ? reinterpret_cast<Result (*)(Args...)>(dlsym(library, function)) : nullptr;
     if (library != nullptr)
@@ -59,6 +61,22 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
         return Result();
     }
     return call(args...);
+}
+
+template <typename Result, typename... Args> Result callFlipper(const char* function, Args... args)
+{
+    return callFixture<Result>("fx_flipper", function, args...);
+}
+
+// The editor shows all of the plug-in's window: its window's content, the editor and the plug-in's window
+// have one size, the one wanted.
+void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
+                 const juce::String& when)
+{
+    EXPECT_EQ(juce::Point<int>(editor.getWidth(), editor.getHeight()), wanted) << when;
+    EXPECT_EQ(window.getContentComponent()->getScreenBounds(), editor.getScreenBounds()) << when;
+    for (auto* child : editor.getChildren())
+        EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << when;
 }
 
 } // namespace
@@ -412,6 +430,35 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
         EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
         pumpMessages(500); // what is left of the flood
         EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+    }
+    host.close();
+}
+
+// A plug-in that knows no size when its editor opens answers the size its window is given by asking for
+// that size, then asks for its own: every Show comes up at its own size, also with every core busy.
+TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
+{
+    const LoadEveryCore load;
+    const juce::Point<int> own{560, 380};
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_echoer"), 44100.0, 256, error), nullptr) << error;
+    for (int show = 1; show <= 4; ++show)
+    {
+        const juce::String when = "show " + juce::String(show);
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == own.x && editor->getHeight() == own.y; },
+                                       20000))
+            << when;
+        GuiTest::pumpUntilSteady([] { return callFixture<int>("fx_echoer", "fxSizeRequests"); }, 500, 20000);
+        expectWhole(*window, *editor, own, when);
+
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
     }
     host.close();
 }

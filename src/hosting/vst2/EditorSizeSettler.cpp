@@ -1,21 +1,21 @@
 #include "hosting/vst2/EditorSizeSettler.h"
 
-void EditorSizeSettler::given(juce::Point<int> size)
+void EditorSizeSettler::given(Size size)
 {
-    remember(size);
+    remember(givenByHost, nextGiven, size);
 }
 
-std::optional<juce::Point<int>> EditorSizeSettler::requested(juce::Point<int> size, juce::Point<int> current)
+std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current)
 {
-    if (stopped || size == current)
+    if (stopped || size == current || contains(givenByHost, size))
         return std::nullopt;
-    if (!isRecent(size))
+    if (!contains(taken, size))
     {
-        remember(size);
+        remember(taken, nextTaken, size);
         return size;
     }
     stopped = true;
-    const auto area = [](juce::Point<int> p)
+    const auto area = [](Size p)
     {
         return (long long)p.x * p.y;
     };
@@ -24,18 +24,17 @@ std::optional<juce::Point<int>> EditorSizeSettler::requested(juce::Point<int> si
     return std::nullopt;
 }
 
-void EditorSizeSettler::remember(juce::Point<int> size)
+void EditorSizeSettler::remember(Sizes& list, size_t& next, Size size)
 {
-    const auto last = recent[(next + exchanges - 1) % exchanges];
-    if (size == last)
+    if (contains(list, size))
         return;
-    recent[next] = size;
-    next = (next + 1) % exchanges;
+    list[next] = size;
+    next = (next + 1) % remembered;
 }
 
-bool EditorSizeSettler::isRecent(juce::Point<int> size) const
+bool EditorSizeSettler::contains(const Sizes& list, Size size)
 {
-    for (const auto& seen : recent)
+    for (const auto& seen : list)
         if (seen == size)
             return true;
     return false;
