@@ -462,3 +462,42 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
     }
     host.close();
 }
+
+// A plug-in whose editor changes size when its user picks a zoom: the editor follows it every time, forth,
+// back and forth again at a user's pace, also after a new Show, with every core busy.
+TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
+{
+    const LoadEveryCore load;
+    // Longer than a loop of requests lasts: the user reads the editor before picking the next zoom.
+    const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
+    const std::vector<std::vector<juce::Point<int>>> zoomsOfEachShow = {
+        {{600, 450}, {400, 300}, {600, 450}, {800, 600}},
+        {{400, 300}, {800, 600}, {600, 450}},
+    };
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    juce::Point<int> zoom{400, 300};
+    for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        const auto hasZoom = [&] { return editor->getWidth() == zoom.x && editor->getHeight() == zoom.y; };
+        EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << "show " << show;
+        for (const auto next : zoomsOfEachShow[show])
+        {
+            const juce::String when = "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
+            GuiTest::pumpFor(userPauseMs);
+            zoom = next;
+            callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
+            EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << when;
+            expectWhole(*window, *editor, zoom, when);
+        }
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+    }
+    host.close();
+}

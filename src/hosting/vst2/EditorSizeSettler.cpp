@@ -1,41 +1,59 @@
 #include "hosting/vst2/EditorSizeSettler.h"
 
-void EditorSizeSettler::given(Size size)
+namespace
 {
-    remember(givenByHost, nextGiven, size);
+long long area(EditorSizeSettler::Size size)
+{
+    return (long long)size.x * size.y;
+}
+} // namespace
+
+void EditorSizeSettler::given(Size size, Clock::time_point now)
+{
+    remember(givenByHost, nextGiven, size, now);
 }
 
-std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current)
+std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current,
+                                                                    Clock::time_point now)
 {
-    if (stopped || size == current || contains(givenByHost, size))
+    if (size == current || seenWithin(givenByHost, size, now, echoWindow))
         return std::nullopt;
-    if (!contains(taken, size))
+
+    if (holding && now - lastRequest < loopWindow)
     {
-        remember(taken, nextTaken, size);
-        return size;
+        lastRequest = now;
+        return std::nullopt;
     }
-    stopped = true;
-    const auto area = [](Size p)
+    holding = false;
+    lastRequest = now;
+
+    if (seenWithin(taken, size, now, loopWindow))
     {
-        return (long long)p.x * p.y;
-    };
-    if (area(size) > area(current))
-        return size;
-    return std::nullopt;
+        holding = true;
+        if (area(size) <= area(current))
+            return std::nullopt;
+    }
+    remember(taken, nextTaken, size, now);
+    return size;
 }
 
-void EditorSizeSettler::remember(Sizes& list, size_t& next, Size size)
+void EditorSizeSettler::remember(Exchanges& list, size_t& next, Size size, Clock::time_point now)
 {
-    if (contains(list, size))
-        return;
-    list[next] = size;
+    for (auto& seen : list)
+        if (seen.size == size)
+        {
+            seen.when = now;
+            return;
+        }
+    list[next] = {size, now};
     next = (next + 1) % remembered;
 }
 
-bool EditorSizeSettler::contains(const Sizes& list, Size size)
+bool EditorSizeSettler::seenWithin(const Exchanges& list, Size size, Clock::time_point now,
+                                   Clock::duration window)
 {
     for (const auto& seen : list)
-        if (seen == size)
+        if (seen.size == size && now - seen.when < window)
             return true;
     return false;
 }

@@ -162,7 +162,7 @@ void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
     if (closing)
         return; // a resize now would only flood the window that is going
-    if (const auto taken = sizes.requested(size, {getWidth(), getHeight()}))
+    if (const auto taken = sizes.requested(size, {getWidth(), getHeight()}, EditorSizeSettler::Clock::now()))
         takePluginSize(*taken);
 }
 
@@ -177,7 +177,7 @@ void VSTPluginEditor::resized()
     const juce::ScopedValueSetter<bool> guard(resizing, true);
     givenSize = {getWidth(), getHeight()};
     if (givenSize != takenSize)
-        sizes.given(givenSize);
+        sizes.given(givenSize, EditorSizeSettler::Clock::now());
     embedded.setBounds(getLocalBounds());
     if (pluginEditorOpen && !closing)
         resizeWindowsBelow((Window)embedded.getHostWindowID(), givenSize);
