@@ -111,13 +111,15 @@ void VSTHost::showEditorWindow(WindowFactory* factory)
 
 VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* h)
     : juce::DocumentWindow(editor->getName(), juce::Colour(245, 245, 245), juce::DocumentWindow::closeButton,
-                           true),
+                           false),
       host(h)
 {
-    setSize(400, 300);
+    // The window goes on screen only once it has the editor's size: a size of its own, corrected later,
+    // could come back from the window system after the editor's and be handed to the plug-in.
     setUsingNativeTitleBar(true);
     setContentOwned(editor, true);
     setTopLeftPosition(x, y);
+    addToDesktop();
     setVisible(true);
 }
 

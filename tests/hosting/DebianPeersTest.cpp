@@ -118,9 +118,9 @@ TEST(DebianPeersDisplay, LspCompressorEditorOpensAtItsOwnSize)
     pumpMessages(100);
 }
 
-// LSP's Compressor Mono asks for two sizes in turn from its second Show on a busy machine. Over several
-// Shows and closes, with every core busy, its editor keeps the size it gives, its window shows all of it and
-// stays still, each close is done within a second, and the program is quiet while the editor is open.
+// LSP's Compressor Mono answers the sizes its window is given by asking for them. Over several Shows and
+// closes, with every core busy, its frame comes up at the size its editor gives every time, shows all of it
+// and stays still, each close is done within a second, and the program is quiet while the editor is open.
 TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
 {
     const juce::String compressor = "/usr/lib/vst/lsp-plugins/compressor-mono.so";
@@ -134,7 +134,15 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
     juce::String error;
     auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
     ASSERT_NE(processor, nullptr) << error;
-    const int shows = 5;
+    auto& effect = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance()).getEffect();
+    const auto ownSize = [&effect]
+    {
+        ERect* rect = nullptr;
+        effect.dispatch(effEditGetRect, 0, 0, &rect);
+        return rect != nullptr ? juce::Point<int>(rect->right - rect->left, rect->bottom - rect->top)
+                               : juce::Point<int>();
+    };
+    const int shows = 6;
     for (int show = 1; show <= shows; ++show)
     {
         host.showEditorWindow(nullptr);
@@ -142,7 +150,13 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         ASSERT_NE(window, nullptr);
         auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
-        pumpMessages(1500);
+        const auto frameHasOwnSize = [&]
+        {
+            const auto own = ownSize();
+            return own.x > 400 && window->getWidth() == own.x && window->getHeight() == own.y;
+        };
+        EXPECT_TRUE(GuiTest::pumpUntil(frameHasOwnSize, 20000)) << "show " << show;
+        pumpMessages(1000); // what the plug-in still has to say about it
 
         ResizeCounter resizes;
         editor->addComponentListener(&resizes);
@@ -151,13 +165,10 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         EXPECT_EQ(resizes.count, 0) << "show " << show;
         EXPECT_LT(cpu, 0.5) << "show " << show;
 
-        ERect* rect = nullptr;
-        dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance())
-            .getEffect()
-            .dispatch(effEditGetRect, 0, 0, &rect);
-        ASSERT_NE(rect, nullptr);
-        EXPECT_EQ(editor->getWidth(), rect->right - rect->left) << "show " << show;
-        EXPECT_EQ(editor->getHeight(), rect->bottom - rect->top) << "show " << show;
+        const auto own = ownSize();
+        EXPECT_GT(own.x, 400) << "show " << show;
+        EXPECT_EQ(juce::Point<int>(window->getWidth(), window->getHeight()), own) << "show " << show;
+        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()), own) << "show " << show;
         EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
         if (show == 1 || show == shows)
             GuiTest::writeSnapshot(photographScreen(window->getScreenBounds()), "_show" + juce::String(show));

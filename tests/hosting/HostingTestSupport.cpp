@@ -23,6 +23,11 @@ namespace
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment([] { installXErrorHandler(); }));
 
+// Pixman makes its implementation records as it loads and keeps them only in its own statics. The LSP
+// plug-ins bring it in with their library and take it away again when that is unloaded, which leaves the
+// records behind. Loaded here, before any plug-in, and never unloaded, it keeps them reachable.
+[[maybe_unused]] void* const pixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NODELETE);
+
 // The processor time this process used, in seconds.
 double processCpuSeconds()
 {

@@ -3,6 +3,7 @@
 
 #include "hosting/VSTHost.h"
 #include "hosting/vst2/VSTPluginEditor.h"
+#include "support/GuiTestSupport.h"
 
 #include <chrono>
 #include <dlfcn.h>
@@ -45,10 +46,11 @@ int fixtureSizeRequests()
     return result;
 }
 
-// Calls a function the alternating-size test effect exports, in the library the host loaded.
-template <typename Result, typename... Args> Result callFlipper(const char* function, Args... args)
+// Calls a function a test effect exports, in the library the host loaded.
+template <typename Result, typename... Args>
+Result callFixture(const char* fixture, const char* function, Args... args)
 {
-    void* library = dlopen(fixturePlugin("fx_flipper").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    void* library = dlopen(fixturePlugin(fixture).toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
     auto call =
         library != nullptr ? reinterpret_cast<Result (*)(Args...)>(dlsym(library, function)) : nullptr;
     if (library != nullptr)
@@ -59,6 +61,22 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
         return Result();
     }
     return call(args...);
+}
+
+template <typename Result, typename... Args> Result callFlipper(const char* function, Args... args)
+{
+    return callFixture<Result>("fx_flipper", function, args...);
+}
+
+// The editor shows all of the plug-in's window: its window's content, the editor and the plug-in's window
+// have one size, the one wanted.
+void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
+                 const juce::String& when)
+{
+    EXPECT_EQ(juce::Point<int>(editor.getWidth(), editor.getHeight()), wanted) << when;
+    EXPECT_EQ(window.getContentComponent()->getScreenBounds(), editor.getScreenBounds()) << when;
+    for (auto* child : editor.getChildren())
+        EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << when;
 }
 
 } // namespace
@@ -412,6 +430,74 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
         EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
         pumpMessages(500); // what is left of the flood
         EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+    }
+    host.close();
+}
+
+// A plug-in that knows no size when its editor opens answers the size its window is given by asking for
+// that size, then asks for its own: every Show comes up at its own size, also with every core busy.
+TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
+{
+    const LoadEveryCore load;
+    const juce::Point<int> own{560, 380};
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_echoer"), 44100.0, 256, error), nullptr) << error;
+    for (int show = 1; show <= 4; ++show)
+    {
+        const juce::String when = "show " + juce::String(show);
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == own.x && editor->getHeight() == own.y; },
+                                       20000))
+            << when;
+        GuiTest::pumpUntilSteady([] { return callFixture<int>("fx_echoer", "fxSizeRequests"); }, 500, 20000);
+        expectWhole(*window, *editor, own, when);
+
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+    }
+    host.close();
+}
+
+// A plug-in whose editor changes size when its user picks a zoom: the editor follows it every time, forth,
+// back and forth again at a user's pace, also after a new Show, with every core busy.
+TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
+{
+    const LoadEveryCore load;
+    // Longer than a loop of requests lasts: the user reads the editor before picking the next zoom.
+    const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
+    const std::vector<std::vector<juce::Point<int>>> zoomsOfEachShow = {
+        {{600, 450}, {400, 300}, {600, 450}, {800, 600}},
+        {{400, 300}, {800, 600}, {600, 450}},
+    };
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    juce::Point<int> zoom{400, 300};
+    for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        const auto hasZoom = [&] { return editor->getWidth() == zoom.x && editor->getHeight() == zoom.y; };
+        EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << "show " << show;
+        for (const auto next : zoomsOfEachShow[show])
+        {
+            const juce::String when = "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
+            GuiTest::pumpFor(userPauseMs);
+            zoom = next;
+            callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
+            EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << when;
+            expectWhole(*window, *editor, zoom, when);
+        }
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
     }
     host.close();
 }

@@ -1,42 +1,59 @@
 #include "hosting/vst2/EditorSizeSettler.h"
 
-void EditorSizeSettler::given(juce::Point<int> size)
+namespace
 {
-    remember(size);
+long long area(EditorSizeSettler::Size size)
+{
+    return (long long)size.x * size.y;
+}
+} // namespace
+
+void EditorSizeSettler::given(Size size, Clock::time_point now)
+{
+    remember(givenByHost, nextGiven, size, now);
 }
 
-std::optional<juce::Point<int>> EditorSizeSettler::requested(juce::Point<int> size, juce::Point<int> current)
+std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current,
+                                                                    Clock::time_point now)
 {
-    if (stopped || size == current)
+    if (size == current || seenWithin(givenByHost, size, now, echoWindow))
         return std::nullopt;
-    if (!isRecent(size))
+
+    if (holding && now - lastRequest < loopWindow)
     {
-        remember(size);
-        return size;
+        lastRequest = now;
+        return std::nullopt;
     }
-    stopped = true;
-    const auto area = [](juce::Point<int> p)
+    holding = false;
+    lastRequest = now;
+
+    if (seenWithin(taken, size, now, loopWindow))
     {
-        return (long long)p.x * p.y;
-    };
-    if (area(size) > area(current))
-        return size;
-    return std::nullopt;
+        holding = true;
+        if (area(size) <= area(current))
+            return std::nullopt;
+    }
+    remember(taken, nextTaken, size, now);
+    return size;
 }
 
-void EditorSizeSettler::remember(juce::Point<int> size)
+void EditorSizeSettler::remember(Exchanges& list, size_t& next, Size size, Clock::time_point now)
 {
-    const auto last = recent[(next + exchanges - 1) % exchanges];
-    if (size == last)
-        return;
-    recent[next] = size;
-    next = (next + 1) % exchanges;
+    for (auto& seen : list)
+        if (seen.size == size)
+        {
+            seen.when = now;
+            return;
+        }
+    list[next] = {size, now};
+    next = (next + 1) % remembered;
 }
 
-bool EditorSizeSettler::isRecent(juce::Point<int> size) const
+bool EditorSizeSettler::seenWithin(const Exchanges& list, Size size, Clock::time_point now,
+                                   Clock::duration window)
 {
-    for (const auto& seen : recent)
-        if (seen == size)
+    for (const auto& seen : list)
+        if (seen.size == size && now - seen.when < window)
             return true;
     return false;
 }

@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int idleIntervalMs = 20;
+constexpr int placeholderWidth = 400, placeholderHeight = 300;
 
 // The plug-in talks to the X server over its own connection: the window we hand it must exist
 // on the server, not only in the framework's output queue.
@@ -44,6 +45,23 @@ std::vector<Window> windowsBelow(Window parent)
     return found;
 }
 
+// Gives the plug-in's mapped windows inside ours this size. The embedding resizes the window it has taken,
+// but it takes it on an event that may be handled only later, or, under load, be lost to it.
+void resizeWindowsBelow(Window parent, juce::Point<int> size)
+{
+    auto* display = windowSystemDisplay();
+    if (display == nullptr)
+        return;
+    for (const auto window : windowsBelow(parent))
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state != IsUnmapped &&
+            (attributes.width != size.x || attributes.height != size.y))
+            XResizeWindow(display, window, (unsigned)size.x, (unsigned)size.y);
+    }
+    XFlush(display);
+}
+
 // Drops, in one pass over the queue, the events still waiting for our window and the plug-in's. A
 // plug-in that flipped its window's size can leave thousands, and the framework drops a window's
 // events one at a time, each time from the front of the queue.
@@ -72,9 +90,10 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
 {
     addAndMakeVisible(embedded);
 
-    // Some plug-ins know their size before they open, others only after.
-    auto bounds = getPluginRect();
-    setSize(bounds.isEmpty() ? 400 : bounds.getWidth(), bounds.isEmpty() ? 300 : bounds.getHeight());
+    // Some plug-ins know their size before they open, others only after. The window we hand the plug-in
+    // is not on screen yet, so there is no size to give it before it opens.
+    if (const auto bounds = getPluginRect(); !bounds.isEmpty())
+        takePluginSize({bounds.getWidth(), bounds.getHeight()});
 
     const auto window = (juce::pointer_sized_int)embedded.getHostWindowID();
     flushWindowSystem();
@@ -84,12 +103,10 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     plugin.setOpeningEditor(nullptr);
 
     // Its rectangle after opening is its size, whatever it asked for while it opened.
-    bounds = getPluginRect();
-    if (!bounds.isEmpty())
-    {
-        pluginSizeKnown = true;
-        setSize(bounds.getWidth(), bounds.getHeight());
-    }
+    if (const auto bounds = getPluginRect(); !bounds.isEmpty())
+        takePluginSize({bounds.getWidth(), bounds.getHeight()});
+    else if (takenSize == juce::Point<int>())
+        setSize(placeholderWidth, placeholderHeight); // ours: its echo is not a request
 
     startTimer(idleIntervalMs);
 }
@@ -145,17 +162,25 @@ void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
     if (closing)
         return; // a resize now would only flood the window that is going
-    pluginSizeKnown = true;
-    if (const auto taken = plugin.getEditorSizes().requested(size, {getWidth(), getHeight()}))
-        setSize(taken->x, taken->y);
+    if (const auto taken = sizes.requested(size, {getWidth(), getHeight()}, EditorSizeSettler::Clock::now()))
+        takePluginSize(*taken);
+}
+
+void VSTPluginEditor::takePluginSize(juce::Point<int> size)
+{
+    takenSize = size;
+    setSize(size.x, size.y);
 }
 
 void VSTPluginEditor::resized()
 {
     const juce::ScopedValueSetter<bool> guard(resizing, true);
     givenSize = {getWidth(), getHeight()};
-    plugin.getEditorSizes().given(givenSize);
+    if (givenSize != takenSize)
+        sizes.given(givenSize, EditorSizeSettler::Clock::now());
     embedded.setBounds(getLocalBounds());
+    if (pluginEditorOpen && !closing)
+        resizeWindowsBelow((Window)embedded.getHostWindowID(), givenSize);
 }
 
 void VSTPluginEditor::childBoundsChanged(juce::Component* child)
@@ -173,8 +198,8 @@ void VSTPluginEditor::timerCallback()
     if (!pluginEditorOpen)
         return;
     plugin.getEffect().dispatch(effEditIdle);
-    // Some plug-ins know their size only once they run: until one is known, it is asked for.
-    if (!pluginSizeKnown)
+    // Some plug-ins know their size only once they run: until the editor has one from it, it is asked for.
+    if (takenSize == juce::Point<int>())
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())
             followPlugin({bounds.getWidth(), bounds.getHeight()});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/vst2/EditorSizeSettler.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -7,11 +9,11 @@ class VSTPluginInstance;
 
 // The editor of a hosted VST 2 effect: an X11 window of our own, handed to the plug-in with
 // effEditOpen, into which the plug-in puts its own editor window. The plug-in is given idle
-// time from a timer and may ask for another size. Its rectangle after opening is the editor's size.
-// A size the plug-in asks for (or gives its own window) is followed only while it is new to the last
-// few exchanges, of this editor or an earlier one of the same plug-in (EditorSizeSettler), and a size we gave
-// its window is never taken for a request: a plug-in that asks again after every resize, or that alternates
-// between two sizes, cannot fight the window for ever.
+// time from a timer and may ask for another size. Its rectangle after opening is the editor's size; a
+// plug-in that knows no size by then gets a placeholder until it does. A size the plug-in asks for (or
+// gives its own window) is followed as EditorSizeSettler decides, and a size we gave its window is never
+// taken for a request: a plug-in that echoes what it was given, asks again after every resize, or
+// alternates between two sizes, cannot fight the window for ever.
 //
 // Threading: message thread only; a size request that arrives on another thread is passed on
 // asynchronously.
@@ -39,14 +41,16 @@ private:
     void timerCallback() override;
     juce::Rectangle<int> getPluginRect() const;
     void followPlugin(juce::Point<int> size);
+    void takePluginSize(juce::Point<int> size);
 
     VSTPluginInstance& plugin;
     juce::XEmbedComponent embedded{true, true};
     bool pluginEditorOpen = false;
     bool closing = false;
     bool resizing = false;
-    bool pluginSizeKnown = false; // the plug-in has asked for a size or given its rectangle
-    juce::Point<int> givenSize;   // the size last given to the plug-in's window
+    EditorSizeSettler sizes;
+    juce::Point<int> takenSize; // the size last taken from the plug-in; none until it gives one
+    juce::Point<int> givenSize; // the size last given to the plug-in's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "hosting/vst2/EditorSizeSettler.h"
 #include "hosting/vst2/VSTEffect.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,8 +48,6 @@ public:
     VSTEffect& getEffect() { return *effect; }
     /** The editor that is opening the plug-in's window (message thread), or null. */
     void setOpeningEditor(VSTPluginEditor* editor) { openingEditor = editor; }
-    /** The sizes its editors exchanged (message thread): an alternation seen once is not answered again. */
-    EditorSizeSettler& getEditorSizes() { return editorSizes; }
 
 private:
     static constexpr int maxMidiEvents = 1024;
@@ -85,7 +82,6 @@ private:
     std::atomic<juce::Thread::ThreadID> processingThread{nullptr};
 
     std::atomic<VSTPluginEditor*> openingEditor{nullptr};
-    EditorSizeSettler editorSizes;
 
     VstTimeInfo timeInfo{};
     double samplePosition = 0.0;
