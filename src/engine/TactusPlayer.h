@@ -171,6 +171,8 @@ private:
                      int numSamples, juce::MidiBuffer& midi, Processor2* instrument, bool keep);
     void endSoundingNotes(int numOutputChannels, int numSamples, Processor2* instrument);
     void dropNotesEndedByBypass(juce::MidiBuffer& midi);
+    /** Moves the player's sustain pedal as the block's controller 64 does and takes it out of the block. */
+    void takeSustainPedal(juce::MidiBuffer& midi);
 
     juce::CriticalSection lock; // before the hosts, which use it until they are destroyed
     int trackingKind = 0;
