@@ -84,9 +84,10 @@ void TactusPlayer::dropNotesEndedByBypass(juce::MidiBuffer& midi)
         }
         if (isNoteOn(metadata.data, metadata.numBytes))
             ended.reset((size_t)note);
-        scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        scratchAppender.add(scratchMidi, metadata.data, metadata.numBytes, metadata.samplePosition);
     }
-    midi.swapWith(scratchMidi);
+    // Copied back: the block's buffer keeps its own room, which holds what it held.
+    MidiAppender::copy(scratchMidi, midi);
     anyEndedByBypass = false;
     for (const auto& channel : endedByBypass)
         anyEndedByBypass = anyEndedByBypass || channel.any();
@@ -108,11 +109,11 @@ void TactusPlayer::takeSustainPedal(juce::MidiBuffer& midi)
     {
         if (!isPedal(metadata))
         {
-            scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+            scratchAppender.add(scratchMidi, metadata.data, metadata.numBytes, metadata.samplePosition);
             continue;
         }
         sustainDown = metadata.data[2] >= 32;
         heldNoteOffs.clear();
     }
-    midi.swapWith(scratchMidi);
+    MidiAppender::copy(scratchMidi, midi);
 }
