@@ -3,13 +3,18 @@
 namespace
 {
 // Room for the MIDI of a busy block without growing on the audio thread.
-constexpr int reservedMidiBytes = 16384;
+constexpr int reservedMidiEvents = 1024;
 } // namespace
 
 BlockCutter::BlockCutter()
 {
-    piece.ensureSize(reservedMidiBytes);
-    gathered.ensureSize(reservedMidiBytes);
+    prepareMidi(reservedMidiEvents);
+}
+
+void BlockCutter::prepareMidi(int eventsPerBlock)
+{
+    MidiAppender::reserve(piece, eventsPerBlock);
+    MidiAppender::reserve(gathered, eventsPerBlock);
 }
 
 void BlockCutter::takePiece(const juce::MidiBuffer& blockMidi, int start, int length, bool isLast)
@@ -20,13 +25,13 @@ void BlockCutter::takePiece(const juce::MidiBuffer& blockMidi, int start, int le
         const int position = event.samplePosition;
         const bool inPiece = (position >= start || start == 0) && (position < start + length || isLast);
         if (inPiece)
-            piece.addEvent(event.data, event.numBytes, juce::jlimit(0, length - 1, position - start));
+            toPiece.add(piece, event.data, event.numBytes, juce::jlimit(0, length - 1, position - start));
     }
 }
 
 void BlockCutter::gatherPiece(int start, int length)
 {
     for (const auto event : piece)
-        gathered.addEvent(event.data, event.numBytes,
-                          start + juce::jlimit(0, length - 1, event.samplePosition));
+        toGathered.add(gathered, event.data, event.numBytes,
+                       start + juce::jlimit(0, length - 1, event.samplePosition));
 }

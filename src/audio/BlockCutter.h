@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processing/MidiAppender.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -10,8 +12,9 @@
 // (an event past the end into the last piece), and what a piece leaves comes back at the piece's start
 // plus its position in the piece, never past the piece's end.
 //
-// Threading: the audio thread of its owner only. Nothing allocates while the MIDI of a block fits the
-// room reserved at construction.
+// Threading: the audio thread of its owner only, but for prepareMidi, which comes while no block runs.
+// Nothing allocates while the MIDI of a block fits the room reserved; each event costs the same,
+// however many the block holds.
 class BlockCutter
 {
 public:
@@ -21,6 +24,9 @@ public:
 
     /** The block size to prepare clients for when blocks of blockSize samples will come. */
     static int pieceSizeFor(int blockSize) { return std::min(blockSize, maxPieceSamples); }
+
+    /** Room for a block's MIDI of this many events, in each piece and in what the pieces leave. */
+    void prepareMidi(int eventsPerBlock);
 
     /** Calls runPiece(start, length, pieceMidi) for each piece in order; blockMidi then holds what the
         pieces left. A block that fits one piece runs whole, on blockMidi itself. */
@@ -40,8 +46,7 @@ public:
             runPiece(start, length, piece);
             gatherPiece(start, length);
         }
-        blockMidi.clear();
-        blockMidi.addEvents(gathered, 0, -1, 0);
+        MidiAppender::copy(gathered, blockMidi);
     }
 
 private:
@@ -49,4 +54,5 @@ private:
     void gatherPiece(int start, int length);
 
     juce::MidiBuffer piece, gathered;
+    MidiAppender toPiece, toGathered;
 };

@@ -85,7 +85,7 @@ public:
         }
     }
 
-    // Before either side uses the queue: lets every item buffer prepare itself (reserve room, say), so that
+    // While neither side uses the queue: lets every item buffer prepare itself (reserve room, say), so that
     // copying items in and out allocates nothing later.
     template <typename Prepare> void prepareBuffers(Prepare&& prepare)
     {

@@ -5,6 +5,7 @@
 #include "hosting/VSTHostProcessor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "platform/LinuxPlatform.h"
+#include "processing/MidiAppender.h"
 
 TactusEngine::TactusEngine(const juce::String& folder, std::unique_ptr<Platform> customPlatform)
     : userFolder(folder)
@@ -165,6 +166,16 @@ void TactusEngine::postFrame(const NoteState& frame)
         messageThreadFrames.forcePush(frame);
     else
         otherThreadFrames.forcePush(frame);
+}
+
+void TactusEngine::prepareFrameMidi(int eventsPerBlock)
+{
+    otherThreadFrames.prepareBuffers(
+        [eventsPerBlock](NoteState& frame)
+        {
+            MidiAppender::reserve(frame.midiOut, eventsPerBlock);
+            MidiAppender::reserve(frame.midiIn, eventsPerBlock);
+        });
 }
 
 void TactusEngine::postEvent(const EngineEvent& event)

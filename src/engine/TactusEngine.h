@@ -53,6 +53,9 @@ public:
     void notifyMessage(int level, const juce::String& text);
 
     void postFrame(const NoteState& frame);
+    /** Gives the frames the audio side posts room for a block's MIDI of this many events. On the thread
+        that reads the frames, while no block runs (as when the audio system prepares its clients). */
+    void prepareFrameMidi(int eventsPerBlock);
     void postEvent(const EngineEvent& event);
     void processPendingEvents();
 

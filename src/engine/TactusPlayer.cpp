@@ -13,8 +13,8 @@ TactusPlayer::TactusPlayer(TactusEngine* e)
 {
     snapshot.source = this;
     snapshot.notes.reserve(RecognitionProcessor::maxChordNotes);
-    snapshot.midiIn.ensureSize(4096);
-    snapshot.midiOut.ensureSize(4096);
+    MidiAppender::reserve(snapshot.midiIn, defaultMidiEvents);
+    MidiAppender::reserve(snapshot.midiOut, defaultMidiEvents);
     stateEvent.kind = EngineEvent::noteState;
     changesEvent.kind = EngineEvent::noteChanges;
     for (auto* event : {&stateEvent, &changesEvent})
@@ -23,8 +23,8 @@ TactusPlayer::TactusPlayer(TactusEngine* e)
         event->chord.notes.ensureStorageAllocated(RecognitionProcessor::maxChordNotes);
     }
     instrumentScratch.setSize(8, maxBlockSize);
-    for (auto* buffer : {&hostMidi, &emptyMidi, &scratchMidi, &heldNoteOffs})
-        buffer->ensureSize(4096);
+    for (auto* buffer : {&hostMidi, &emptyMidi, &scratchMidi, &chainMidi, &heldNoteOffs})
+        MidiAppender::reserve(*buffer, defaultMidiEvents);
 
     engine->addObserver(this);
 
@@ -263,6 +263,17 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
     // The recogniser stays silent at such a rate: the log tells why.
     if (newRate > 0 && !isSupportedSampleRate(newRate))
         engine->notifyMessage(TactusEngineObserver::warning, unsupportedSampleRateText(newRate));
+}
+
+void TactusPlayer::prepareMidi(int eventsPerBlock)
+{
+    // As in a block: none runs meanwhile.
+    const juce::ScopedLock sl(lock);
+    juce::MidiBuffer* buffers[] = {&snapshot.midiIn, &snapshot.midiOut, &hostMidi,
+                                   &scratchMidi,     &chainMidi,        &heldNoteOffs};
+    for (auto* buffer : buffers)
+        MidiAppender::reserve(*buffer, eventsPerBlock);
+    engine->prepareFrameMidi(eventsPerBlock);
 }
 
 void TactusPlayer::releaseResources()

@@ -8,6 +8,7 @@
 #include "engine/TactusActor.h"
 #include "engine/TactusEngineObserver.h"
 #include "hosting/VSTHost.h"
+#include "processing/MidiAppender.h"
 #include "recognition/NoteState.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/TabChord.h"
@@ -42,8 +43,9 @@ public:
 // and tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
 // they store plain values or hand the recogniser and the chain slots over atomically, and release
 // replaced objects only after the block that may use them has ended, never on the audio thread. The
-// block never allocates except when a MIDI buffer, or a chord copied into the engine's queues, must
-// grow past every size it has had.
+// block's MIDI buffers, and the frames it posts, have room for the events prepareMidi was told of and
+// are filled at a constant cost an event; the block never allocates except when a MIDI buffer, or a
+// chord copied into the engine's queues, must grow past every size it has had.
 class TactusPlayer : public TactusActor, public TactusEngineObserver, public ImageSink
 {
 public:
@@ -53,6 +55,8 @@ public:
     static constexpr int maxBlockSize = 2048;
     static constexpr int chainSlots = 4;
     static constexpr int followQueueSlots = 100;
+    /** The events a block's MIDI has room for until prepareMidi tells how many a block may bring. */
+    static constexpr int defaultMidiEvents = 256;
 
     explicit TactusPlayer(TactusEngine* engine);
     ~TactusPlayer() override;
@@ -127,6 +131,7 @@ public:
 
     // Processor2
     void prepareToPlay(int sampleRate, int blockSize) override;
+    void prepareMidi(int eventsPerBlock) override;
     void releaseResources() override;
     bool acceptsAudioInput() override { return true; }
     bool producesAudioOutput() override { return true; }
@@ -162,7 +167,8 @@ private:
                         int numSamples, juce::MidiBuffer& midi, float blockMs);
     void releaseHeldChannels(juce::MidiBuffer& out);
     void trackAccessSequence(const juce::MidiBuffer& midi);
-    void rescaleAndFilter(juce::MidiBuffer& midi);
+    /** Writes into out what leaves the chain: bends rescaled, loudness and brightness taken out. */
+    void rescaleAndFilter(const juce::MidiBuffer& in, juce::MidiBuffer& out);
     void runHosts(const float* const* in, int numInputChannels, float* const* out, int numOutputChannels,
                   int numSamples, const juce::MidiBuffer& midi, Processor2* instrument, Processor2* effect);
     static void copyInput(const float* const* in, int numInputChannels, float* const* out,
@@ -171,6 +177,8 @@ private:
                      int numSamples, juce::MidiBuffer& midi, Processor2* instrument, bool keep);
     void endSoundingNotes(int numOutputChannels, int numSamples, Processor2* instrument);
     void dropNotesEndedByBypass(juce::MidiBuffer& midi);
+    /** Moves the player's sustain pedal as the block's controller 64 does and takes it out of the block. */
+    void takeSustainPedal(juce::MidiBuffer& midi);
 
     juce::CriticalSection lock; // before the hosts, which use it until they are destroyed
     int trackingKind = 0;
@@ -202,7 +210,10 @@ private:
     std::atomic<int> sustainKind{0};
     bool sustainDown = false;
     juce::MidiBuffer heldNoteOffs;
-    juce::MidiBuffer hostMidi, emptyMidi, scratchMidi;
+    MidiAppender heldAppender;
+    // The block's MIDI is handled in these, so the audio system's buffer keeps its own room.
+    juce::MidiBuffer hostMidi, emptyMidi, scratchMidi, chainMidi;
+    MidiAppender scratchAppender;
     juce::AudioBuffer<float> instrumentScratch;
     juce::MidiKeyboardState recognisedKeys, outputKeys;
     juce::CriticalSection setupLock; // serialises set-up changes; the audio thread never takes it

@@ -106,23 +106,24 @@ void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* i
 
     trackAccessSequence(midi);
 
-    snapshot.midiIn.clear();
-    snapshot.midiIn.addEvents(midi, 0, -1, 0);
+    MidiAppender::copy(midi, snapshot.midiIn);
     recognisedKeys.processNextMidiBuffer(midi, 0, numSamples, false);
 
-    scratchMidi.clear();
-    processMidi(midi, scratchMidi, blockMs);
-    midi.swapWith(scratchMidi);
-
+    // Through the handler and the chain in the player's two buffers; what leaves comes back into the
+    // block's own.
+    auto* current = &scratchMidi;
+    auto* next = &chainMidi;
+    current->clear();
+    processMidi(midi, *current, blockMs);
     for (auto& slot : chain)
         if (auto* processor = slot.get())
         {
-            scratchMidi.clear();
-            processor->processMidi(midi, scratchMidi, blockMs);
-            midi.swapWith(scratchMidi);
+            next->clear();
+            processor->processMidi(*current, *next, blockMs);
+            std::swap(current, next);
         }
 
-    rescaleAndFilter(midi);
+    rescaleAndFilter(*current, midi);
     if (anyEndedByBypass)
         dropNotesEndedByBypass(midi);
     outputKeys.processNextMidiBuffer(midi, 0, numSamples, false);
@@ -134,8 +135,7 @@ void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* i
     if (r.popNoteEvents(changesEvent.chord))
         engine->postEvent(changesEvent);
 
-    snapshot.midiOut.clear();
-    snapshot.midiOut.addEvents(midi, 0, -1, 0);
+    MidiAppender::copy(midi, snapshot.midiOut);
     engine->postFrame(snapshot);
 }
 
@@ -161,23 +161,22 @@ void TactusPlayer::trackAccessSequence(const juce::MidiBuffer& midi)
     }
 }
 
-void TactusPlayer::rescaleAndFilter(juce::MidiBuffer& midi)
+void TactusPlayer::rescaleAndFilter(const juce::MidiBuffer& in, juce::MidiBuffer& out)
 {
     const int range = bendRange.load();
-    scratchMidi.clear();
-    for (const auto metadata : midi)
+    out.clear();
+    for (const auto metadata : in)
     {
         if (metadata.numBytes > 3)
         {
-            scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+            scratchAppender.add(out, metadata.data, metadata.numBytes, metadata.samplePosition);
             continue;
         }
         juce::uint8 bytes[3] = {};
         std::copy(metadata.data, metadata.data + metadata.numBytes, bytes);
         if (PlayerOutputFilter::rewrite(bytes, metadata.numBytes, range))
-            scratchMidi.addEvent(bytes, metadata.numBytes, metadata.samplePosition);
+            scratchAppender.add(out, bytes, metadata.numBytes, metadata.samplePosition);
     }
-    midi.swapWith(scratchMidi);
 }
 
 void TactusPlayer::copyInput(const float* const* in, int numInputChannels, float* const* out,
@@ -209,8 +208,7 @@ void TactusPlayer::runHosts(const float* const* in, int numInputChannels, float*
     }
 
     // A copy: a host may add to or replace the MIDI it is given, and the block's own MIDI leaves as it is.
-    hostMidi.clear();
-    hostMidi.addEvents(midi, 0, -1, 0);
+    MidiAppender::copy(midi, hostMidi);
 
     const int inputChannels = in != nullptr ? juce::jmin(numOutputChannels, numInputChannels) : 0;
     copyInput(in, numInputChannels, out, numOutputChannels, numSamples);

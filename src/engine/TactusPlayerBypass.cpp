@@ -1,6 +1,8 @@
 // The player's bypassed blocks: the guitar passes through dry, what the MIDI stream left sounding ends
-// once, and nothing else runs until the blocks run as before.
+// once, the sustain pedal follows the host's, and nothing else runs until the blocks run as before.
 #include "engine/TactusPlayer.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -14,6 +16,11 @@ bool isNoteOn(const juce::uint8* data, int size)
 {
     return size == 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
 }
+
+bool isSustainPedal(const juce::uint8* data, int size)
+{
+    return size == 3 && (data[0] & 0xf0) == 0xb0 && data[1] == 64;
+}
 } // namespace
 
 void TactusPlayer::runBypassed(const float* const* in, int numInputChannels, float* const* out,
@@ -23,7 +30,9 @@ void TactusPlayer::runBypassed(const float* const* in, int numInputChannels, flo
     if (out != nullptr && numOutputChannels > 0)
         copyInput(in, numInputChannels, out, numOutputChannels, numSamples);
 
-    // The host's own MIDI passes as it came, but for the ends of notes the bypass has ended already.
+    // The host's own MIDI passes as it came, but for the sustain pedal, which is the player's bypassed or
+    // not, and the ends of notes the bypass has ended already.
+    takeSustainPedal(midi);
     if (!keep)
         midi.clear();
     else if (anyEndedByBypass)
@@ -75,10 +84,36 @@ void TactusPlayer::dropNotesEndedByBypass(juce::MidiBuffer& midi)
         }
         if (isNoteOn(metadata.data, metadata.numBytes))
             ended.reset((size_t)note);
-        scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        scratchAppender.add(scratchMidi, metadata.data, metadata.numBytes, metadata.samplePosition);
     }
-    midi.swapWith(scratchMidi);
+    // Copied back: the block's buffer keeps its own room, which holds what it held.
+    MidiAppender::copy(scratchMidi, midi);
     anyEndedByBypass = false;
     for (const auto& channel : endedByBypass)
         anyEndedByBypass = anyEndedByBypass || channel.any();
+}
+
+void TactusPlayer::takeSustainPedal(juce::MidiBuffer& midi)
+{
+    const auto isPedal = [](const juce::MidiMessageMetadata& m)
+    {
+        return isSustainPedal(m.data, m.numBytes);
+    };
+    if (std::none_of(midi.cbegin(), midi.cend(), isPedal))
+        return;
+
+    // The pedal state follows the host's, so that what comes after the bypass is held or let go as the
+    // pedal is then. A release sends nothing: the bypass has ended every note the pedal held.
+    scratchMidi.clear();
+    for (const auto metadata : midi)
+    {
+        if (!isPedal(metadata))
+        {
+            scratchAppender.add(scratchMidi, metadata.data, metadata.numBytes, metadata.samplePosition);
+            continue;
+        }
+        sustainDown = metadata.data[2] >= 32;
+        heldNoteOffs.clear();
+    }
+    MidiAppender::copy(scratchMidi, midi);
 }

@@ -29,14 +29,14 @@ void TactusPlayer::handleMidiMessage(const juce::MidiMessage& message, juce::Mid
     const int sustain = sustainKind.load();
     if (noteOff && (sustain == 1 || sustain == 2) && sustainDown)
     {
-        heldNoteOffs.addEvent(copy, 0); // leaves at the pedal's release, wherever that falls
+        heldAppender.add(heldNoteOffs, copy, 0); // leaves at the pedal's release, wherever that falls
         return;
     }
     if (copy.isNoteOn() && sustain == 2 && sustainDown)
         return;
     if (copy.isController() && handleSustainPedal(copy.getControllerNumber(), copy.getControllerValue(), out))
         return;
-    out.addEvent(copy, eventPosition());
+    addAtEvent(out, copy);
 }
 
 bool TactusPlayer::handleSustainPedal(int controller, int value, juce::MidiBuffer& out)
@@ -52,14 +52,13 @@ bool TactusPlayer::handleSustainPedal(int controller, int value, juce::MidiBuffe
     if (!down)
     {
         const int sustain = sustainKind.load();
-        const int position = eventPosition();
         if (sustain == 2 || sustain == 3)
-            out.addEvent(juce::MidiMessage::controllerEvent(1, 123, 0), position);
+            addAtEvent(out, juce::MidiMessage::controllerEvent(1, 123, 0));
         if (sustain == 2)
             releaseHeldChannels(out);
         if (sustain == 1)
             for (const auto metadata : heldNoteOffs)
-                out.addEvent(metadata.data, metadata.numBytes, position);
+                addAtEvent(out, metadata.data, metadata.numBytes);
     }
     heldNoteOffs.clear();
     return true;
@@ -77,7 +76,7 @@ void TactusPlayer::releaseHeldChannels(juce::MidiBuffer& out)
         if (!channelDone[channel])
         {
             channelDone[channel] = true;
-            out.addEvent(juce::MidiMessage::controllerEvent(channel, 123, 0), eventPosition());
+            addAtEvent(out, juce::MidiMessage::controllerEvent(channel, 123, 0));
         }
     }
 }

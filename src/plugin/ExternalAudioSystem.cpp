@@ -23,8 +23,11 @@ float ExternalAudioSystem::getCpuLoad()
 
 void ExternalAudioSystem::addClient(Processor2* client)
 {
-    if (client != nullptr)
-        clients.insert(client);
+    if (client == nullptr)
+        return;
+    if (midiEvents > 0)
+        client->prepareMidi(midiEvents);
+    clients.insert(client);
 }
 
 void ExternalAudioSystem::removeClient(Processor2* client)
@@ -48,13 +51,19 @@ void ExternalAudioSystem::setMidiOutput(MidiOutputDevice::Ptr device)
     // The old device is let go here, on the calling thread, never by a block.
 }
 
-void ExternalAudioSystem::prepare(int newSampleRate, int newBlockSize)
+void ExternalAudioSystem::prepare(int newSampleRate, int newBlockSize, int midiEventsPerBlock)
 {
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
 
+    if (midiEventsPerBlock > 0)
+        cutter.prepareMidi(midiEvents = midiEventsPerBlock);
     for (auto* client : clients)
+    {
+        if (midiEventsPerBlock > 0)
+            client->prepareMidi(midiEventsPerBlock);
         client->prepareToPlay(newSampleRate, BlockCutter::pieceSizeFor(newBlockSize));
+    }
 }
 
 void ExternalAudioSystem::release()

@@ -48,8 +48,9 @@ public:
     void sendMidiNow(const juce::MidiMessage& message) override;
     void setMidiOutput(MidiOutputDevice::Ptr device) override;
 
-    /** Stores the rate and block size and prepares every client for the pieces it will run. */
-    void prepare(int newSampleRate, int newBlockSize);
+    /** Stores the rate and block size and prepares every client for the pieces it will run; with a
+        number of MIDI events, the clients and the cutting get room for a block's MIDI of that many. */
+    void prepare(int newSampleRate, int newBlockSize, int midiEventsPerBlock = 0);
     /** Releases every client. */
     void release();
     /** Runs one host block, bypassed or not; the host's MIDI buffer leaves holding the block's MIDI. */
@@ -64,6 +65,7 @@ private:
 
     std::atomic<int> blockSize{0};
     std::atomic<int> sampleRate{0};
+    int midiEvents = 0; // what prepare was told; clients added later get room for as many
 
     std::array<std::atomic<float>, loadRingSize> loadRing{};
     std::atomic<int> loadIndex{0};

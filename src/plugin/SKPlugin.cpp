@@ -186,7 +186,7 @@ void SKPlugin::prepareToPlay(double sampleRate, int blockSize)
 {
     controller->setHostAudioInfo(std::trunc(sampleRate), controller->getHostInputChannels(), blockSize);
     if (audioSystem != nullptr)
-        audioSystem->prepare((int)std::floor(sampleRate + 0.5), blockSize);
+        audioSystem->prepare((int)std::floor(sampleRate + 0.5), blockSize, hostMidiEvents);
 }
 
 void SKPlugin::releaseResources()

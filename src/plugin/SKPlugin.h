@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TonverraInterface.h"
+#include "plugin/HostMidiRoom.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,7 +22,7 @@ class ExternalAudioSystem;
 // name, which never change. prepareToPlay, releaseResources and the programs come on the message
 // thread, as the wrapper's calls that change the instance. While no editor is open the message loop
 // pumps the controller's engine, on the message thread.
-class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver
+class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver, public HostMidiRoom
 {
 public:
     static constexpr int numParameters = 10;
@@ -61,6 +62,9 @@ public:
     // TonverraInterface::ControlObserver
     void controlChanged(int code, float normalisedValue) override;
 
+    // HostMidiRoom
+    void prepareHostMidi(int eventsPerBlock) override { hostMidiEvents = eventsPerBlock; }
+
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */
     bool isNotifyingHost() const { return notifying.load(); }
 
@@ -70,6 +74,7 @@ private:
     void restoreState(std::unique_ptr<juce::XmlElement> state, int sizeInBytes);
 
     ExternalAudioSystem* audioSystem = nullptr; // the controller's engine owns it
+    int hostMidiEvents = 0;                     // 0 until the wrapper tells; message thread
     std::unique_ptr<TonverraInterface> controller;
     std::atomic<bool> notifying{false};
 

@@ -1,5 +1,6 @@
 #include "plugin/VSTWrapper.h"
 
+#include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
 #include "plugin/vst2/AEffEditor.h"
@@ -48,7 +49,6 @@ constexpr int parameterTextBytes = 24;
 // and the messages sent "now", of which each block passes a bounded share.
 constexpr int fewestHostEventsPerBlock = 2048;
 constexpr int ownEventsPerBlock = 1024;
-constexpr int bytesPerMidiEvent = 16; // a MIDI buffer's room for a short message and its position, and some
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
@@ -215,8 +215,11 @@ void VSTWrapper::resume()
             ownEventsPerBlock + juce::jmax(fewestHostEventsPerBlock, largestDeclaredBlock, samples);
         if (outgoing.getListCapacity() != eventsPerBlock)
             outgoing.prepare(eventsPerBlock);
-        midiIn.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
-        midiOut.ensureSize((size_t)eventsPerBlock * bytesPerMidiEvent);
+        MidiAppender::reserve(midiIn, eventsPerBlock);
+        MidiAppender::reserve(midiOut, eventsPerBlock);
+        // The processor's own buffers get as much room.
+        if (auto* room = dynamic_cast<HostMidiRoom*>(processor.get()))
+            room->prepareHostMidi(eventsPerBlock);
         processor->prepareToPlay(sampleRate, samples);
         active = true;
     }
@@ -269,7 +272,13 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         }
 
         midiOut.clear();
-        midiOut.addEvents(midiIn, start, length, -start);
+        for (auto it = midiIn.findNextSamplePosition(start); it != midiIn.cend(); ++it)
+        {
+            const auto event = *it;
+            if (event.samplePosition >= start + length)
+                break;
+            toMidiOut.add(midiOut, event.data, event.numBytes, event.samplePosition - start);
+        }
         juce::AudioBuffer<float> block(channels.getArrayOfWritePointers(), channels.getNumChannels(), length);
         {
             const juce::ScopedLock lock(processor->getCallbackLock());
@@ -323,13 +332,14 @@ VstInt32 VSTWrapper::processEvents(VstEvents* events)
                 reinterpret_cast<const juce::uint8*>(reinterpret_cast<const VstMidiEvent*>(event)->midiData);
             const int size = juce::MidiMessage::getMessageLengthFromFirstByte(bytes[0]);
             if (size >= 1 && size <= 3)
-                midiIn.addEvent(bytes, size, position);
+                toMidiIn.add(midiIn, bytes, size, position);
         }
         else if (event->type == kVstSysExType)
         {
             const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
             if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0)
-                midiIn.addEvent(sysex->sysexDump, sysex->dumpBytes, position);
+                toMidiIn.add(midiIn, reinterpret_cast<const juce::uint8*>(sysex->sysexDump), sysex->dumpBytes,
+                             position);
         }
     }
     return 1;

@@ -5,6 +5,7 @@
 #include "plugin/OutgoingMidi.h"
 #include "plugin/ParameterMailbox.h"
 #include "plugin/vst2/AudioEffectX.h"
+#include "processing/MidiAppender.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -115,6 +116,7 @@ private:
     bool active = false;
     juce::AudioBuffer<float> channels; // the processor works in place on these
     juce::MidiBuffer midiIn, midiOut;
+    MidiAppender toMidiIn, toMidiOut;
     OutgoingMidi outgoing;
     int largestDeclaredBlock = 0; // the largest block size the host has set
     ChunkMemory chunks;

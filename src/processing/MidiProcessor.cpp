@@ -61,29 +61,26 @@ void MidiProcessor::handleMidiMessage(const juce::MidiMessage& message, juce::Mi
     else if (kind == 0xb0 && size >= 3)
         handleController(channel, data1, data2, out);
     else
-        out.addEvent(data, size, position);
+        addAtEvent(out, data, size);
 }
 
 void MidiProcessor::handleNote(int channel, int note, int velocity, juce::MidiBuffer& out)
 {
     if (velocity > 0)
-        out.addEvent(juce::MidiMessage(channelStatus(0x90, channel), dataByte(note), dataByte(velocity)),
-                     position);
+        addAtEvent(out, juce::MidiMessage(channelStatus(0x90, channel), dataByte(note), dataByte(velocity)));
     else
-        out.addEvent(juce::MidiMessage(channelStatus(0x80, channel), dataByte(note), 0), position);
+        addAtEvent(out, juce::MidiMessage(channelStatus(0x80, channel), dataByte(note), 0));
 }
 
 void MidiProcessor::handleBend(int channel, double semitones, juce::MidiBuffer& out)
 {
     const int wheel = bendToWheel(semitones / 12.0);
-    out.addEvent(juce::MidiMessage(channelStatus(0xe0, channel), wheel & 0x7f, (wheel >> 7) & 0x7f),
-                 position);
+    addAtEvent(out, juce::MidiMessage(channelStatus(0xe0, channel), wheel & 0x7f, (wheel >> 7) & 0x7f));
 }
 
 void MidiProcessor::handleController(int channel, int controller, int value, juce::MidiBuffer& out)
 {
-    out.addEvent(juce::MidiMessage(channelStatus(0xb0, channel), dataByte(controller), dataByte(value)),
-                 position);
+    addAtEvent(out, juce::MidiMessage(channelStatus(0xb0, channel), dataByte(controller), dataByte(value)));
 }
 
 int MidiProcessor::bendToWheel(double x)

@@ -3,6 +3,7 @@
 #include "processing/Processor2.h"
 
 #include "core/LockFreeQueue.h"
+#include "processing/MidiAppender.h"
 
 // A processor with a queue of injected MIDI messages and a MIDI pipeline that splits a block's
 // MIDI into messages and hands them to four overridable handlers: notes, bends in semitones,
@@ -47,9 +48,19 @@ public:
 protected:
     /** The sample position of the event being handled (0 outside processMidi's dispatch). */
     int eventPosition() const { return position; }
+    /** Adds to out at the event's position; a block's events cost the same each, however many. */
+    void addAtEvent(juce::MidiBuffer& out, const juce::uint8* data, int numBytes)
+    {
+        appender.add(out, data, numBytes, position);
+    }
+    void addAtEvent(juce::MidiBuffer& out, const juce::MidiMessage& message)
+    {
+        appender.add(out, message, position);
+    }
 
 private:
     int position = 0;
+    MidiAppender appender;
     LockFreeQueue<juce::MidiMessage, queueSlots> queue;
     juce::MidiMessage popped;
 };

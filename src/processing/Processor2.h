@@ -21,6 +21,9 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<Processor2>;
 
     virtual void prepareToPlay(int sampleRate, int blockSize) {}
+    /** Sizes what the blocks fill for a block's MIDI of this many events (the whole host block's, which
+        may all fall into one piece), so that no block allocates for fewer. Called like prepareToPlay. */
+    virtual void prepareMidi(int eventsPerBlock) {}
     virtual void releaseResources() {}
 
     virtual bool acceptsAudioInput() { return false; }

@@ -352,7 +352,7 @@ void LuaMidiProcessor::handleController(int channel, int controller, int value, 
 bool LuaMidiProcessor::passAnswer(bool taken, juce::MidiBuffer& out)
 {
     for (const auto event : answer)
-        out.addEvent(event.data, event.numBytes, eventPosition());
+        addAtEvent(out, event.data, event.numBytes);
     answer.clear();
     return taken;
 }

@@ -4,6 +4,7 @@
 #include "PluginHome.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "support/AllocationCounter.h"
 #include "support/NotewrightStateText.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,47 @@ TEST_F(PluginUnderLoad, EveryHostMidiEventOfADenseBlockComesBackInOrder)
     EXPECT_EQ(notesOn, 1);
     EXPECT_EQ(notesOffAfter, 1);
 }
+// A host's dense MIDI costs the blocks no allocation: what carries it was sized when the host declared
+// its block size, for as many events as the wrapper keeps room for. The first block after the start,
+// which has the recogniser and the instrument set up what they keep, runs without MIDI.
+TEST_F(PluginUnderLoad, DenseHostMidiAllocatesNothingInAnyBlock)
+{
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    const struct
+    {
+        const char* name;
+        int prepared, block, controllers;
+    } cases[] = {
+        {"3000 events in a 4096 block", 4096, 4096, 2998},
+        {"1000 events in a 1024 block", 1024, 1024, 998},
+        {"3000 events in a 1024 block of a host that declared 4096", 4096, 1024, 2998},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawHost fresh(pluginFile); // no buffer has grown in an earlier case
+        ASSERT_TRUE(fresh.isOpen());
+        fresh.start(44100.0f, c.prepared);
+        const std::vector<float> silence((size_t)c.block, 0.0f);
+        const auto sent = denseMidi(c.controllers, c.block);
+        std::vector<long> allocations;
+        onOtherThread(
+            [&]
+            {
+                fresh.process(silence.data(), c.block);
+                for (int i = 0; i < 4; ++i)
+                    allocations.push_back(fresh.process(silence.data(), c.block, sent));
+            });
+        fresh.stop();
+        EXPECT_EQ(allocations, std::vector<long>(4, 0));
+        size_t events = 0;
+        for (const auto& block : fresh.takeMidi())
+            events += block.size();
+        EXPECT_GE(events, 4 * sent.size()) << "the events came back";
+    }
+}
+
 TEST_F(PluginUnderLoad, BypassedTheGuitarPassesDryItsNotesEndOnceAndNoneBeginsThenItResumes)
 {
     constexpr int rate = 44100, blockSize = 256;

@@ -1,5 +1,7 @@
 #include "RawHost.h"
 
+#include "support/AllocationCounter.h"
+
 #include <cstring>
 #include <string>
 
@@ -32,40 +34,41 @@ void RawHost::stop()
     effect->dispatch(effMainsChanged, 0, 0);
 }
 
-void RawHost::process(const float* input, int numSamples,
+long RawHost::process(const float* input, int numSamples,
                       const std::vector<std::pair<int, juce::MidiMessage>>& midi)
 {
     {
         const std::lock_guard<std::mutex> lock(sentLock);
         sent.emplace_back();
     }
-    if (!midi.empty())
+    std::vector<VstMidiEvent> events(midi.size());
+    std::vector<char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
+    auto* header = reinterpret_cast<VstEvents*>(list.data());
+    header->numEvents = (VstInt32)midi.size();
+    VstEvent** slots = header->events;
+    for (size_t i = 0; i < midi.size(); ++i)
     {
-        std::vector<VstMidiEvent> events(midi.size());
-        std::vector<char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
-        auto* header = reinterpret_cast<VstEvents*>(list.data());
-        header->numEvents = (VstInt32)midi.size();
-        VstEvent** slots = header->events;
-        for (size_t i = 0; i < midi.size(); ++i)
-        {
-            events[i] = {};
-            events[i].type = kVstMidiType;
-            events[i].byteSize = (VstInt32)sizeof(VstMidiEvent);
-            events[i].deltaFrames = midi[i].first;
-            const auto& message = midi[i].second;
-            std::memcpy(events[i].midiData, message.getRawData(),
-                        (size_t)juce::jmin(3, message.getRawDataSize()));
-            slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
-        }
-        effect->dispatch(effProcessEvents, 0, 0, header);
+        events[i] = {};
+        events[i].type = kVstMidiType;
+        events[i].byteSize = (VstInt32)sizeof(VstMidiEvent);
+        events[i].deltaFrames = midi[i].first;
+        const auto& message = midi[i].second;
+        std::memcpy(events[i].midiData, message.getRawData(),
+                    (size_t)juce::jmin(3, message.getRawDataSize()));
+        slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
     }
-
     std::vector<float> inLeft(input, input + numSamples), inRight(input, input + numSamples);
     left.assign((size_t)numSamples, 9.0f);
     right.assign((size_t)numSamples, 9.0f);
     float* inputs[2] = {inLeft.data(), inRight.data()};
     float* outputs[2] = {left.data(), right.data()};
+
+    // Everything the host needs is made: what the calls allocate is the plug-in's.
+    const AllocationCounter counter;
+    if (!midi.empty())
+        effect->dispatch(effProcessEvents, 0, 0, header);
     effect->get()->processReplacing(effect->get(), inputs, outputs, numSamples);
+    return AllocationCounter::isAvailable() ? counter.getCount() : -1;
 }
 
 void RawHost::setParameter(int index, float value)
@@ -119,6 +122,7 @@ VstIntPtr RawHost::handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*
     }
     if (opcode == audioMasterProcessEvents && ptr != nullptr)
     {
+        const AllocationCounter::Pause hostsOwnWork;
         const auto* list = static_cast<const VstEvents*>(ptr);
         VstEvent* const* slots = list->events;
         const std::lock_guard<std::mutex> lock(sentLock);

@@ -36,8 +36,10 @@ public:
     void stop();
 
     /** One block of the same input on both channels, with the host's MIDI at its positions; the output
-        stays in left and right, what the plug-in sends comes back through takeMidi. */
-    void process(const float* input, int numSamples,
+        stays in left and right, what the plug-in sends comes back through takeMidi. Answers the heap
+        allocations the plug-in made in the block's two calls (its events, then the processing), or -1
+        where they cannot be counted. */
+    long process(const float* input, int numSamples,
                  const std::vector<std::pair<int, juce::MidiMessage>>& midi = {});
 
     void setParameter(int index, float value);

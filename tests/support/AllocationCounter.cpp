@@ -99,3 +99,13 @@ long AllocationCounter::getCount() const
 {
     return allocations;
 }
+
+AllocationCounter::Pause::Pause() : wasCounting(counting)
+{
+    counting = false;
+}
+
+AllocationCounter::Pause::~Pause()
+{
+    counting = wasCounting;
+}

@@ -15,4 +15,18 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     long getCount() const;
+
+    /** Leaves out of the count what the thread allocates while it lives: the test's own work inside a
+        counted call, such as a host's callback. */
+    class Pause
+    {
+    public:
+        Pause();
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        bool wasCounting;
+    };
 };
