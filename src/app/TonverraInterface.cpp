@@ -554,6 +554,7 @@ void TonverraInterface::logCrash(int)
         return;
     static const char crashLine[] = "Crash:\r\n";
     writeAll(descriptor, crashLine, sizeof(crashLine) - 1);
+    CrashHandler::writeThreadLine(descriptor);
     CrashHandler::writeBacktrace(descriptor);
 }
 

@@ -160,7 +160,8 @@ public:
     const juce::File& getLogFile() const { return logFile; }
     void message(int level, const juce::String& text) override;
     static juce::String levelWord(int level);
-    /** Writes "Crash:" and the backtrace to the current controller's log; signal-handler safe. */
+    /** Writes "Crash:", a line naming the crashing thread and the backtrace to the current controller's
+        log; signal-handler safe. */
     static void logCrash(int signalNumber);
     void platformNotice1() override;
     void platformNotice2() override;
