@@ -223,7 +223,10 @@ void TonverraInterface::startServices()
     presetManager->loadPresets();
 
     if (!isLicenceAgreementAccepted())
+    {
+        publishValues();
         return;
+    }
 
     enableRecognition();
     startMidiOutput();
@@ -238,6 +241,7 @@ void TonverraInterface::startServices()
     applyProjectSettings();
     restoreMidiProcessors();
     loadMidiLearnBindings();
+    publishValues();
 }
 
 void TonverraInterface::startMidiOutput()
