@@ -3,6 +3,11 @@
 // parameter 8 and then processing a 256-sample block, 2,400 blocks in all. Counters: worst_set_ms, the
 // longest setParameter call; set_allocs and block_allocs, the allocations the workers made inside
 // setParameter and inside the blocks (the first round left out of all three as warm-up).
+//
+// parameterReadsDuringRestores: the host reads every parameter's value and text, 2,000 rounds of all
+// ten, while another thread restores a 20,000-value state over and over. Counters: worst_get_ms and
+// worst_display_ms, the longest getParameter and effGetParamDisplay call; restores, how many restores
+// ran meanwhile.
 
 #include "BenchHome.h"
 #include "hosting/vst2/VSTEffect.h"
@@ -10,9 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,6 +108,78 @@ BENCHMARK(parametersOnTakingTurns)
     ->Arg(16)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+// A state of count values of no meaning, as large as some hosted instruments make it.
+juce::MemoryBlock largeStateChunk(int count)
+{
+    std::string text = "<Tonverra>";
+    for (int i = 0; i < count; ++i)
+        text += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"v\"/>";
+    text += "</Tonverra>";
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt((int)text.size());
+    out.write(text.c_str(), text.size() + 1);
+    return out.getMemoryBlock();
+}
+
+void parameterReadsDuringRestores(benchmark::State& state)
+{
+    const BenchHome home;
+    juce::String error;
+    auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error);
+    auto effect = module != nullptr ? VSTEffect::open(module, 0, error) : nullptr;
+    if (effect == nullptr)
+    {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    effect->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    effect->dispatch(effSetBlockSize, 0, blockSize);
+    effect->dispatch(effMainsChanged, 0, 1);
+    auto chunk = largeStateChunk(20000);
+
+    double worstGetMs = 0.0, worstDisplayMs = 0.0;
+    std::atomic<int> restores{0};
+    for (auto _ : state)
+    {
+        std::atomic<bool> restoring{true};
+        std::thread restorer(
+            [&]
+            {
+                while (restoring)
+                {
+                    effect->dispatch(effSetChunk, 0, (VstIntPtr)chunk.getSize(), chunk.getData());
+                    ++restores;
+                }
+            });
+        while (restores == 0)
+            std::this_thread::yield();
+        AEffect* raw = effect->get();
+        char text[256];
+        for (int round = 0; round < 2000; ++round)
+        {
+            for (int index = 0; index < 10; ++index)
+            {
+                auto begin = Clock::now();
+                benchmark::DoNotOptimize(raw->getParameter(raw, index));
+                worstGetMs = std::max(
+                    worstGetMs, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+                begin = Clock::now();
+                raw->dispatcher(raw, effGetParamDisplay, index, 0, text, 0.0f);
+                worstDisplayMs = std::max(
+                    worstDisplayMs, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            }
+        }
+        restoring = false;
+        restorer.join();
+    }
+    effect->dispatch(effMainsChanged, 0, 0);
+    state.counters["worst_get_ms"] = worstGetMs;
+    state.counters["worst_display_ms"] = worstDisplayMs;
+    state.counters["restores"] = (double)restores.load();
+}
+BENCHMARK(parameterReadsDuringRestores)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 #endif

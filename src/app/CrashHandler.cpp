@@ -2,6 +2,9 @@
 
 #include <execinfo.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -74,6 +77,36 @@ void CrashHandler::uninstall()
             sigaction(handledSignals[i], &previous[i], nullptr);
     }
     reportFunction = nullptr;
+}
+
+void CrashHandler::writeThreadLine(int fileDescriptor)
+{
+    // Built by hand: the formatting functions of the C library are not safe in a signal handler.
+    char line[64] = "Thread: ";
+    size_t length = 8;
+    char digits[24];
+    int count = 0;
+    for (auto id = (unsigned long)::syscall(SYS_gettid); count == 0 || id > 0; id /= 10)
+        digits[count++] = (char)('0' + id % 10);
+    while (count > 0)
+        line[length++] = digits[--count];
+    char name[17] = {};
+    if (::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && name[0] != 0)
+    {
+        line[length++] = ' ';
+        for (int i = 0; i < 16 && name[i] != 0; ++i)
+            line[length++] = name[i];
+    }
+    line[length++] = '\r';
+    line[length++] = '\n';
+    for (const char* text = line; length > 0;)
+    {
+        const auto written = ::write(fileDescriptor, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= (size_t)written;
+    }
 }
 
 void CrashHandler::writeBacktrace(int fileDescriptor)

@@ -19,6 +19,10 @@ void install(ReportFunction report);
     installed, so an unloaded plug-in leaves no handler pointing into it. */
 void uninstall();
 
+/** Writes a line naming the calling thread, "Thread: " with its id and its name, to the file
+    descriptor (async-signal-safe). */
+void writeThreadLine(int fileDescriptor);
+
 /** Writes the stack backtrace of the calling thread to the file descriptor (async-signal-safe
     once the handler is installed). */
 void writeBacktrace(int fileDescriptor);

@@ -227,7 +227,10 @@ void TonverraInterface::startServices()
     presetManager->loadPresets();
 
     if (!isLicenceAgreementAccepted())
+    {
+        publishValues();
         return;
+    }
 
     enableRecognition();
     startMidiOutput();
@@ -242,6 +245,7 @@ void TonverraInterface::startServices()
     applyProjectSettings();
     restoreMidiProcessors();
     loadMidiLearnBindings();
+    publishValues();
 }
 
 void TonverraInterface::startMidiOutput()
@@ -581,6 +585,7 @@ void TonverraInterface::logCrash(int)
         return;
     static const char crashLine[] = "Crash:\r\n";
     writeAll(descriptor, crashLine, sizeof(crashLine) - 1);
+    CrashHandler::writeThreadLine(descriptor);
     CrashHandler::writeBacktrace(descriptor);
 }
 

@@ -165,7 +165,8 @@ public:
     const juce::File& getLogFile() const { return logFile; }
     void message(int level, const juce::String& text) override;
     static juce::String levelWord(int level);
-    /** Writes "Crash:" and the backtrace to the current controller's log; signal-handler safe. */
+    /** Writes "Crash:", a line naming the crashing thread and the backtrace to the current controller's
+        log; signal-handler safe. */
     static void logCrash(int signalNumber);
     void platformNotice1() override;
     void platformNotice2() override;
@@ -277,6 +278,10 @@ public:
     static bool isValidProjectName(const juce::String& name);
 
     // The plug-in's host parameters (codes 0 to 9) and its state (message thread).
+    /** A code's normalised value as last applied: published by every change and after every start of the
+        services (a restored state's included), read without lock or wait on any thread, so a host's
+        reading never waits for a restore that holds the settings. */
+    float getPublishedValue(int code) const;
     float getParameterDefaultNormalised(int code);
     /** The text a code's normalised value shows once applied. Any thread: it reads only the value and
         tables that never change, so a host may ask on its audio thread, without lock or wait. */
@@ -367,6 +372,8 @@ private:
     std::map<int, int> learnMap; // controller number -> setting code
     int learnTarget = 11;
     ObserverSet<ControlObserver> controlObservers;
+    std::array<std::atomic<float>, SettingInfo::numSettings> publishedValues{};
+    void publishValues();
     juce::StringArray sustainTypeNames;
     FrameRing frameRing;
     // The newest value a host sent per setting code, waiting for the message thread.

@@ -14,7 +14,7 @@ float TonverraInterface::getParameterDefaultNormalised(int code)
     {
     case SettingInfo::sensitivity:
     case SettingInfo::pitchPrediction:
-        return getNormalisedValue(code); // the current preset's own value
+        return getPublishedValue(code); // the current preset's own value
     case SettingInfo::recognitionType:
         return 1.0f;
     case SettingInfo::pitchBendRange:

@@ -42,7 +42,21 @@ bool isMessageThread()
 void TonverraInterface::notifyControlChanged(int code)
 {
     const float value = getNormalisedValue(code);
+    if (juce::isPositiveAndBelow(code, SettingInfo::numSettings))
+        publishedValues[(size_t)code] = value;
     controlObservers.call([&](ControlObserver& o) { o.controlChanged(code, value); });
+}
+
+void TonverraInterface::publishValues()
+{
+    for (int code = 0; code < SettingInfo::numSettings; ++code)
+        publishedValues[(size_t)code] = getNormalisedValue(code);
+}
+
+float TonverraInterface::getPublishedValue(int code) const
+{
+    return juce::isPositiveAndBelow(code, SettingInfo::numSettings) ? publishedValues[(size_t)code].load()
+                                                                    : 0.0f;
 }
 
 float TonverraInterface::getNormalisedValue(int code)

@@ -3,6 +3,7 @@
 #include "hosting/WordSize.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +16,8 @@ juce::String key(const char* word)
     return juce::String(word) + getWordSizeDigits();
 }
 
-// The hand-over under way, as the crash handler reads it: plain memory, filled before the flag is set.
+// The hand-over under way, as the crash handler reads it: plain memory, filled before the thread that
+// makes it is set (0 while there is none).
 struct HandOverRecord
 {
     char path[4096];
@@ -23,7 +25,13 @@ struct HandOverRecord
     size_t identifierLength;
 };
 HandOverRecord handOverRecord;
-std::atomic<bool> handOverUnderway{false};
+std::atomic<long> handOverThread{0};
+
+// The kernel's id of the calling thread; async-signal-safe.
+long currentThreadId()
+{
+    return (long)::syscall(SYS_gettid);
+}
 
 void copyInto(char* destination, size_t capacity, const juce::String& text, size_t* length = nullptr)
 {
@@ -97,9 +105,9 @@ void PluginRestoreGuard::restore(const juce::String& identifier, const std::func
         const std::lock_guard<std::mutex> lock(underwayLock);
         underway = identifier;
     }
-    handOverUnderway = true;
+    handOverThread = currentThreadId();
     handOver();
-    handOverUnderway = false;
+    handOverThread = 0;
     {
         const std::lock_guard<std::mutex> lock(underwayLock);
         underway.clear();
@@ -115,7 +123,9 @@ void PluginRestoreGuard::noteQuitCut()
 
 void PluginRestoreGuard::recordFatalSignal()
 {
-    if (!handOverUnderway.load())
+    // Another thread's crash (a hosted effect's audio callback, say) is not the restoring plug-in's doing.
+    const long restoring = handOverThread.load();
+    if (restoring == 0 || restoring != currentThreadId())
         return;
     const int descriptor = ::open(handOverRecord.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)

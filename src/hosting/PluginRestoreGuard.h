@@ -7,7 +7,8 @@
 
 // Keeps a hosted plug-in that takes the program down while its saved state is handed back from locking
 // the user out, and blames no plug-in for what it did not do. During a hand-over two things can be told
-// about it: a fatal signal writes a crash record file (from the crash handler, async-signal-safe), and a
+// about it: a fatal signal on the thread that makes it writes a crash record file (from the crash
+// handler, async-signal-safe; a crash on any other thread blames nobody), and a
 // quit that had to be cut notes the plug-in in the global settings that the cut writes. Either one, found
 // at the next start, leaves that plug-in out until the user chooses it again, and says which of the two
 // happened. A run that ended in any other way during a hand-over (a kill, a power loss) leaves neither,
@@ -49,7 +50,8 @@ public:
         caller writes next. */
     void noteQuitCut();
 
-    /** Async-signal-safe: a fatal signal during a hand-over writes the crash record. */
+    /** Async-signal-safe: a fatal signal on the thread that makes a hand-over, while it does, writes the
+        crash record. */
     static void recordFatalSignal();
 
 private:

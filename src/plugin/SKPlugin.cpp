@@ -53,10 +53,11 @@ class SKPlugin::Parameter : public juce::AudioProcessorParameter
 public:
     Parameter(SKPlugin& owner, int settingCode) : plugin(owner), code(settingCode) {}
 
-    // Whatever a state or a file held, the host hears a value within 0..1.
+    // Whatever a state or a file held, the host hears a value within 0..1: the one last applied, which
+    // a restore holding the settings does not keep it waiting for.
     float getValue() const override
     {
-        return withinUnitRange(plugin.controller->getNormalisedValue(code), getDefaultValue());
+        return withinUnitRange(plugin.controller->getPublishedValue(code), getDefaultValue());
     }
     void setValue(float value) override
     {

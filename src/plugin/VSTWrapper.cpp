@@ -467,10 +467,14 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
         return 0;
     const MessageThreadCall onMessageThread(*this);
     applyWaitingHostValues(); // values set before the state gives way to it
+    // The host knows what it restores: the values the state brings, and the gestures around them, are not
+    // told back to it as the user's moves, which a host writing automation would record.
+    restoringHostState = juce::Thread::getCurrentThreadId();
     if (isPreset)
         processor->setCurrentProgramStateInformation(data, byteSize);
     else
         processor->setStateInformation(data, byteSize);
+    restoringHostState = nullptr;
     return 1;
 }
 
@@ -533,20 +537,23 @@ HostAnnouncements& VSTWrapper::announcementsHere()
 
 void VSTWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    if (applyingHostValue.load() != juce::Thread::getCurrentThreadId() &&
+    const auto thread = juce::Thread::getCurrentThreadId();
+    if (applyingHostValue.load() != thread && restoringHostState.load() != thread &&
         juce::isPositiveAndBelow(index, numParams))
         announcementsHere().value(index, value);
 }
 
 void VSTWrapper::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
 {
-    if (juce::isPositiveAndBelow(index, numParams))
+    if (restoringHostState.load() != juce::Thread::getCurrentThreadId() &&
+        juce::isPositiveAndBelow(index, numParams))
         announcementsHere().gestureBegin(index);
 }
 
 void VSTWrapper::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
 {
-    if (juce::isPositiveAndBelow(index, numParams))
+    if (restoringHostState.load() != juce::Thread::getCurrentThreadId() &&
+        juce::isPositiveAndBelow(index, numParams))
         announcementsHere().gestureEnd(index);
 }
 

@@ -21,8 +21,8 @@ juce::AudioProcessor* createPluginFilter();
 // through. The first wrapper of the process starts the framework and the plug-in's own message
 // loop; the last one stops both. A parameter the host sets, on whatever thread, is applied by the
 // message loop within a pass (the latest value of each parameter wins), or sooner by a host call
-// that reads what it changes; what the processor announces while it applies a host value is not
-// sent back to the host as automation.
+// that reads what it changes; what the processor announces while it applies a host value or a state
+// the host restores is not sent back to the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
@@ -125,5 +125,6 @@ private:
     HostAnnouncements fromHostCalls, fromElsewhere;
     std::atomic<juce::int64> requestedSize{-1}; // the editor's width << 32 | height
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
+    std::atomic<juce::Thread::ThreadID> restoringHostState{nullptr};
     std::atomic<bool> bypassed{false};
 };

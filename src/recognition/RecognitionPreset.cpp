@@ -1,6 +1,7 @@
 #include "recognition/RecognitionPreset.h"
 
 #include "recognition/RecognitionPresetOwner.h"
+#include "recognition/TokenPlacement.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -93,6 +95,109 @@ std::optional<float> readFloat(const juce::String& token)
         return std::nullopt;
 
     return token.getFloatValue();
+}
+
+// What a field's token holds, for telling where the fields of a text with a token too many or too few
+// sit: the forms and ranges the writer gives them.
+enum class FieldKind
+{
+    unread,
+    revision,
+    pitchPrediction,
+    level, // the sensitivity and the curve
+    flag,
+    instrumentKind,
+    lowestNote
+};
+
+std::vector<FieldKind> fieldKindsOf(const TokenLayout& layout)
+{
+    std::vector<FieldKind> kinds(size_t(layout.tokenCount), FieldKind::unread);
+    const auto put = [&](int index, FieldKind kind)
+    {
+        if (index >= 0)
+            kinds[size_t(index)] = kind;
+    };
+    put(layout.revision, FieldKind::revision);
+    put(layout.pitchPrediction, FieldKind::pitchPrediction);
+    put(layout.sensitivity, FieldKind::level);
+    put(layout.instrumentKind, FieldKind::instrumentKind);
+    put(layout.lowestNote, FieldKind::lowestNote);
+    for (int k = 0; k < layout.noteCount; ++k)
+    {
+        put(layout.firstCurveToken + k, FieldKind::level);
+        if (layout.firstFlagToken >= 0)
+            put(layout.firstFlagToken + k, FieldKind::flag);
+    }
+    return kinds;
+}
+
+// The whole token, blanks aside, is a decimal integer.
+std::optional<int> wholeInteger(const juce::String& token)
+{
+    const auto trimmed = token.trim();
+    const auto digits = trimmed.trimCharactersAtStart("+-");
+    if (digits.isEmpty() || trimmed.length() - digits.length() > 1 || !digits.containsOnly("0123456789"))
+        return std::nullopt;
+    return readInteger(trimmed);
+}
+
+// The whole token, blanks aside, is a decimal number: digits with at most one point, and an optional
+// exponent.
+std::optional<float> wholeNumber(const juce::String& token)
+{
+    const auto trimmed = token.trim();
+    auto p = trimmed.getCharPointer();
+    if (*p == '-' || *p == '+')
+        ++p;
+    int digits = 0;
+    for (; isDecimalDigit(*p); ++p)
+        ++digits;
+    if (*p == '.')
+        for (++p; isDecimalDigit(*p); ++p)
+            ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (!isDecimalDigit(*p))
+            return std::nullopt;
+        while (isDecimalDigit(*p))
+            ++p;
+    }
+    if (!p.isEmpty())
+        return std::nullopt;
+    return trimmed.getFloatValue();
+}
+
+bool fits(FieldKind kind, const juce::String& token)
+{
+    if (kind == FieldKind::unread)
+        return true;
+    if (kind == FieldKind::level)
+    {
+        const auto value = wholeNumber(token);
+        return value.has_value() && *value >= 0.0f && *value <= 1.0f;
+    }
+    const auto value = wholeInteger(token);
+    if (!value.has_value())
+        return false;
+    switch (kind)
+    {
+    case FieldKind::pitchPrediction:
+        return *value >= 0 && *value <= highestPitchPrediction;
+    case FieldKind::flag:
+        return *value == 0 || *value == 1;
+    case FieldKind::instrumentKind:
+        return *value == 10 || *value == 20 || *value == 30 || *value == 40 || *value == 100;
+    case FieldKind::lowestNote:
+        return *value >= 0 && *value < RecognitionPreset::numNotes;
+    default:
+        return true;
+    }
 }
 
 // Six significant digits, shortest %g form, "." whatever the process locale.
@@ -201,13 +306,22 @@ RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray token
             ++reading.stray;
         }
     }
-    reading.stray += std::max(0, tokens.size() - layout->tokenCount);
+
+    // With a value missing or added inside, the fields after it would be read from their neighbours'
+    // tokens: only the fields whose token is certain are read.
+    const auto kinds = fieldKindsOf(*layout);
+    const TokenPlacement placement(layout->tokenCount, tokens.size(),
+                                   [&](int field, int token)
+                                   { return fits(kinds[size_t(field)], tokens[token]); });
 
     // A field whose token is missing or holds no number keeps its default.
     const auto readField = [&](int index, auto parse, auto& value)
     {
         ++reading.fields;
-        if (const auto parsed = parse(tokens[index]))
+        const int token = placement.tokenOf(index);
+        if (placement.isUncertain(index))
+            ++reading.unplaced;
+        else if (const auto parsed = token >= 0 ? parse(tokens[token]) : std::nullopt)
             value = *parsed;
         else
             ++reading.unread;
@@ -241,6 +355,12 @@ RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray token
         readField(layout->instrumentKind, readInteger, instrumentKind);
         readField(layout->lowestNote, readInteger, lowestNote);
     }
+
+    // Tokens too many whose place does not matter to any field were skipped.
+    if (reading.unplaced > 0)
+        reading.shift = placement.getShift();
+    else
+        reading.stray += std::max(0, placement.getShift());
     return reading;
 }
 

@@ -34,19 +34,25 @@ public:
     int defaultRampStart() const;
 
     /** How much of a text was read: the fields its version holds, those of them that could not be read
-        (missing, or holding no number) and tokens too many. */
+        (missing, or holding no number), those that could not be placed with certainty because the text
+        holds tokens too many or too few inside (shift: how many, negative when too few), and tokens too
+        many that were skipped. */
     struct Reading
     {
         int fields = 0;
         int unread = 0;
+        int unplaced = 0;
+        int shift = 0;
         int stray = 0;
-        bool isWhole() const { return fields > 0 && unread == 0 && stray == 0; }
-        bool readNothing() const { return fields == unread; }
+        bool isWhole() const { return fields > 0 && unread == 0 && unplaced == 0 && stray == 0; }
+        bool readNothing() const { return fields == unread + unplaced; }
     };
 
     /** Always yields a preset: what can be read of a text of versions 1 to 6 is read, and every field
         that cannot be read keeps its default (a text of no known version leaves them all). An empty
-        token too many is skipped. reading, when given, tells how much was read. */
+        token too many is skipped. With a token too many or too few inside, a field is read only where its
+        token is certain (the fields before the first place the count could be off and after the last);
+        the others keep their defaults. reading, when given, tells how much was read. */
     static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
                                         const juce::String& text, Reading* reading = nullptr);
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace
@@ -196,9 +197,21 @@ bool RecognitionPresetManager::noteDamage(const juce::File& file, const Recognit
         return false;
     }
     juce::StringArray what;
-    if (reading.unread > 0)
-        what.add(juce::String(reading.unread) + " of its " + juce::String(reading.fields) +
-                 " values could not be read and take their defaults");
+    // Values without a certain place are not read either; the log says why.
+    const int notRead = reading.unread + reading.unplaced;
+    if (notRead > 0)
+    {
+        auto line = juce::String(notRead) + " of its " + juce::String(reading.fields) +
+                    " values could not be read and take their defaults";
+        if (reading.unplaced > 0)
+        {
+            const int count = std::abs(reading.shift);
+            line << " (it holds " << count << (count > 1 ? " values too " : " value too ")
+                 << (reading.shift < 0 ? "few" : "many") << " inside, so " << reading.unplaced
+                 << (reading.unplaced > 1 ? " of them have" : " of them has") << " no certain place)";
+        }
+        what.add(line);
+    }
     if (reading.stray > 0)
         what.add(juce::String(reading.stray) + " surplus token" + (reading.stray > 1 ? "s were" : " was") +
                  " skipped");

@@ -1,12 +1,14 @@
 #include "ControllerTestSupport.h"
 
 #include "app/ObserverSet.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "recognition/RecognitionPreset.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <thread>
 
@@ -228,5 +230,62 @@ TEST(ControllerCrashLogDeathTest, NoReportWithoutACurrentController)
                 testing::KilledBySignal(SIGSEGV), "");
     EXPECT_FALSE(logHasCrashReport(home.logFile()));
     EXPECT_TRUE(home.logFile().loadFileAsString().contains("Exit End"));
+}
+// A plug-in's state is handed over on the main thread while a thread of its own crashes, or the hand-over
+// itself crashes. The crash report names the crashing thread; only the hand-over's own crash leaves the
+// record that blames the plug-in at the next start.
+void crashDuringHandOver(const juce::File& recordFolder, bool onHandOverThread)
+{
+    std::signal(SIGSEGV, SIG_DFL);
+    juce::MessageManager::getInstance();
+    TonverraInterface controller(10, "1.0.0",
+                                 ControllerFixture::buildWordOf(TonverraInterface::Shell::standalone),
+                                 TonverraInterface::Shell::standalone);
+    controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    controller.initialise("Crash", new FakeAudioSystem());
+    juce::PropertySet settings;
+    PluginRestoreGuard guard(
+        settings, [] { return true; }, recordFolder);
+    guard.restore("Some Effect",
+                  [onHandOverThread]
+                  {
+                      const auto crashHere = []
+                      {
+                          pthread_setname_np(pthread_self(), "TnCrashingOne");
+                          crash();
+                      };
+                      if (onHandOverThread)
+                          crashHere();
+                      else
+                          std::thread(crashHere).join();
+                  });
+}
+
+TEST(ControllerCrashLogDeathTest, TheReportNamesTheCrashingThreadAndOnlyTheHandOversOwnCrashBlames)
+{
+    for (const bool onHandOverThread : {false, true})
+    {
+        SCOPED_TRACE(onHandOverThread ? "on the hand-over thread" : "on another thread");
+        TemporaryHome home;
+        const juce::TemporaryFile folderName;
+        const auto folder = folderName.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        EXPECT_EXIT(crashDuringHandOver(folder, onHandOverThread), testing::KilledBySignal(SIGSEGV), "");
+        juce::StringArray lines;
+        lines.addLines(home.logFile().loadFileAsString());
+        const int crash = lines.indexOf("Crash:");
+        ASSERT_GE(crash, 0) << lines.joinIntoString("\n");
+        EXPECT_TRUE(lines[crash + 1].startsWith("Thread: ")) << lines[crash + 1];
+        EXPECT_TRUE(lines[crash + 1].endsWith(" TnCrashingOne")) << lines[crash + 1];
+        const auto record = folder.findChildFiles(juce::File::findFiles, false, "restorecrash*");
+        if (onHandOverThread)
+        {
+            ASSERT_EQ(record.size(), 1);
+            EXPECT_EQ(record[0].loadFileAsString(), "Some Effect");
+        }
+        else
+            EXPECT_TRUE(record.isEmpty()) << "a crash elsewhere blamed the plug-in being restored";
+        folder.deleteRecursively();
+    }
 }
 } // namespace

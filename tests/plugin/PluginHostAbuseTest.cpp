@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef TN_PLUGIN_LIBRARY
 
@@ -365,8 +366,67 @@ TEST(PluginUnderHost, AutomationWithTheEditorClosedAppliesTheLatestValuesAndIsNo
     onOtherThread(
         [&] { host.setChunk(chunkOf("<Tonverra><VALUE name=\"pitchbendrange\" val=\"7\"/></Tonverra>")); });
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
-    // A restored state is news to the host, which is told.
-    EXPECT_GT(host.getAutomationCount(), echoesBefore);
+    // The host knows what it restored.
+    EXPECT_EQ(host.getAutomationCount(), echoesBefore);
+}
+
+// A state the host hands over, on its user-interface thread or a worker, comes back as no automation
+// (a host writing automation would record it as the user's moves), not even with the blocks after it;
+// the values read back as restored. A controller the user moves afterwards still reaches the host.
+TEST(PluginUnderHost, AStateTheHostRestoresIsNotToldBackAsAutomation)
+{
+    PluginHome home;
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    const std::vector<float> silence(256, 0.0f);
+    const auto stateWith = [](const char* bendRange, const char* gain)
+    {
+        return chunkOf(juce::String("<Tonverra><VALUE name=\"polyphony\" val=\"1\"/>"
+                                    "<VALUE name=\"sustaintype\" val=\"2\"/>"
+                                    "<VALUE name=\"velocitygain\" val=\"0.3\"/>"
+                                    "<VALUE name=\"pitchbendtype\" val=\"1\"/>"
+                                    "<VALUE name=\"pitchshift\" val=\"5\"/>"
+                                    "<VALUE name=\"effectgain\" val=\"0.2\"/>"
+                                    "<VALUE name=\"instrument-gain-cc\" val=\"20\"/>"
+                                    "<VALUE name=\"pitchbendrange\" val=\"") +
+                       bendRange + "\"/><VALUE name=\"instrumentgain\" val=\"" + gain + "\"/></Tonverra>");
+    };
+    const struct
+    {
+        const char* thread;
+        bool onWorker;
+        const char* bendRange;
+        const char* gain;
+        const char* gainText;
+    } cases[] = {{"user-interface thread", false, "7", "0.25", "25"},
+                 {"worker", true, "3", "0.5", "50"},
+                 {"user-interface thread again", false, "11", "0.75", "75"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.thread);
+        const int before = host.getAutomationCount();
+        const auto state = stateWith(c.bendRange, c.gain);
+        if (c.onWorker)
+            onOtherThread([&] { host.setChunk(state); });
+        else
+            host.setChunk(state);
+        for (int block = 0; block < 4; ++block)
+            host.process(silence.data(), 256);
+        EXPECT_EQ(host.getAutomationCount(), before);
+        EXPECT_EQ(host.getText(effGetParamDisplay, 4), c.bendRange);
+        EXPECT_EQ(host.getText(effGetParamDisplay, 8), c.gainText);
+    }
+
+    // The learned instrument-gain controller, moved by the user, is told.
+    const int before = host.getAutomationCount();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         host.getAutomationCount() == before && std::chrono::steady_clock::now() < until;)
+    {
+        host.process(silence.data(), 256, {{5, juce::MidiMessage::controllerEvent(1, 20, 100)}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(host.getAutomationCount(), before);
 }
 
 juce::String stateWithValue(const juce::StringArray& keys, const juce::String& value)

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <future>
 #include <optional>
+#include <thread>
 
 #ifdef TN_PLUGIN_LIBRARY
 
@@ -101,6 +103,50 @@ TEST_F(PluginHostThreads, SixteenWorkersTakingTurnsSetParametersWithoutAllocatin
     EXPECT_EQ(waits, 0);
     host.setParameter(8, 0.42f);
     EXPECT_TRUE(eventually([&] { return host.getText(effGetParamDisplay, 8) == "42"; }));
+}
+
+// A host reads parameters and their texts on any thread, some on their audio thread: while another thread
+// restores a large state over and over, neither reading takes a lock or waits, and what it answers is a
+// value within 0..1 and its text.
+TEST_F(PluginHostThreads, ParametersReadWithoutWaitingWhileAnotherThreadRestoresALargeState)
+{
+    if (!LockCounter::isAvailable())
+        GTEST_SKIP() << "this build cannot count locks";
+    host.start(44100.0f, 256);
+    const auto largeState = chunkOf(stateOfManyValues(20000)); // and the bend range 9
+    std::atomic<bool> working{true};
+    std::atomic<int> restores{0};
+    std::thread restoring(
+        [&]
+        {
+            while (working)
+            {
+                host.setChunk(largeState);
+                ++restores;
+            }
+        });
+    long waits = 0;
+    int reads = 0;
+    // Reading goes on until restores have begun and ended around it, or 30 s have passed.
+    for (const auto until = Clock::now() + std::chrono::seconds(30); restores < 3 && Clock::now() < until;)
+    {
+        for (int index = 0; index < 10; ++index)
+        {
+            LockCounter counter;
+            const float value = host.getParameter(index);
+            const auto text = host.getText(effGetParamDisplay, index);
+            waits += counter.getCount();
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << index << ": " << value;
+            EXPECT_TRUE(text.isNotEmpty()) << index;
+            ++reads;
+        }
+    }
+    working = false;
+    restoring.join();
+    EXPECT_GE(restores, 3);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "9"); // what the restores applied
 }
 
 TEST_F(PluginHostThreads, ValuesOutOfRangeReadBackAsTheyWillBeApplied)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -55,6 +56,36 @@ protected:
         if (x == nullptr)
             return juce::Image(juce::Image::RGB, width, height, true);
         return copyAndDestroyXImage(x, width, height);
+    }
+
+    // A click on the instrument gain's "<" button, as the window system hands it to the editor; false
+    // when the host window does not hold the editor's one window.
+    bool clickInstrumentGainDown()
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, hostWindow, &root, &parent, &children, &count);
+        if (count != 1u)
+            return false;
+        const Window editorWindow = children[0];
+        XFree(children);
+        for (const int type : {ButtonPress, ButtonRelease})
+        {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = editorWindow;
+            event.xbutton.root = root;
+            event.xbutton.x = 705;
+            event.xbutton.y = 404;
+            event.xbutton.button = Button1;
+            event.xbutton.same_screen = True;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            XSendEvent(display, editorWindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &event);
+            XSync(display, False);
+        }
+        return true;
     }
 
     TemporaryHome home;
@@ -127,29 +158,7 @@ TEST_F(TonverraPluginDisplay, WhatTheEditorTellsTheHostArrivesOnTheThreadThatSen
     ASSERT_EQ(effect->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow)), 1);
     idleFor(*effect, 1000);
 
-    // A click on the instrument gain's "<" button, as the window system hands it to the editor.
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, hostWindow, &root, &parent, &children, &count);
-    ASSERT_EQ(count, 1u);
-    const Window editorWindow = children[0];
-    XFree(children);
-    for (const int type : {ButtonPress, ButtonRelease})
-    {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = editorWindow;
-        event.xbutton.root = root;
-        event.xbutton.x = 705;
-        event.xbutton.y = 404;
-        event.xbutton.button = Button1;
-        event.xbutton.same_screen = True;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        XSendEvent(display, editorWindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                   &event);
-        XSync(display, False);
-    }
+    ASSERT_TRUE(clickInstrumentGainDown());
     for (int i = 0; i < 8; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -166,6 +175,53 @@ TEST_F(TonverraPluginDisplay, WhatTheEditorTellsTheHostArrivesOnTheThreadThatSen
         EXPECT_EQ(thread, std::this_thread::get_id()) << "opcode " << opcode;
     }
     EXPECT_GT(automations, 0);
+}
+// The host knows what it restores: a state it hands over while the editor is open is not told back as
+// automation, while the user's click in the editor is.
+TEST_F(TonverraPluginDisplay, ARestoreIsNotToldToTheHostButAClickInTheEditorIs)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(juce::File(TN_PLUGIN_LIBRARY), module);
+    ASSERT_NE(effect, nullptr);
+    HostCallbacks callbacks;
+    effect->setHandler(&callbacks);
+    ASSERT_EQ(effect->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow)), 1);
+    idleFor(*effect, 1000);
+    const auto automations = [&]
+    {
+        const std::lock_guard<std::mutex> lock(callbacks.mutex);
+        return std::count_if(callbacks.calls.begin(), callbacks.calls.end(),
+                             [](const auto& call) { return call.first == audioMasterAutomate; });
+    };
+    const auto before = automations();
+
+    const juce::String state = "<Tonverra><VALUE name=\"instrumentgain\" val=\"0.6\"/>"
+                               "<VALUE name=\"pitchbendrange\" val=\"5\"/></Tonverra>";
+    juce::MemoryOutputStream chunk;
+    chunk.writeInt(0x21324356);
+    chunk.writeInt((int)state.getNumBytesAsUTF8());
+    chunk.write(state.toRawUTF8(), state.getNumBytesAsUTF8() + 1);
+    for (const bool onWorker : {false, true})
+    {
+        const auto restore = [&]
+        {
+            effect->dispatch(effSetChunk, 0, (VstIntPtr)chunk.getDataSize(),
+                             const_cast<void*>(chunk.getData()));
+        };
+        if (onWorker)
+            std::thread(restore).join();
+        else
+            restore();
+        idleFor(*effect, 500);
+        EXPECT_EQ(automations(), before) << (onWorker ? "restored on a worker" : "restored on this thread");
+    }
+
+    ASSERT_TRUE(clickInstrumentGainDown());
+    for (int i = 0; i < 40 && automations() == before; ++i) // up to 10 s
+        idleFor(*effect, 250);
+    EXPECT_GT(automations(), before);
+    effect->dispatch(effEditClose);
+    effect->setHandler(nullptr);
 }
 } // namespace
 

@@ -195,7 +195,7 @@ TEST(TonverraPlugin, StateChunkCarriesTheProjectAndRestoresIntoANewInstance)
     EXPECT_FLOAT_EQ(target->getParameters()[4]->getValue(), 1.0f);
     EXPECT_EQ(target->getParameters()[8]->getCurrentValueAsText(), "25");
     EXPECT_TRUE(home.log().contains("Set State: " + juce::String((int)chunk.getSize()) + " bytes"));
-    EXPECT_FALSE(watcher.received.empty()); // the restored values reach the host as automation
+    EXPECT_TRUE(watcher.received.empty()); // the host knows what it restored: none of it is automation
     target->getParameters()[4]->removeListener(&watcher);
 
     // Damaged chunks change nothing: a wrong magic number, a length past the end, no data at all.

@@ -216,8 +216,14 @@ TEST(VSTWrapper, TheHostHearsOfEditsOutsideThePluginsLock)
     host.effect = effect.get();
     effect->setHandler(&host);
 
+    // A restore the host asks for is not told back to it, edit and all; a program it selects is.
     const float gain = 0.25f;
     effect->dispatch(effSetChunk, 0, sizeof(gain), const_cast<float*>(&gain));
+    {
+        const std::lock_guard<std::mutex> lock(host.mutex);
+        EXPECT_TRUE(host.heard.empty());
+    }
+    effect->dispatch(effSetProgram, 0, 0);
     host.saves.clear();
     effect->setHandler(nullptr);
 

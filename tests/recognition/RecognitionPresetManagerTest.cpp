@@ -926,4 +926,112 @@ TEST_F(PresetManagerTest, DamagedFilesAreReadAsFarAsTheyCanBeAndNotRewritten)
     restartManager();
     EXPECT_EQ(juce::StringArray::fromTokens(file.loadFileAsString(), ";", "").size(), 262);
 }
+
+// The tokens of a set-up whose every field differs from its default: revision 5, Pitch Prediction 2,
+// sensitivity 0.42, the curve 0.3 + note / 1000, every flag set, kind 10 and lowest note 39. Versions 2
+// and 5 carry the 48 notes from 40.
+juce::StringArray customTokens(int version)
+{
+    const int notes = version == 6 ? 128 : 48;
+    juce::StringArray tokens{juce::String(version), version == 2 ? "0" : "5", "2", "0.42"};
+    for (int k = 0; k < notes; ++k)
+        tokens.add(juce::String(0.3 + (version == 6 ? k : 40 + k) / 1000.0));
+    for (int k = 0; k < notes; ++k)
+        tokens.add("1");
+    if (version != 2)
+        tokens.addArray(juce::StringArray{"10", "39"});
+    return tokens;
+}
+
+// A value deleted or added inside a set-up is never read into another field's place: each field holds
+// the file's value or its default, the set-up keeps its kind (and so its place in the list), the log
+// counts exactly the values that took their defaults and says why (or that a surplus token whose place
+// is certain was skipped), and the file is kept as it is.
+TEST_F(PresetManagerTest, AValueMissingOrAddedInsideShiftsNoField)
+{
+    struct Case
+    {
+        const char* what;
+        int productKind;
+        int version;
+        int at;             // token where the edit is made
+        int removed;        // tokens deleted there
+        juce::String added; // a token added there, if any
+        juce::String why;   // in the log line
+    };
+    const Case cases[] = {
+        {"a curve value deleted, guitar", 10, 6, 60, 1, {}, "1 value too few inside"},
+        {"a curve value deleted", 100, 6, 60, 1, {}, "1 value too few inside"},
+        {"the last curve value deleted", 100, 6, 131, 1, {}, "1 value too few inside"},
+        {"the sensitivity deleted", 100, 6, 3, 1, {}, "1 value too few inside"},
+        {"a flag deleted", 100, 6, 200, 1, {}, "1 value too few inside"},
+        {"two curve values deleted", 100, 6, 60, 2, {}, "2 values too few inside"},
+        {"a curve value added", 100, 6, 100, 0, "0.5", "1 value too many inside"},
+        {"a number added among the flags: only one place fits", 100, 6, 150, 0, "10",
+         "1 surplus token was skipped"},
+        {"a flag added", 100, 6, 140, 0, "1", "1 value too many inside"},
+        {"a value added before the kind: only one place fits", 100, 6, 260, 0, "0.5",
+         "1 surplus token was skipped"},
+        {"version 2, a curve value deleted", 100, 2, 20, 1, {}, "1 value too few inside"},
+        {"version 2, a curve value added", 100, 2, 30, 0, "0.5", "1 value too many inside"},
+        {"version 5, a curve value deleted", 100, 5, 30, 1, {}, "1 value too few inside"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        createManager(c.productKind);
+        const auto source = customTokens(c.version);
+        RecognitionPreset::Reading whole;
+        const auto written =
+            RecognitionPreset::fromString(false, owner.get(), "Mine", source.joinIntoString(";"), &whole);
+        const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
+        auto edited = source;
+        edited.removeRange(c.at, c.removed);
+        if (c.added.isNotEmpty())
+            edited.insert(c.at, c.added);
+        const auto text = edited.joinIntoString(";");
+        const auto folder = presetFolderOf(c.productKind);
+        const auto file = folder.getChildFile("Mine" + extensionOf(c.productKind));
+        folder.createDirectory();
+        ASSERT_TRUE(file.replaceWithText(text));
+        manager->loadPresets();
+
+        RecognitionPreset read;
+        const auto notes = owner->takeNotes();
+        ASSERT_TRUE(manager->findPreset("Mine", read)) << notes.joinIntoString("\n");
+        int defaulted = 0;
+        const auto check = [&](auto value, auto fromFile, auto byDefault, const std::string& field)
+        {
+            EXPECT_TRUE(value == fromFile || value == byDefault) << field << " misread as " << value;
+            defaulted += value != fromFile ? 1 : 0;
+        };
+        check(read.revision, written.revision, defaults.revision, "revision");
+        check(read.pitchPrediction, written.pitchPrediction, defaults.pitchPrediction, "Pitch Prediction");
+        check(read.sensitivity, written.sensitivity, defaults.sensitivity, "sensitivity");
+        for (size_t n = 0; n < RecognitionPreset::numNotes; ++n)
+        {
+            check(read.noteSensitivity[n], written.noteSensitivity[n], defaults.noteSensitivity[n],
+                  "curve of note " + std::to_string(n));
+            check(read.noteSensitivityEnabled[n], written.noteSensitivityEnabled[n],
+                  defaults.noteSensitivityEnabled[n], "flag of note " + std::to_string(n));
+        }
+        check(read.instrumentKind, written.instrumentKind, defaults.instrumentKind, "kind");
+        check(read.lowestNote, written.lowestNote, defaults.lowestNote, "lowest note");
+        EXPECT_EQ(read.instrumentKind, 10);
+        EXPECT_LT(defaulted, whole.fields) << "something is read";
+
+        ASSERT_EQ(notes.size(), 1) << notes.joinIntoString("\n");
+        EXPECT_TRUE(notes[0].contains(file.getFullPathName())) << notes[0];
+        if (defaulted > 0)
+            EXPECT_TRUE(notes[0].contains(juce::String(defaulted) + " of its " + juce::String(whole.fields) +
+                                          " values could not be read and take their defaults"))
+                << notes[0];
+        else
+            EXPECT_FALSE(notes[0].contains("could not be read")) << notes[0];
+        EXPECT_TRUE(notes[0].contains(c.why)) << notes[0];
+
+        restartManager(); // shuts down, writing the set-ups
+        EXPECT_EQ(file.loadFileAsString(), text) << "kept as it was";
+    }
+}
 } // namespace

@@ -44,6 +44,28 @@ void expectSameFields(const RecognitionPreset& actual, const RecognitionPreset& 
     }
 }
 
+// Each field holds either what the whole text gives it or its default.
+void expectReadOrDefault(const RecognitionPreset& actual, const RecognitionPreset& whole,
+                         const RecognitionPreset& defaults)
+{
+    const auto expectOneOf = [](auto value, auto read, auto byDefault, const std::string& field)
+    {
+        EXPECT_TRUE(value == read || value == byDefault) << field << " misread as " << value;
+    };
+    expectOneOf(actual.revision, whole.revision, defaults.revision, "revision");
+    expectOneOf(actual.pitchPrediction, whole.pitchPrediction, defaults.pitchPrediction, "Pitch Prediction");
+    expectOneOf(actual.sensitivity, whole.sensitivity, defaults.sensitivity, "sensitivity");
+    expectOneOf(actual.instrumentKind, whole.instrumentKind, defaults.instrumentKind, "kind");
+    expectOneOf(actual.lowestNote, whole.lowestNote, defaults.lowestNote, "lowest note");
+    for (size_t n = 0; n < RecognitionPreset::numNotes; ++n)
+    {
+        expectOneOf(actual.noteSensitivity[n], whole.noteSensitivity[n], defaults.noteSensitivity[n],
+                    "curve of note " + std::to_string(n));
+        expectOneOf(actual.noteSensitivityEnabled[n], whole.noteSensitivityEnabled[n],
+                    defaults.noteSensitivityEnabled[n], "flag of note " + std::to_string(n));
+    }
+}
+
 RecognitionPreset defaultPreset(FakePresetOwner& owner)
 {
     return RecognitionPreset::fromString(false, &owner, "Any", "");
@@ -314,22 +336,20 @@ TEST(RecognitionPresetText, EachVersionReadsWhatItsTokensHold)
         EXPECT_EQ(read.name, "Read");
         EXPECT_TRUE(read.builtIn);
 
-        // Cut short, a text reads as if its missing token held no number; a token too many is left.
-        auto lastUnreadable = tokensOf(versionText(layout, layout.tokenCount));
-        lastUnreadable.set(layout.tokenCount - 1, "x");
-        RecognitionPreset::Reading reading;
-        const auto cut = RecognitionPreset::fromString(true, &owner, "Cut",
-                                                       versionText(layout, layout.tokenCount - 1), &reading);
-        expectSameFields(
-            cut, RecognitionPreset::fromString(true, &owner, "Cut", lastUnreadable.joinIntoString(";")));
-        EXPECT_EQ(cut.name, "Cut");
-        EXPECT_TRUE(cut.builtIn);
-        EXPECT_FALSE(reading.readNothing());
-        const auto longer = RecognitionPreset::fromString(
-            true, &owner, "Long", versionText(layout, layout.tokenCount + 1), &reading);
-        expectSameFields(longer, expectedFromLayout(owner, layout));
-        EXPECT_EQ(reading.stray, 1);
-        EXPECT_EQ(reading.unread, 0);
+        // One token short or one too many, no field is read from another field's token: each holds what
+        // the whole text gives it or its default.
+        for (const int count : {layout.tokenCount - 1, layout.tokenCount + 1})
+        {
+            SCOPED_TRACE("token count " + std::to_string(count));
+            RecognitionPreset::Reading reading;
+            const auto other =
+                RecognitionPreset::fromString(true, &owner, "Other", versionText(layout, count), &reading);
+            expectReadOrDefault(other, expectedFromLayout(owner, layout), defaults);
+            EXPECT_EQ(other.name, "Other");
+            EXPECT_TRUE(other.builtIn);
+            EXPECT_FALSE(reading.readNothing());
+            EXPECT_FALSE(reading.isWhole());
+        }
     }
 
     const juce::String otherTexts[] = {
