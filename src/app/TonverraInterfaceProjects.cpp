@@ -80,9 +80,13 @@ bool TonverraInterface::saveProject()
         if (endSave == EndSave::underway)
             noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
-    tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
-             (file.existsAsFile() ? "The last saved version is still there. " : "") +
-             "Check that its folder can be written and the disk is not full, then save again.");
+    if (file.isDirectory())
+        tellUser("Project " + currentProjectName + " could not be saved: " + file.getFullPathName() +
+                 " is a folder, not a project file. Move or rename that folder, then save again.");
+    else
+        tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
+                 (file.existsAsFile() ? "The last saved version is still there. " : "") +
+                 "Check that its folder can be written and the disk is not full, then save again.");
     return false;
 }
 

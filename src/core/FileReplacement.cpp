@@ -61,6 +61,11 @@ bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& docume
 
 juce::File keepUnreadableFileAside(const juce::File& file)
 {
-    const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling(false);
+    // A number goes before the file's own extension, so that the name still ends as it began.
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto ending = file.getFileExtension() + ".unreadable";
+    auto aside = file.getSiblingFile(stem + ending);
+    for (int number = 2; aside.exists(); ++number)
+        aside = file.getSiblingFile(stem + "-" + juce::String(number) + ending);
     return file.moveFileTo(aside) ? aside : juce::File();
 }

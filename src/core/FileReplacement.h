@@ -17,7 +17,8 @@ bool replaceFileAtomically(const juce::File& target, const std::function<bool(ju
 bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document,
                         juce::String* whyNot = nullptr);
 
-/** Moves a file that could not be read out of the way of the next write, as "<name>.unreadable" (or a
-    free name beside it), so that the user can still recover it. Its new place, or a nonexistent file
-    when the move failed. */
+/** Moves a file that could not be read out of the way of the next write, as "<name>.unreadable" or,
+    when that is taken, the first free one of "<stem>-2<extension>.unreadable", "-3" and on (a second
+    "Default.tnproject" becomes "Default-2.tnproject.unreadable"), so that the user can still recover
+    it. Its new place, or a nonexistent file when the move failed. */
 juce::File keepUnreadableFileAside(const juce::File& file);

@@ -64,7 +64,7 @@ juce::String QVAudioDeviceSelectorComponent::getDeviceTypeTooltip()
     return "Use ASIO drivers. Other types of drivers are not suited for real-time audio processing and will "
            "have too much latency.";
 #else
-    return {};
+    return "Select ALSA to use your audio device directly, or JACK to share it with other programs.";
 #endif
 }
 

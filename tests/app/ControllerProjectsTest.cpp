@@ -298,6 +298,52 @@ TEST_F(Projects, DeletingTheCurrentProjectLoadsTheDefaultFirst)
     EXPECT_TRUE(fileOf("Default").existsAsFile());
 }
 
+// A save that fails says why: a folder standing where the project file should be is named as such, as
+// at the start; a folder that takes no file keeps the general advice.
+TEST_F(Projects, ASaveThatFailsSaysWhy)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const juce::File& projects, const juce::File& file)> damage;
+        const char* told;
+        const char* notTold;
+    } cases[] = {
+        {"a folder where the project file should be",
+         [](const juce::File&, const juce::File& file)
+         {
+             file.deleteFile();
+             file.getChildFile("kept").create();
+         },
+         "Default.tnproject is a folder, not a project file", "disk is not full"},
+        {"a file where the project folder should be",
+         [](const juce::File& projects, const juce::File&)
+         {
+             projects.deleteRecursively();
+             projects.replaceWithText("in the way");
+         },
+         "Check that its folder can be written and the disk is not full", "is a folder"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        f.controller->takeUserNotices();
+        ASSERT_TRUE(f.controller->saveProject());
+        c.damage(folder(), fileOf("Default"));
+
+        EXPECT_FALSE(f.controller->saveProject());
+        const auto notices = f.controller->takeUserNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        const auto& text = notices[0].text;
+        EXPECT_TRUE(text.startsWith("Project Default could not be saved")) << text;
+        EXPECT_TRUE(text.contains(fileOf("Default").getFullPathName())) << text;
+        EXPECT_TRUE(text.contains(c.told)) << text;
+        EXPECT_FALSE(text.contains(c.notTold)) << text;
+        folder().deleteRecursively();
+        folder().deleteFile();
+    }
+}
+
 TEST_F(Projects, NamesThatAreEmptyOrLeaveTheFolderAreRefused)
 {
     ASSERT_TRUE(f.controller->createProject("Song", false));

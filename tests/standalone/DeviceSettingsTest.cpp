@@ -164,7 +164,6 @@ TEST_F(DeviceSettings, SeparateInputsAndOutputsOfferBothDevicesRatesAndSizes)
     ASSERT_NE(selector->getDeviceTypeChooser(), nullptr);
     EXPECT_EQ(itemTexts(*selector->getDeviceTypeChooser()), juce::StringArray({"ALSA=1", "JACK=2"}));
     EXPECT_EQ(selector->getDeviceTypeChooser()->getText(), "ALSA");
-    EXPECT_EQ(selector->getDeviceTypeTooltip(), juce::String()); // the ASIO advice is for Windows alone
 
     auto* panel = selector->getSettingsPanel();
     ASSERT_NE(panel, nullptr);
@@ -195,6 +194,29 @@ TEST_F(DeviceSettings, SeparateInputsAndOutputsOfferBothDevicesRatesAndSizes)
     EXPECT_EQ(panel->getInputChannelList(), nullptr);
     EXPECT_EQ(panel->getInputChannelLabel(), nullptr);
     EXPECT_EQ(itemTexts(*panel->getSampleRateChooser()), juce::StringArray({"48000 Hz=48000"}));
+}
+
+// Every list of the device section says in its hint what to choose; the ASIO advice is for Windows alone.
+TEST_F(DeviceSettings, EveryListHasAHint)
+{
+    FakeDeviceSpec card{"Card", 4, 2, {44100.0, 48000.0}, {128, 256}};
+    openManager(
+        types({new FakeAudioDeviceType("ALSA", true, {card}), new FakeAudioDeviceType("JACK", true, {card})}),
+        "44100", 256);
+    makeSelector();
+    auto* panel = selector->getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    const std::pair<const char*, juce::ComboBox*> lists[] = {
+        {"device type", selector->getDeviceTypeChooser()}, {"output device", panel->getOutputDeviceChooser()},
+        {"input device", panel->getInputDeviceChooser()},  {"sample rate", panel->getSampleRateChooser()},
+        {"buffer size", panel->getBufferSizeChooser()},
+    };
+    for (const auto& [name, list] : lists)
+    {
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_TRUE(list->getTooltip().isNotEmpty()) << name;
+        EXPECT_FALSE(list->getTooltip().contains("ASIO")) << name;
+    }
 }
 
 TEST_F(DeviceSettings, WarningsFollowTypeRateAndBlockLength)

@@ -32,6 +32,11 @@ NotewrightComponent::NotewrightComponent(MainComponent* main, TonverraInterface*
     {
         labels[(size_t)k].reset(addLabel("Notewright " + juce::String(k + 1)));
         lists[(size_t)k].reset(addList(this, listTips[k]));
+        // Scripts come and go in the folder while the program runs, also from the Notewright editor.
+        lists[(size_t)k]->onOpening = [this]
+        {
+            refreshFromSettings();
+        };
         showButtons[(size_t)k].reset(
             addTextButton(this, "Show", "Show the user interface for this Notewright"));
     }

@@ -12,8 +12,9 @@ class TNHeaderComponent;
 class TNList;
 
 // The Notewright section of the advanced page: the script of each of the MIDI chain's slots 1 to 3,
-// chosen among the Notewright folder's scripts that have an OnStart, a "Show" per slot that opens the
-// slot's parameters, and the button that opens the Notewright editor.
+// chosen among the Notewright folder's scripts that have an OnStart (read again whenever a slot's list
+// opens), a "Show" per slot that opens the slot's parameters, and the button that opens the Notewright
+// editor.
 //
 // Threading: message thread only.
 class NotewrightComponent : public SectionComponent,

@@ -198,8 +198,8 @@ void AdvancedControlComponent::showHelp()
     {
         if (deviceSection != nullptr && DeviceSections::get().collectAdvancedHelpPages)
             DeviceSections::get().collectAdvancedHelpPages(*deviceSection, pages);
-        pages.insert(pages.end(), {15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 27,
-                                   28, 29, 30, 31, 32, 36, 33, 37, 38, 39, 40});
+        pages.insert(pages.end(), {15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 27, 28,
+                                   29, 30, 31, 32, 36, 33, 44, 37, 38, 39, 40});
     }
     PanelServices::openHelp(*this, title, pages);
 }

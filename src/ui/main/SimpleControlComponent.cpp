@@ -449,17 +449,25 @@ void SimpleControlComponent::controlChangedByMidi(int code, float x)
     }
 }
 
+std::vector<int> SimpleControlComponent::outputHelpPages() const
+{
+    if (!controller->isPlugin())
+        return {42, 43, 33, 44};
+    auto* mode = controller->getPluginMidiMode();
+    return {42, 43, mode != nullptr && mode->isVirtualMidiAvailable() ? 35 : 34};
+}
+
 std::vector<int> SimpleControlComponent::helpPages() const
 {
-    auto* mode = controller->getPluginMidiMode();
-    const int outputPage =
-        !controller->isPlugin() ? 33 : (mode != nullptr && mode->isVirtualMidiAvailable() ? 35 : 34);
-    return {17, 29, 41, 21, 23, 42, 43, outputPage, 37, 39, 32, 22};
+    std::vector<int> pages{17, 29, 41, 21, 23};
+    const auto output = outputHelpPages();
+    pages.insert(pages.end(), output.begin(), output.end());
+    pages.insert(pages.end(), {37, 39, 32, 22});
+    return pages;
 }
 
 void SimpleControlComponent::sectionHelpClicked(SimpleSection* section)
 {
-    const auto pages = helpPages();
     if (section == deviceSection.get())
     {
         if (controller->isPlugin())
@@ -470,7 +478,13 @@ void SimpleControlComponent::sectionHelpClicked(SimpleSection* section)
     else if (section == instrumentSection.get())
         PanelServices::openHelp(*this, "Guitar Settings Help", {17, 29, 41, 21});
     else if (section == outputSection.get())
-        PanelServices::openHelp(*this, "Output Help", {42, 43, pages[7]});
+    {
+        // In the standalone the introduction to playing another program leads the section's pages.
+        auto pages = outputHelpPages();
+        if (!controller->isPlugin())
+            pages.insert(pages.begin(), 4);
+        PanelServices::openHelp(*this, "Output Help", pages);
+    }
     else if (section == mixerSection.get())
         PanelServices::openHelp(*this, "Mixer Help", {37, 39, 32});
     else if (section == visualisationSection.get())
@@ -634,7 +648,10 @@ void SimpleControlComponent::resized()
     PanelServices::registerTarget(42, instrumentLabel.get(), instrumentList.get());
     PanelServices::registerTarget(43, effectLabel.get(), effectList.get());
     if (routeList != nullptr)
+    {
         PanelServices::registerTarget(33, midiLabel.get(), routeList.get());
+        PanelServices::registerTarget(44, instrumentLabel.get(), routeList.get());
+    }
     else
     {
         PanelServices::registerTarget(12, hostLabel.get(), hostValue.get());

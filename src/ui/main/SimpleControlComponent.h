@@ -89,6 +89,9 @@ private:
     void showBendType(bool on);
     void layoutOutput(int x, int y, int c);
     void layoutMixer(int x, int y, int c);
+    // The output section's pages: instrument, effect, MIDI output and, in the standalone, playing another
+    // program with MIDI only.
+    std::vector<int> outputHelpPages() const;
     std::vector<int> helpPages() const;
 
     MainComponent* const main;

@@ -120,7 +120,15 @@ void MIDIOutputComponent::controlChangedByMidi(int code, float value)
 
 void MIDIOutputComponent::helpButtonClicked()
 {
-    PanelServices::openHelp(*this, "MIDI Output Help", {32, 36, 33});
+    if (controller->isPlugin())
+    {
+        // The plug-in's output is to the host; page 33 is the standalone's route.
+        auto* mode = controller->getPluginMidiMode();
+        const bool virtualMidi = mode != nullptr && mode->isVirtualMidiAvailable();
+        PanelServices::openHelp(*this, "MIDI Output Help", {32, 36, virtualMidi ? 35 : 34});
+    }
+    else // the introduction to playing another program leads, as introduction pages do
+        PanelServices::openHelp(*this, "MIDI Output Help", {4, 32, 36, 33, 44});
 }
 
 void MIDIOutputComponent::resized()
@@ -164,6 +172,6 @@ void MIDIOutputComponent::resized()
     PanelServices::registerTarget(32, gainLabel.get(), velocitySlider.get());
     PanelServices::registerTarget(36, curveLabel.get(), curveList.get());
     juce::Component* routeControl = pluginLayout ? (juce::Component*)disableButton.get() : routeList.get();
-    for (int page : {33, 34, 35})
+    for (int page : {33, 34, 35, 44})
         PanelServices::registerTarget(page, routeLabel.get(), routeControl);
 }

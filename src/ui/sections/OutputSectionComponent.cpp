@@ -8,6 +8,7 @@
 #include "ui/sections/PluginListManager.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 #include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNLookAndFeel.h"
 #include "ui/toolkit/TNMeterSlider.h"
 
 OutputSectionComponent::OutputSectionComponent(MainComponent* m, TonverraInterface* c, bool isInstrument,
@@ -22,9 +23,12 @@ OutputSectionComponent::OutputSectionComponent(MainComponent* m, TonverraInterfa
     setGainFromSettings();
     kindLabel.reset(addLabel(texts.kindLabel));
     pluginList.reset(addList(nullptr, texts.listTip));
+    // "Left out: " and a plug-in's name is the longest item the list shows.
+    TNLookAndFeel::letSqueeze(*pluginList->comboBox, 0.7f);
     programLabel.reset(addLabel("Program"));
     programList.reset(addList(nullptr, texts.programTip));
     showButton.reset(addTextButton(this, "Show", texts.showTip));
+    showButton->addComponentListener(this);
     listManager = std::make_unique<PluginListManager>(controller, instrument, showButton.get(),
                                                       pluginList.get(), programList.get());
     if (main != nullptr)
@@ -39,6 +43,7 @@ OutputSectionComponent::~OutputSectionComponent()
     if (main != nullptr)
         main->removeObserver(this);
     controller->removeControlObserver(this);
+    showButton->removeComponentListener(this);
     listManager.reset();
 }
 
@@ -83,6 +88,12 @@ void OutputSectionComponent::updateMeter()
     }
 }
 
+void OutputSectionComponent::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component == showButton.get())
+        resized();
+}
+
 void OutputSectionComponent::editorModeClosed(TNComponent* closing)
 {
     if (closing != nullptr && closing->getName() == "PluginBrowser")
@@ -106,11 +117,13 @@ void OutputSectionComponent::resized()
     header->setBounds(0, 0, getWidth(), Grid::rowHeight);
     gainLabel->setBounds(grid.label(Grid::row(0)));
     gainSlider->setBounds(grid.control(Grid::row(0)));
-    // "Show" stands beside the list: the label column is too narrow to share with it.
+    // "Show" stands beside the list: the label column is too narrow to share with it. Without "Show"
+    // the list has the whole row, which the name of a left-out plug-in needs.
     kindLabel->setBounds(grid.label(Grid::row(1)));
     const int g = juce::roundToInt(0.6 * grid.halfWidth);
     showButton->setBounds(grid.buttonBeside(Grid::row(1), g));
-    pluginList->setBounds(grid.controlBeside(Grid::row(1), g));
+    pluginList->setBounds(showButton->isVisible() ? grid.controlBeside(Grid::row(1), g)
+                                                  : grid.control(Grid::row(1)));
     programLabel->setBounds(grid.label(Grid::row(2)));
     programList->setBounds(grid.control(Grid::row(2)));
     fitHeight(Grid::heightFor(3));

@@ -37,6 +37,7 @@ public:
 
     void resized() override;
     void sliderValueChanged(juce::Slider* slider) override;
+    void componentVisibilityChanged(juce::Component& component) override;
     void editorModeClosed(TNComponent* closing) override;
     void controlChangedByMidi(int code, float value) override;
     void helpButtonClicked() override;

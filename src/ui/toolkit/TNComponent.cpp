@@ -141,9 +141,10 @@ ScalableSVG* TNComponent::addScalableSVG(const juce::String& drawableName)
 }
 
 juce::ComboBox* addComboBox(juce::Component& parent, juce::ComboBox::Listener* listener,
-                            const juce::String& tooltip)
+                            const juce::String& tooltip, juce::ComboBox* box)
 {
-    auto* box = new juce::ComboBox(juce::String());
+    if (box == nullptr)
+        box = new juce::ComboBox(juce::String());
     if (listener != nullptr)
         box->addListener(listener);
     box->setColour(juce::ComboBox::textColourId, juce::Colour(0xffffffff));

@@ -65,5 +65,6 @@ private:
 };
 
 // A combo box with white text, not opaque, added to parent; TNList and the audio device selector use it.
+// The box is made here unless one is given.
 juce::ComboBox* addComboBox(juce::Component& parent, juce::ComboBox::Listener* listener,
-                            const juce::String& tooltip);
+                            const juce::String& tooltip, juce::ComboBox* box = nullptr);

@@ -3,10 +3,35 @@
 #include "ui/toolkit/CurrentLayout.h"
 #include "ui/toolkit/ListenerRound.h"
 
+namespace
+{
+// Runs its list's onOpening before the menu is built from the items.
+class OpeningComboBox : public juce::ComboBox
+{
+public:
+    explicit OpeningComboBox(const std::function<void()>& openingToUse) : opening(openingToUse) {}
+
+    void showPopup() override
+    {
+        if (opening)
+            opening();
+        juce::ComboBox::showPopup();
+    }
+
+private:
+    const std::function<void()>& opening;
+};
+} // namespace
+
 TNList::TNList(ResourceArchive* archive) : TNComponent(archive)
 {
-    comboBox.reset(addComboBox(*this, this, {}));
+    comboBox.reset(addComboBox(*this, this, {}, new OpeningComboBox(onOpening)));
     selectionList.reset(addSelectionList(this));
+    selectionList->onStepping = [this]
+    {
+        if (onOpening)
+            onOpening();
+    };
     selectionList->setVisible(false);
     addComponentListener(this);
 }

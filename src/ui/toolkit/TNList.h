@@ -7,6 +7,7 @@
 // The two are kept in step and every change reaches this list's listeners, newest first.
 //
 // Users that rebuild the choices clear and fill comboBox and selectionList alike, then select here.
+// A list whose choices can change behind its back rebuilds them in onOpening.
 //
 // Threading: message thread only.
 class TNList : public TNComponent,
@@ -39,6 +40,10 @@ public:
 
     std::unique_ptr<juce::ComboBox> comboBox;
     std::unique_ptr<TNSelectionList> selectionList;
+
+    // Runs just before the user sees the choices: as the combo box's menu opens, and before an arrow
+    // of the selection list steps.
+    std::function<void()> onOpening;
 
 private:
     void notifyListeners();

@@ -9,6 +9,7 @@
 namespace
 {
 const juce::Identifier fileNamesProperty("tnFileNames");
+const juce::Identifier squeezeProperty("tnSqueeze");
 
 // The program's capitals-only face would change a path's letter case, which on Linux is part of the name.
 bool showsFileNames(const juce::Component* box)
@@ -239,9 +240,17 @@ void TNLookAndFeel::markAsFileNames(juce::ComboBox& box)
     box.getProperties().set(fileNamesProperty, true);
 }
 
+void TNLookAndFeel::letSqueeze(juce::ComboBox& box, float minimumHorizontalScale)
+{
+    box.getProperties().set(squeezeProperty, minimumHorizontalScale);
+    box.resized();
+}
+
 void TNLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
     LookAndFeel_V2::positionComboBoxText(box, label);
+    // The box may make its label anew (a new look and feel): the squeeze is the box's, given again here.
+    label.setMinimumHorizontalScale((float)box.getProperties().getWithDefault(squeezeProperty, 0.0f));
     const float fontHeight = label.getFont().getHeight();
     label.setFont(showsFileNames(&box) ? sergoeFont(fontHeight) : bebasFont(fontHeight));
     // Labels are drawn as high as they are: three quarters of the box leaves the item air around it.

@@ -52,6 +52,9 @@ public:
                       int buttonW, int buttonH, juce::ComboBox&) override;
     // Names a combo box whose items are file names or paths, which keep their letter case.
     static void markAsFileNames(juce::ComboBox& box);
+    // Lets a combo box draw a chosen item that is too long for it up to this much narrower before it
+    // cuts the item short.
+    static void letSqueeze(juce::ComboBox& box, float minimumHorizontalScale);
     juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 

@@ -74,6 +74,8 @@ void TNSelectionList::addListener(TNSelectionListListener* listener)
 
 void TNSelectionList::buttonClicked(juce::Button* button)
 {
+    if (onStepping)
+        onStepping();
     if (button == leftButton.get() && selectedIndex - 1 >= 0)
         setSelectedItemIndex(selectedIndex - 1, true);
     else if (button == rightButton.get() && selectedIndex + 1 < (int)items.size())

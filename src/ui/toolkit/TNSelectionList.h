@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/TNComponent.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     void paint(juce::Graphics& g) override;
 
     std::unique_ptr<juce::DrawableButton> leftButton, rightButton;
+    // Runs before an arrow steps, so that the step goes through the items as they are then.
+    std::function<void()> onStepping;
 
 private:
     struct Item

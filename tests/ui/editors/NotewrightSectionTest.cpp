@@ -99,6 +99,35 @@ TEST_F(NotewrightSectionTest, AFreshHomesSlotListsOfferTheExamples)
     }
 }
 
+// The folder is read again when a slot's list opens: a script saved there while the program runs is in
+// the menu, and the arrows of the touch layouts step onto it.
+TEST_F(NotewrightSectionTest, AScriptWrittenAfterStartIsOfferedWhenASlotListNextOpens)
+{
+    write("Echo.lua", passThrough);
+    NotewrightComponent section(nullptr, &controller());
+    section.setSize(600, 135);
+
+    write("Arpeggio.lua", passThrough);
+    for (int slot = 1; slot <= NotewrightComponent::slots; ++slot)
+    {
+        auto& list = section.getList(slot);
+        list.comboBox->showPopup();
+        EXPECT_EQ(items(list).joinIntoString(", "), "Disabled=1, Arpeggio=2, Echo=3") << slot;
+        EXPECT_EQ(list.getText(), "Disabled") << slot;
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                  5000);
+    }
+
+    // A step from "Disabled" goes to the first script, the one written last.
+    write("Accents.lua", passThrough);
+    section.getList(2).selectionList->rightButton->triggerClick();
+    pumpUntil([this] { return controller().getMidiProcessor(2) != nullptr; }, 5000);
+    ASSERT_NE(controller().getMidiProcessor(2), nullptr);
+    EXPECT_EQ(controller().getMidiProcessor(2)->getName(), "Accents");
+    EXPECT_EQ(section.getList(2).getText(), "Accents");
+}
+
 TEST_F(NotewrightSectionTest, ChoosingAScriptRunsItInItsSlotAndTwoSlotsGetTwoProcessors)
 {
     write("Echo.lua", passThrough);

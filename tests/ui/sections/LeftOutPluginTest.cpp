@@ -3,8 +3,10 @@
 
 #include "app/SettingsFile.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/sections/OutputSectionComponent.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
 
 namespace
@@ -12,14 +14,15 @@ namespace
 class LeftOutPluginTest : public MainUiTest
 {
 protected:
-    // A controller whose settings show the test synthesiser and list it as left out, with the project
-    // naming it as the instrument.
-    void startWithLeftOutSynth(TonverraInterface::Shell shell)
+    // A controller whose settings show the test synthesiser and list the plug-in as left out, with the
+    // project naming it as the instrument.
+    void startWithLeftOutSynth(TonverraInterface::Shell shell,
+                               const juce::String& leftOut = "TN Test Synth (VST)")
     {
         fixture.reset();
         fixture = std::make_unique<ControllerFixture>(
             shell, 10,
-            [](const TemporaryHome& home)
+            [leftOut](const TemporaryHome& home)
             {
                 juce::KnownPluginList shown;
                 juce::OwnedArray<juce::PluginDescription> found;
@@ -29,12 +32,21 @@ protected:
                     shown.addType(*description);
                 juce::PropertySet settings;
                 settings.setValue("selectedplugins64", shown.createXml().get());
-                settings.setValue("leftoutplugins64", "TN Test Synth (VST)");
+                settings.setValue("leftoutplugins64", leftOut);
                 settings.setValue("updatecheck", false);
                 SettingsFile(home.settingsFile()).write(settings);
             });
-        controller().setProjectValue("instrumentplugin64", "TN Test Synth (VST)");
+        controller().setProjectValue("instrumentplugin64", leftOut);
         fixture->start(true);
+    }
+
+    // The list's text fits its box whole (squeezed as far as the box lets it), without the ellipsis.
+    static bool showsWhole(juce::ComboBox& box)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<TNLabel*>(child))
+                return label->showsWholeText();
+        return false;
     }
 };
 
@@ -70,6 +82,41 @@ TEST_F(LeftOutPluginTest, TheSlotNamesALeftOutPluginAndChoosingItLoadsItAgain)
         EXPECT_EQ(list.getText(), "TN Test Synth (VST)");
         EXPECT_FALSE(controller().getGlobalSettings().containsKey("leftoutplugins64"));
         photograph("chosen");
+    }
+}
+
+// The advanced page's instrument box holds a left-out plug-in's longer name whole, in both flavours at
+// their window sizes; "Show" is not there while the slot is empty, and the list takes its room.
+TEST_F(LeftOutPluginTest, ALongerLeftOutNameFitsTheAdvancedInstrumentBox)
+{
+    const struct
+    {
+        TonverraInterface::Shell shell;
+        int layout, width, height;
+        const char* name;
+    } flavours[] = {
+        {TonverraInterface::Shell::standalone, 1, 960, 690, "standalone"},
+        {TonverraInterface::Shell::plugin, 2, 960, 562, "plugin"},
+    };
+    for (const auto& flavour : flavours)
+    {
+        SCOPED_TRACE(flavour.name);
+        currentLayoutId = flavour.layout;
+        startWithLeftOutSynth(flavour.shell, "TN H2 Harmonic Strings (VST)");
+        auto main = makeMain(flavour.width, flavour.height);
+        main->showPageMode(MainComponent::advancedMode);
+        auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
+        ASSERT_NE(page, nullptr);
+        auto& section = *page->instrumentSection;
+        pumpFor(20);
+        EXPECT_EQ(section.pluginList->getText(), "Left out: TN H2 Harmonic Strings");
+        EXPECT_FALSE(section.showButton->isVisible());
+        EXPECT_TRUE(showsWhole(*section.pluginList->comboBox))
+            << section.pluginList->getWidth() << " px for " << section.pluginList->getText();
+        for (float scale : {1.0f, 2.0f})
+            writeSnapshot(snapshot(section, scale),
+                          juce::String("-advanced-") + flavour.name + "-" + juce::String((int)scale) + "x");
+        main.reset();
     }
 }
 } // namespace
