@@ -22,8 +22,8 @@ namespace
 // As the standalone program does: a plug-in's X error must not end the tests.
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment([] { installXErrorHandler(); }));
+} // namespace
 
-// The processor time this process used, in seconds.
 double processCpuSeconds()
 {
     std::ifstream stat("/proc/self/stat");
@@ -40,7 +40,6 @@ double processCpuSeconds()
             system = std::stoull(field);
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
-} // namespace
 
 double cpuWhilePumping(int milliseconds)
 {
