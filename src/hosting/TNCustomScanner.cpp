@@ -6,8 +6,9 @@
 
 namespace
 {
-// A candidate program answers its version at once; one that does not is refused after this.
-constexpr int versionAnswerLimitMs = 5000;
+// A candidate program answers its version at once; one that does not is refused after this. Starting
+// the program takes seconds on a busy machine, so the limit only refuses one that never ends.
+constexpr int versionAnswerLimitMs = 30000;
 // How long a child that was ended by force is given to go.
 constexpr int forcedEndWaitMs = 10000;
 constexpr size_t maxVersionAnswerBytes = 65536;

@@ -35,6 +35,15 @@ public:
         return true;
     }
 
+    /** Whether any value waits: one that is being applied still does. */
+    bool hasWaiting() const
+    {
+        for (int i = 0; i < size; ++i)
+            if (slots[(size_t)i].posted.load() != slots[(size_t)i].applied.load())
+                return true;
+        return false;
+    }
+
     /** Calls apply(index, value) for each waiting value, in the order of the indices. A value posted
         while its parameter is applied stays waiting for the next take. */
     template <typename Apply> void take(Apply&& apply)

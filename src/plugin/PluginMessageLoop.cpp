@@ -27,6 +27,9 @@ constexpr long lookIntervalNs = 10 * 1000 * 1000;
 // How long a host call waits for the own thread to take the message thread back; a host that keeps
 // the own thread busy beyond this gets its call back regardless, and the next pass takes it back.
 constexpr auto handBackWait = std::chrono::milliseconds(50);
+// Names a pause in milliseconds that the own thread takes after each pass: tests slow the loop with it
+// to show what must not depend on its pace.
+constexpr const char* pauseVariable = "TONVERRA_LOOP_PAUSE_MS";
 
 struct LoopState
 {
@@ -41,6 +44,7 @@ struct LoopState
     std::thread ownThread;
     std::atomic<juce::Thread::ThreadID> ownThreadId{nullptr};
     std::atomic<bool> stopping{false};
+    std::chrono::milliseconds pause{0}; // written before the own thread starts
     sem_t wakeUp;
 
     std::mutex handBackMutex;
@@ -72,6 +76,13 @@ void waitForWakeUp()
     }
 }
 
+void pauseAfterPass()
+{
+    for (const auto until = std::chrono::steady_clock::now() + state.pause;
+         !state.stopping.load() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void runMessages()
 {
     for (int i = 0; i < maxMessagesPerPass && juce::dispatchNextMessageOnSystemQueue(true); ++i)
@@ -101,6 +112,7 @@ void runOwnThread()
             runTasks();
         }
         waitForWakeUp();
+        pauseAfterPass();
     }
 }
 
@@ -145,6 +157,8 @@ void PluginMessageLoop::enter()
     juce::ignoreUnused(stopAtExit);
     juce::initialiseJuce_GUI();
     state.stopping = false;
+    state.pause =
+        std::chrono::milliseconds(juce::SystemStats::getEnvironmentVariable(pauseVariable, {}).getIntValue());
     state.ownThread = std::thread(runOwnThread);
     state.ownThreadId = (juce::Thread::ThreadID)state.ownThread.native_handle();
 }

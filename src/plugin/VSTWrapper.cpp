@@ -6,6 +6,7 @@
 #include "plugin/vst2/AEffEditor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -49,6 +50,9 @@ constexpr int parameterTextBytes = 24;
 // and the messages sent "now", of which each block passes a bounded share.
 constexpr int fewestHostEventsPerBlock = 2048;
 constexpr int ownEventsPerBlock = 1024;
+// How long an offline block waits for the loop to apply the host's values: far beyond any pass, so
+// only a loop held up by something gone wrong lets a render go on without them rather than hang.
+constexpr auto offlineValuesWait = std::chrono::seconds(5);
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
@@ -255,6 +259,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         return;
     }
 
+    applyHostValuesBeforeOfflineBlock();
     const juce::ScopedNoDenormals noDenormals;
     outgoing.beginBlock();
 
@@ -369,6 +374,23 @@ float VSTWrapper::getParameter(VstInt32 index)
 void VSTWrapper::applyWaitingHostValues()
 {
     hostValues.take([this](int index, float value) { applyHostValue(index, value); });
+    {
+        // A block that found values waiting before this take is inside its wait by now, and hears it.
+        const std::lock_guard<std::mutex> guard(hostValuesLock);
+    }
+    hostValuesApplied.notify_all();
+}
+
+void VSTWrapper::applyHostValuesBeforeOfflineBlock()
+{
+    // A host rendering offline calls blocks as fast as it can, and two renders of a song must sound
+    // the same: what it set before a block is in effect in that block. The loop applies it, woken now.
+    // A real-time block never waits: its values come within a pass of the loop.
+    if (!hostValues.hasWaiting() || getCurrentProcessLevel() != kVstProcessLevelOffline)
+        return;
+    PluginMessageLoop::wake();
+    std::unique_lock<std::mutex> guard(hostValuesLock);
+    hostValuesApplied.wait_for(guard, offlineValuesWait, [this] { return !hostValues.hasWaiting(); });
 }
 
 void VSTWrapper::applyHostValue(int index, float value)

@@ -10,7 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 /** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
 juce::AudioProcessor* createPluginFilter();
@@ -21,14 +23,17 @@ juce::AudioProcessor* createPluginFilter();
 // through. The first wrapper of the process starts the framework and the plug-in's own message
 // loop; the last one stops both. A parameter the host sets, on whatever thread, is applied by the
 // message loop within a pass (the latest value of each parameter wins), or sooner by a host call
-// that reads what it changes; what the processor announces while it applies a host value or a state
-// the host restores is not sent back to the host as automation.
+// that reads what it changes; a host that renders offline has the values it set before a block
+// applied before that block runs. What the processor announces while it applies a host value or a
+// state the host restores is not sent back to the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
 // nothing and wait for nothing here once resumed (buffers and the outgoing MIDI list are sized on
 // resume from the largest block the host declared), call the processor under its callback lock and
-// then tell the host what waits for it; parameter and state calls on any host thread. Once the
+// then tell the host what waits for it. The one wait: a block of a host that says it renders offline
+// waits, before the processor runs, for the loop to apply the host's values that wait for it.
+// Parameter and state calls on any host thread. Once the
 // process is ending, ProcessExitGate lets blocks only clear the outputs and state calls answer with
 // nothing. A parameter's text comes from the value waiting for the loop, without lock. Everything
 // that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread: resume and
@@ -105,6 +110,7 @@ private:
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
+    void applyHostValuesBeforeOfflineBlock();
     void applyHostValue(int index, float value);
     HostAnnouncements& announcementsHere();
     void tellHost(HostAnnouncements& announcements);
@@ -122,6 +128,8 @@ private:
     ChunkMemory chunks;
 
     ParameterMailbox hostValues;
+    std::mutex hostValuesLock; // only to wake a block that waits for them
+    std::condition_variable hostValuesApplied;
     HostAnnouncements fromHostCalls, fromElsewhere;
     std::atomic<juce::int64> requestedSize{-1}; // the editor's width << 32 | height
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};

@@ -27,6 +27,7 @@ namespace
 // plug-ins bring it in with their library and take it away again when that is unloaded, which leaves the
 // records behind. Loaded here, before any plug-in, and never unloaded, it keeps them reachable.
 [[maybe_unused]] void* const pixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NODELETE);
+} // namespace
 
 // The processor time this process used, in seconds.
 double processCpuSeconds()
@@ -45,7 +46,6 @@ double processCpuSeconds()
             system = std::stoull(field);
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
-} // namespace
 
 double cpuWhilePumping(int milliseconds)
 {

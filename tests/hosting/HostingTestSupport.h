@@ -35,6 +35,10 @@ inline void pumpMessages(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// The processor time this process has used, in seconds: unlike the time on a clock, it does not grow
+// while other processes keep the machine busy.
+double processCpuSeconds();
+
 // The share of one core this process uses while its message loop runs for a while.
 double cpuWhilePumping(int milliseconds);
 

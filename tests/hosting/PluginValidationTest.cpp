@@ -96,7 +96,7 @@ TEST_F(PluginValidation, VersionProbeRefusesAProgramThatNeverEnds)
                                                        "'; echo 'TNVERSION 1.0.064'; exec sleep 600");
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_FALSE(TNCustomScanner::isValidHelperExecutable(hanging.getFullPathName()));
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 20000u);
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 120000u) << "it waited for the program to end";
     EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
 }
 

@@ -421,10 +421,11 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
 
         ResizeCounter resizes;
         window->addComponentListener(&resizes);
-        const auto start = std::chrono::steady_clock::now();
+        // What the close costs, not how long a busy machine keeps it waiting for a core: dropping the
+        // flood's events one at a time takes seconds of processor time.
+        const double cpuBefore = processCpuSeconds();
         window->closeButtonPressed();
-        const std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(closing.count(), 1.0) << "show " << show;
+        EXPECT_LT(processCpuSeconds() - cpuBefore, 1.0) << "show " << show;
         EXPECT_EQ(resizes.count, 0) << "show " << show;
         EXPECT_EQ(host.getEditorWindow(), nullptr);
         EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);

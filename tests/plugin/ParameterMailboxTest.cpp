@@ -12,7 +12,9 @@ namespace
 TEST(ParameterMailbox, AValueIsWaitingUntilItHasBeenApplied)
 {
     ParameterMailbox mailbox(3);
+    EXPECT_FALSE(mailbox.hasWaiting());
     EXPECT_TRUE(mailbox.post(1, 0.25f));
+    EXPECT_TRUE(mailbox.hasWaiting());
     EXPECT_FALSE(mailbox.post(1, 0.5f)) << "the applier was woken already";
 
     float seen = 0.0f;
@@ -23,10 +25,12 @@ TEST(ParameterMailbox, AValueIsWaitingUntilItHasBeenApplied)
             // While it is being applied, the value still reads as the one waiting.
             EXPECT_TRUE(mailbox.peek(index, seen));
             EXPECT_EQ(seen, value);
+            EXPECT_TRUE(mailbox.hasWaiting());
             applied.emplace_back(index, value);
         });
     EXPECT_EQ(applied, (std::vector<std::pair<int, float>>{{1, 0.5f}}));
     EXPECT_FALSE(mailbox.peek(1, seen));
+    EXPECT_FALSE(mailbox.hasWaiting());
 }
 
 TEST(ParameterMailbox, AValuePostedWhileTheLastIsAppliedIsTakenNextTime)

@@ -514,25 +514,35 @@ TEST(PluginUnderHost, APitchShiftChangeReachesTheHostAsOneAllNotesOffPerChannel)
     ASSERT_TRUE(host.isOpen());
     host.start(44100.0f, 256);
     const std::vector<float> silence(256, 0.0f);
-    const auto run = [&](int blocks)
-    {
-        onOtherThread(
-            [&]
-            {
-                for (int i = 0; i < blocks; ++i)
-                    host.process(silence.data(), 256);
-            });
-    };
-    run(4);
-    host.takeMidi();
-
-    host.setParameter(5, 36.0f / 48.0f); // shift +12
-    run(4);
     std::map<int, int> allNotesOff; // per channel
-    for (const auto& blockEvents : host.takeMidi())
-        for (const auto& event : blockEvents)
-            if (event.message.isControllerOfType(123))
-                ++allNotesOff[event.message.getChannel()];
+    const auto countAllNotesOff = [&]
+    {
+        for (const auto& blockEvents : host.takeMidi())
+            for (const auto& event : blockEvents)
+                if (event.message.isControllerOfType(123))
+                    ++allNotesOff[event.message.getChannel()];
+    };
+    onOtherThread(
+        [&]
+        {
+            for (int i = 0; i < 4; ++i)
+                host.process(silence.data(), 256);
+            host.takeMidi();
+
+            // A real-time host's value waits for the plug-in's loop, however long a busy machine keeps
+            // it: blocks go on as a host's would until the messages came, and a few more show no second.
+            host.setParameter(5, 36.0f / 48.0f); // shift +12
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (allNotesOff.size() < 16 && std::chrono::steady_clock::now() < until)
+            {
+                host.process(silence.data(), 256);
+                countAllNotesOff();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (int i = 0; i < 8; ++i)
+                host.process(silence.data(), 256);
+            countAllNotesOff();
+        });
     ASSERT_EQ(allNotesOff.size(), 16u);
     for (const auto& [channel, count] : allNotesOff)
         EXPECT_EQ(count, 1) << "channel " << channel;

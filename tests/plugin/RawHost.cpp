@@ -120,6 +120,8 @@ VstIntPtr RawHost::handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*
         ++automations;
         return 0;
     }
+    if (opcode == audioMasterGetCurrentProcessLevel)
+        return processLevel.load();
     if (opcode == audioMasterProcessEvents && ptr != nullptr)
     {
         const AllocationCounter::Pause hostsOwnWork;

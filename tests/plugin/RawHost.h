@@ -47,6 +47,8 @@ public:
         handler, as some hosts guard their parameter store. */
     void lockAroundParameters() { parametersLocked = true; }
     float getParameter(int index);
+    /** What the host answers when asked how it processes: real time unless told otherwise. */
+    void setProcessLevel(VstInt32 level) { processLevel = level; }
     juce::String getText(VstInt32 opcode, int index);
     /** The chunk as the plug-in hands it over, copied before anything else is asked. */
     juce::MemoryBlock getChunk();
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<VSTEffect> effect;
     std::atomic<int> automations{0};
     std::atomic<bool> parametersLocked{false};
+    std::atomic<VstInt32> processLevel{kVstProcessLevelRealtime};
     std::recursive_mutex parameterLock;
     std::mutex sentLock;
     std::vector<std::vector<SentEvent>> sent;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs copies of test programs at once on a machine with every core kept busy, round after round, as CI's
+# shared machine runs them, and names each test that failed in any copy. A test that depends on timing
+# must pass here: it waits for what it checks, never for a number of blocks or a fixed time.
+#
+#   tools/busy-check.sh [-c copies] [-r rounds] [-f gtest-filter] [-l busy-loops] program...
+#
+# Defaults: 16 copies, 3 rounds, every test, one busy loop per core. Each copy gets a home, a temporary
+# folder and a virtual display of its own, so the display suites run in parallel too (CI runs them one at
+# a time on one display). Logs stay in build/artefacts/busy-check/; the exit status is 1 when any failed.
+# Example: tools/busy-check.sh -c 16 -f '-*Display.*' build/tests/tests_plugin build/tests/tests_hosting
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+copies=16
+rounds=3
+filter='*'
+loops=$(nproc)
+while getopts "c:r:f:l:" option; do
+  case $option in
+    c) copies=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    f) filter=$OPTARG ;;
+    l) loops=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -gt 0 ] || { sed -n '5p' "$0"; exit 2; }
+
+logs=$root/build/artefacts/busy-check
+rm -rf "$logs"; mkdir -p "$logs"
+busy=()
+displays=()
+cleanup() {
+  for pid in "${busy[@]}" "${displays[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+
+for _ in $(seq "$loops"); do
+  sh -c 'while :; do :; done' &
+  busy+=($!)
+done
+
+# One virtual display per copy, started once for all rounds.
+display_numbers=()
+for copy in $(seq "$copies"); do
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  displays+=($!)
+  read -r number <"$fifo"; rm -f "$fifo"
+  display_numbers+=("$number")
+done
+
+for round in $(seq "$rounds"); do
+  for program in "$@"; do
+    name=$(basename "$program")
+    pids=()
+    for copy in $(seq "$copies"); do
+      place=$(mktemp -d)
+      mkdir -p "$place/home" "$place/tmp"
+      (
+        export HOME=$place/home TMPDIR=$place/tmp DISPLAY=":${display_numbers[$((copy - 1))]}"
+        unset TN_JACK_TEST_SERVER
+        timeout 1800 "$program" --gtest_filter="$filter" >"$logs/$name.$round.$copy.log" 2>&1
+        echo $? >"$logs/$name.$round.$copy.status"
+        rm -rf "$place"
+      ) &
+      pids+=($!)
+    done
+    wait "${pids[@]}"
+    failed=$(grep -l -v '^0$' "$logs/$name.$round".*.status 2>/dev/null | wc -l)
+    echo "round $round, $name: $failed of $copies copies failed"
+  done
+done
+
+echo "Tests that failed (failures, test):"
+cat "$logs"/*.log | sed -n 's/^\[  FAILED  \] \([^ ,]*\).* ([0-9]* ms)$/\1/p' |
+  sort | uniq -c | sort -rn
+# A copy that crashed or hung names no failed test: its status says so.
+grep -L '^0$' "$logs"/*.status 2>/dev/null | sed 's/\.status$/.log/' | while read -r log; do
+  grep -q '^\[  FAILED  \]' "$log" || echo "  no test named, see $log"
+done
+! grep -q -v '^0$' "$logs"/*.status
