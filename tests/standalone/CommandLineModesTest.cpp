@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 juce::String fixturePlugin(const char* name)
@@ -14,14 +16,21 @@ juce::String fixturePlugin(const char* name)
     return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
 }
 
-// A temporary HOME, removed with the object; empty until the program writes something.
+// A temporary HOME, removed with the object; empty until the program writes something. Its name is
+// made by mkdtemp, so that no other test, in this process or another, can be given the same folder,
+// nor can a late writer of another test's home (a desktop helper the framework starts and that
+// outlives its program) make it again under a name a later home takes.
 struct TemporaryHome
 {
     TemporaryHome()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tonverra-home-", "", false))
     {
-        folder.createDirectory();
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("tonverra-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (mkdtemp(pattern.data()) != nullptr)
+            folder = juce::File(pattern);
+        EXPECT_TRUE(folder.isDirectory()) << pattern;
     }
     ~TemporaryHome() { folder.deleteRecursively(); }
 
