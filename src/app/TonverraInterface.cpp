@@ -231,7 +231,7 @@ void TonverraInterface::startServices()
     startPluginManager(effectManager, false);
 
     const auto preset = presetManager->getCurrentPreset();
-    log("Recogition Setup: " + preset.name);
+    log("Recognition Setup: " + preset.name);
     log("Sensitivity: " + juce::String((int)(preset.sensitivity * 100.0f)));
     log("Pitch Prediction: " + juce::String(preset.pitchPrediction));
 

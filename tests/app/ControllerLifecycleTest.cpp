@@ -35,7 +35,7 @@ juce::StringArray initialiseLines(const ControllerFixture& f)
             "Starting Instrument Manager",
             "Loaded instrument: Test Piano (Built-in)",
             "Starting Effect Manager",
-            "Recogition Setup: " + preset.name,
+            "Recognition Setup: " + preset.name,
             "Sensitivity: " + juce::String((int)(preset.sensitivity * 100.0f)),
             "Pitch Prediction: " + juce::String(preset.pitchPrediction),
             "Recognition: Polyphonic",
@@ -240,7 +240,7 @@ TEST_P(BothShells, ASecondServiceStartReloadsTheManagersItMadeOnce)
     const int initEnd = lines.indexOf("Init End");
     EXPECT_EQ(lines.indexOf("Starting Instrument Manager", false, initEnd), -1);
     EXPECT_EQ(lines.indexOf("Starting Effect Manager", false, initEnd), -1);
-    EXPECT_GT(lines.indexOf("Recogition Setup: Electric Guitar, Default", false, initEnd), initEnd);
+    EXPECT_GT(lines.indexOf("Recognition Setup: Electric Guitar, Default", false, initEnd), initEnd);
     EXPECT_TRUE(lines.contains("Pitch Shift: 3"));
 }
 
