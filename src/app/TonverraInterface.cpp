@@ -358,7 +358,7 @@ void TonverraInterface::update()
 
 void TonverraInterface::enableRecognition()
 {
-    log("Recognition Enabled");
+    logRecognitionState(true);
     setHostMidiOutputEnabled(true);
     if (auto* player = getPlayer())
         player->setRecognitionSuspended(false);
@@ -366,9 +366,17 @@ void TonverraInterface::enableRecognition()
 
 void TonverraInterface::disableRecognition()
 {
-    log("Recognition Disabled");
+    logRecognitionState(false);
     if (auto* player = getPlayer())
         player->setRecognitionSuspended(true);
+}
+
+void TonverraInterface::logRecognitionState(bool enabled)
+{
+    // Every page that shows enables it again: the log tells a change only.
+    const int state = enabled ? 1 : 0;
+    if (loggedRecognitionState.exchange(state) != state)
+        log(enabled ? "Recognition Enabled" : "Recognition Disabled");
 }
 
 void TonverraInterface::shutdown()

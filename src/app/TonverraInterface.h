@@ -295,6 +295,7 @@ private:
     void applyProjectSettings();
     void restoreMidiProcessors();
     void openLog(const juce::String& name);
+    void logRecognitionState(bool enabled);
     void createEngine(AudioSystem* audioSystem);
     void loadPendingProject();
     void openProjectAtStart();
@@ -328,6 +329,8 @@ private:
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open
+    juce::StringArray loggedPresetNotes;         // each said once a run, however often the presets are read
+    std::atomic<int> loggedRecognitionState{-1}; // 1 enabled, 0 disabled, -1 not yet said
     NotewrightFailures notewrightFailures;
     // The saved value of each Notewright slot whose script did not load, as the project held it.
     std::array<juce::String, NotewrightFailures::slots> keptNotewrightStates;
