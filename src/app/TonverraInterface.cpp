@@ -521,6 +521,18 @@ void TonverraInterface::presetFileNotWritten(const juce::String& name, const juc
              ". Check that its folder can be written and the disk is not full.");
 }
 
+void TonverraInterface::presetFileNote(const juce::String& line)
+{
+    // The presets are read again at every project switch; a file that stays damaged is told once.
+    {
+        const juce::ScopedLock sl(noticeLock);
+        if (loggedPresetNotes.contains(line))
+            return;
+        loggedPresetNotes.add(line);
+    }
+    log(line);
+}
+
 void TonverraInterface::log(const juce::String& text)
 {
     if (logger != nullptr)

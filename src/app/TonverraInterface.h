@@ -201,7 +201,7 @@ public:
     void setLowestNote(int note) override;
     void schedulePresetWrites(int delayMs) override;
     void presetFileNotWritten(const juce::String& name, const juce::File& file) override;
-    void presetFileNote(const juce::String& line) override { log(line); }
+    void presetFileNote(const juce::String& line) override;
 
     int getPolyphony();
     int getSustainType();
