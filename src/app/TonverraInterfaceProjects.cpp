@@ -4,6 +4,7 @@
 #include "app/TonverraInterface.h"
 
 #include "core/FileReplacement.h"
+#include "core/OutsideXml.h"
 #include "core/UserFileName.h"
 
 #include "engine/TactusEngine.h"
@@ -150,7 +151,9 @@ juce::String TonverraInterface::whyProjectCannotOpen(const juce::String& name)
         return file.getFullPathName() + " is a folder, not a project file.";
     if (!file.existsAsFile())
         return file.getFullPathName() + " is missing.";
-    return file.getFullPathName() + " could not be read.";
+    const auto why = whyNoOutsideXml(file.loadFileAsString());
+    return file.getFullPathName() + " could not be read" + (why.isNotEmpty() ? ": " + why : juce::String()) +
+           ".";
 }
 
 juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)

@@ -85,7 +85,8 @@ void ProjectManagerComponent::listChanged(TNList*)
         refreshSections();
         return;
     }
-    PanelServices::showMessage("Error", "Project " + name + " could not be loaded", this);
+    PanelServices::showMessage(
+        "Error", "Project " + name + " could not be loaded: " + controller->whyProjectCannotOpen(name), this);
     refreshList(); // the project that stays open
 }
 

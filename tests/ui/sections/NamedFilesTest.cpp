@@ -248,7 +248,13 @@ TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
     EXPECT_EQ(kept, junk);
     EXPECT_EQ(c.getCurrentProjectName(), "Default");
 
+    // On a window's content, where its message dialogs show.
+    juce::Component window, content;
+    window.setSize(960, 690);
+    content.setBounds(window.getLocalBounds());
+    window.addAndMakeVisible(content);
     ProjectManagerComponent section(nullptr, &c);
+    content.addAndMakeVisible(section);
     section.setSize(600, 30);
     section.layoutSection(300, 400);
     EXPECT_EQ(section.projectList->getText(), "Default");
@@ -268,10 +274,15 @@ TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
         return -1;
     };
     section.projectList->setSelectedItemIndex(indexOf("Broken"), true);
-    EXPECT_EQ(PanelServices::shownMessages(),
-              juce::StringArray({"Error: Project Broken could not be loaded"}));
+    // The file, and what the reader found wrong in it.
+    const auto brokenText = "Error: Project Broken could not be loaded: " +
+                            folder.getChildFile("Broken.tnproject").getFullPathName() +
+                            " could not be read: unclosed token at line 1.";
+    EXPECT_EQ(PanelServices::shownMessages(), juce::StringArray({brokenText}));
     EXPECT_EQ(c.getCurrentProjectName(), "Default");
     EXPECT_EQ(section.projectList->getText(), "Default");
+    for (const float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(window, scale), "-loaderror-" + juce::String((int)scale) + "x");
 
     // SAVE saves, and DELETE of another project comes back to Default.
     section.buttonClicked(section.saveButton.get());
@@ -301,8 +312,7 @@ TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
     ASSERT_TRUE(folder.getChildFile("Gone.tnproject").createDirectory());
     PanelServices::shownMessages().clear();
     section.projectList->setSelectedItemIndex(indexOf("Broken"), true);
-    EXPECT_EQ(PanelServices::shownMessages(),
-              juce::StringArray({"Error: Project Broken could not be loaded"}));
+    EXPECT_EQ(PanelServices::shownMessages(), juce::StringArray({brokenText}));
     EXPECT_EQ(c.getCurrentProjectName(), "Gone");
     EXPECT_EQ(section.projectList->getText(), "Gone");
     const auto saveNotices = c.takeUserNotices();
