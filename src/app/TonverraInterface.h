@@ -261,6 +261,8 @@ public:
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
     /** Why the named project does not open, for the user: its file, and what is wrong with it. */
     juce::String whyProjectCannotOpen(const juce::String& name);
+    /** A file or a folder of the project folder has the name's place. */
+    bool isProjectNameTaken(const juce::String& name);
     bool deleteProject(const juce::String& name);
     /** Moves the project's file; renaming the current project makes the new name current, keeping its
         unsaved changes. */

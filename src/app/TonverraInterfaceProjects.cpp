@@ -156,6 +156,11 @@ juce::String TonverraInterface::whyProjectCannotOpen(const juce::String& name)
            ".";
 }
 
+bool TonverraInterface::isProjectNameTaken(const juce::String& name)
+{
+    return isValidProjectName(name) && getProjectFile(name).exists();
+}
+
 juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)
 {
     // The program always works on a named project, so that SAVE and the save at exit have somewhere

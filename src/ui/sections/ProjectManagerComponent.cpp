@@ -103,6 +103,9 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
                 showCurrentProject();
                 return;
             }
+            // Only a taken name is worth passing over: a folder that took no file takes no other name.
+            if (!controller->isProjectNameTaken(name))
+                return;
         }
     }
     else if (button == saveButton.get())

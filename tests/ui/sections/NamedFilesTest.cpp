@@ -124,6 +124,28 @@ TEST_F(NamedFilesTest, ProjectsAreListedWithoutCaseAndNewOnesTakeAFreeName)
     EXPECT_TRUE(section.renameButton->isVisible());
 }
 
+TEST_F(NamedFilesTest, NewInAFolderThatTakesNoProjectIsToldOnceAClick)
+{
+    start();
+    auto& c = controller();
+    // A file in the project folder's place: nothing can be written there, whoever runs the program.
+    const auto folder = fixture->home.quorvane().getChildFile("TNProjects");
+    ASSERT_TRUE(folder.deleteRecursively());
+    ASSERT_TRUE(folder.replaceWithText("not a folder"));
+    ProjectManagerComponent section(nullptr, &c);
+    for (int click = 1; click <= 2; ++click)
+    {
+        section.buttonClicked(section.newButton.get());
+        const auto lines = fixture->logLines();
+        const auto told = std::count_if(lines.begin(), lines.end(),
+                                        [](const juce::String& line) {
+                                            return line.startsWith("A new project could not be created in ");
+                                        });
+        EXPECT_EQ(told, click) << "one line per click";
+    }
+    EXPECT_EQ(c.getCurrentProjectName(), "Default");
+}
+
 TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
 {
     start();
