@@ -238,7 +238,7 @@ void TonverraInterface::startServices()
     startPluginManager(effectManager, false);
 
     const auto preset = presetManager->getCurrentPreset();
-    log("Recogition Setup: " + preset.name);
+    log("Recognition Setup: " + preset.name);
     log("Sensitivity: " + juce::String((int)(preset.sensitivity * 100.0f)));
     log("Pitch Prediction: " + juce::String(preset.pitchPrediction));
 
@@ -366,7 +366,7 @@ void TonverraInterface::update()
 
 void TonverraInterface::enableRecognition()
 {
-    log("Recognition Enabled");
+    logRecognitionState(true);
     setHostMidiOutputEnabled(true);
     if (auto* player = getPlayer())
         player->setRecognitionSuspended(false);
@@ -374,9 +374,17 @@ void TonverraInterface::enableRecognition()
 
 void TonverraInterface::disableRecognition()
 {
-    log("Recognition Disabled");
+    logRecognitionState(false);
     if (auto* player = getPlayer())
         player->setRecognitionSuspended(true);
+}
+
+void TonverraInterface::logRecognitionState(bool enabled)
+{
+    // Every page that shows enables it again: the log tells a change only.
+    const int state = enabled ? 1 : 0;
+    if (loggedRecognitionState.exchange(state) != state)
+        log(enabled ? "Recognition Enabled" : "Recognition Disabled");
 }
 
 void TonverraInterface::shutdown()
@@ -542,6 +550,18 @@ void TonverraInterface::presetFileNotWritten(const juce::String& name, const juc
 {
     tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() +
              ". Check that its folder can be written and the disk is not full.");
+}
+
+void TonverraInterface::presetFileNote(const juce::String& line)
+{
+    // The presets are read again at every project switch; a file that stays damaged is told once.
+    {
+        const juce::ScopedLock sl(noticeLock);
+        if (loggedPresetNotes.contains(line))
+            return;
+        loggedPresetNotes.add(line);
+    }
+    log(line);
 }
 
 void TonverraInterface::log(const juce::String& text)

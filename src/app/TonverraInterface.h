@@ -207,7 +207,7 @@ public:
     void setLowestNote(int note) override;
     void schedulePresetWrites(int delayMs) override;
     void presetFileNotWritten(const juce::String& name, const juce::File& file) override;
-    void presetFileNote(const juce::String& line) override { log(line); }
+    void presetFileNote(const juce::String& line) override;
 
     int getPolyphony();
     int getSustainType();
@@ -267,6 +267,8 @@ public:
     bool loadProject(const juce::String& name, bool startServicesAfterwards);
     /** Why the named project does not open, for the user: its file, and what is wrong with it. */
     juce::String whyProjectCannotOpen(const juce::String& name);
+    /** A file or a folder of the project folder has the name's place. */
+    bool isProjectNameTaken(const juce::String& name);
     bool deleteProject(const juce::String& name);
     /** Moves the project's file; renaming the current project makes the new name current, keeping its
         unsaved changes. */
@@ -305,6 +307,7 @@ private:
     void applyProjectSettings();
     void restoreMidiProcessors();
     void openLog(const juce::String& name);
+    void logRecognitionState(bool enabled);
     void createEngine(AudioSystem* audioSystem);
     void loadPendingProject();
     void openProjectAtStart();
@@ -347,6 +350,8 @@ private:
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices; // told before the log was open
+    juce::StringArray loggedPresetNotes;         // each said once a run, however often the presets are read
+    std::atomic<int> loggedRecognitionState{-1}; // 1 enabled, 0 disabled, -1 not yet said
     NotewrightFailures notewrightFailures;
     // The saved value of each Notewright slot whose script did not load, as the project held it.
     std::array<juce::String, NotewrightFailures::slots> keptNotewrightStates;

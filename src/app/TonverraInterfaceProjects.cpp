@@ -4,6 +4,7 @@
 #include "app/TonverraInterface.h"
 
 #include "core/FileReplacement.h"
+#include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/UserFileName.h"
 
@@ -222,7 +223,14 @@ juce::String TonverraInterface::whyProjectCannotOpen(const juce::String& name)
         return file.getFullPathName() + " is a folder, not a project file.";
     if (!file.existsAsFile())
         return file.getFullPathName() + " is missing.";
-    return file.getFullPathName() + " could not be read.";
+    const auto why = whyNoOutsideXml(file.loadFileAsString());
+    return file.getFullPathName() + " could not be read" + (why.isNotEmpty() ? ": " + why : juce::String()) +
+           ".";
+}
+
+bool TonverraInterface::isProjectNameTaken(const juce::String& name)
+{
+    return isValidProjectName(name) && getProjectFile(name).exists();
 }
 
 juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)

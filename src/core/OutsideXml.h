@@ -28,5 +28,10 @@ bool isSafeToParseAsXml(const juce::String& text);
     Threading: any thread but the audio thread (allocates). */
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text);
 
+/** Why parseOutsideXml finds no element in the text, for a user: what is wrong and where, as "not
+    well-formed (invalid token) at line 3"; the empty text when it finds one.
+    Threading: any thread but the audio thread (allocates). */
+juce::String whyNoOutsideXml(const juce::String& text);
+
 /** The same, null as well unless the root element is named tag. */
 std::unique_ptr<juce::XmlElement> parseOutsideXmlIfTagMatches(const juce::String& text, juce::StringRef tag);

@@ -239,7 +239,6 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
             processor->prepareToPlay(newRate, blockSize);
     }
 
-    juce::String text;
     {
         const juce::ScopedLock sl(setupLock);
         if (newRate == sampleRate)
@@ -250,17 +249,15 @@ void TactusPlayer::prepareToPlay(int newRate, int blockSize)
         if (auto r = recogniser.getReference())
             saved = r->saveState(settings);
         const int lowestNote = getLowestNote();
-        text = installTrackingKind(trackingKind, true);
+        // The same kind at the new rate: what is tracked was told when the kind was set.
+        installTrackingKind(trackingKind, true);
         setLowestNote(lowestNote);
         if (saved)
             if (auto r = recogniser.getReference())
                 r->restoreState(settings);
         sampleRate = newRate;
     }
-    // Sent once the set-up lock is free, as when the kind changes.
-    if (text.isNotEmpty())
-        engine->notifyMessage(TactusEngineObserver::info, text);
-    // The recogniser stays silent at such a rate: the log tells why.
+    // Sent once the set-up lock is free. The recogniser stays silent at such a rate: the log tells why.
     if (newRate > 0 && !isSupportedSampleRate(newRate))
         engine->notifyMessage(TactusEngineObserver::warning, unsupportedSampleRateText(newRate));
 }

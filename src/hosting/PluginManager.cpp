@@ -87,10 +87,13 @@ void PluginManager::reloadPlugins()
     if (owner.getRestoreGuard().isLeftOut(identifier))
     {
         // It ended a run while its state went in: the project comes up without it, keeping its choice and
-        // state for the day the user chooses it again.
-        owner.log("Left out " + kindWord + ": " + identifier);
+        // state for the day the user chooses it again. Said once: the pages reload the slot as they show.
+        if (identifier != loggedLeftOut)
+            owner.log("Left out " + kindWord + ": " + identifier);
+        loggedLeftOut = identifier;
         return;
     }
+    loggedLeftOut.clear();
 
     for (auto* builtin : builtins)
         if (builtin->getIdentifier() == identifier)

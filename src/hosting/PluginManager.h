@@ -83,6 +83,7 @@ private:
     const juce::String kindWord, keySuffix;
     std::set<PluginManagerObserver*> observers;
     juce::String lastProgramName;
+    juce::String loggedLeftOut; // the left-out choice the log has told of
     juce::KnownPluginList plugins;
     juce::OwnedArray<BuiltinPlugin> builtins;
 

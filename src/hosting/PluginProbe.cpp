@@ -51,16 +51,21 @@ void writeAnswer(int channel, char answer)
 char describeInto(const juce::String& pluginFile, const juce::File& resultFile)
 {
     juce::OwnedArray<juce::PluginDescription> found;
+    juce::String failure;
     {
         // The format and the plug-in's library are gone before the answer is written.
         VSTPluginFormat format;
-        format.findAllTypesForFile(found, pluginFile);
+        format.findAllTypesForFile(found, pluginFile, failure);
     }
     if (found.isEmpty())
     {
         const bool notAPlugin = juce::File::isAbsolutePath(pluginFile) &&
                                 VSTModule::isLibraryWithoutEntry(juce::File(pluginFile));
-        return notAPlugin ? '3' : '1';
+        if (notAPlugin)
+            return '3';
+        if (failure.isNotEmpty())
+            resultFile.replaceWithText(failure, false, false, "\n");
+        return '1';
     }
 
     juce::KnownPluginList list;

@@ -15,6 +15,7 @@ bool handleVersionCommand(const juce::StringArray& arguments);
 /** The plug-in probe: "openplugin", the format name, the plug-in file and the result file. Opens the
     plug-in in this process with its output silenced, writes what it found to the result file as a
     known-plug-in list and prints one character last: '2' found, '1' nothing found or another format,
-    '3' a library that is no plug-in (it has no VST entry point). A crash ends the process at once,
-    without a character. */
+    '3' a library that is no plug-in (it has no VST entry point). With '1' for a VST file, the result
+    file holds why, as plain text (the loader's reason, say). A crash ends the process at once, without
+    a character. */
 bool handleOpenPluginCommand(const juce::StringArray& arguments);

@@ -68,7 +68,12 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
     if (result != '2' && control != nullptr && control->shouldCancel())
         return {};
     if (result == '1')
-        return "Failed to load plugin";
+    {
+        const auto reason = local.scanner->getFailureReason();
+        const auto name = juce::File::isAbsolutePath(file) ? juce::File(file).getFileName() : file;
+        return "Failed to load plugin \"" + name + "\"" +
+               (reason.isNotEmpty() ? ": " + reason : juce::String());
+    }
     if (result == '0')
         return "Plugin crashed or was unresponsive";
     if (result == '3')
@@ -83,7 +88,8 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
 juce::String scanPluginFolders(const std::function<void(const juce::String&)>& status,
                                const juce::String& helperExecutable, ScanControl* control,
                                juce::KnownPluginList& target, juce::StringArray& failedFiles,
-                               juce::StringArray& crashedFiles, const juce::StringArray& folders)
+                               juce::StringArray& crashedFiles, PluginFailureReasons& failureReasons,
+                               const juce::StringArray& folders)
 {
     if (!TNCustomScanner::isValidHelperExecutable(helperExecutable))
         return "Invalid Executable";
@@ -123,7 +129,11 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
                     if (result == '0')
                         crashedFiles.add(name);
                     else if (result == '1')
+                    {
                         failedFiles.add(name);
+                        if (local.scanner->getFailureReason().isNotEmpty())
+                            failureReasons[name] = local.scanner->getFailureReason();
+                    }
                 }
                 local.list.clearBlacklistedFiles();
             }
@@ -132,6 +142,7 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
             {
                 crashedFiles.clear();
                 failedFiles.clear();
+                failureReasons.clear();
                 return {};
             }
             if (!more)

@@ -5,28 +5,34 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <map>
 
 // The two plug-in scans of the browser's dialogs, each validating files out of process through
 // TNCustomScanner with helperExecutable (the standalone program), and the rules they share.
 //
 // Threading: the scans run on a dialog's worker thread and block it while the children run.
 
+/** Why each file of a scan's failed list could not be loaded, as the system said; by full path. */
+using PluginFailureReasons = std::map<juce::String, juce::String>;
+
 /** Validates one file, without a time limit but cancellable; the empty text on success or cancel,
-    else "Invalid Executable", "Failed to load plugin", "Plugin crashed or was unresponsive", the text
-    that says the file is not a plug-in, or "Unsupported plugin format". What it finds is added to
-    target. */
+    else "Invalid Executable", "Failed to load plugin" followed by the file's name in quotes and the
+    reason when the system gave one, "Plugin crashed or was unresponsive", the text that says the file
+    is not a plug-in, or "Unsupported plugin format". What it finds is added to target. */
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target);
 
 /** Validates every plug-in file below the default VST folders and folders, 10 seconds per file, and
     adds what it finds to target; reports its progress text to status (on the calling thread; the
     receiver hands it on under its own lock) and writes the files that could not be loaded, or crashed,
-    into the two lists; a library that is no plug-in (it has no VST entry point) goes in neither. The
-    empty text, or "Invalid Executable". A cancel ends the child of the file being validated at once. */
+    into the two lists, and why a file could not be loaded into failureReasons when the system said;
+    a library that is no plug-in (it has no VST entry point) goes in neither. The empty text, or
+    "Invalid Executable". A cancel ends the child of the file being validated at once. */
 juce::String scanPluginFolders(const std::function<void(const juce::String&)>& status,
                                const juce::String& helperExecutable, ScanControl* control,
                                juce::KnownPluginList& target, juce::StringArray& failedFiles,
-                               juce::StringArray& crashedFiles, const juce::StringArray& folders);
+                               juce::StringArray& crashedFiles, PluginFailureReasons& failureReasons,
+                               const juce::StringArray& folders);
 
 /** The default VST folders as a ";"-separated search path. */
 juce::String getDefaultVstSearchPath();

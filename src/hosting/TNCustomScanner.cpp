@@ -2,6 +2,7 @@
 
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
+#include "core/Utf8.h"
 #include "hosting/WordSize.h"
 
 namespace
@@ -12,6 +13,7 @@ constexpr int versionAnswerLimitMs = 30000;
 // How long a child that was ended by force is given to go.
 constexpr int forcedEndWaitMs = 10000;
 constexpr size_t maxVersionAnswerBytes = 65536;
+constexpr size_t maxFailureReasonBytes = 4096;
 
 juce::StringArray productWords()
 {
@@ -60,6 +62,7 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
                                          const juce::String& fileOrIdentifier)
 {
     resultByte = '0';
+    failureReason.clear();
     ++filesExamined;
     if (!format.fileMightContainThisPluginType(fileOrIdentifier))
         return false;
@@ -84,6 +87,8 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
             resultByte = '0';
         else if (resultByte == '2')
             found = readResultFile(resultFile, result);
+        else if (resultByte == '1')
+            failureReason = readFailureReason(resultFile);
     }
     else
     {
@@ -120,6 +125,20 @@ bool TNCustomScanner::readResultFile(const juce::File& resultFile,
     for (const auto& description : found.getTypes())
         result.add(new juce::PluginDescription(description));
     return found.getNumTypes() > 0;
+}
+
+juce::String TNCustomScanner::readFailureReason(const juce::File& resultFile)
+{
+    // Another program's text: kept to one line of checked UTF-8 of a reasonable length.
+    juce::MemoryBlock bytes;
+    if (!resultFile.existsAsFile() || resultFile.getSize() > (juce::int64)maxFailureReasonBytes ||
+        !resultFile.loadFileAsData(bytes))
+        return {};
+    auto text = stringOfUncheckedUtf8(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    juce::String line;
+    for (const auto character : text)
+        line += character < 0x20 || character == 0x7f ? (juce::juce_wchar)' ' : character;
+    return line.trim();
 }
 
 void TNCustomScanner::endChild()

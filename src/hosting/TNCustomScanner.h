@@ -9,7 +9,8 @@
 
 // Validates plug-in files out of process: every file is opened by a child (the standalone program
 // in its probe mode), so that a plug-in that crashes or hangs ends only the child. The child answers
-// with its last output byte and, on success, a result file holding the plug-ins it found.
+// with its last output byte and, on success, a result file holding the plug-ins it found; a child that
+// found none may say why in that file instead.
 //
 // Threading: findPluginTypesFor runs on the scan's worker thread and blocks it while the child runs;
 // the scanner's own thread ("Scanner") reads the child's output into resultByte, which the worker
@@ -30,6 +31,8 @@ public:
 
     /** The last byte the child of the latest file wrote; '0' when it wrote none or was ended by force. */
     char getResultByte() const { return resultByte.load(); }
+    /** Why the child of the latest file found no plug-in, when it answered '1' and said why; else empty. */
+    const juce::String& getFailureReason() const { return failureReason; }
     /** How many files have been handed to a child so far (or refused by the format's quick test). */
     int getFilesExamined() const { return filesExamined; }
     /** The process id of the latest child, 0 before the first. */
@@ -39,6 +42,7 @@ private:
     void run() override;
     void waitForChild();
     bool readResultFile(const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& result);
+    static juce::String readFailureReason(const juce::File& resultFile);
     void endChild();
 
     const juce::String helperExecutable;
@@ -46,6 +50,7 @@ private:
     const int timeoutMs;
     ProbeChildProcess childProcess;
     std::atomic<char> resultByte{(char)0xff};
+    juce::String failureReason; // the worker's alone
     int filesExamined = 0;
 
     JUCE_DECLARE_NON_COPYABLE(TNCustomScanner)

@@ -13,7 +13,8 @@
 // window manager the framework raises the same one many times a second. Later ones of a kind are only
 // counted, and the counts are logged when a new kind comes and by reportRepeatedXErrors. Each line goes to
 // the framework's logger (standard error, unless a logger is set) and to the log that setXErrorLog names,
-// so that a user's log file carries them.
+// so that a user's log file carries them. The first line of each kind is kept, so that a log named after
+// it came still gets it once.
 //
 // Threading: install on the message thread; the handler runs on whichever thread Xlib reports on, any
 // number at once. A repeat costs a few atomic operations; only a new kind formats and logs a line.
@@ -24,7 +25,8 @@ void installXErrorHandler();
 void reportRepeatedXErrors();
 
 // Where each line goes besides the framework's logger; an empty function stops that. write is called on
-// whichever thread met the error; once this returns, the previous function is no longer called.
+// whichever thread met the error, and here with the first line of each kind no log has had yet; once
+// this returns, the previous function is no longer called.
 void setXErrorLog(std::function<void(const juce::String&)> write);
 
 // The loss of the display connection: the X server ended (a desktop session's end, a crash) or dropped the

@@ -64,11 +64,12 @@ void SKApplication::initialise(const juce::String&)
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
     controller->setProgressListener(QuitWatchdog::beat);
-    // X errors go into the log file too, where a user's report carries them.
-    setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { saveWithoutDisplay(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
+    // X errors go into the log file too, where a user's report carries them; the window has opened the
+    // log, and the first line of each kind met before that goes in now.
+    setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
 }
 
 void SKApplication::shutdown()

@@ -1,5 +1,6 @@
 #include "ControllerTestSupport.h"
 
+#include "app/SettingsFile.h"
 #include "app/midiout/OutputRouteManager.h"
 #include "app/midiout/PluginMidiMode.h"
 #include "core/ProductInfo.h"
@@ -10,6 +11,8 @@
 #include "scripting/LuaMidiProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace
 {
@@ -35,7 +38,7 @@ juce::StringArray initialiseLines(const ControllerFixture& f)
             "Starting Instrument Manager",
             "Loaded instrument: Test Piano (Built-in)",
             "Starting Effect Manager",
-            "Recogition Setup: " + preset.name,
+            "Recognition Setup: " + preset.name,
             "Sensitivity: " + juce::String((int)(preset.sensitivity * 100.0f)),
             "Pitch Prediction: " + juce::String(preset.pitchPrediction),
             "Recognition: Polyphonic",
@@ -79,6 +82,62 @@ TEST_P(BothShells, InitialiseRunsItsStepsInOrderAndStartsTheShellsServices)
     EXPECT_FALSE(c.getPlayer()->isRecognitionSuspended());
     ASSERT_NE(c.getHostedProcessor(true), nullptr);
     EXPECT_EQ(c.getHostedProcessor(false), nullptr);
+}
+
+// One start says each thing once and spells it right: the tracked instrument (set, then prepared at the
+// device's rate), a plug-in that is left out (however often the pages reload the slot) and a damaged
+// set-up file (however often the set-ups are read again, as at each project switch).
+TEST_P(BothShells, TheLogOfAStartSaysEachThingOnce)
+{
+    const auto seed = [](const TemporaryHome& home)
+    {
+        juce::PropertySet settings;
+        settings.setValue("leftoutplugins64", "TN Gone (VST)");
+        SettingsFile(home.settingsFile()).write(settings);
+        // A hand-edited set-up whose pitch prediction is no number.
+        juce::StringArray tokens{"6", "3", "nan", "0.7"};
+        for (int n = 0; n < 128; ++n)
+            tokens.add("0.5");
+        for (int n = 0; n < 128; ++n)
+            tokens.add("0");
+        tokens.addArray({"10", "40"});
+        const auto folder = home.quorvane().getChildFile("TNRecognitionPresets");
+        folder.createDirectory();
+        folder.getChildFile("Mine.tnsetup").replaceWithText(tokens.joinIntoString(";"));
+    };
+    ControllerFixture f(GetParam(), 10, seed);
+    auto& c = *f.controller;
+    c.setProjectValue("instrumentplugin64", "TN Gone (VST)");
+    f.start();
+    for (int reload = 0; reload < 2; ++reload)
+    {
+        c.getInstrumentManager()->reloadPlugins(); // as each page that shows the slot does
+        c.startServices();                         // as a project switch does
+    }
+
+    const auto lines = f.logLines();
+    const auto count = [&](const juce::String& start)
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const auto& line) { return line.startsWith(start); });
+    };
+    EXPECT_EQ(count("Info: Tracking guitar instrument"), 1) << lines.joinIntoString("\n");
+    EXPECT_EQ(count("Left out instrument: TN Gone (VST)"), 1) << lines.joinIntoString("\n");
+    EXPECT_EQ(count("Recognition setup file " +
+                    f.home.quorvane().getChildFile("TNRecognitionPresets/Mine.tnsetup").getFullPathName() +
+                    " is damaged: 1 of its 261 values could not be read"),
+              1)
+        << lines.joinIntoString("\n");
+    EXPECT_EQ(count("Recognition Enabled"), 1) << "enabled once, told once";
+    EXPECT_EQ(count("Recognition Setup: "), 3) << "each start of the services";
+    EXPECT_EQ(lines.joinIntoString("\n").indexOfIgnoreCase("recogition"), -1);
+
+    // Up to its end, the start says each line once.
+    const auto end = lines.indexOf("Init End");
+    ASSERT_GT(end, 0);
+    std::set<juce::String> said;
+    for (int i = 0; i <= end; ++i)
+        EXPECT_TRUE(said.insert(lines[i]).second) << "said twice: " << lines[i];
 }
 
 TEST_P(BothShells, ASecondInitialiseOnlyLogsAndLeavesTheOfferedAudioSystemWithTheCaller)
@@ -240,7 +299,7 @@ TEST_P(BothShells, ASecondServiceStartReloadsTheManagersItMadeOnce)
     const int initEnd = lines.indexOf("Init End");
     EXPECT_EQ(lines.indexOf("Starting Instrument Manager", false, initEnd), -1);
     EXPECT_EQ(lines.indexOf("Starting Effect Manager", false, initEnd), -1);
-    EXPECT_GT(lines.indexOf("Recogition Setup: Electric Guitar, Default", false, initEnd), initEnd);
+    EXPECT_GT(lines.indexOf("Recognition Setup: Electric Guitar, Default", false, initEnd), initEnd);
     EXPECT_TRUE(lines.contains("Pitch Shift: 3"));
 }
 

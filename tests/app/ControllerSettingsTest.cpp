@@ -263,7 +263,7 @@ TEST(ControllerSettings, ServiceStartAppliesAndLogsTheProjectValues)
                                      "Pitch Shift: -12",        "Instrument Gain: 55", "Effect Gain: 50"};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[first + i], expected[i]);
-    EXPECT_TRUE(lines[first - 3].startsWith("Recogition Setup: "));
+    EXPECT_TRUE(lines[first - 3].startsWith("Recognition Setup: "));
     EXPECT_TRUE(lines[first - 2].startsWith("Sensitivity: "));
     EXPECT_TRUE(lines[first - 1].startsWith("Pitch Prediction: "));
 

@@ -372,10 +372,10 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
     scratch.copyFixture("fx_crash", "fx_crash.so");
     scratch.copyFixture("fx_hang", "fx_hang.so");
     extra.copyFixture("fx_synth", "fx_synth.so");
-    // A library that is no plug-in, as a set of plug-ins' shared code is, and a file that fails to load
-    // under a long name.
+    // A library that is no plug-in, as a set of plug-ins' shared code is, and under a long name a plug-in
+    // that fails to load because a library it needs is missing.
     extra.copyFixture("fx_noentry", "lsp-plugins-vst2-1.2.5.so");
-    extra.copyFixture("fx_wrongformat", failingName);
+    extra.copyFixture("fx_needslib", failingName);
     const bool withDpf = juce::File(dpfPlugin("Kars")).existsAsFile();
     if (withDpf)
         for (const char* name : {"Kars", "MVerb"})
@@ -427,8 +427,12 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
     auto image = snapshot(*window);
     writeSnapshot(image, "-failed");
     writeSnapshot(snapshot(*window, 2.0f), "-failed@2x");
-    EXPECT_EQ(failedList->getExplanation().getText(),
-              juce::String(failingName) + ": Failed to load or Unsupported plugin format or not 64-bit");
+    // The file, and why as the loader said it.
+    EXPECT_EQ(
+        failedList->getExplanation().getText(),
+        juce::String(failingName) +
+            ": Failed to load or Unsupported plugin format or not 64-bit: libtn_absent.so.1: cannot open "
+            "shared object file: No such file or directory");
     EXPECT_TRUE(drawsWholeText(failedList->getExplanation())) << "the reason is cut short";
 
     auto persisted = namesInSetting(settings(), "plugins64");
@@ -513,6 +517,25 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
     EXPECT_EQ(titleOf(*dialogs[0]), "Error");
     EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin crashed or was unresponsive");
     EXPECT_EQ(page.getKnownPlugins().getNumTypes(), 1);
+}
+
+TEST_F(PluginBrowserDisplay, AFileThatFailsToLoadIsNamedWithTheReason)
+{
+    auto& page = openBrowser();
+    page.choosePluginFile = []
+    {
+        return juce::File(fixturePlugin("fx_needslib"));
+    };
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+    const auto dialogs = dialogsOn(*content);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(titleOf(*dialogs[0]), "Error");
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Failed to load plugin \"fx_needslib.so\": libtn_absent.so.1: cannot "
+                                        "open shared object file: No such file or directory");
+    writeSnapshot(snapshot(*window), "-addfailed");
+    writeSnapshot(snapshot(*window, 2.0f), "-addfailed@2x");
+    EXPECT_EQ(page.getKnownPlugins().getNumTypes(), 0);
 }
 
 TEST_F(PluginBrowserDisplay, InvalidHelperIsReportedAfterTheScan)

@@ -22,18 +22,22 @@ TEST(PluginProbe, AnswersOneCharacterAndListsWhatTheFileHolds)
     {
         juce::String format, file;
         const char* answer;
-        int plugins; // descriptions in the result file; -1: no result file at all
+        int plugins;        // descriptions in the result file; -1: none
+        const char* reason; // the whole text of the result file when it says why; null: no result file
     };
     const Case cases[] = {
-        {"VST", fixturePlugin("fx_effect"), "2", 1},
-        {"VST", fixturePlugin("fx_synth"), "2", 1},
-        {"VST", fixturePlugin("fx_shell"), "2", 3},
-        {"VST", fixturePlugin("fx_printer"), "2", 1},  // its own output never reaches the parent
-        {"VST", fixturePlugin("fx_noentry"), "3", -1}, // a library, but no plug-in
-        {"VST", fixturePlugin("fx_wrongformat"), "1", -1},
-        {"VST", "/nonexistent/plugin.so", "1", -1},
-        {"AU", fixturePlugin("fx_effect"), "1", -1},
-        {"VST", fixturePlugin("fx_crash"), "", -1}, // ends on its signal, without a word
+        {"VST", fixturePlugin("fx_effect"), "2", 1, nullptr},
+        {"VST", fixturePlugin("fx_synth"), "2", 1, nullptr},
+        {"VST", fixturePlugin("fx_shell"), "2", 3, nullptr},
+        {"VST", fixturePlugin("fx_printer"), "2", 1, nullptr},  // its own output never reaches the parent
+        {"VST", fixturePlugin("fx_noentry"), "3", -1, nullptr}, // a library, but no plug-in
+        // The loader's own reasons, without the path of the file they are about.
+        {"VST", fixturePlugin("fx_wrongformat"), "1", -1, "file too short"},
+        {"VST", fixturePlugin("fx_needslib"), "1", -1,
+         "libtn_absent.so.1: cannot open shared object file: No such file or directory"},
+        {"VST", "/nonexistent/plugin.so", "1", -1, "not an existing \".so\" file"},
+        {"AU", fixturePlugin("fx_effect"), "1", -1, nullptr},
+        {"VST", fixturePlugin("fx_crash"), "", -1, nullptr}, // ends on its signal, without a word
     };
 
     ScratchFolder scratch;
@@ -46,10 +50,12 @@ TEST(PluginProbe, AnswersOneCharacterAndListsWhatTheFileHolds)
         const auto run = runProbe({"openplugin", c.format, c.file, result.getFullPathName()});
         EXPECT_EQ(run.output, c.answer);
         EXPECT_EQ(run.signalled, juce::String(c.answer).isEmpty());
-        if (c.plugins < 0)
-            EXPECT_FALSE(result.exists());
-        else
+        if (c.plugins >= 0)
             EXPECT_EQ(readResult(result).size(), c.plugins);
+        else if (c.reason != nullptr)
+            EXPECT_EQ(result.loadFileAsString(), c.reason);
+        else
+            EXPECT_FALSE(result.exists());
     }
 }
 

@@ -115,7 +115,13 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
         {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive", 0},
         {fixturePlugin("fx_noentry"), "Not a plugin: the file is a library without a VST plugin entry point",
          0},
-        {fixturePlugin("fx_wrongformat"), "Failed to load plugin", 0},
+        // The file by its name, and why as the system says it.
+        {fixturePlugin("fx_wrongformat"), "Failed to load plugin \"fx_wrongformat.so\": file too short", 0},
+        {fixturePlugin("fx_needslib"),
+         "Failed to load plugin \"fx_needslib.so\": libtn_absent.so.1: cannot open shared object file: No "
+         "such "
+         "file or directory",
+         0},
         // Refused by the format's quick test, so no child is started at all.
         {scratch.script("readme.txt", "").getFullPathName(), "Plugin crashed or was unresponsive", 0},
     };
@@ -148,19 +154,21 @@ TEST_F(PluginValidation, AnInvalidExecutableStartsNothing)
     TestScanControl control;
     juce::String status = "before";
     juce::StringArray failed{"kept"}, crashed{"kept"};
+    PluginFailureReasons reasons{{"kept", "kept"}};
     for (const auto& executable : {juce::String(), scratch.folder.getFullPathName(),
                                    scratch.script("old", "echo 'TNVERSION 0.9.064'").getFullPathName()})
     {
         EXPECT_EQ(addSinglePluginFile(executable, &control, fixturePlugin("fx_effect"), target),
                   "Invalid Executable");
         EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, executable, &control,
-                                    target, failed, crashed, {}),
+                                    target, failed, crashed, reasons, {}),
                   "Invalid Executable");
     }
     EXPECT_EQ(target.getNumTypes(), 0);
     EXPECT_EQ(status, "before");
     EXPECT_EQ(failed, juce::StringArray{"kept"});
     EXPECT_EQ(crashed, juce::StringArray{"kept"});
+    EXPECT_EQ(reasons, (PluginFailureReasons{{"kept", "kept"}}));
 }
 
 TEST_F(PluginValidation, TheLastByteTheChildWritesCounts)
@@ -173,7 +181,14 @@ TEST_F(PluginValidation, TheLastByteTheChildWritesCounts)
     };
     const Case cases[] = {
         {"printf 12", '2', "Unsupported plugin format"}, // '2' without a result file
-        {"printf 21", '1', "Failed to load plugin"},
+        {"printf 21", '1', "Failed to load plugin \"fx_effect.so\""},
+        // The reason the child writes in place of the result, made one line of text.
+        {"printf 'lib\\001x.so: gone\\n\\n' > \"$4\"; printf 1", '1',
+         "Failed to load plugin \"fx_effect.so\": lib x.so: gone"},
+        // Longer than any reason a loader gives: not taken.
+        {"head -c 5000 /dev/zero | tr '\\0' x > \"$4\"; printf 1", '1',
+         "Failed to load plugin \"fx_effect.so\""},
+        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0', "Plugin crashed or was unresponsive"},
         {"printf 'not xml' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf '<KNOWNPLUGINS/>' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf x", 'x', "Unsupported plugin format"},
@@ -268,11 +283,13 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     other.copyFixture("fx_synth", "fx_synth.so");
     other.copyFixture("fx_printer", "fx_printer.so");
     other.copyFixture("fx_noentry", "fx_noentry.so");
+    other.copyFixture("fx_needslib", "fx_needslib.so");
 
     juce::KnownPluginList target;
     TestScanControl control;
     juce::String status;
     juce::StringArray failed, crashed;
+    PluginFailureReasons reasons;
     // When the scan of each file started (its status names it), and when the last one ended.
     std::vector<std::pair<juce::String, juce::uint32>> starts;
     EXPECT_EQ(scanPluginFolders(
@@ -282,7 +299,8 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
                       starts.emplace_back(text.fromLastOccurrenceOf(": ", false, false),
                                           juce::Time::getMillisecondCounter());
                   },
-                  probeProgram(), &control, target, failed, crashed, {other.folder.getFullPathName()}),
+                  probeProgram(), &control, target, failed, crashed, reasons,
+                  {other.folder.getFullPathName()}),
               "");
     starts.emplace_back(juce::String(), juce::Time::getMillisecondCounter());
 
@@ -299,7 +317,13 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     };
     EXPECT_EQ(crashed, sorted({path(scratch, "fx_crash.so"), path(scratch, "fx_hang.so")}));
     // A library without an entry point is not a plug-in: passed over, neither failed nor crashed.
-    EXPECT_EQ(failed, juce::StringArray({path(scratch, "Fx_WrongFormat.so")}));
+    EXPECT_EQ(failed, sorted({path(scratch, "Fx_WrongFormat.so"), path(other, "fx_needslib.so")}));
+    // Each failure with the reason the system gave.
+    EXPECT_EQ(reasons,
+              (PluginFailureReasons{
+                  {path(scratch, "Fx_WrongFormat.so"), "file too short"},
+                  {path(other, "fx_needslib.so"),
+                   "libtn_absent.so.1: cannot open shared object file: No such file or directory"}}));
     EXPECT_TRUE(status.startsWith("Scanning ")) << status;
     EXPECT_TRUE(status.contains("%: ")) << status;
 
@@ -337,8 +361,9 @@ TEST_F(PluginValidation, CancellingAFolderScanKeepsNothing)
     juce::KnownPluginList target;
     juce::String status;
     juce::StringArray failed, crashed;
+    PluginFailureReasons reasons;
     EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, probeProgram(), &control,
-                                target, failed, crashed, {}),
+                                target, failed, crashed, reasons, {}),
               "");
     EXPECT_GE(control.asked, 2);
     EXPECT_TRUE(failed.isEmpty());
@@ -367,8 +392,9 @@ TEST_F(PluginValidation, DebianDpfPluginsAreFoundAndDescribed)
     TestScanControl control;
     juce::String status;
     juce::StringArray failed, crashed;
+    PluginFailureReasons reasons;
     EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, probeProgram(), &control,
-                                target, failed, crashed, {}),
+                                target, failed, crashed, reasons, {}),
               "");
     EXPECT_TRUE(failed.isEmpty()) << failed.joinIntoString(", ");
     EXPECT_TRUE(crashed.isEmpty()) << crashed.joinIntoString(", ");
@@ -423,8 +449,9 @@ TEST_F(PluginValidation, CancelDuringAHangingPluginEndsItsChildAtOnce)
     TestScanControl control(1000);
     juce::KnownPluginList target;
     juce::StringArray failed, crashed;
+    PluginFailureReasons reasons;
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_EQ(scanPluginFolders({}, probeProgram(), &control, target, failed, crashed, {}), "");
+    EXPECT_EQ(scanPluginFolders({}, probeProgram(), &control, target, failed, crashed, reasons, {}), "");
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 8000u)
         << "not the ten seconds of the time limit";
     EXPECT_EQ(target.getNumTypes(), 0);

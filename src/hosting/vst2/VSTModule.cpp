@@ -1,5 +1,8 @@
 #include "hosting/vst2/VSTModule.h"
 
+#include "core/Utf8.h"
+
+#include <cstring>
 #include <dlfcn.h>
 
 VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
@@ -15,8 +18,13 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
     void* handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
+        // The loader names the library it speaks of; about the file itself, that is only what is
+        // already known.
         const char* reason = dlerror();
-        error = "Could not load the plug-in library: " + juce::String(reason != nullptr ? reason : "unknown");
+        const auto own = file.getFullPathName() + ": ";
+        const auto text = reason != nullptr ? stringOfUncheckedUtf8(reason, std::strlen(reason))
+                                            : juce::String("the library could not be loaded");
+        error = text.startsWith(own) ? text.substring(own.length()) : text;
         return nullptr;
     }
 

@@ -17,7 +17,8 @@ class VSTModule
 public:
     using Ptr = std::shared_ptr<VSTModule>;
 
-    /** Loads the library and finds "VSTPluginMain" or "main"; null with error set on failure. */
+    /** Loads the library and finds "VSTPluginMain" or "main"; null with error set on failure: for a
+        library that does not load, the loader's own reason (a library it needs that is missing, say). */
     static Ptr load(const juce::File& file, juce::String& error);
 
     /** True when file is a shared library that loads but exports neither entry point: a library that

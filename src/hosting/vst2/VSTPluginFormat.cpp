@@ -119,11 +119,20 @@ juce::StringArray VSTPluginFormat::searchPathsForPlugins(const juce::FileSearchP
 void VSTPluginFormat::findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results,
                                           const juce::String& fileOrIdentifier)
 {
+    juce::String ignored;
+    findAllTypesForFile(results, fileOrIdentifier, ignored);
+}
+
+void VSTPluginFormat::findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results,
+                                          const juce::String& fileOrIdentifier, juce::String& error)
+{
     if (!fileMightContainThisPluginType(fileOrIdentifier))
+    {
+        error = "not an existing \".so\" file";
         return;
+    }
 
     const juce::File file(fileOrIdentifier);
-    juce::String error;
     auto module = VSTModule::load(file, error);
     if (module == nullptr)
         return;
@@ -153,6 +162,8 @@ void VSTPluginFormat::findAllTypesForFile(juce::OwnedArray<juce::PluginDescripti
     for (const auto& [id, name] : subPlugins)
         if (auto sub = VSTEffect::open(module, id, error))
             results.add(new juce::PluginDescription(describe(*sub, file, id, name)));
+    if (subPlugins.isEmpty())
+        error = "the shell plug-in names no plug-ins";
 }
 
 void VSTPluginFormat::createPluginInstance(const juce::PluginDescription& description,

@@ -19,6 +19,9 @@ public:
     juce::String getName() const override { return getFormatName(); }
     void findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results,
                              const juce::String& fileOrIdentifier) override;
+    /** The same, and when a plug-in could not be described, error says why. */
+    void findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results,
+                             const juce::String& fileOrIdentifier, juce::String& error);
     bool fileMightContainThisPluginType(const juce::String& fileOrIdentifier) override;
     juce::String getNameOfPluginFromIdentifier(const juce::String& fileOrIdentifier) override;
     bool pluginNeedsRescanning(const juce::PluginDescription& description) override;

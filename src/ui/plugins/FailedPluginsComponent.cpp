@@ -21,13 +21,15 @@ public:
     }
 };
 
-constexpr int explanationHeight = 48;
+// Four lines: a file name and the reason the system gave.
+constexpr int explanationHeight = 92;
 } // namespace
 
 FailedPluginsComponent::FailedPluginsListModel::FailedPluginsListModel(const juce::StringArray& failedFiles,
                                                                        const juce::StringArray& crashedFiles,
+                                                                       const PluginFailureReasons& why,
                                                                        juce::Label* label)
-    : failed(failedFiles), crashed(crashedFiles), explanation(label)
+    : failed(failedFiles), crashed(crashedFiles), reasons(why), explanation(label)
 {
 }
 
@@ -37,8 +39,11 @@ juce::String FailedPluginsComponent::FailedPluginsListModel::explain(int row) co
     const auto entry = isFailed ? failed[row] : crashed[row - failed.size()];
     // An absolute path is named by its file; anything else is shown whole.
     const auto name = juce::File::isAbsolutePath(entry) ? juce::File(entry).getFileName() : entry;
-    return isFailed ? name + ": Failed to load or Unsupported plugin format or not " + getWordSizeText()
-                    : name + ": Crashed when opening";
+    if (!isFailed)
+        return name + ": Crashed when opening";
+    const auto reason = reasons.find(entry);
+    return name + ": Failed to load or Unsupported plugin format or not " + getWordSizeText() +
+           (reason != reasons.end() ? ": " + reason->second : juce::String());
 }
 
 void FailedPluginsComponent::FailedPluginsListModel::paintListBoxItem(int row, juce::Graphics& g, int width,
@@ -57,14 +62,15 @@ void FailedPluginsComponent::FailedPluginsListModel::paintListBoxItem(int row, j
 }
 
 FailedPluginsComponent::FailedPluginsComponent(ResourceArchive* archive, const juce::StringArray& failed,
-                                               const juce::StringArray& crashed)
+                                               const juce::StringArray& crashed,
+                                               const PluginFailureReasons& reasons)
     : TNComponent(archive)
 {
     explanation = std::make_unique<ExplanationLabel>();
     explanation->setFont(bebasFont(22.0f));
     explanation->setColour(juce::Label::textColourId, accentColour);
     addAndMakeVisible(explanation.get());
-    model = std::make_unique<FailedPluginsListModel>(failed, crashed, explanation.get());
+    model = std::make_unique<FailedPluginsListModel>(failed, crashed, reasons, explanation.get());
     list = std::make_unique<juce::ListBox>("failed", model.get());
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
     addAndMakeVisible(list.get());

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "hosting/PluginValidation.h"
 #include "ui/toolkit/TNComponent.h"
 
 #include <memory>
 
 // The list of plug-in files that failed or crashed during a folder scan, with a line that says what
-// became of the selected one. Shown in a dialog; its Close button deletes it, which closes the dialog.
+// became of the selected one, and why when the system said. Shown in a dialog; its Close button
+// deletes it, which closes the dialog.
 //
 // Threading: message thread only.
 class FailedPluginsComponent : public TNComponent, public juce::Button::Listener
@@ -15,7 +17,7 @@ public:
     {
     public:
         FailedPluginsListModel(const juce::StringArray& failed, const juce::StringArray& crashed,
-                               juce::Label* explanation);
+                               const PluginFailureReasons& reasons, juce::Label* explanation);
         int getNumRows() override { return failed.size() + crashed.size(); }
         void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
 
@@ -24,11 +26,12 @@ public:
 
     private:
         const juce::StringArray failed, crashed;
+        const PluginFailureReasons reasons;
         juce::Label* explanation;
     };
 
     FailedPluginsComponent(ResourceArchive* resources, const juce::StringArray& failed,
-                           const juce::StringArray& crashed);
+                           const juce::StringArray& crashed, const PluginFailureReasons& reasons);
     ~FailedPluginsComponent() override;
 
     void resized() override;

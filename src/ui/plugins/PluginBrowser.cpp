@@ -287,7 +287,9 @@ void PluginBrowser::endScan()
     logList(controller, "Crashed plugins:", crashedFiles);
     if (!failedFiles.isEmpty() || !crashedFiles.isEmpty())
         showDialog(nullptr, -1, "Failed to load the following plugins",
-                   std::make_unique<FailedPluginsComponent>(resources, failedFiles, crashedFiles), this, {});
+                   std::make_unique<FailedPluginsComponent>(resources, failedFiles, crashedFiles,
+                                                            scanDialog->failureReasons),
+                   this, {});
     saveLists();
     refreshLists();
 }

@@ -25,8 +25,9 @@ void PluginScanDialog::run()
     if (shouldCancel())
         return;
     // The progress text goes to the alert under its status lock.
-    errorText = scanPluginFolders([this](const juce::String& text) { setStatusMessage(text); },
-                                  helperExecutable, this, found, failedFiles, crashedFiles, folders);
+    errorText =
+        scanPluginFolders([this](const juce::String& text) { setStatusMessage(text); }, helperExecutable,
+                          this, found, failedFiles, crashedFiles, failureReasons, folders);
 }
 
 AddPluginDialog::AddPluginDialog(juce::Component* owner, const juce::String& executable, ScanControl* c,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/PluginValidation.h"
 #include "hosting/ScanControl.h"
 #include "ui/dialogs/TNThreadWithAlertWindow.h"
 
@@ -28,6 +29,7 @@ public:
     // Results, for the message thread once the worker has ended.
     juce::KnownPluginList found;
     juce::StringArray failedFiles, crashedFiles;
+    PluginFailureReasons failureReasons;
     juce::String errorText;
 
 private:

@@ -85,7 +85,8 @@ void ProjectManagerComponent::listChanged(TNList*)
         refreshSections();
         return;
     }
-    PanelServices::showMessage("Error", "Project " + name + " could not be loaded", this);
+    PanelServices::showMessage(
+        "Error", "Project " + name + " could not be loaded: " + controller->whyProjectCannotOpen(name), this);
     refreshList(); // the project that stays open
 }
 
@@ -102,6 +103,9 @@ void ProjectManagerComponent::buttonClicked(juce::Button* button)
                 showCurrentProject();
                 return;
             }
+            // Only a taken name is worth passing over: a folder that took no file takes no other name.
+            if (!controller->isProjectNameTaken(name))
+                return;
         }
     }
     else if (button == saveButton.get())

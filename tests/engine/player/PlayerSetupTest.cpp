@@ -67,8 +67,11 @@ TEST(PlayerSetup, NewSampleRateRebuildsTheRecogniserCarryingItsSettings)
     auto before = f.player->getRecognitionProcessor();
 
     f.audio->rate = 48000;
+    f.observer.messages.clear();
     f.player->prepareToPlay(48000, 256);
     auto* rebuilt = f.recogniser();
+    // The kind stays what it was, and was told when it was set.
+    EXPECT_TRUE(f.observer.messages.isEmpty()) << f.observer.messages.joinIntoString("|");
     ASSERT_NE(rebuilt, before.get());
     EXPECT_EQ(rebuilt->rate, 48000);
     EXPECT_EQ(rebuilt->kind, 20);

@@ -124,6 +124,28 @@ TEST_F(NamedFilesTest, ProjectsAreListedWithoutCaseAndNewOnesTakeAFreeName)
     EXPECT_TRUE(section.renameButton->isVisible());
 }
 
+TEST_F(NamedFilesTest, NewInAFolderThatTakesNoProjectIsToldOnceAClick)
+{
+    start();
+    auto& c = controller();
+    // A file in the project folder's place: nothing can be written there, whoever runs the program.
+    const auto folder = fixture->home.quorvane().getChildFile("TNProjects");
+    ASSERT_TRUE(folder.deleteRecursively());
+    ASSERT_TRUE(folder.replaceWithText("not a folder"));
+    ProjectManagerComponent section(nullptr, &c);
+    for (int click = 1; click <= 2; ++click)
+    {
+        section.buttonClicked(section.newButton.get());
+        const auto lines = fixture->logLines();
+        const auto told = std::count_if(lines.begin(), lines.end(),
+                                        [](const juce::String& line) {
+                                            return line.startsWith("A new project could not be created in ");
+                                        });
+        EXPECT_EQ(told, click) << "one line per click";
+    }
+    EXPECT_EQ(c.getCurrentProjectName(), "Default");
+}
+
 TEST_F(NamedFilesTest, AProjectRenameOntoAnUnsafeOrTakenNameIsRefused)
 {
     start();
@@ -248,7 +270,13 @@ TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
     EXPECT_EQ(kept, junk);
     EXPECT_EQ(c.getCurrentProjectName(), "Default");
 
+    // On a window's content, where its message dialogs show.
+    juce::Component window, content;
+    window.setSize(960, 690);
+    content.setBounds(window.getLocalBounds());
+    window.addAndMakeVisible(content);
     ProjectManagerComponent section(nullptr, &c);
+    content.addAndMakeVisible(section);
     section.setSize(600, 30);
     section.layoutSection(300, 400);
     EXPECT_EQ(section.projectList->getText(), "Default");
@@ -268,10 +296,15 @@ TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
         return -1;
     };
     section.projectList->setSelectedItemIndex(indexOf("Broken"), true);
-    EXPECT_EQ(PanelServices::shownMessages(),
-              juce::StringArray({"Error: Project Broken could not be loaded"}));
+    // The file, and what the reader found wrong in it.
+    const auto brokenText = "Error: Project Broken could not be loaded: " +
+                            folder.getChildFile("Broken.tnproject").getFullPathName() +
+                            " could not be read: unclosed token at line 1.";
+    EXPECT_EQ(PanelServices::shownMessages(), juce::StringArray({brokenText}));
     EXPECT_EQ(c.getCurrentProjectName(), "Default");
     EXPECT_EQ(section.projectList->getText(), "Default");
+    for (const float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(window, scale), "-loaderror-" + juce::String((int)scale) + "x");
 
     // SAVE saves, and DELETE of another project comes back to Default.
     section.buttonClicked(section.saveButton.get());
@@ -301,8 +334,7 @@ TEST_F(NamedFilesTest, ADamagedDefaultIsKeptAsideAndTheSectionWorksOnAFreshOne)
     ASSERT_TRUE(folder.getChildFile("Gone.tnproject").createDirectory());
     PanelServices::shownMessages().clear();
     section.projectList->setSelectedItemIndex(indexOf("Broken"), true);
-    EXPECT_EQ(PanelServices::shownMessages(),
-              juce::StringArray({"Error: Project Broken could not be loaded"}));
+    EXPECT_EQ(PanelServices::shownMessages(), juce::StringArray({brokenText}));
     EXPECT_EQ(c.getCurrentProjectName(), "Gone");
     EXPECT_EQ(section.projectList->getText(), "Gone");
     const auto saveNotices = c.takeUserNotices();
