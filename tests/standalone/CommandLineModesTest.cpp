@@ -121,14 +121,15 @@ TEST(CommandLineModes, ProbeAnswersOneCharacterAndWritesWhatTheFileHolds)
     {
         juce::String format, file;
         const char* answer;
-        juce::StringArray names; // in the result file; none: no result file at all
+        juce::StringArray names;      // in the result file
+        const char* reason = nullptr; // else, the loader's reason the result file holds; none: no file
     };
     const Case cases[] = {
         {"VST", fixturePlugin("fx_effect"), "2", {"TN Test Effect"}},
         {"VST", fixturePlugin("fx_shell"), "2", {"Shell Alpha", "Shell Beta", "Shell Gamma"}},
         {"VST", fixturePlugin("fx_printer"), "2", {"TN Printer"}}, // its own prints stay out
         {"VST", fixturePlugin("fx_noentry"), "3", {}},             // a library, but no plug-in
-        {"VST", "/nonexistent/plugin.so", "1", {}},
+        {"VST", "/nonexistent/plugin.so", "1", {}, "No such file or directory"},
         {"AU", fixturePlugin("fx_effect"), "1", {}},
         {"VST", fixturePlugin("fx_crash"), "", {}}, // ends on its signal, without a word
     };
@@ -149,7 +150,9 @@ TEST(CommandLineModes, ProbeAnswersOneCharacterAndWritesWhatTheFileHolds)
             EXPECT_TRUE(run.signalled || run.exitCode != 0);
         else
             EXPECT_EQ(run.exitCode, 0);
-        if (c.names.isEmpty())
+        if (c.reason != nullptr)
+            EXPECT_TRUE(result.loadFileAsString().contains(c.reason)) << result.loadFileAsString();
+        else if (c.names.isEmpty())
             EXPECT_FALSE(result.exists());
         else
         {
