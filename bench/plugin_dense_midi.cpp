@@ -19,7 +19,7 @@
 //   filled in order, sized on resume       0.51 / 0.58     0.81 / 0.98     8.1 / 9.0      0
 
 #include "BenchHome.h"
-#include "hosting/vst2/VSTEffect.h"
+#include "BenchPlugin.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -57,15 +57,9 @@ public:
         : blockSize(blockSize), input((size_t)blockSize), left((size_t)blockSize), right((size_t)blockSize),
           midi((size_t)numEvents), list(sizeof(VstEvents) + (size_t)numEvents * sizeof(VstEvent*))
     {
-        juce::String error;
-        if (auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error))
-            effect = VSTEffect::open(module, 0, error);
+        effect = openRunningPlugin(TN_PLUGIN_LIBRARY, rate, blockSize, this);
         if (effect == nullptr)
             return;
-        effect->setHandler(this);
-        effect->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-        effect->dispatch(effSetBlockSize, 0, blockSize);
-        effect->dispatch(effMainsChanged, 0, 1);
 
         auto* events = reinterpret_cast<VstEvents*>(list.data());
         events->numEvents = numEvents;

@@ -9,7 +9,7 @@
 // An instance is ready when its piano answers a note: the bank is loaded after the opening.
 
 #include "BenchHome.h"
-#include "hosting/vst2/VSTEffect.h"
+#include "BenchPlugin.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -50,15 +50,9 @@ class Instance : private VSTHostRequestHandler
 public:
     Instance()
     {
-        juce::String error;
-        if (auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error))
-            effect = VSTEffect::open(module, 0, error);
+        effect = openRunningPlugin(TN_PLUGIN_LIBRARY, rate, blockSize, this);
         if (effect == nullptr)
             return;
-        effect->setHandler(this);
-        effect->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-        effect->dispatch(effSetBlockSize, 0, blockSize);
-        effect->dispatch(effMainsChanged, 0, 1);
         events.numEvents = 1;
         events.events[0] = reinterpret_cast<VstEvent*>(&note);
         note.type = kVstMidiType;

@@ -10,7 +10,7 @@
 // ran meanwhile.
 
 #include "BenchHome.h"
-#include "hosting/vst2/VSTEffect.h"
+#include "BenchPlugin.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -73,17 +73,12 @@ void parametersOnTakingTurns(benchmark::State& state)
 {
     const BenchHome home;
     const int workers = (int)state.range(0);
-    juce::String error;
-    auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error);
-    auto effect = module != nullptr ? VSTEffect::open(module, 0, error) : nullptr;
+    auto effect = openRunningPlugin(TN_PLUGIN_LIBRARY, 44100.0f, blockSize);
     if (effect == nullptr)
     {
         state.SkipWithError("the plug-in did not load");
         return;
     }
-    effect->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    effect->dispatch(effSetBlockSize, 0, blockSize);
-    effect->dispatch(effMainsChanged, 0, 1);
 
     Turns turns;
     for (auto _ : state)
@@ -125,17 +120,12 @@ juce::MemoryBlock largeStateChunk(int count)
 void parameterReadsDuringRestores(benchmark::State& state)
 {
     const BenchHome home;
-    juce::String error;
-    auto module = VSTModule::load(juce::File(TN_PLUGIN_LIBRARY), error);
-    auto effect = module != nullptr ? VSTEffect::open(module, 0, error) : nullptr;
+    auto effect = openRunningPlugin(TN_PLUGIN_LIBRARY, 44100.0f, blockSize);
     if (effect == nullptr)
     {
         state.SkipWithError("the plug-in did not load");
         return;
     }
-    effect->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    effect->dispatch(effSetBlockSize, 0, blockSize);
-    effect->dispatch(effMainsChanged, 0, 1);
     auto chunk = largeStateChunk(20000);
 
     double worstGetMs = 0.0, worstDisplayMs = 0.0;
