@@ -129,7 +129,7 @@ TEST(CommandLineModes, ProbeAnswersOneCharacterAndWritesWhatTheFileHolds)
         {"VST", fixturePlugin("fx_shell"), "2", {"Shell Alpha", "Shell Beta", "Shell Gamma"}},
         {"VST", fixturePlugin("fx_printer"), "2", {"TN Printer"}}, // its own prints stay out
         {"VST", fixturePlugin("fx_noentry"), "3", {}},             // a library, but no plug-in
-        {"VST", "/nonexistent/plugin.so", "1", {}, "No such file or directory"},
+        {"VST", "/nonexistent/plugin.so", "1", {}, "not an existing \".so\" file"},
         {"AU", fixturePlugin("fx_effect"), "1", {}},
         {"VST", fixturePlugin("fx_crash"), "", {}}, // ends on its signal, without a word
     };
