@@ -80,7 +80,8 @@ std::optional<int> readInteger(const juce::String& token)
 }
 
 // Read as the framework reads it (in the "C" locale), when blanks and a sign are followed by a digit or
-// by a point and a digit; empty otherwise ("nan", "inf", letters, nothing).
+// by a point and a digit; empty otherwise ("nan", "inf", letters, nothing) and for a number beyond a
+// float's range, which would be written back as "inf" and not read again.
 std::optional<float> readFloat(const juce::String& token)
 {
     auto p = token.getCharPointer().findEndOfWhitespace();
@@ -94,7 +95,10 @@ std::optional<float> readFloat(const juce::String& token)
     if (!isDecimalDigit(*p))
         return std::nullopt;
 
-    return token.getFloatValue();
+    const float value = token.getFloatValue();
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 // What a field's token holds, for telling where the fields of a text with a token too many or too few

@@ -477,6 +477,9 @@ TEST(RecognitionPresetText, FloatTokensAreReadFromTheirStart)
         {"\"0.5\"", 0.25f},
         {"nan", 0.25f},
         {"inf", 0.25f},
+        // Beyond a float's range: no number either, as the "inf" it would be written back as.
+        {"1e99", 0.25f},
+        {"-4e38", 0.25f},
         {".", 0.25f},
         {"-x", 0.25f},
     };
