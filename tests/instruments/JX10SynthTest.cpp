@@ -271,3 +271,27 @@ TEST(JX10Synth, ValueTextsNamesProgramsAndGroups)
         EXPECT_EQ(indices, g < 6 ? groups[(size_t)g] : std::vector<int>{});
     }
 }
+
+TEST(JX10Synth, ASecondOscillatorTunedUpStaysPlayableUnderTheGlideBend)
+{
+    // Oscillator 2 two octaves up, notes starting three octaves above their pitch (Gld Bend at its top),
+    // pulse-width mode, a resonant filter: a saved program that played a high note as "not a number".
+    const float values[] = {1.0f,  1.0f, 0.0f, 0.0f, 0.4f, 1.0f, 1.0f, 0.5f, 0.67f, 0.12f, 0.13f, 0.25f,
+                            0.33f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  0.0f,  1.0f,  0.0f};
+    for (int note : {36, 60, 81, 100})
+    {
+        SCOPED_TRACE(testing::Message() << "note " << note);
+        JX10Synth jx;
+        for (int i = 0; i < 24; ++i)
+            jx.engine.setParameter(i, values[i]);
+        const auto out = renderSynth(jx, {MidiMessage::noteOn(1, note, (juce::uint8)100)}, 4410, 44100.0);
+        EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float x) { return std::isfinite(x); }));
+        // Each oscillator's cycle starts at three samples or more.
+        vxmJX10 engine;
+        for (int i = 0; i < 24; ++i)
+            engine.setParameter(i, values[i]);
+        engine.setSampleRate(44100.0f);
+        engine.noteOn(note, 100);
+        EXPECT_GE(engine.getVoice(0).period * engine.getVoice(0).detune, 3.0f);
+    }
+}

@@ -15,6 +15,9 @@ const char* const modeNames[] = {"POLY    ", "POLY    ", "P-LEGATO", "P-GLIDE ",
                                  "MONO    ", "MONO    ", "M-LEGATO", "M-GLIDE "};
 constexpr float twoPi = 6.2831853f;
 constexpr float pi = 3.1415927f;
+// An oscillator cycle shorter than this many samples leaves its pulse train's offset uncancelled, and the
+// voice's integrator and filter then run away.
+constexpr float shortestCycle = 3.0f;
 
 // Modes: bit 4 mono, bit 2 glide, bit 1 glide also without a held note.
 constexpr int monoBit = 4, glideBit = 2, glideAlwaysBit = 1;
@@ -195,9 +198,14 @@ void vxmJX10::allNotesOff()
 float vxmJX10::periodFor(int note, int voice) const
 {
     float p = std::exp(-0.05776226505f * ((float)note + 0.002f * (float)voice)) * tune;
-    while (p < 3.0f || p * detune < 3.0f)
+    while (p < shortestCycle || p * detune < shortestCycle)
         p += p;
     return p;
+}
+
+float vxmJX10::shortestPeriod() const
+{
+    return detune < 1.0f ? shortestCycle / detune : shortestCycle;
 }
 
 void vxmJX10::moveMonoVoice(int note, float cutoffScale)
@@ -286,7 +294,9 @@ void vxmJX10::noteOn(int note, int velocity)
     const float s = (mode & glideBit) != 0 && ((mode & glideAlwaysBit) != 0 || held > 0)
                         ? (float)(note - lastNote)
                         : 0.0f;
-    voice.period = std::max(3.0f, (float)(p * std::pow(1.059463094359, (double)(s - glideOffset))));
+    // A glide bend can start the note far above its pitch; both oscillators keep a playable cycle.
+    voice.period =
+        std::max(shortestPeriod(), (float)(p * std::pow(1.059463094359, (double)(s - glideOffset))));
     lastNote = note;
     voice.note = note;
     voice.cutoff = std::exp((float)(velocity - 64) * velocityToFilter) / p;
