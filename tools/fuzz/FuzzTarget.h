@@ -17,6 +17,14 @@ inline juce::MemoryBlock fuzzBlock(const uint8_t* data, size_t size)
     return size > 0 ? juce::MemoryBlock(data, size) : juce::MemoryBlock();
 }
 
+// The input as text, decoded as the program decodes a file it loads (through a stream, into a buffer with
+// room after the end: the framework's decoder reads one byte past a lone byte-order mark).
+inline juce::String fuzzFileText(const uint8_t* data, size_t size)
+{
+    juce::MemoryInputStream stream(data, size, false);
+    return stream.readEntireStreamAsString();
+}
+
 // Valid inputs that start the corpus beside the files in the target's corpus/ folder. A target without
 // any leaves this out: the default returns none.
 std::vector<juce::MemoryBlock> fuzzSeeds();

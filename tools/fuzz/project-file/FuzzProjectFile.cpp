@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto document = ProjectFile::parse(juce::String::createStringFromData(data, (int)size));
+    const auto document = ProjectFile::parse(fuzzFileText(data, size));
     if (document == nullptr)
         return 0;
 

@@ -70,7 +70,7 @@ const juce::File& presetFile(Owner& owner)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const juce::String text = juce::String::createStringFromData(data, (int)size);
+    const juce::String text = fuzzFileText(data, size);
     const auto written = RecognitionPreset::fromString(false, nullptr, fileName, text).toString();
     if (RecognitionPreset::fromString(false, nullptr, fileName, written).toString() != written)
         fuzzFault("a preset's own text reads back to a preset that writes another text");
