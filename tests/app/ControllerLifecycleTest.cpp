@@ -366,10 +366,12 @@ TEST_P(BothShells, ControllerDeletedWithoutShutdownStopsTheEngineAndKeepsTheSett
     log.removeEmptyStrings();
     EXPECT_EQ(log[log.size() - 1], "Exit End");
     if (GetParam() == Shell::standalone) // the project of the run is kept too
+    {
         EXPECT_TRUE(home.quorvane()
                         .getChildFile("TNProjects/Default.tnproject")
                         .loadFileAsString()
                         .contains("pitchshift"));
+    }
 }
 
 // The heartbeat pumps the engine before it counts down a pending project load: a program change that

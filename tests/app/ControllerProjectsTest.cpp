@@ -423,7 +423,9 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable");
         EXPECT_EQ((isDefault ? aside : file).loadFileAsString(), c.content) << "the unreadable file is kept";
         if (isDefault)
+        {
             EXPECT_TRUE(text.contains("kept as " + aside.getFullPathName())) << text;
+        }
     }
 }
 

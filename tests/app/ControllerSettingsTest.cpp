@@ -186,19 +186,23 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
         for (const auto& text : told)
             EXPECT_TRUE(text.contains("(Is a directory)")) << text;
         if (c.projectBlocked)
+        {
             EXPECT_TRUE(
                 told.contains("When Tonverra last ended, the project Default could not be saved to " +
                               project.getFullPathName() +
                               " (Is a directory), so the changes made to it in that run are lost. Check "
                               "that its folder can be written and the disk is not full."))
                 << told.joinIntoString("\n");
+        }
         if (c.settingsBlocked)
+        {
             EXPECT_TRUE(
                 told.contains("When Tonverra last ended, the settings could not be saved to " +
                               home.settingsFile().getFullPathName() +
                               " (Is a directory), so the settings changed in that run are lost. Check "
                               "that its folder can be written and the disk is not full."))
                 << told.joinIntoString("\n");
+        }
         EXPECT_TRUE(toldAtStart().isEmpty()) << "told once";
     }
 }

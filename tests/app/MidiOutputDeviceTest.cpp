@@ -35,6 +35,8 @@ TEST(SystemMidiOutputDeviceProvider, opensNothingOutsideTheListing)
     EXPECT_EQ(provider.openDevice(-1, {}), nullptr);
     EXPECT_EQ(provider.openDevice(names.size(), {}), nullptr);
     if (!names.isEmpty()) // a machine with a MIDI system: the name must still match
+    {
         EXPECT_EQ(provider.openDevice(0, names[0] + " (gone)"), nullptr);
+    }
 }
 } // namespace

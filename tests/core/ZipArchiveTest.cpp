@@ -263,7 +263,9 @@ TEST_P(ZipArchiveDamaged, GivesATreeWithoutCrashing)
     const auto root = openTree(GetParam().damage(good));
     ASSERT_NE(root, nullptr);
     if (GetParam().expectEmptyTree)
+    {
         EXPECT_EQ(root->getNumChildren(), 0);
+    }
     readEveryStream(*root);
 }
 

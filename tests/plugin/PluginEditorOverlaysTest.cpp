@@ -95,8 +95,10 @@ TEST_F(PluginEditorOverlays, IntroductionPanelsFitTheEditor)
         EXPECT_TRUE(below.contains(panel->getBounds()))
             << panel->getBounds().toString() << " in " << below.toString();
         if (auto* picture = panel->getPicture())
+        {
             EXPECT_TRUE(panel->getLocalBounds().contains(picture->getBoundsInParent()))
                 << picture->getBoundsInParent().toString();
+        }
         writeSnapshot(snapshot(*main), "." + juce::String(id));
         writeSnapshot(snapshot(*main, 2.0f), "." + juce::String(id) + "@2x");
     }
