@@ -80,8 +80,8 @@ std::optional<int> readInteger(const juce::String& token)
 }
 
 // Read as the framework reads it (in the "C" locale), when blanks and a sign are followed by a digit or
-// by a point and a digit; empty otherwise ("nan", "inf", letters, nothing) and for a number beyond a
-// float's range, which would be written back as "inf" and not read again.
+// by a point and a digit; empty otherwise ("nan", "inf", letters, nothing). A number beyond a float's
+// range saturates at it, as integers do, so that what is written back ("inf" otherwise) reads again.
 std::optional<float> readFloat(const juce::String& token)
 {
     auto p = token.getCharPointer().findEndOfWhitespace();
@@ -96,8 +96,8 @@ std::optional<float> readFloat(const juce::String& token)
         return std::nullopt;
 
     const float value = token.getFloatValue();
-    if (!std::isfinite(value))
-        return std::nullopt;
+    if (std::isinf(value))
+        return std::copysign(std::numeric_limits<float>::max(), value);
     return value;
 }
 

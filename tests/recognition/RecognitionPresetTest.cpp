@@ -477,9 +477,9 @@ TEST(RecognitionPresetText, FloatTokensAreReadFromTheirStart)
         {"\"0.5\"", 0.25f},
         {"nan", 0.25f},
         {"inf", 0.25f},
-        // Beyond a float's range: no number either, as the "inf" it would be written back as.
-        {"1e99", 0.25f},
-        {"-4e38", 0.25f},
+        // Beyond a float's range: the largest float, so that it is written back as a number.
+        {"1e99", std::numeric_limits<float>::max()},
+        {"-4e38", -std::numeric_limits<float>::max()},
         {".", 0.25f},
         {"-x", 0.25f},
     };
@@ -488,6 +488,10 @@ TEST(RecognitionPresetText, FloatTokensAreReadFromTheirStart)
     {
         const auto preset = RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 3, token));
         EXPECT_EQ(preset.sensitivity, value) << "token '" << token << "'";
+        // What the preset writes reads back to a preset that writes the same text.
+        const auto written = preset.toString();
+        EXPECT_EQ(RecognitionPreset::fromString(false, &owner, "x", written).toString(), written)
+            << "token '" << token << "' written back";
     }
 }
 
