@@ -121,7 +121,9 @@ TEST(TonverraPlugin, ParametersAreTheTenSettingsWithTheirDefaultsAndTexts)
             EXPECT_FLOAT_EQ(p->getDefaultValue(), e.value);
         }
         if (e.text != nullptr)
+        {
             EXPECT_EQ(p->getCurrentValueAsText(), e.text);
+        }
     }
     // The sensitivity is the current preset's, shown in percent.
     EXPECT_EQ(parameters[0]->getCurrentValueAsText(),

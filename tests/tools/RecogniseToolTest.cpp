@@ -136,7 +136,9 @@ TEST_F(RecogniseTool, TheWrittenFileSoundsEveryNoteOnAGeneralMidiSynthesiser)
             onsets.push_back(m.getTimeStamp());
         // Nothing in the file may silence or reset a synthesiser.
         if (m.isController())
+        {
             EXPECT_TRUE(m.getControllerNumber() < 120) << m.getDescription();
+        }
     }
     ASSERT_GE(onsets.size(), phrase.size() - 1) << "the recogniser found too few of the notes";
     // The listing still tells the recogniser's loudness and brightness.

@@ -392,7 +392,9 @@ TEST_F(NotewrightSectionTest, ClosingTheEditorGivesBackTheUsersSlots)
                 << k;
         }
         if (juce::String(c.slotOneAfter) == "Echo")
+        {
             EXPECT_EQ(controller().getMidiProcessor(1), before[0]);
+        }
         section.refreshFromSettings();
         EXPECT_EQ(section.getList(1).getText(), c.slotOneAfter);
         EXPECT_EQ(section.getList(2).getText(), "Mine/Split");

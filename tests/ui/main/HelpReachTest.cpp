@@ -109,9 +109,13 @@ TEST_P(HelpReach, EveryHelpPageIsListedWhereItsSubjectIsOnScreen)
     {
         const auto where = listedBy[id].joinIntoString(", ");
         if (page.title == "Not used")
+        {
             EXPECT_TRUE(where.isEmpty()) << id << " is not used but is listed by " << where;
+        }
         else if (notHere.count(id) == 0)
+        {
             EXPECT_FALSE(where.isEmpty()) << id << " \"" << page.title << "\" is listed nowhere";
+        }
     }
 }
 

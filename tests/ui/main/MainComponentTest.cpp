@@ -274,8 +274,10 @@ TEST_F(MainComponentTest, TheAdvancedPageFitsBothWindows)
             EXPECT_TRUE(page->getLocalBounds().contains(page->getHolder(i).getBounds()))
                 << "holder " << i << " " << page->getHolder(i).getBounds().toString();
         if (page->projectSection != nullptr)
+        {
             EXPECT_TRUE(page->getLocalBounds().contains(page->projectSection->getBounds()))
                 << page->projectSection->getBounds().toString();
+        }
         for (int row = 0; row < 3; ++row)
         {
             EXPECT_EQ(page->getHolder(row * 3).getX(), 0);

@@ -115,7 +115,9 @@ TEST_F(ShowPluginTest, APluginWithoutAnEditorShowsItsParametersInTheEditorMode)
                             texts.add(slider->getValueLabel().getText());
                 EXPECT_FALSE(texts.joinIntoString("|").contains(".000")) << texts.joinIntoString("|");
                 if (name == "Kars")
+                {
                     EXPECT_TRUE(texts.contains("75 %")) << texts.joinIntoString("|");
+                }
                 if (!essentialPage)
                     for (float scale : {1.0f, 2.0f})
                         writeSnapshot(snapshot(*main, scale),

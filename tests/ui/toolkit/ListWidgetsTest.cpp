@@ -63,7 +63,9 @@ TEST_F(ListWidgetsTest, SelectionListArrowsStepWithinTheItems)
         EXPECT_EQ(list->getSelectedItemIndex(), c.expected) << c.start << (c.right ? " right" : " left");
         EXPECT_EQ(log.size(), c.notified ? 1u : 0u);
         if (c.expected >= 0)
+        {
             EXPECT_EQ(list->getLabelText(), list->getItemText(c.expected));
+        }
     }
 }
 

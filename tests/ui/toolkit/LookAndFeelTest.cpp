@@ -178,8 +178,10 @@ TEST_F(ToolkitTest, OrdinaryButtonsReadAsEnabledAndDisabledOnesAreDimmed)
 
             const auto face = probe(enabled, 30, 20), dimmedFace = probe(disabled, 30, 20);
             if (colour != juce::Colour(0xff008000))
+            {
                 EXPECT_GE(contrast(face, juce::Colours::white), 7.0)
                     << "white caption on " << face.toDisplayString(true);
+            }
             EXPECT_LT(distance(dimmedFace, backdrop), distance(face, backdrop) / 2.0)
                 << "a dimmed button fades into what lies behind it: " << dimmedFace.toDisplayString(true)
                 << " against " << face.toDisplayString(true);
@@ -411,7 +413,9 @@ TEST_F(ToolkitTest, FileChoosersShowPathsInTheirOwnLetterCase)
     plain.setSelectedId(1);
     for (auto* child : plain.getChildren())
         if (auto* label = dynamic_cast<juce::Label*>(child))
+        {
             EXPECT_TRUE(label->getFont().getTypefaceName().equalsIgnoreCase("bebas"));
+        }
     // The path box's menu of parent folders too.
     int pathWidth = 0, plainWidth = 0, height = 0;
     const auto sergoeWidth = juce::Font("sergoe", 17.0f, juce::Font::plain).getStringWidth("/usr/lib");

@@ -172,7 +172,9 @@ TEST_F(Tuner, DialsStayInTheViewAtEverySize)
             {
                 EXPECT_TRUE(view.contains(dials[i].getArea())) << dials[i].getArea().toString();
                 if (i > 0)
+                {
                     EXPECT_FALSE(dials[i].getArea().intersects(dials[i - 1].getArea()));
+                }
                 EXPECT_GE(dials[i].r, 20) << "still readable";
             }
         }
