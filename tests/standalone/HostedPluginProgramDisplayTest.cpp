@@ -94,7 +94,8 @@ TEST(HostedPluginProgramDisplay, AQuitDuringASlowRestoreWaitsAndBlamesNobody)
         ASSERT_TRUE(first.waitForEnd(60000)) << home.log();
         EXPECT_EQ(first.getExitCode(), 0);
         EXPECT_TRUE(home.log().contains("Exit End")) << home.log();
-        EXPECT_TRUE(home.trace().loadFileAsString().contains("set end"));
+        EXPECT_TRUE(home.trace().loadFileAsString().contains("set end"))
+            << home.trace().loadFileAsString() << home.log();
 
         home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
         const int logged = home.log().length();
