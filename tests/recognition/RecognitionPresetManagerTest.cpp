@@ -1,6 +1,7 @@
 #include "recognition/RecognitionPresetManager.h"
 
 #include "FakePresetOwner.h"
+#include "PresetFieldChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -999,24 +1000,7 @@ TEST_F(PresetManagerTest, AValueMissingOrAddedInsideShiftsNoField)
         RecognitionPreset read;
         const auto notes = owner->takeNotes();
         ASSERT_TRUE(manager->findPreset("Mine", read)) << notes.joinIntoString("\n");
-        int defaulted = 0;
-        const auto check = [&](auto value, auto fromFile, auto byDefault, const std::string& field)
-        {
-            EXPECT_TRUE(value == fromFile || value == byDefault) << field << " misread as " << value;
-            defaulted += value != fromFile ? 1 : 0;
-        };
-        check(read.revision, written.revision, defaults.revision, "revision");
-        check(read.pitchPrediction, written.pitchPrediction, defaults.pitchPrediction, "Pitch Prediction");
-        check(read.sensitivity, written.sensitivity, defaults.sensitivity, "sensitivity");
-        for (size_t n = 0; n < RecognitionPreset::numNotes; ++n)
-        {
-            check(read.noteSensitivity[n], written.noteSensitivity[n], defaults.noteSensitivity[n],
-                  "curve of note " + std::to_string(n));
-            check(read.noteSensitivityEnabled[n], written.noteSensitivityEnabled[n],
-                  defaults.noteSensitivityEnabled[n], "flag of note " + std::to_string(n));
-        }
-        check(read.instrumentKind, written.instrumentKind, defaults.instrumentKind, "kind");
-        check(read.lowestNote, written.lowestNote, defaults.lowestNote, "lowest note");
+        const int defaulted = expectEachFieldReadOrDefault(read, written, defaults);
         EXPECT_EQ(read.instrumentKind, 10);
         EXPECT_LT(defaulted, whole.fields) << "something is read";
 

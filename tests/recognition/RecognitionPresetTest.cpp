@@ -1,6 +1,7 @@
 #include "recognition/RecognitionPreset.h"
 
 #include "FakePresetOwner.h"
+#include "PresetFieldChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -41,28 +42,6 @@ void expectSameFields(const RecognitionPreset& actual, const RecognitionPreset& 
         EXPECT_EQ(actual.noteSensitivity[size_t(n)], expected.noteSensitivity[size_t(n)]) << "note " << n;
         EXPECT_EQ(actual.noteSensitivityEnabled[size_t(n)], expected.noteSensitivityEnabled[size_t(n)])
             << "note " << n;
-    }
-}
-
-// Each field holds either what the whole text gives it or its default.
-void expectReadOrDefault(const RecognitionPreset& actual, const RecognitionPreset& whole,
-                         const RecognitionPreset& defaults)
-{
-    const auto expectOneOf = [](auto value, auto read, auto byDefault, const std::string& field)
-    {
-        EXPECT_TRUE(value == read || value == byDefault) << field << " misread as " << value;
-    };
-    expectOneOf(actual.revision, whole.revision, defaults.revision, "revision");
-    expectOneOf(actual.pitchPrediction, whole.pitchPrediction, defaults.pitchPrediction, "Pitch Prediction");
-    expectOneOf(actual.sensitivity, whole.sensitivity, defaults.sensitivity, "sensitivity");
-    expectOneOf(actual.instrumentKind, whole.instrumentKind, defaults.instrumentKind, "kind");
-    expectOneOf(actual.lowestNote, whole.lowestNote, defaults.lowestNote, "lowest note");
-    for (size_t n = 0; n < RecognitionPreset::numNotes; ++n)
-    {
-        expectOneOf(actual.noteSensitivity[n], whole.noteSensitivity[n], defaults.noteSensitivity[n],
-                    "curve of note " + std::to_string(n));
-        expectOneOf(actual.noteSensitivityEnabled[n], whole.noteSensitivityEnabled[n],
-                    defaults.noteSensitivityEnabled[n], "flag of note " + std::to_string(n));
     }
 }
 
@@ -344,7 +323,7 @@ TEST(RecognitionPresetText, EachVersionReadsWhatItsTokensHold)
             RecognitionPreset::Reading reading;
             const auto other =
                 RecognitionPreset::fromString(true, &owner, "Other", versionText(layout, count), &reading);
-            expectReadOrDefault(other, expectedFromLayout(owner, layout), defaults);
+            expectEachFieldReadOrDefault(other, expectedFromLayout(owner, layout), defaults);
             EXPECT_EQ(other.name, "Other");
             EXPECT_TRUE(other.builtIn);
             EXPECT_FALSE(reading.readNothing());
