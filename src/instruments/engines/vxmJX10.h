@@ -46,7 +46,7 @@ private:
     static constexpr int eventEnd = 99999999;
 
     float periodFor(int note, int voice) const;
-    float shortestPeriod() const; // the shortest voice period at which oscillator 2 keeps a playable cycle
+    float shortestPeriod() const; // the shortest voice period at which both oscillators keep a playable cycle
     void moveMonoVoice(int note, float cutoffScale);
     void releaseVoice(JX10Voice& voice);
     void queue(int note, int velocity);
