@@ -2,6 +2,7 @@
 // temporary HOME: the version answer and the plug-in probe never need a window and never touch the
 // user's folder; every other command line is a normal start, which without a display says so.
 #include "ProgramProcess.h"
+#include "UniqueTemporaryFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,15 +23,9 @@ juce::String fixturePlugin(const char* name)
 // outlives its program) make it again under a name a later home takes.
 struct TemporaryHome
 {
-    TemporaryHome()
+    TemporaryHome() : folder(makeUniqueTemporaryFolder("tonverra-home-"))
     {
-        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getChildFile("tonverra-home-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        if (mkdtemp(pattern.data()) != nullptr)
-            folder = juce::File(pattern);
-        EXPECT_TRUE(folder.isDirectory()) << pattern;
+        EXPECT_TRUE(folder.isDirectory());
     }
     ~TemporaryHome() { folder.deleteRecursively(); }
 

@@ -3,6 +3,7 @@
 // plays into the program's inputs reaches the player and leaves as MIDI notes.
 #include "standalone/QVAudioDeviceSelectorComponent.h"
 
+#include "UniqueTemporaryFolder.h"
 #include "app/SettingsFile.h"
 #include "app/TonverraInterface.h"
 #include "app/midiout/OutputRouteManager.h"
@@ -101,11 +102,9 @@ private:
 struct TemporaryUserFolder
 {
     TemporaryUserFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tonverra-jack-", "", false)),
+        : folder(makeUniqueTemporaryFolder("tonverra-jack-")),
           previousHome(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
     {
-        folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv("XDG_CONFIG_HOME");
     }

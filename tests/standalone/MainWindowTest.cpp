@@ -2,6 +2,7 @@
 // at the end of a run and restored at the next, brought back when it would open off every screen.
 #include "standalone/MainAppWindow.h"
 
+#include "UniqueTemporaryFolder.h"
 #include "app/TonverraInterface.h"
 #include "support/GuiTestSupport.h"
 #include "ui/dialogs/Dialogs.h"
@@ -28,11 +29,9 @@ struct CountingContent : juce::Component
 struct TemporaryUserFolder
 {
     TemporaryUserFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tonverra-window-", "", false)),
+        : folder(makeUniqueTemporaryFolder("tonverra-window-")),
           previousHome(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
     {
-        folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv("XDG_CONFIG_HOME");
         setenv("JACK_NO_START_SERVER", "1", 1);

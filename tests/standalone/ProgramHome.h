@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramProcess.h"
+#include "UniqueTemporaryFolder.h"
 
 #include "app/ProjectFile.h"
 #include "app/SettingsFile.h"
@@ -12,8 +13,7 @@
 struct ProgramHome
 {
     ProgramHome(const char* fixture, const juce::String& name, const juce::MemoryBlock& state)
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tonverra-home-", "", false))
+        : folder(makeUniqueTemporaryFolder("tonverra-home-"))
     {
         juce::KnownPluginList shown;
         juce::OwnedArray<juce::PluginDescription> found;

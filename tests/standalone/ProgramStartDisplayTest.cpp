@@ -3,6 +3,7 @@
 // request ends the program cleanly, and the settings it wrote hold the agreement and the window's place.
 #include "ProgramProcess.h"
 
+#include "UniqueTemporaryFolder.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "support/PrivateDisplay.h"
@@ -53,9 +54,7 @@ protected:
 TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWithItsSettingsWritten)
 {
 
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("tonverra-start-", "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTemporaryFolder("tonverra-start-");
     const auto environment = environmentFor(home);
 
     ProgramProcess program;
@@ -137,9 +136,7 @@ TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWit
 TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonDoes)
 {
 
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("tonverra-quit-", "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTemporaryFolder("tonverra-quit-");
     const auto environment = environmentFor(home);
 
     ProgramProcess program;
@@ -164,9 +161,7 @@ TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonD
 // hosted plug-in's renderer may do to a window, and every request on it fails from then on.
 TEST_F(ProgramStartDisplay, XErrorsTheProgramMeetsAreInItsLogFile)
 {
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("tonverra-xerrors-", "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTemporaryFolder("tonverra-xerrors-");
     ProgramProcess program;
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environmentFor(home)));
     Window window = 0;
@@ -200,9 +195,7 @@ TEST_F(ProgramStartDisplay, XErrorsTheProgramMeetsAreInItsLogFile)
 
 TEST_F(ProgramStartDisplay, TwoInstancesRunSideBySide)
 {
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("tonverra-two-", "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTemporaryFolder("tonverra-two-");
     const auto environment = environmentFor(home);
 
     ProgramProcess first, second;
