@@ -1,5 +1,7 @@
 #include "app/CrashHandler.h"
 
+#include "core/SignalSafeWrite.h"
+
 #include <execinfo.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -99,14 +101,7 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
     }
     line[length++] = '\r';
     line[length++] = '\n';
-    for (const char* text = line; length > 0;)
-    {
-        const auto written = ::write(fileDescriptor, text, length);
-        if (written <= 0)
-            return;
-        text += written;
-        length -= (size_t)written;
-    }
+    writeAllBytes(fileDescriptor, line, length);
 }
 
 void CrashHandler::writeBacktrace(int fileDescriptor)

@@ -8,6 +8,7 @@
 #include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
+#include "core/SignalSafeWrite.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
@@ -32,18 +33,6 @@ void clearCurrentController(TonverraInterface* controller)
     auto* expected = controller;
     if (currentController.compare_exchange_strong(expected, nullptr))
         currentCrashDescriptor = -1;
-}
-
-void writeAll(int descriptor, const char* text, size_t length)
-{
-    while (length > 0)
-    {
-        const auto written = ::write(descriptor, text, length);
-        if (written <= 0)
-            return;
-        text += written;
-        length -= (size_t)written;
-    }
 }
 } // namespace
 
@@ -604,7 +593,7 @@ void TonverraInterface::logCrash(int)
     if (descriptor < 0)
         return;
     static const char crashLine[] = "Crash:\r\n";
-    writeAll(descriptor, crashLine, sizeof(crashLine) - 1);
+    writeAllBytes(descriptor, crashLine, sizeof(crashLine) - 1);
     CrashHandler::writeThreadLine(descriptor);
     CrashHandler::writeBacktrace(descriptor);
 }

@@ -1,5 +1,6 @@
 #include "hosting/PluginRestoreGuard.h"
 
+#include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
 
 #include <fcntl.h>
@@ -130,15 +131,6 @@ void PluginRestoreGuard::recordFatalSignal()
     const int descriptor = ::open(handOverRecord.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return;
-    const char* text = handOverRecord.identifier;
-    size_t length = handOverRecord.identifierLength;
-    while (length > 0)
-    {
-        const auto written = ::write(descriptor, text, length);
-        if (written <= 0)
-            break;
-        text += written;
-        length -= (size_t)written;
-    }
+    writeAllBytes(descriptor, handOverRecord.identifier, handOverRecord.identifierLength);
     ::close(descriptor);
 }
