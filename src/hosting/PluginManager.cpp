@@ -6,6 +6,7 @@
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
 #include "hosting/WordSize.h"
+#include "hosting/vst2/VSTPluginInstance.h"
 #include "instruments/DirectEffectPlugin.h"
 #include "instruments/TestPianoPlugin.h"
 #include "instruments/engines/SynthPlugins.h"
@@ -24,6 +25,13 @@ bool decodeState(const juce::String& text, juce::MemoryBlock& block)
     if (declared <= 0 || declared > encodedBytes)
         return false;
     return block.fromBase64Encoding(text);
+}
+
+// An address in a hosted plug-in's library, by which a crash on a thread of its own is told to be its.
+const void* codeOf(juce::AudioPluginInstance& instance)
+{
+    auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
+    return hosted != nullptr ? reinterpret_cast<const void*>(hosted->getEffect().get()->dispatcher) : nullptr;
 }
 } // namespace
 
@@ -206,7 +214,7 @@ void PluginManager::restoreStateOf(VSTHostProcessor& processor, const juce::Stri
         if (processor.isBuiltIn())
             handOver();
         else
-            owner.getRestoreGuard().restore(identifier, handOver);
+            owner.getRestoreGuard().restore(identifier, codeOf(*instance), handOver);
     }
     selectProgram(processor, owner.getProjectValue(makeKey("programname"), {}));
 }

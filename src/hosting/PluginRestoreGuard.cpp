@@ -1,8 +1,10 @@
 #include "hosting/PluginRestoreGuard.h"
 
+#include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ struct HandOverRecord
     char path[4096];
     char identifier[1024];
     size_t identifierLength;
+    LibraryCode pluginCode;
 };
 HandOverRecord handOverRecord;
 std::atomic<long> handOverThread{0};
@@ -97,8 +100,10 @@ void PluginRestoreGuard::storeLeftOut()
         settings.setValue(key("leftoutplugins"), leftOut.joinIntoString("\n"));
 }
 
-void PluginRestoreGuard::restore(const juce::String& identifier, const std::function<void()>& handOver)
+void PluginRestoreGuard::restore(const juce::String& identifier, const void* pluginCode,
+                                 const std::function<void()>& handOver)
 {
+    handOverRecord.pluginCode = LibraryCode::containing(pluginCode);
     copyInto(handOverRecord.path, sizeof(handOverRecord.path), crashRecord.getFullPathName());
     copyInto(handOverRecord.identifier, sizeof(handOverRecord.identifier), identifier,
              &handOverRecord.identifierLength);
@@ -124,10 +129,19 @@ void PluginRestoreGuard::noteQuitCut()
 
 void PluginRestoreGuard::recordFatalSignal()
 {
-    // Another thread's crash (a hosted effect's audio callback, say) is not the restoring plug-in's doing.
     const long restoring = handOverThread.load();
-    if (restoring == 0 || restoring != currentThreadId())
+    if (restoring == 0)
         return;
+    // Beside the hand-over's own thread, a thread that runs the plug-in's code is the plug-in's doing (one
+    // it restores on, say), wherever it crashed: its stack goes through the plug-in's library. A thread
+    // that does not (another part of the program, another plug-in) is not.
+    if (restoring != currentThreadId())
+    {
+        void* frames[128];
+        const int count = backtrace(frames, 128);
+        if (!handOverRecord.pluginCode.containsAnyOf(frames, count))
+            return;
+    }
     const int descriptor = ::open(handOverRecord.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return;

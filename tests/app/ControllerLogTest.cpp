@@ -231,9 +231,9 @@ TEST(ControllerCrashLogDeathTest, NoReportWithoutACurrentController)
     EXPECT_FALSE(logHasCrashReport(home.logFile()));
     EXPECT_TRUE(home.logFile().loadFileAsString().contains("Exit End"));
 }
-// A plug-in's state is handed over on the main thread while a thread of its own crashes, or the hand-over
-// itself crashes. The crash report names the crashing thread; only the hand-over's own crash leaves the
-// record that blames the plug-in at the next start.
+// A plug-in's state is handed over on the main thread while another thread of the program crashes, or the
+// hand-over itself crashes. The crash report names the crashing thread; only the hand-over's own crash
+// leaves the record that blames the plug-in at the next start.
 void crashDuringHandOver(const juce::File& recordFolder, bool onHandOverThread)
 {
     std::signal(SIGSEGV, SIG_DFL);
@@ -246,7 +246,7 @@ void crashDuringHandOver(const juce::File& recordFolder, bool onHandOverThread)
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, recordFolder);
-    guard.restore("Some Effect",
+    guard.restore("Some Effect", nullptr,
                   [onHandOverThread]
                   {
                       const auto crashHere = []

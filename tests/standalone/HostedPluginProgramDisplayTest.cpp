@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -39,41 +41,53 @@ struct SlowChunkHome : ProgramHome
 const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
 } // namespace
 
-// A plug-in whose state crashes it when handed back ends one run. The next starts come up without it,
-// the first one says why, and the project keeps the choice and the state for the day it is chosen again.
+// A plug-in whose state crashes it when handed back ends one run, whether it crashes in the hand-over
+// itself or on a worker thread of its own that it restores on. The next starts come up without it, the
+// first one says why, and the project keeps the choice and the state for the day it is chosen again.
 TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosenAgain)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    ProgramHome home("fx_badchunk", "TN Bad Chunk", juce::MemoryBlock("BAD!", 4));
-    const auto state = home.projectValue("instrumentstate64");
-
-    ProgramProcess first;
-    ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
-    ASSERT_TRUE(first.waitForEnd(60000));
-    // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
-    EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
-    EXPECT_TRUE(home.log().contains("Crash:"));
-
-    for (int start = 2; start <= 3; ++start)
+    const struct
     {
-        SCOPED_TRACE(start);
-        const int logged = home.log().length();
-        ProgramProcess next;
-        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
-        const auto log = home.log().substring(logged);
-        EXPECT_EQ(log.contains("The plug-in TN Bad Chunk (VST) crashed Tonverra while its saved state was "
-                               "being restored" +
-                               leftOutUntilChosen),
-                  start == 2);
-        EXPECT_TRUE(log.contains("Left out instrument: TN Bad Chunk (VST)")) << log;
+        const char* fixture;
+        const char* name;
+    } plugins[] = {{"fx_badchunk", "TN Bad Chunk"}, {"fx_workercrash", "TN Worker Crash"}};
+    for (const auto& plugin : plugins)
+    {
+        SCOPED_TRACE(plugin.fixture);
+        const juce::String identifier = juce::String(plugin.name) + " (VST)";
+        ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock("BAD!", 4));
+        const auto state = home.projectValue("instrumentstate64");
 
-        kill(next.getProcessId(), SIGTERM);
-        ASSERT_TRUE(next.waitForEnd(30000));
-        EXPECT_FALSE(next.endedBySignal());
-        EXPECT_EQ(next.getExitCode(), 0);
-        EXPECT_EQ(home.projectValue("instrumentstate64"), state);
-        EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Bad Chunk (VST)");
+        ProgramProcess first;
+        ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
+        ASSERT_TRUE(first.waitForEnd(60000));
+        // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
+        EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
+        EXPECT_TRUE(home.log().contains("Crash:"));
+
+        for (int start = 2; start <= 3; ++start)
+        {
+            SCOPED_TRACE(start);
+            const int logged = home.log().length();
+            ProgramProcess next;
+            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+            const auto log = home.log().substring(logged);
+            EXPECT_EQ(log.contains("The plug-in " + identifier +
+                                   " crashed Tonverra while its saved state was being restored" +
+                                   leftOutUntilChosen),
+                      start == 2)
+                << log;
+            EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
+
+            kill(next.getProcessId(), SIGTERM);
+            ASSERT_TRUE(next.waitForEnd(30000));
+            EXPECT_FALSE(next.endedBySignal());
+            EXPECT_EQ(next.getExitCode(), 0);
+            EXPECT_EQ(home.projectValue("instrumentstate64"), state);
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
+        }
     }
 }
 
@@ -105,6 +119,43 @@ TEST(HostedPluginProgramDisplay, AQuitDuringASlowRestoreWaitsAndBlamesNobody)
         EXPECT_TRUE(log.contains("Loaded instrument: TN Slow Chunk (VST)"));
         EXPECT_FALSE(log.contains("left out")) << log;
     }
+}
+
+// A crash on another thread of the program while a plug-in takes its state back is not the plug-in's: the
+// next start blames nobody and loads it as usual.
+TEST(HostedPluginProgramDisplay, ACrashOnAnotherThreadDuringARestoreBlamesNobody)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home("-1");
+    ProgramProcess first;
+    ASSERT_TRUE(home.startUntilRestoring(first)) << home.log();
+    // The main thread hands the state over; the plug-in runs nowhere else before it is played.
+    const auto process = (pid_t)first.getProcessId();
+    pid_t other = 0;
+    for (const auto& task : juce::File("/proc/" + juce::String(process) + "/task")
+                                .findChildFiles(juce::File::findDirectories, false))
+        if (task.getFileName().getIntValue() != process)
+            other = (pid_t)task.getFileName().getIntValue();
+    ASSERT_NE(other, 0);
+    ASSERT_EQ(syscall(SYS_tgkill, process, other, SIGSEGV), 0);
+    const bool ended = first.waitForEnd(40000);
+    if (!ended)
+        first.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_TRUE(home.log().contains("Crash:")) << home.log();
+
+    home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
+    const int logged = home.log().length();
+    ProgramProcess second;
+    ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+    const auto log = home.log().substring(logged);
+    EXPECT_TRUE(log.contains("Loaded instrument: TN Slow Chunk (VST)")) << log;
+    EXPECT_FALSE(log.contains("crashed Tonverra")) << log;
+    EXPECT_FALSE(log.contains("left out")) << log;
+    kill(second.getProcessId(), SIGTERM);
+    ASSERT_TRUE(second.waitForEnd(30000));
+    EXPECT_EQ(second.getExitCode(), 0);
 }
 
 // A run that ends during a hand-over for a reason of its own blames the plug-in only when the quit had to
