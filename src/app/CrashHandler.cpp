@@ -1,6 +1,11 @@
 #include "app/CrashHandler.h"
 
+#include "core/AudioThreads.h"
+#include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
+#include "hosting/vst2/PluginLibraryCode.h"
+
+#include <juce_events/juce_events.h>
 
 #include <execinfo.h>
 #include <signal.h>
@@ -20,6 +25,40 @@ struct sigaction previous[numHandled];
 std::atomic<CrashHandler::ReportFunction> reportFunction{nullptr};
 std::mutex installLock;
 int installCount = 0;
+
+// The program's own code (or, in the plug-in, the library's), to tell a thread it started.
+LibraryCode ownCode;
+
+// Reads the framework's note of the message thread without its lock, which the crashing thread may hold.
+bool isMessageThread()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+// A line of the report, cut short where it would not fit with its line end.
+struct Line
+{
+    static constexpr size_t capacity = 1024;
+    char text[capacity + 2];
+    size_t length = 0;
+
+    void add(const char* part)
+    {
+        while (*part != 0 && length < capacity)
+            text[length++] = *part++;
+    }
+    void addNumber(unsigned long number)
+    {
+        char digits[24];
+        int count = 0;
+        do
+            digits[count++] = (char)('0' + number % 10);
+        while ((number /= 10) > 0);
+        while (count > 0 && length < capacity)
+            text[length++] = digits[--count];
+    }
+};
 
 int indexOf(int signalNumber)
 {
@@ -56,6 +95,7 @@ void CrashHandler::install(ReportFunction report)
     // backtrace() loads its unwinder on first use, which is not safe inside a signal handler.
     void* frames[2];
     backtrace(frames, 2);
+    ownCode = LibraryCode::containing(reinterpret_cast<const void*>(&handleSignal));
 
     struct sigaction action = {};
     action.sa_sigaction = handleSignal;
@@ -83,25 +123,59 @@ void CrashHandler::uninstall()
 
 void CrashHandler::writeThreadLine(int fileDescriptor)
 {
+    void* stack[128];
+    const int depth = backtrace(stack, 128);
+    // The thread's own frames begin after this report and the handler (ours) and the system's return
+    // from the handler.
+    int first = 0;
+    while (first < depth && ownCode.contains(stack[first]))
+        ++first;
+    void* const* frames = stack + first + 1;
+    const int count = depth - first - 1;
+    // Who started the thread: the outermost frame that is ours or a plug-in's (the system's thread
+    // start and the C++ library's come before it).
+    const char* startedByPlugin = nullptr;
+    bool startedByUs = false;
+    for (int i = count - 1; i >= 0 && startedByPlugin == nullptr && !startedByUs; --i)
+    {
+        startedByPlugin = PluginLibraryCode::find(&frames[i], 1);
+        startedByUs = startedByPlugin == nullptr && ownCode.contains(frames[i]);
+    }
+    const char* inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : nullptr;
+
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
-    char line[64] = "Thread: ";
-    size_t length = 8;
-    char digits[24];
-    int count = 0;
-    for (auto id = (unsigned long)::syscall(SYS_gettid); count == 0 || id > 0; id /= 10)
-        digits[count++] = (char)('0' + id % 10);
-    while (count > 0)
-        line[length++] = digits[--count];
+    Line line;
+    line.add("Thread: ");
+    if (isMessageThread())
+        line.add("message thread");
+    else if (AudioThreads::isCurrent())
+        line.add("audio thread");
+    else if (startedByPlugin != nullptr)
+    {
+        line.add("thread of the plug-in ");
+        line.add(startedByPlugin);
+        if (inPlugin == startedByPlugin)
+            inPlugin = nullptr;
+    }
+    else
+        line.add(startedByUs ? "worker thread" : "thread of a system library");
+    if (inPlugin != nullptr)
+    {
+        line.add(", in the plug-in ");
+        line.add(inPlugin);
+    }
+    line.add(" (id ");
+    line.addNumber((unsigned long)::syscall(SYS_gettid));
     char name[17] = {};
     if (::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && name[0] != 0)
     {
-        line[length++] = ' ';
-        for (int i = 0; i < 16 && name[i] != 0; ++i)
-            line[length++] = name[i];
+        line.add(", named ");
+        line.add(name);
     }
-    line[length++] = '\r';
-    line[length++] = '\n';
-    writeAllBytes(fileDescriptor, line, length);
+    line.add(")");
+    line.text[line.length++] = '\r';
+    line.text[line.length++] = '\n';
+    writeAllBytes(fileDescriptor, line.text, line.length);
 }
 
 void CrashHandler::writeBacktrace(int fileDescriptor)

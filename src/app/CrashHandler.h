@@ -19,8 +19,10 @@ void install(ReportFunction report);
     installed, so an unloaded plug-in leaves no handler pointing into it. */
 void uninstall();
 
-/** Writes a line naming the calling thread, "Thread: " with its id and its name, to the file
-    descriptor (async-signal-safe). */
+/** Writes a line naming the calling thread by what it is (the message thread, the audio thread, a
+    thread a hosted plug-in started, a worker of ours or a thread of a system library; and the plug-in
+    whose code it runs), with its id and its name, to the file descriptor (async-signal-safe once the
+    handler is installed). */
 void writeThreadLine(int fileDescriptor);
 
 /** Writes the stack backtrace of the calling thread to the file descriptor (async-signal-safe

@@ -1,5 +1,6 @@
 #include "audio/JuceAudioSystem.h"
 
+#include "core/AudioThreads.h"
 #include "dsp/DspHelpers.h"
 #include "processing/Processor2.h"
 
@@ -182,6 +183,7 @@ void JuceAudioSystem::audioDeviceIOCallbackWithContext(const float* const* input
                                                        float* const* outputs, int numOutputs, int numSamples,
                                                        const juce::AudioIODeviceCallbackContext&)
 {
+    AudioThreads::noteCurrent();
     // Waits in steps of at most 100 ms while a client is being added or removed.
     const juce::ScopedReadLock lock(clientLock);
 

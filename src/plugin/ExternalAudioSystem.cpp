@@ -1,5 +1,6 @@
 #include "plugin/ExternalAudioSystem.h"
 
+#include "core/AudioThreads.h"
 #include "processing/Processor2.h"
 
 #include <limits>
@@ -75,6 +76,7 @@ void ExternalAudioSystem::release()
 void ExternalAudioSystem::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                        bool bypassed)
 {
+    AudioThreads::noteCurrent();
     for (auto* client : clients)
         client->setBypassed(bypassed);
     const double t0 = juce::Time::getMillisecondCounterHiRes();

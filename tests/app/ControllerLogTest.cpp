@@ -275,8 +275,10 @@ TEST(ControllerCrashLogDeathTest, TheReportNamesTheCrashingThreadAndOnlyTheHandO
         lines.addLines(home.logFile().loadFileAsString());
         const int crash = lines.indexOf("Crash:");
         ASSERT_GE(crash, 0) << lines.joinIntoString("\n");
-        EXPECT_TRUE(lines[crash + 1].startsWith("Thread: ")) << lines[crash + 1];
-        EXPECT_TRUE(lines[crash + 1].endsWith(" TnCrashingOne")) << lines[crash + 1];
+        EXPECT_TRUE(lines[crash + 1].startsWith(onHandOverThread ? "Thread: message thread (id "
+                                                                 : "Thread: worker thread (id "))
+            << lines[crash + 1];
+        EXPECT_TRUE(lines[crash + 1].endsWith(", named TnCrashingOne)")) << lines[crash + 1];
         const auto record = folder.findChildFiles(juce::File::findFiles, false, "restorecrash*");
         if (onHandOverThread)
         {

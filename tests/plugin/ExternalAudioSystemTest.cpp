@@ -1,5 +1,6 @@
 #include "plugin/ExternalAudioSystem.h"
 
+#include "core/AudioThreads.h"
 #include "processing/Processor2.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeMidiOutputDevice.h"
@@ -94,6 +95,32 @@ TEST(ExternalAudioSystem, StartsEmptyAndHasNoDevices)
     EXPECT_EQ(buffer.getSample(1, 31), 0.5f);
     EXPECT_TRUE(midi.isEmpty());
     EXPECT_EQ(system.getBlockSize(true), 32);
+}
+
+// A host may process on several threads, in turn; each one that ran a block is an audio thread to the crash
+// report, and a thread that ran none is not.
+TEST(ExternalAudioSystem, EveryHostThreadThatRunsABlockIsAnAudioThread)
+{
+    ExternalAudioSystem system;
+    system.prepare(44100, 64, 1024);
+    const auto processOnANewThread = [&](bool runsABlock)
+    {
+        bool audio = false;
+        std::thread(
+            [&]
+            {
+                auto buffer = block(2, 64, 0.0f);
+                juce::MidiBuffer midi;
+                if (runsABlock)
+                    system.processBlock(buffer, midi);
+                audio = AudioThreads::isCurrent();
+            })
+            .join();
+        return audio;
+    };
+    EXPECT_TRUE(processOnANewThread(true));
+    EXPECT_TRUE(processOnANewThread(true));
+    EXPECT_FALSE(processOnANewThread(false));
 }
 
 TEST(ExternalAudioSystem, PreparesAndReleasesItsClientsOnlyWhenTheHostSays)

@@ -52,7 +52,11 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosen
     {
         const char* fixture;
         const char* name;
-    } plugins[] = {{"fx_badchunk", "TN Bad Chunk"}, {"fx_workercrash", "TN Worker Crash"}};
+        const char* crashingThread; // as the crash report names it
+    } plugins[] = {
+        {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id "},
+        {"fx_workercrash", "TN Worker Crash", "Thread: thread of the plug-in fx_workercrash.so (id "},
+    };
     for (const auto& plugin : plugins)
     {
         SCOPED_TRACE(plugin.fixture);
@@ -65,7 +69,7 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosen
         ASSERT_TRUE(first.waitForEnd(60000));
         // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
         EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
-        EXPECT_TRUE(home.log().contains("Crash:"));
+        EXPECT_TRUE(home.log().contains("Crash:\r\n" + juce::String(plugin.crashingThread))) << home.log();
 
         for (int start = 2; start <= 3; ++start)
         {

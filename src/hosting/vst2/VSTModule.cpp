@@ -1,6 +1,7 @@
 #include "hosting/vst2/VSTModule.h"
 
 #include "core/Utf8.h"
+#include "hosting/vst2/PluginLibraryCode.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -53,11 +54,13 @@ bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
 }
 
 VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f)
-    : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString())
+    : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString()),
+      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f.getFileName()))
 {
 }
 
 VSTModule::~VSTModule()
 {
+    PluginLibraryCode::remove(codeSlot);
     dlclose(handle);
 }

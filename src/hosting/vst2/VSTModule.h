@@ -39,6 +39,7 @@ private:
     VstPluginMainProc entry;
     juce::File file;
     std::string folder;
+    int codeSlot; // in PluginLibraryCode, for the crash report
 
     JUCE_DECLARE_NON_COPYABLE(VSTModule)
 };

@@ -1,0 +1,153 @@
+#include "app/CrashHandler.h"
+
+#include "audio/JuceAudioSystem.h"
+#include "audio/RecordingClient.h"
+#include "hosting/vst2/VSTPluginFormat.h"
+#include "support/OfflineAudioDevice.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+int reportDescriptor = -1;
+
+// A real fault, in our own code.
+__attribute__((noinline)) void crashHere()
+{
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+struct CrashingClient : RecordingClient
+{
+    bool processFloat(const float* const*, int, float* const*, int, int, juce::MidiBuffer&) override
+    {
+        crashHere();
+        return true;
+    }
+};
+
+std::unique_ptr<juce::AudioPluginInstance> hostedFixture(const char* name)
+{
+    VSTPluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so");
+    juce::String error;
+    return found.isEmpty() ? nullptr : format.createInstanceFromDescription(*found[0], 44100.0, 512, error);
+}
+
+enum class Crash
+{
+    messageThread,
+    messageThreadInAPlugin,
+    pluginsOwnThread,
+    ourWorker,
+    audioThread,
+    systemLibraryThread
+};
+
+// Runs in the child: the report writes the crashing thread's line to the report file, then the crash.
+void crashAs(const juce::File& report, Crash crash)
+{
+    reportDescriptor = ::open(report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    CrashHandler::install([](int) { CrashHandler::writeThreadLine(reportDescriptor); });
+    switch (crash)
+    {
+    case Crash::messageThread:
+        crashHere();
+        break;
+    case Crash::messageThreadInAPlugin:
+    case Crash::pluginsOwnThread:
+        // The first crashes in its state call, the second on a worker it restores on.
+        if (auto plugin = hostedFixture(crash == Crash::pluginsOwnThread ? "fx_workercrash" : "fx_badchunk"))
+            plugin->setStateInformation("BAD!", 4);
+        break;
+    case Crash::ourWorker:
+        std::thread(
+            []
+            {
+                pthread_setname_np(pthread_self(), "TnWorker");
+                crashHere();
+            })
+            .join();
+        break;
+    case Crash::audioThread:
+    {
+        juce::String error;
+        JuceAudioSystem system(256, nullptr, error);
+        system.getDeviceManager()->closeAudioDevice();
+        OfflineAudioDevice device("Minimal");
+        device.open({}, {}, 44100.0, 4096);
+        system.audioDeviceAboutToStart(&device);
+        CrashingClient client;
+        system.addClient(&client);
+        // The device's thread, as the audio system meets it.
+        std::thread(
+            [&]
+            {
+                juce::AudioBuffer<float> in(2, 256), out(2, 256);
+                system.audioDeviceIOCallbackWithContext(in.getArrayOfReadPointers(), 2,
+                                                        out.getArrayOfWritePointers(), 2, 256, {});
+            })
+            .join();
+        break;
+    }
+    case Crash::systemLibraryThread:
+    {
+        // A thread that runs nothing of ours: the C library's abort is its whole work.
+        pthread_t thread;
+        pthread_create(&thread, nullptr, reinterpret_cast<void* (*)(void*)>(&std::abort), nullptr);
+        pthread_join(thread, nullptr);
+        break;
+    }
+    }
+    std::_Exit(3);
+}
+
+bool endedByTheCrash(int status)
+{
+    // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
+    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3);
+}
+
+// The crash report's thread line says what the crashing thread is, beside its id and name, so that a
+// report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart.
+TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
+{
+    const struct
+    {
+        Crash crash;
+        const char* line;
+    } cases[] = {
+        {Crash::messageThread, "Thread: message thread (id "},
+        {Crash::messageThreadInAPlugin, "Thread: message thread, in the plug-in fx_badchunk.so (id "},
+        {Crash::pluginsOwnThread, "Thread: thread of the plug-in fx_workercrash.so (id "},
+        {Crash::ourWorker, "Thread: worker thread (id "},
+        {Crash::audioThread, "Thread: audio thread (id "},
+        {Crash::systemLibraryThread, "Thread: thread of a system library (id "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const juce::TemporaryFile report;
+        EXPECT_EXIT(crashAs(report.getFile(), c.crash), endedByTheCrash, "");
+        const auto line = report.getFile().loadFileAsString();
+        EXPECT_TRUE(line.startsWith(c.line)) << line;
+        EXPECT_TRUE(line.endsWith(")\r\n")) << line;
+        if (c.crash == Crash::ourWorker)
+            EXPECT_TRUE(line.contains(", named TnWorker)")) << line;
+    }
+}
+} // namespace
