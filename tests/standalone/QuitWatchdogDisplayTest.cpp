@@ -245,6 +245,41 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
     }
 }
 
+// The display goes away while a hosted plug-in holds the message thread: the message thread cannot meet
+// the loss, so the close watcher's sight of it must set the watchdog going. The program ends within the
+// watchdog's time with the settings and the user's change written.
+TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHeld)
+{
+    if (jack_test::findOnPath("Xvfb") == juce::File())
+        GTEST_SKIP() << "Xvfb is not installed";
+    SlowChunkHome home(ProgramProcess::Environment{});
+    const auto hold = home.folder.getChildFile("hold");
+    home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
+    ProgramOnPrivateDisplay run(home);
+    ASSERT_TRUE(run.screen.getName().isNotEmpty()) << "no virtual display could be started";
+    ASSERT_TRUE(run.start()) << home.log();
+    ASSERT_TRUE(run.shiftPitchUpAnOctave());
+    hold.create();
+    ASSERT_TRUE(waitFor([&] { return home.traced("held") > 0; }, 30000));
+
+    const auto lost = juce::Time::getMillisecondCounter();
+    run.endDisplay();
+    const bool ended = run.program.waitForEnd(60000);
+    const auto took = juce::Time::getMillisecondCounter() - lost;
+    if (!ended)
+        run.program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    // Ten seconds of a still heartbeat and the save's three at most, with room for a busy machine.
+    EXPECT_LT(took, 30000u);
+    EXPECT_FALSE(run.program.endedBySignal());
+    EXPECT_EQ(run.program.getExitCode(), 0) << run.program.getStandardError();
+    EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"))
+        << home.log();
+    EXPECT_NE(home.settingsValue("startmode"), "<absent>");
+    EXPECT_EQ(home.projectValue("pitchshift"), "12");
+    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+}
+
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's
 // change and the plug-in's new state are written, also when the plug-in takes 8 seconds to hand its state
 // over and the request comes again meanwhile. Only the watchdog cuts a save short, when the plug-in never
