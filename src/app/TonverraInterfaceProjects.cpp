@@ -102,6 +102,8 @@ void TonverraInterface::saveWithoutPlugins()
         if (!ProjectFile::write(file, projectSettings, &whyNot))
             noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
+    if (stateHandOver.isNotEmpty())
+        noteUnsavedAtEnd(unsavedPluginStateText(stateHandOver));
     restoreGuard->noteQuitCut();
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettingsText(whyNot));
@@ -122,6 +124,13 @@ juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) 
            settingsFile.getFile().getFullPathName() + " (" + whyNot +
            "), so the settings changed in that run are lost. Check that its folder can be written and the "
            "disk is not full.";
+}
+
+juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier) const
+{
+    return "When " + getProductName() + " last ended, the plug-in " + identifier +
+           " had not handed over its state when the quit had to be cut short, so what was changed inside the "
+           "plug-in in that run is lost. The project keeps the plug-in's state from before.";
 }
 
 void TonverraInterface::noteUnsavedAtEnd(const juce::String& text)
@@ -300,10 +309,10 @@ void TonverraInterface::storeMidiProcessorStates()
 {
     madeProgress();
     if (instrumentManager != nullptr)
-        instrumentManager->saveState();
+        storeStateOf(*instrumentManager);
     madeProgress();
     if (effectManager != nullptr)
-        effectManager->saveState();
+        storeStateOf(*effectManager);
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
@@ -312,6 +321,21 @@ void TonverraInterface::storeMidiProcessorStates()
         setProjectValue("midiprocessor" + juce::String(slot),
                         storedNotewrightState(slot, getMidiProcessor(slot).get()));
     }
+}
+
+void TonverraInterface::storeStateOf(PluginManager& manager)
+{
+    // A hosted plug-in may never hand its state over: a quit cut meanwhile names it to the user.
+    const auto processor = manager.getCurrentProcessor();
+    const auto asked =
+        processor != nullptr && !processor->isBuiltIn() ? manager.getCurrentIdentifier() : juce::String();
+    {
+        const juce::ScopedLock lock(fileLock);
+        stateHandOver = asked;
+    }
+    manager.saveState();
+    const juce::ScopedLock lock(fileLock);
+    stateHandOver.clear();
 }
 
 void TonverraInterface::closeHostedPlugins()

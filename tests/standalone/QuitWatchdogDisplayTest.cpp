@@ -180,6 +180,53 @@ TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
     EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
 }
 
+// The plug-in never hands its state over at the quit, so the watchdog cuts it: what was changed inside the
+// plug-in in that run is lost. The cut run's log names the plug-in, and the next start tells the user
+// once.
+TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStateWasLost)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", "600000"}});
+    const juce::String told = "When Tonverra last ended, the plug-in TN Slow Chunk (VST) had not handed over "
+                              "its state when the quit had to be cut short";
+    const auto count = [](const juce::String& text, const juce::String& part)
+    {
+        int found = 0;
+        for (int at = text.indexOf(part); at >= 0; at = text.indexOf(at + 1, part))
+            ++found;
+        return found;
+    };
+
+    ProgramProcess cut;
+    ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
+    kill(cut.getProcessId(), SIGTERM);
+    const bool ended = cut.waitForEnd(60000);
+    if (!ended)
+        cut.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_EQ(cut.getExitCode(), 0);
+    const auto cutLog = home.log();
+    const auto cutAt = cutLog.indexOf("Quit held up");
+    ASSERT_GE(cutAt, 0) << cutLog;
+    EXPECT_TRUE(cutLog.substring(cutAt).contains("TN Slow Chunk (VST) had not handed over its state"))
+        << cutLog;
+    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start == 0 ? "the next start" : "the one after");
+        home.extraEnvironment["TN_SLOW_CHUNK_GET_MS"] = "0";
+        const int before = home.log().length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        kill(next.getProcessId(), SIGTERM);
+        ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
+        EXPECT_EQ(count(home.log().substring(before), told), start == 0 ? 1 : 0)
+            << home.log().substring(before);
+    }
+}
+
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
 // that thread. Held for long, the program still ends within seconds with its files written, also when the
 // plug-in holds the start itself, before the pages are built; let go soon after the close, the program
