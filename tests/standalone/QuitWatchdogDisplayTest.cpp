@@ -227,6 +227,36 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStateWasLost)
     }
 }
 
+// Quit signals of every kind keep coming from the first request to the process's end, as from a desktop
+// that ends its session: the quit saves once and the program ends with 0, also when a signal comes after
+// the save, while the framework tears down.
+TEST(QuitWatchdogDisplay, AFloodOfQuitSignalsEndsTheProgramWithZero)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", "2000"}});
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    home.trace().deleteFile();
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int sent = 0; program.isRunning() && sent < 30000; ++sent)
+    {
+        kill(program.getProcessId(), signals[sent % 3]);
+        juce::Thread::sleep(1);
+    }
+    const bool ended = program.waitForEnd(60000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_FALSE(program.endedBySignal()) << home.log();
+    EXPECT_EQ(program.getExitCode(), 0);
+    EXPECT_TRUE(home.log().contains("Exit End")) << home.log();
+    EXPECT_FALSE(home.log().contains("Quit held up"));
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+    EXPECT_EQ(home.traced("get"), 1);
+}
+
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
 // that thread. Held for long, the program still ends within seconds with its files written, also when the
 // plug-in holds the start itself, before the pages are built; let go soon after the close, the program
