@@ -129,8 +129,9 @@ TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)
         EXPECT_FALSE(file.getFileName().endsWith(".tmp")) << file.getFullPathName();
 }
 
-// What the end of a run could not write is told at the next start, once, with the file and the system's
-// reason: the end itself has no window to tell it in. An end that wrote everything leaves nothing to tell.
+// What the end of a run could not write is told at the next start, once, with the file, the system's
+// reason and what stood in the way (here a folder, so no advice about the disk): the end itself has no
+// window to tell it in. An end that wrote everything leaves nothing to tell.
 TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
 {
     const struct
@@ -187,11 +188,10 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
             EXPECT_TRUE(text.contains("(Is a directory)")) << text;
         if (c.projectBlocked)
         {
-            EXPECT_TRUE(
-                told.contains("When Tonverra last ended, the project Default could not be saved to " +
-                              project.getFullPathName() +
-                              " (Is a directory), so the changes made to it in that run are lost. Check "
-                              "that its folder can be written and the disk is not full."))
+            EXPECT_TRUE(told.contains("When Tonverra last ended, the project Default could not be saved to " +
+                                      project.getFullPathName() +
+                                      " (Is a directory), so the changes made to it in that run are lost. A "
+                                      "folder stands where the project file should be."))
                 << told.joinIntoString("\n");
         }
         if (c.settingsBlocked)
@@ -199,8 +199,8 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
             EXPECT_TRUE(
                 told.contains("When Tonverra last ended, the settings could not be saved to " +
                               home.settingsFile().getFullPathName() +
-                              " (Is a directory), so the settings changed in that run are lost. Check "
-                              "that its folder can be written and the disk is not full."))
+                              " (Is a directory), so the settings changed in that run are lost. A folder "
+                              "stands where the settings file should be."))
                 << told.joinIntoString("\n");
         }
         EXPECT_TRUE(toldAtStart().isEmpty()) << "told once";
