@@ -129,6 +129,26 @@ TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)
         EXPECT_FALSE(file.getFileName().endsWith(".tmp")) << file.getFullPathName();
 }
 
+// A run ended between writing a file and renaming it into place left its hidden temporary file; the next
+// start removes it, in the user folder and the project folder alike, and leaves a file of the user's that
+// only looks like one.
+TEST(ControllerSettings, AStartRemovesWhatAnUnfinishedWriteLeft)
+{
+    const char* stale[] = {".Tonverra.settings-5d41402abc4b2a76.tmp",
+                           "TNProjects/.Default.tnproject-9e107d9d372bb682.tmp"};
+    const char* foreign = "TNProjects/.Default.tnproject-draft.tmp";
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                        [&](const TemporaryHome& home)
+                        {
+                            for (const auto* name : stale)
+                                home.quorvane().getChildFile(name).create();
+                            home.quorvane().getChildFile(foreign).create();
+                        });
+    for (const auto* name : stale)
+        EXPECT_FALSE(f.home.quorvane().getChildFile(name).exists()) << name;
+    EXPECT_TRUE(f.home.quorvane().getChildFile(foreign).existsAsFile());
+}
+
 // What the end of a run could not write is told at the next start, once, with the file, the system's
 // reason and what stood in the way (here a folder, so no advice about the disk): the end itself has no
 // window to tell it in. An end that wrote everything leaves nothing to tell.
