@@ -57,6 +57,10 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       ? "The old file was kept as " + keptAsideSettings.getFullPathName() + "."
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
+    // What a run ended between writing one of its files and renaming it into place left behind.
+    removeStaleTemporaryFiles(userDirectory);
+    for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
+        removeStaleTemporaryFiles(userDirectory.getChildFile(written));
 
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory);

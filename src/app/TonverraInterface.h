@@ -320,11 +320,13 @@ private:
     // start of the standalone, whose end no window shows: what it was and the system's reason.
     juce::String unsavedProjectText(const juce::File& file, const juce::String& whyNot) const;
     juce::String unsavedSettingsText(const juce::String& whyNot) const;
+    juce::String unsavedPluginStateText(const juce::String& identifier) const;
     void noteUnsavedAtEnd(const juce::String& text);
     void writeUnsavedAtEndNote();
     void tellUnsavedAtLastEnd();
     juce::File unsavedAtEndNote() const;
     void madeProgress();
+    void storeStateOf(PluginManager& manager);
 
     ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;
@@ -341,6 +343,7 @@ private:
     // name or values change wholesale: saveWithoutPlugins may write from another thread.
     juce::CriticalSection fileLock;
     juce::StringArray unsavedAtEnd; // under fileLock
+    juce::String stateHandOver;     // the hosted plug-in asked for its state now; under fileLock
     std::function<void()> progressListener;
     juce::String pendingProjectName;
     int pendingCountdown = 0;

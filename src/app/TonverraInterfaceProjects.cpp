@@ -47,7 +47,7 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
         return false;
     getProjectFolder().createDirectory();
     const auto file = getProjectFile(name);
-    if (file.existsAsFile())
+    if (file.exists()) // a folder in its place takes no project either
         return false;
     if (fromCurrent)
         storeMidiProcessorStates(); // the hosted plug-ins and scripts as they are now
@@ -102,6 +102,8 @@ void TonverraInterface::saveWithoutPlugins()
         if (!ProjectFile::write(file, projectSettings, &whyNot))
             noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
+    if (stateHandOver.isNotEmpty())
+        noteUnsavedAtEnd(unsavedPluginStateText(stateHandOver));
     restoreGuard->noteQuitCut();
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettingsText(whyNot));
@@ -110,18 +112,31 @@ void TonverraInterface::saveWithoutPlugins()
 
 juce::String TonverraInterface::unsavedProjectText(const juce::File& file, const juce::String& whyNot) const
 {
-    return "When " + getProductName() + " last ended, the project " + currentProjectName +
-           " could not be saved to " + file.getFullPathName() + " (" + whyNot +
-           "), so the changes made to it in that run are lost. Check that its folder can be written and the "
-           "disk is not full.";
+    const auto lost = "When " + getProductName() + " last ended, the project " + currentProjectName +
+                      " could not be saved to " + file.getFullPathName() + " (" + whyNot +
+                      "), so the changes made to it in that run are lost. ";
+    // No advice here: the start that tells this meets the folder too, and says what it did with it.
+    if (file.isDirectory())
+        return lost + "A folder stands where the project file should be.";
+    return lost + "Check that its folder can be written and the disk is not full.";
 }
 
 juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) const
 {
-    return "When " + getProductName() + " last ended, the settings could not be saved to " +
-           settingsFile.getFile().getFullPathName() + " (" + whyNot +
-           "), so the settings changed in that run are lost. Check that its folder can be written and the "
-           "disk is not full.";
+    const auto file = settingsFile.getFile();
+    const auto lost = "When " + getProductName() + " last ended, the settings could not be saved to " +
+                      file.getFullPathName() + " (" + whyNot +
+                      "), so the settings changed in that run are lost. ";
+    if (file.isDirectory())
+        return lost + "A folder stands where the settings file should be.";
+    return lost + "Check that its folder can be written and the disk is not full.";
+}
+
+juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier) const
+{
+    return "When " + getProductName() + " last ended, the plug-in " + identifier +
+           " had not handed over its state when the quit had to be cut short, so what was changed inside the "
+           "plug-in in that run is lost. The project keeps the plug-in's state from before.";
 }
 
 void TonverraInterface::noteUnsavedAtEnd(const juce::String& text)
@@ -241,10 +256,10 @@ juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)
     const auto file = getProjectFile("Default");
     if (file.exists())
     {
+        const auto what = file.isDirectory() ? juce::String("folder") : juce::String("unreadable Default");
         const auto aside = keepUnreadableFileAside(file);
-        text << (aside != juce::File()
-                     ? "The unreadable Default was kept as " + aside.getFullPathName() + ". "
-                     : juce::String("The unreadable Default could not be kept aside. "));
+        text << (aside != juce::File() ? "The " + what + " was kept as " + aside.getFullPathName() + ". "
+                                       : "The " + what + " could not be kept aside. ");
     }
     if (createProject("Default", false) && loadProject("Default", startServicesAfterwards))
         return text + "A new, empty project Default was started.";
@@ -300,10 +315,10 @@ void TonverraInterface::storeMidiProcessorStates()
 {
     madeProgress();
     if (instrumentManager != nullptr)
-        instrumentManager->saveState();
+        storeStateOf(*instrumentManager);
     madeProgress();
     if (effectManager != nullptr)
-        effectManager->saveState();
+        storeStateOf(*effectManager);
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
@@ -312,6 +327,21 @@ void TonverraInterface::storeMidiProcessorStates()
         setProjectValue("midiprocessor" + juce::String(slot),
                         storedNotewrightState(slot, getMidiProcessor(slot).get()));
     }
+}
+
+void TonverraInterface::storeStateOf(PluginManager& manager)
+{
+    // A hosted plug-in may never hand its state over: a quit cut meanwhile names it to the user.
+    const auto processor = manager.getCurrentProcessor();
+    const auto asked =
+        processor != nullptr && !processor->isBuiltIn() ? manager.getCurrentIdentifier() : juce::String();
+    {
+        const juce::ScopedLock lock(fileLock);
+        stateHandOver = asked;
+    }
+    manager.saveState();
+    const juce::ScopedLock lock(fileLock);
+    stateHandOver.clear();
 }
 
 void TonverraInterface::closeHostedPlugins()

@@ -4,10 +4,11 @@
 
 #include <functional>
 
-/** Writes a file so that a reader never sees it half-written: write() fills a hidden temporary
-    file beside the target, which is then renamed over the target in one step. The old file stays
-    whole until the new one is complete. False, with the target untouched and the temporary file
-    removed, when write() answers false, the stream fails or the rename fails; whyNot, when given,
+/** Writes a file so that a reader never sees it half-written: what write() makes goes into a hidden
+    temporary file beside the target (".<name>-<hex>.tmp", held by its writer until it is gone), which
+    is flushed to the disk and then renamed over the target in one step. The old file stays whole until
+    the new one is complete, also across a power cut. False, with the target untouched and the temporary
+    file removed, when write() answers false or writing, flushing or the rename fails; whyNot, when given,
     then receives the system's reason ("No space left on device").
     Threading: any thread except the audio thread (file I/O). */
 bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
@@ -16,6 +17,10 @@ bool replaceFileAtomically(const juce::File& target, const std::function<bool(ju
 /** The same for a whole XML document (UTF-8, the framework's default layout). */
 bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document,
                         juce::String* whyNot = nullptr);
+
+/** Removes the temporary files of replacements in the folder that were never finished (the program was
+    ended between writing and renaming): only names of the form above that no writer holds now. */
+void removeStaleTemporaryFiles(const juce::File& folder);
 
 /** Moves a file that could not be read out of the way of the next write, as "<name>.unreadable" or,
     when that is taken, the first free one of "<stem>-2<extension>.unreadable", "-3" and on (a second

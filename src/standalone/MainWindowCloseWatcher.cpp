@@ -70,12 +70,14 @@ void MainWindowCloseWatcher::watch()
         std::this_thread::sleep_for(lookEvery);
         if (!looking || QuitWatchdog::millisecondsSinceBeat() < stillBeforeLookingMs)
             continue;
-        // A connection the display has closed is left to the message thread, which meets the loss there
-        // and ends the program through its save; met here, Xlib could keep its lock over it for good.
+        // A connection the display has closed is not read here (met here, Xlib could keep its lock over
+        // it for good) but the quit it means is armed: the message thread meets the loss and saves should
+        // it come back, and the watchdog saves and ends the program should it not.
         pollfd connection{ConnectionNumber((Display*)display), 0, 0};
         if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)) != 0)
         {
             looking = false;
+            QuitWatchdog::arm();
             continue;
         }
         XEvent event;

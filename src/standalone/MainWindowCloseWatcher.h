@@ -10,7 +10,9 @@
 // holds it), the close waits there unread and the program seems deaf to it. The watcher's own thread
 // looks for that message on the connection, only once the quit watchdog's heartbeat has stood still for
 // a while, and takes it as the quit the user asked for: it arms the watchdog, which saves and ends the
-// program, and posts the quit, which the message thread runs should it come back first.
+// program, and posts the quit, which the message thread runs should it come back first. A display that
+// went away meanwhile is a quit too: the watcher arms the watchdog for it, as nothing else meets the loss
+// while the message thread is held.
 //
 // Threading: construct and destroy on the message thread; the looking runs on the watcher's thread,
 // under the display's own lock (the framework turns Xlib's thread support on).

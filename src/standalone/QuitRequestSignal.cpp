@@ -25,16 +25,17 @@ QuitRequestSignal::QuitRequestSignal(std::function<void()> onQuitRequested)
     action.sa_handler = requestQuit;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // a repeat during the save must not fail its writes with EINTR
-    for (size_t i = 0; i < std::size(quitSignals); ++i)
-        sigaction(quitSignals[i], &action, &previousActions[i]);
+    for (const auto number : quitSignals)
+        sigaction(number, &action, nullptr);
     startTimer(100);
 }
 
 QuitRequestSignal::~QuitRequestSignal()
 {
+    // The handler stays: it touches only this file's flag and the watchdog, which outlive the object, and
+    // a default action put back here would let a signal that comes while the framework tears down end a
+    // program whose save is over by that signal.
     stopTimer();
-    for (size_t i = 0; i < std::size(quitSignals); ++i)
-        sigaction(quitSignals[i], &previousActions[i], nullptr);
 }
 
 void QuitRequestSignal::timerCallback()

@@ -22,8 +22,8 @@ SKApplication::~SKApplication()
     mainWindow.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
-    // Only now: a signal repeated, or the display lost, while the window's end saves must find these,
-    // not the default actions that end the process with nothing written.
+    // Only now: the display lost while the window's end saves must find its handler, not Xlib's default
+    // that ends the process with nothing written. The quit signals' handler outlives this object.
     quitRequestSignal.reset();
     displayLossQuit.reset();
 }

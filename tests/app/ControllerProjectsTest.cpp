@@ -379,6 +379,8 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         {"Missing", nullptr, "Missing.tnproject is missing", "Default"},
         {"../../outside", nullptr, "its name cannot be a file of", "Default"},
         {"Stage", "/", "Stage.tnproject is a folder, not a project file", "Default"},
+        // No new Default is tried in the folder's place, so nothing says that one could not be made.
+        {"Default", "/", "Default.tnproject is a folder, not a project file", "Default"},
         {"Gig", "<PROJECT><VALUE name=", "Gig.tnproject could not be read", "Default"},
         {"Gig", "<!DOCTYPE x [<!ENTITY e \"e\">]><PROJECT/>", "Gig.tnproject could not be read", "Default"},
         // A Default that cannot be read is kept aside for a new one, so that SAVE has a project to save.
@@ -418,6 +420,12 @@ TEST(ProjectsAtStart, AStoredProjectNameThatCannotLoadFallsBackToDefaultAndIsTol
         EXPECT_TRUE(text.contains(isDefault ? "A new, empty project Default was started"
                                             : "The project Default was opened instead"))
             << text;
+        if (folder && isDefault)
+        {
+            const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable");
+            EXPECT_TRUE(aside.isDirectory());
+            EXPECT_TRUE(text.contains("The folder was kept as " + aside.getFullPathName())) << text;
+        }
         if (c.content == nullptr || folder)
             continue;
         const auto aside = file.getSiblingFile(file.getFileName() + ".unreadable");

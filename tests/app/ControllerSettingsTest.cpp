@@ -129,8 +129,29 @@ TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)
         EXPECT_FALSE(file.getFileName().endsWith(".tmp")) << file.getFullPathName();
 }
 
-// What the end of a run could not write is told at the next start, once, with the file and the system's
-// reason: the end itself has no window to tell it in. An end that wrote everything leaves nothing to tell.
+// A run ended between writing a file and renaming it into place left its hidden temporary file; the next
+// start removes it, in the user folder and the project folder alike, and leaves a file of the user's that
+// only looks like one.
+TEST(ControllerSettings, AStartRemovesWhatAnUnfinishedWriteLeft)
+{
+    const char* stale[] = {".Tonverra.settings-5d41402abc4b2a76.tmp",
+                           "TNProjects/.Default.tnproject-9e107d9d372bb682.tmp"};
+    const char* foreign = "TNProjects/.Default.tnproject-draft.tmp";
+    ControllerFixture f(TonverraInterface::Shell::standalone, 10,
+                        [&](const TemporaryHome& home)
+                        {
+                            for (const auto* name : stale)
+                                home.quorvane().getChildFile(name).create();
+                            home.quorvane().getChildFile(foreign).create();
+                        });
+    for (const auto* name : stale)
+        EXPECT_FALSE(f.home.quorvane().getChildFile(name).exists()) << name;
+    EXPECT_TRUE(f.home.quorvane().getChildFile(foreign).existsAsFile());
+}
+
+// What the end of a run could not write is told at the next start, once, with the file, the system's
+// reason and what stood in the way (here a folder, so no advice about the disk): the end itself has no
+// window to tell it in. An end that wrote everything leaves nothing to tell.
 TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
 {
     const struct
@@ -187,11 +208,10 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
             EXPECT_TRUE(text.contains("(Is a directory)")) << text;
         if (c.projectBlocked)
         {
-            EXPECT_TRUE(
-                told.contains("When Tonverra last ended, the project Default could not be saved to " +
-                              project.getFullPathName() +
-                              " (Is a directory), so the changes made to it in that run are lost. Check "
-                              "that its folder can be written and the disk is not full."))
+            EXPECT_TRUE(told.contains("When Tonverra last ended, the project Default could not be saved to " +
+                                      project.getFullPathName() +
+                                      " (Is a directory), so the changes made to it in that run are lost. A "
+                                      "folder stands where the project file should be."))
                 << told.joinIntoString("\n");
         }
         if (c.settingsBlocked)
@@ -199,8 +219,8 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
             EXPECT_TRUE(
                 told.contains("When Tonverra last ended, the settings could not be saved to " +
                               home.settingsFile().getFullPathName() +
-                              " (Is a directory), so the settings changed in that run are lost. Check "
-                              "that its folder can be written and the disk is not full."))
+                              " (Is a directory), so the settings changed in that run are lost. A folder "
+                              "stands where the settings file should be."))
                 << told.joinIntoString("\n");
         }
         EXPECT_TRUE(toldAtStart().isEmpty()) << "told once";

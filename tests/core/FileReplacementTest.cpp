@@ -2,7 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
+
+// Each fsync of this test program is recorded with the name its file had and its size at that moment,
+// then done.
+namespace
+{
+struct Flush
+{
+    std::string path;
+    off_t size;
+};
+std::mutex flushesLock;
+std::vector<Flush> flushes;
+} // namespace
+
+extern "C" int fsync(int descriptor)
+{
+    char path[4096] = {};
+    const auto link = "/proc/self/fd/" + std::to_string(descriptor);
+    const auto length = readlink(link.c_str(), path, sizeof(path) - 1);
+    struct stat status = {};
+    fstat(descriptor, &status);
+    {
+        const std::lock_guard<std::mutex> lock(flushesLock);
+        flushes.push_back({length > 0 ? std::string(path, (size_t)length) : std::string(), status.st_size});
+    }
+    return (int)syscall(SYS_fsync, descriptor);
+}
 
 namespace
 {
@@ -45,5 +79,81 @@ TEST(KeepUnreadableFileAside, EveryKeptFileGetsItsOwnNameWithTheExtensionLast)
             EXPECT_EQ(folder.getChildFile(kept).loadFileAsString(), juce::String("kept before as ") + kept);
         folder.deleteRecursively();
     }
+}
+// The new content is on the disk before it takes the old file's place: flushed whole while it still has
+// its temporary name, so that a power cut leaves the old file or the new one, never an empty one.
+TEST(ReplaceFileAtomically, TheNewContentIsFlushedWholeBeforeItsRename)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto target = folder.getChildFile("Default.tnproject");
+    target.replaceWithText("old");
+    {
+        const std::lock_guard<std::mutex> lock(flushesLock);
+        flushes.clear();
+    }
+    const std::string content(70000, 'n');
+
+    ASSERT_TRUE(replaceFileAtomically(target, [&](juce::OutputStream& out)
+                                      { return out.write(content.data(), content.size()); }));
+
+    EXPECT_EQ(target.loadFileAsString().toStdString(), content);
+    const std::lock_guard<std::mutex> lock(flushesLock);
+    ASSERT_EQ(flushes.size(), 1u);
+    const auto flushed = juce::File(flushes[0].path);
+    EXPECT_EQ(flushed.getParentDirectory(), folder);
+    EXPECT_TRUE(flushed.getFileName().startsWith(".Default.tnproject-")) << flushes[0].path;
+    EXPECT_TRUE(flushed.getFileName().endsWith(".tmp")) << flushes[0].path;
+    EXPECT_EQ(flushes[0].size, (off_t)content.size());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    folder.deleteRecursively();
+}
+
+// What a write that was ended before its rename left goes at the next start: only the writer's own hidden
+// temporary files that nobody holds. A file that only looks like one, a folder of that name and one that a
+// writer holds now (another copy of the program, the plug-in in a host) stay.
+TEST(RemoveStaleTemporaryFiles, RemovesOnlyTheWritersOwnThatNobodyHolds)
+{
+    const struct
+    {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {".Default.tnproject-3f9a0c21b7d4e865.tmp", true},
+        {".Tonverra.settings-7.tmp", true},
+        {".My Set.tnproject-a1b2.tmp", true},
+        {"Default.tnproject-3f9a.tmp", false},      // not hidden
+        {".Default.tnproject-notes.tmp", false},    // no number after the dash
+        {".Default.tnproject-3F9A.tmp", false},     // not the writer's digits
+        {".Default.tnproject-3f9a.tmp.bak", false}, // another ending
+        {".Default.tnproject3f9a.tmp", false},      // no dash
+        {".-3f9a.tmp", false},                      // no name
+        {".x-3f9a0c21b7d4e8651.tmp", false},        // more digits than the writer makes
+        {"Default.tnproject", false},
+    };
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    for (const auto& f : files)
+        folder.getChildFile(f.name).replaceWithText("content");
+    const auto aFolder = folder.getChildFile(".Stage.tnproject-1234.tmp");
+    ASSERT_TRUE(aFolder.createDirectory());
+    const auto held = folder.getChildFile(".Live.tnproject-5678.tmp");
+    held.replaceWithText("being written");
+    const int holder = open(held.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    removeStaleTemporaryFiles(folder);
+
+    for (const auto& f : files)
+        EXPECT_EQ(folder.getChildFile(f.name).exists(), !f.removed) << f.name;
+    EXPECT_TRUE(aFolder.isDirectory());
+    EXPECT_TRUE(held.existsAsFile());
+    close(holder);
+    removeStaleTemporaryFiles(folder);
+    EXPECT_FALSE(held.exists()) << "once its writer is gone";
+    folder.deleteRecursively();
 }
 } // namespace

@@ -180,6 +180,83 @@ TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
     EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
 }
 
+// The plug-in never hands its state over at the quit, so the watchdog cuts it: what was changed inside the
+// plug-in in that run is lost. The cut run's log names the plug-in, and the next start tells the user
+// once.
+TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStateWasLost)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", "600000"}});
+    const juce::String told = "When Tonverra last ended, the plug-in TN Slow Chunk (VST) had not handed over "
+                              "its state when the quit had to be cut short";
+    const auto count = [](const juce::String& text, const juce::String& part)
+    {
+        int found = 0;
+        for (int at = text.indexOf(part); at >= 0; at = text.indexOf(at + 1, part))
+            ++found;
+        return found;
+    };
+
+    ProgramProcess cut;
+    ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
+    kill(cut.getProcessId(), SIGTERM);
+    const bool ended = cut.waitForEnd(60000);
+    if (!ended)
+        cut.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_EQ(cut.getExitCode(), 0);
+    const auto cutLog = home.log();
+    const auto cutAt = cutLog.indexOf("Quit held up");
+    ASSERT_GE(cutAt, 0) << cutLog;
+    EXPECT_TRUE(cutLog.substring(cutAt).contains("TN Slow Chunk (VST) had not handed over its state"))
+        << cutLog;
+    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start == 0 ? "the next start" : "the one after");
+        home.extraEnvironment["TN_SLOW_CHUNK_GET_MS"] = "0";
+        const int before = home.log().length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        kill(next.getProcessId(), SIGTERM);
+        ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
+        EXPECT_EQ(count(home.log().substring(before), told), start == 0 ? 1 : 0)
+            << home.log().substring(before);
+    }
+}
+
+// Quit signals of every kind keep coming from the first request to the process's end, as from a desktop
+// that ends its session: the quit saves once and the program ends with 0, also when a signal comes after
+// the save, while the framework tears down.
+TEST(QuitWatchdogDisplay, AFloodOfQuitSignalsEndsTheProgramWithZero)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", "2000"}});
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    home.trace().deleteFile();
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int sent = 0; program.isRunning() && sent < 30000; ++sent)
+    {
+        kill(program.getProcessId(), signals[sent % 3]);
+        juce::Thread::sleep(1);
+    }
+    const bool ended = program.waitForEnd(60000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_FALSE(program.endedBySignal()) << home.log();
+    EXPECT_EQ(program.getExitCode(), 0);
+    EXPECT_TRUE(home.log().contains("Exit End")) << home.log();
+    EXPECT_FALSE(home.log().contains("Quit held up"));
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+    EXPECT_EQ(home.traced("get"), 1);
+}
+
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
 // that thread. Held for long, the program still ends within seconds with its files written, also when the
 // plug-in holds the start itself, before the pages are built; let go soon after the close, the program
@@ -243,6 +320,41 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
             EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
         }
     }
+}
+
+// The display goes away while a hosted plug-in holds the message thread: the message thread cannot meet
+// the loss, so the close watcher's sight of it must set the watchdog going. The program ends within the
+// watchdog's time with the settings and the user's change written.
+TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHeld)
+{
+    if (jack_test::findOnPath("Xvfb") == juce::File())
+        GTEST_SKIP() << "Xvfb is not installed";
+    SlowChunkHome home(ProgramProcess::Environment{});
+    const auto hold = home.folder.getChildFile("hold");
+    home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
+    ProgramOnPrivateDisplay run(home);
+    ASSERT_TRUE(run.screen.getName().isNotEmpty()) << "no virtual display could be started";
+    ASSERT_TRUE(run.start()) << home.log();
+    ASSERT_TRUE(run.shiftPitchUpAnOctave());
+    hold.create();
+    ASSERT_TRUE(waitFor([&] { return home.traced("held") > 0; }, 30000));
+
+    const auto lost = juce::Time::getMillisecondCounter();
+    run.endDisplay();
+    const bool ended = run.program.waitForEnd(60000);
+    const auto took = juce::Time::getMillisecondCounter() - lost;
+    if (!ended)
+        run.program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    // Ten seconds of a still heartbeat and the save's three at most, with room for a busy machine.
+    EXPECT_LT(took, 30000u);
+    EXPECT_FALSE(run.program.endedBySignal());
+    EXPECT_EQ(run.program.getExitCode(), 0) << run.program.getStandardError();
+    EXPECT_TRUE(home.log().contains("Quit held up: saving the settings and the project as they are"))
+        << home.log();
+    EXPECT_NE(home.settingsValue("startmode"), "<absent>");
+    EXPECT_EQ(home.projectValue("pitchshift"), "12");
+    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
 }
 
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's
