@@ -69,6 +69,7 @@ public:
 
     // HostMidiRoom
     void prepareHostMidi(int eventsPerBlock) override { hostMidiEvents = eventsPerBlock; }
+    void hostMidiDropped(int events, int eventsPerBlock) override;
 
     // SoundReadiness
     bool canSound() override { return controller->canInstrumentSound(); }

@@ -206,7 +206,10 @@ VSTWrapper::~VSTWrapper()
         setEditor(nullptr);
         processor->removeListener(this);
         if (active)
+        {
+            tellDroppedMidi();
             processor->releaseResources();
+        }
         processor.reset();
     }
     PluginMessageLoop::leave();
@@ -250,7 +253,17 @@ void VSTWrapper::suspend()
     if (!active)
         return;
     active = false;
+    tellDroppedMidi();
     processor->releaseResources();
+}
+
+void VSTWrapper::tellDroppedMidi()
+{
+    // Once per run, off the processing thread, with what all its blocks dropped: a flood of the host's
+    // MIDI would otherwise fill the log as fast as the blocks come.
+    const int dropped = droppedMidi.exchange(0);
+    if (auto* room = dynamic_cast<HostMidiRoom*>(processor.get()); room != nullptr && dropped > 0)
+        room->hostMidiDropped(dropped, outgoing.getListCapacity());
 }
 
 void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
@@ -322,6 +335,8 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
 
     if (auto* list = outgoing.takeList())
         sendVstEventsToHost(list);
+    if (const int dropped = outgoing.takeDropped(); dropped > 0)
+        droppedMidi.fetch_add(dropped);
     // What the block changed, and what the loop changed meanwhile with the editor closed (learned
     // controllers), goes with the block.
     tellHost(fromElsewhere);

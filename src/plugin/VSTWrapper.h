@@ -115,6 +115,7 @@ private:
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
     void waitBeforeOfflineBlock();
+    void tellDroppedMidi();
     void lookWhetherProcessorSounds();
     void applyHostValue(int index, float value);
     HostAnnouncements& announcementsHere();
@@ -141,6 +142,7 @@ private:
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
     std::atomic<juce::Thread::ThreadID> restoringHostState{nullptr};
     std::atomic<bool> bypassed{false};
+    std::atomic<int> droppedMidi{0}; // what the run's blocks could not send back to the host
     // Since the last resume or restore, the processor's instrument may not have sounded yet.
     std::atomic<bool> mayNotSound{false};
 };
