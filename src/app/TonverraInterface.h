@@ -293,6 +293,9 @@ public:
     std::unique_ptr<juce::XmlElement> createHostState();
     /** Replaces the project settings with a saved state's values and starts the services on them. */
     void restoreHostState(const juce::XmlElement& state);
+    /** Whether the player's instrument can sound: not while the built-in one still loads its sounds.
+        Any thread: it reads the instrument under the player's lock, as a block does. */
+    bool canInstrumentSound() const;
 
     void sendMidiMessage(const juce::MidiMessage& message);
     void playNote(juce::uint8 note, juce::uint8 velocity);

@@ -1,10 +1,11 @@
 // The controller's operations that only the plug-in uses: the host parameters' defaults and texts,
-// and the state the host keeps in its project.
+// the state the host keeps in its project, and whether a host rendering offline may start.
 #include "app/SettingInfo.h"
 #include "app/SettingRange.h"
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
 
+#include "engine/TactusPlayer.h"
 #include "hosting/PluginManager.h"
 #include "recognition/RecognitionPresetManager.h"
 
@@ -100,4 +101,15 @@ void TonverraInterface::restoreHostState(const juce::XmlElement& state)
     if (effectManager != nullptr)
         effectManager->reloadPlugins();
     startServices();
+}
+
+bool TonverraInterface::canInstrumentSound() const
+{
+    auto* player = getPlayer();
+    if (player == nullptr)
+        return true;
+    // As a block: the instrument is not swapped meanwhile.
+    const juce::ScopedLock sl(player->getLock());
+    const auto instrument = player->getHost(true).getProcessor();
+    return instrument == nullptr || instrument->canSound();
 }

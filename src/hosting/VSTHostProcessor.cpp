@@ -207,6 +207,11 @@ void VSTHostProcessor::setParameterValue(int index, double value)
         parameter->setValue((float)value);
 }
 
+bool VSTHostProcessor::canSound() const
+{
+    return synth == nullptr || synth->canSound();
+}
+
 void VSTHostProcessor::prepare(int sampleRate)
 {
     const int largestBlock = largestBlockFor(bufferSize.load());

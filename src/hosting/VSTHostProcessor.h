@@ -55,6 +55,9 @@ public:
     /** The plug-in instance; null for a graph, which is a processor but no plug-in instance. */
     juce::AudioPluginInstance* getPluginInstance() const { return pluginInstance; }
     juce::AudioProcessorGraph* getGraph() const { return graph; }
+    /** Whether the instance can sound yet: a built-in instrument may still be loading its sounds. Any
+        thread. */
+    bool canSound() const;
     bool isBuiltIn() const { return builtIn; }
     bool isShowable() const { return showable; }
     float getOutputLevel() const { return outputLevel.load(std::memory_order_relaxed); }

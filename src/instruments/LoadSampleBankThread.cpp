@@ -5,6 +5,9 @@
 LoadSampleBankThread::LoadSampleBankThread(SamplerSynth* target, Source bankSource)
     : juce::Thread("LoadSampleBankThread"), sampler(target), source(std::move(bankSource))
 {
+    // From now on, not once the worker starts: whoever asks meanwhile must not take the sampler as ready.
+    if (sampler != nullptr)
+        sampler->setAwaitingBank(source != nullptr);
 }
 
 LoadSampleBankThread::~LoadSampleBankThread()
@@ -20,4 +23,5 @@ void LoadSampleBankThread::run()
     bank = source();
     if (bank != nullptr)
         sampler->setSampleBank(bank.get());
+    sampler->setAwaitingBank(false); // a bank that failed to come is waited for no more
 }

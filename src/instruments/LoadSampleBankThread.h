@@ -10,11 +10,12 @@
 class SamplerSynth;
 
 // Fetches a sample bank on a worker and installs it in a sampler instrument; holds the bank for as long
-// as it lives, so that a bank shared between instruments stays while one of them has it.
+// as it lives, so that a bank shared between instruments stays while one of them has it. From its making
+// until the worker is done, the sampler tells that it cannot sound yet.
 //
-// Threading: run() is the worker; it shares only the sampler, whose lock guards the installation, and
-// whatever the source shares under its own lock. The owner must keep the sampler alive until the thread
-// has finished (see isThreadRunning).
+// Threading: run() is the worker; it shares only the sampler, whose lock guards the installation and whose
+// awaiting flag is atomic, and whatever the source shares under its own lock. The owner must keep the sampler
+// alive until the thread has finished (see isThreadRunning).
 class LoadSampleBankThread : public juce::Thread
 {
 public:

@@ -26,6 +26,9 @@ public:
 
     void setSampleBank(SampleBank* bank);
     SampleBank* getSampleBank() const { return installedBank.load(); }
+    /** A loader's bank is on its way: the sampler cannot sound until the loader is done. */
+    void setAwaitingBank(bool awaiting) { awaitingBank = awaiting; }
+    bool canSound() const override { return !awaitingBank.load(); }
 
     static VSTHostProcessor::Ptr createHostProcessor(SamplerSynth* instrument);
 
@@ -46,6 +49,7 @@ private:
     // audio thread; released at the next replacement.
     SampleBank::Ptr previousBank;
     std::atomic<SampleBank*> installedBank{nullptr}; // what the audio thread tests
+    std::atomic<bool> awaitingBank{false};
     juce::String programName;
     int transpose = 0;
 };

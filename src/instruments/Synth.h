@@ -13,6 +13,10 @@ public:
     /** Appends the parameters shown together as group number group; false when there is none. */
     virtual bool getParameterGroup(int group, std::vector<int>& indices);
 
+    /** Whether what it plays can sound yet: one still loading its sounds renders silence meanwhile. Any
+        thread. */
+    virtual bool canSound() const { return true; }
+
     bool acceptsMidi() const override { return true; }
     void fillInPluginDescription(juce::PluginDescription& description) const override;
 

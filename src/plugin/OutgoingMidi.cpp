@@ -8,7 +8,7 @@ void OutgoingMidi::prepare(int eventsPerBlock)
     capacity = listCapacity * waitingBlocks;
     events.calloc((size_t)capacity);
     list.calloc(sizeof(VstEvents) + (size_t)listCapacity * sizeof(VstEvent*));
-    first = count = 0;
+    first = count = dropped = 0;
     heldBackOffs.fill(0);
     anyHeldBack = false;
 }
@@ -44,7 +44,9 @@ void OutgoingMidi::add(const juce::uint8* data, int size, int position)
         heldBackOffs[(size_t)(((data[0] & 0x0f) << 7) | (data[1] & 127))] =
             (juce::uint8)(status == 0x80 ? (data[2] & 127) + 1 : 1);
         anyHeldBack = true;
+        return;
     }
+    ++dropped;
 }
 
 bool OutgoingMidi::push(const juce::uint8* data, int size, int position)

@@ -190,6 +190,13 @@ void SKPlugin::prepareToPlay(double sampleRate, int blockSize)
         audioSystem->prepare((int)std::floor(sampleRate + 0.5), blockSize, hostMidiEvents);
 }
 
+void SKPlugin::hostMidiDropped(int events, int eventsPerBlock)
+{
+    controller->log("MIDI to the host: " + juce::String(events) +
+                    " events dropped in this run, beyond the room of " + juce::String(eventsPerBlock) +
+                    " a block");
+}
+
 void SKPlugin::releaseResources()
 {
     if (audioSystem != nullptr)

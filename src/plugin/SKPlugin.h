@@ -2,6 +2,7 @@
 
 #include "app/TonverraInterface.h"
 #include "plugin/HostMidiRoom.h"
+#include "plugin/SoundReadiness.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,10 +20,14 @@ class ExternalAudioSystem;
 // lock, no allocation after the first block. The wrapper sets parameters and the state on the
 // message thread (a host's parameter value waits for the plug-in's message loop); reading a
 // parameter or its text may come on any thread, and so may its name and label and the program's
-// name, which never change. prepareToPlay, releaseResources and the programs come on the message
-// thread, as the wrapper's calls that change the instance. While no editor is open the message loop
-// pumps the controller's engine, on the message thread.
-class SKPlugin : public juce::AudioProcessor, public TonverraInterface::ControlObserver, public HostMidiRoom
+// name, which never change, and whether its instrument can sound (under the player's lock, as a
+// block). prepareToPlay, releaseResources and the programs come on the message thread, as the
+// wrapper's calls that change the instance. While no editor is open the message loop pumps the
+// controller's engine, on the message thread.
+class SKPlugin : public juce::AudioProcessor,
+                 public TonverraInterface::ControlObserver,
+                 public HostMidiRoom,
+                 public SoundReadiness
 {
 public:
     static constexpr int numParameters = 10;
@@ -64,6 +69,10 @@ public:
 
     // HostMidiRoom
     void prepareHostMidi(int eventsPerBlock) override { hostMidiEvents = eventsPerBlock; }
+    void hostMidiDropped(int events, int eventsPerBlock) override;
+
+    // SoundReadiness
+    bool canSound() override { return controller->canInstrumentSound(); }
 
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */
     bool isNotifyingHost() const { return notifying.load(); }

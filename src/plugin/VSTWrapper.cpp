@@ -3,6 +3,7 @@
 #include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
+#include "plugin/SoundReadiness.h"
 #include "plugin/vst2/AEffEditor.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -53,6 +55,11 @@ constexpr int ownEventsPerBlock = 1024;
 // How long an offline block waits for the loop to apply the host's values: far beyond any pass, so
 // only a loop held up by something gone wrong lets a render go on without them rather than hang.
 constexpr auto offlineValuesWait = std::chrono::seconds(5);
+// How long an offline block waits for the processor's instrument to sound, looking this often: far beyond
+// the loading of any built-in instrument on a busy machine, so only a loader gone wrong lets a render go
+// on without it rather than hang.
+constexpr auto offlineSoundWait = std::chrono::seconds(30);
+constexpr auto soundLookInterval = std::chrono::milliseconds(2);
 } // namespace
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
@@ -167,7 +174,8 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createF
 VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProcessor> made,
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
-      processor(std::move(made)), hostValues(numParams), fromHostCalls(numParams), fromElsewhere(numParams)
+      processor(std::move(made)), soundReadiness(dynamic_cast<SoundReadiness*>(processor.get())),
+      hostValues(numParams), fromHostCalls(numParams), fromElsewhere(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -182,7 +190,12 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
         setEditor(new Editor(*this));
 
     processor->addListener(this);
-    PluginMessageLoop::addTask(this, [this] { applyWaitingHostValues(); });
+    PluginMessageLoop::addTask(this,
+                               [this]
+                               {
+                                   applyWaitingHostValues();
+                                   lookWhetherProcessorSounds();
+                               });
 }
 
 VSTWrapper::~VSTWrapper()
@@ -193,7 +206,10 @@ VSTWrapper::~VSTWrapper()
         setEditor(nullptr);
         processor->removeListener(this);
         if (active)
+        {
+            tellDroppedMidi();
             processor->releaseResources();
+        }
         processor.reset();
     }
     PluginMessageLoop::leave();
@@ -226,6 +242,7 @@ void VSTWrapper::resume()
             room->prepareHostMidi(eventsPerBlock);
         processor->prepareToPlay(sampleRate, samples);
         active = true;
+        mayNotSound = soundReadiness != nullptr;
     }
     AudioEffectX::resume(); // asks the host for its events: outside the loop's lock
 }
@@ -236,7 +253,17 @@ void VSTWrapper::suspend()
     if (!active)
         return;
     active = false;
+    tellDroppedMidi();
     processor->releaseResources();
+}
+
+void VSTWrapper::tellDroppedMidi()
+{
+    // Once per run, off the processing thread, with what all its blocks dropped: a flood of the host's
+    // MIDI would otherwise fill the log as fast as the blocks come.
+    const int dropped = droppedMidi.exchange(0);
+    if (auto* room = dynamic_cast<HostMidiRoom*>(processor.get()); room != nullptr && dropped > 0)
+        room->hostMidiDropped(dropped, outgoing.getListCapacity());
 }
 
 void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
@@ -259,7 +286,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         return;
     }
 
-    applyHostValuesBeforeOfflineBlock();
+    waitBeforeOfflineBlock();
     const juce::ScopedNoDenormals noDenormals;
     outgoing.beginBlock();
 
@@ -308,6 +335,8 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
 
     if (auto* list = outgoing.takeList())
         sendVstEventsToHost(list);
+    if (const int dropped = outgoing.takeDropped(); dropped > 0)
+        droppedMidi.fetch_add(dropped);
     // What the block changed, and what the loop changed meanwhile with the editor closed (learned
     // controllers), goes with the block.
     tellHost(fromElsewhere);
@@ -381,16 +410,37 @@ void VSTWrapper::applyWaitingHostValues()
     hostValuesApplied.notify_all();
 }
 
-void VSTWrapper::applyHostValuesBeforeOfflineBlock()
+void VSTWrapper::waitBeforeOfflineBlock()
 {
-    // A host rendering offline calls blocks as fast as it can, and two renders of a song must sound
-    // the same: what it set before a block is in effect in that block. The loop applies it, woken now.
-    // A real-time block never waits: its values come within a pass of the loop.
-    if (!hostValues.hasWaiting() || getCurrentProcessLevel() != kVstProcessLevelOffline)
+    // A host rendering offline calls blocks as fast as it can, and two renders of a song must sound the
+    // same: what the host set before a block is in effect in that block, and the processor's instrument
+    // sounds from the first block on (a second of loading is many seconds of the song). A real-time block
+    // never waits: its values come within a pass of the loop, its instrument as soon as it has loaded.
+    const bool soundUnsure = mayNotSound.load();
+    if ((!soundUnsure && !hostValues.hasWaiting()) || getCurrentProcessLevel() != kVstProcessLevelOffline)
         return;
-    PluginMessageLoop::wake();
-    std::unique_lock<std::mutex> guard(hostValuesLock);
-    hostValuesApplied.wait_for(guard, offlineValuesWait, [this] { return !hostValues.hasWaiting(); });
+    if (hostValues.hasWaiting())
+    {
+        // The loop applies them, woken now.
+        PluginMessageLoop::wake();
+        std::unique_lock<std::mutex> guard(hostValuesLock);
+        hostValuesApplied.wait_for(guard, offlineValuesWait, [this] { return !hostValues.hasWaiting(); });
+    }
+    if (soundUnsure)
+    {
+        // Nothing tells when a loader is done: the block looks.
+        const auto until = std::chrono::steady_clock::now() + offlineSoundWait;
+        while (!soundReadiness->canSound() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(soundLookInterval);
+        mayNotSound = false; // it sounds, or it is waited for no more
+    }
+}
+
+void VSTWrapper::lookWhetherProcessorSounds()
+{
+    // Spares real-time blocks asking the host how it processes once the instrument sounds.
+    if (mayNotSound.load() && soundReadiness->canSound())
+        mayNotSound = false;
 }
 
 void VSTWrapper::applyHostValue(int index, float value)
@@ -497,6 +547,7 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     else
         processor->setStateInformation(data, byteSize);
     restoringHostState = nullptr;
+    mayNotSound = soundReadiness != nullptr; // the state may bring an instrument that loads its sounds
     return 1;
 }
 

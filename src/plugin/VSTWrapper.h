@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+class SoundReadiness;
+
 /** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
 juce::AudioProcessor* createPluginFilter();
 
@@ -24,24 +26,26 @@ juce::AudioProcessor* createPluginFilter();
 // loop; the last one stops both. A parameter the host sets, on whatever thread, is applied by the
 // message loop within a pass (the latest value of each parameter wins), or sooner by a host call
 // that reads what it changes; a host that renders offline has the values it set before a block
-// applied before that block runs. What the processor announces while it applies a host value or a
-// state the host restores is not sent back to the host as automation.
+// applied before that block runs, and its first block after a resume or a restore waits until the
+// processor's instrument can sound (when the processor tells, through SoundReadiness). What the
+// processor announces while it applies a host value or a state the host restores is not sent back to
+// the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
 // nothing and wait for nothing here once resumed (buffers and the outgoing MIDI list are sized on
 // resume from the largest block the host declared), call the processor under its callback lock and
 // then tell the host what waits for it. The one wait: a block of a host that says it renders offline
-// waits, before the processor runs, for the loop to apply the host's values that wait for it.
-// Parameter and state calls on any host thread. Once the
-// process is ending, ProcessExitGate lets blocks only clear the outputs and state calls answer with
-// nothing. A parameter's text comes from the value waiting for the loop, without lock. Everything
-// that needs the message thread runs in a PluginMessageLoop::Scope on the calling thread: resume and
-// suspend, programs, the state and the editor. Names, labels and program names are asked of the
-// processor on the calling thread without the loop's lock, so a processor served here keeps them
-// fixed. The host is called back only outside the loop's lock: what the processor and the editor
-// announce waits until the host call that caused it lets the lock go, or, when the loop's own thread
-// or a block caused it, until the next block or host call.
+// waits, before the processor runs, for the loop to apply the host's values that wait for it and for
+// the processor's instrument to be able to sound, each within a cap. Parameter and state calls on any
+// host thread. Once the process is ending, ProcessExitGate lets blocks only clear the outputs and state
+// calls answer with nothing. A parameter's text comes from the value waiting for the loop, without
+// lock. Everything that needs the message thread runs in a PluginMessageLoop::Scope on the calling
+// thread: resume and suspend, programs, the state and the editor. Names, labels and program names are
+// asked of the processor on the calling thread without the loop's lock, so a processor served here
+// keeps them fixed. The host is called back only outside the loop's lock: what the processor and the
+// editor announce waits until the host call that caused it lets the lock go, or, when the loop's own
+// thread or a block caused it, until the next block or host call.
 class VSTWrapper : public AudioEffectX, private juce::AudioProcessorListener
 {
 public:
@@ -110,7 +114,9 @@ private:
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
-    void applyHostValuesBeforeOfflineBlock();
+    void waitBeforeOfflineBlock();
+    void tellDroppedMidi();
+    void lookWhetherProcessorSounds();
     void applyHostValue(int index, float value);
     HostAnnouncements& announcementsHere();
     void tellHost(HostAnnouncements& announcements);
@@ -118,6 +124,7 @@ private:
 
     Characteristics characteristics;
     std::unique_ptr<juce::AudioProcessor> processor;
+    SoundReadiness* const soundReadiness; // the processor, when it tells; null otherwise
 
     bool active = false;
     juce::AudioBuffer<float> channels; // the processor works in place on these
@@ -135,4 +142,7 @@ private:
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};
     std::atomic<juce::Thread::ThreadID> restoringHostState{nullptr};
     std::atomic<bool> bypassed{false};
+    std::atomic<int> droppedMidi{0}; // what the run's blocks could not send back to the host
+    // Since the last resume or restore, the processor's instrument may not have sounded yet.
+    std::atomic<bool> mayNotSound{false};
 };

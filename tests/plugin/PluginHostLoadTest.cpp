@@ -167,6 +167,61 @@ TEST_F(PluginUnderLoad, EveryHostMidiEventOfADenseBlockComesBackInOrder)
     EXPECT_EQ(notesOn, 1);
     EXPECT_EQ(notesOffAfter, 1);
 }
+// MIDI the host's flood leaves no room for is told in the log once per run, with how many events went:
+// those the host did not get back. A run whose blocks fit the room tells nothing.
+TEST(PluginMidiBeyondRoom, IsToldInTheLogOncePerRunWithItsCount)
+{
+    const struct
+    {
+        const char* name;
+        int prepared, controllers, floodBlocks;
+        bool drops;
+    } cases[] = {
+        {"3000 events in a block within the room", 4096, 2998, 1, false},
+        {"a flood of 20000 events in a block", 512, 19998, 1, true},
+        {"two such floods in a run", 512, 19998, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PluginHome own; // a log of its own
+        RawHost fresh(pluginFile);
+        ASSERT_TRUE(fresh.isOpen());
+        fresh.start(44100.0f, c.prepared);
+        const std::vector<float> silence(4096, 0.0f);
+        const auto flood = denseMidi(c.controllers, 4096);
+        onOtherThread(
+            [&]
+            {
+                fresh.process(silence.data(), 4096); // the plug-in's own messages as it starts
+                fresh.takeMidi();
+                for (int i = 0; i < c.floodBlocks; ++i)
+                    fresh.process(silence.data(), 4096, flood);
+                for (int i = 0; i < 8; ++i) // room for what the blocks could not take
+                    fresh.process(silence.data(), 4096);
+            });
+        size_t arrived = 0;
+        for (const auto& block : fresh.takeMidi())
+            arrived += block.size();
+        const auto dropped = (int)(flood.size() * (size_t)c.floodBlocks - arrived);
+        fresh.stop();
+        EXPECT_EQ(dropped > 0, c.drops) << dropped;
+
+        int toldLines = 0;
+        for (const auto& line : own.log())
+            toldLines += line.startsWith("MIDI to the host:") ? 1 : 0;
+        if (dropped == 0)
+        {
+            EXPECT_EQ(toldLines, 0);
+            continue;
+        }
+        EXPECT_EQ(toldLines, 1);
+        EXPECT_EQ(own.countLogLines("MIDI to the host: " + juce::String(dropped) +
+                                    " events dropped in this run, beyond the room of 3072 a block"),
+                  1);
+    }
+}
+
 // A host's dense MIDI costs the blocks no allocation: what carries it was sized when the host declared
 // its block size, for as many events as the wrapper keeps room for. The first block after the start,
 // which has the recogniser and the instrument set up what they keep, runs without MIDI.

@@ -1,6 +1,8 @@
 // The plug-in library under a host that renders a song offline, calling blocks as fast as it can: what
-// the host set before a block is in effect in that block, however slowly the plug-in's own loop runs, so
-// two renders of a song are the same. A real-time host's blocks never wait for the loop.
+// the host set before a block is in effect in that block, however slowly the plug-in's own loop runs, and
+// the plug-in's own instrument sounds from the first block, however soon after loading the render starts,
+// so two renders of a song are the same. A real-time host's blocks never wait, neither for the loop nor
+// for the instrument.
 
 #include "PluginHome.h"
 #include "RawHost.h"
@@ -8,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef TN_PLUGIN_LIBRARY
@@ -166,6 +170,95 @@ TEST(PluginRenderingOffline, OnlyABlockOfAHostRenderingOfflineWaitsForTheLoop)
         else
             EXPECT_EQ(withValue, withoutValue);
     }
+}
+
+// Songs of silent guitar and the host's notes, each block's first sample a note's start: what the
+// plug-in's own instrument (the Test Piano, as a new instance has it) plays of them, block by block.
+using Notes = std::vector<std::pair<int, juce::MidiMessage>>;
+
+Notes noteAt(int note)
+{
+    return {{0, juce::MidiMessage::noteOn(1, note, (juce::uint8)100)}};
+}
+
+double energyOf(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (const float s : samples)
+        sum += (double)s * s;
+    return sum;
+}
+
+// An instance made, started and played at once, as an export that loads its project and renders it.
+std::vector<std::vector<float>> renderAtOnce(VstInt32 level, const std::vector<Notes>& song)
+{
+    RawHost host(pluginFile);
+    EXPECT_TRUE(host.isOpen());
+    if (!host.isOpen())
+        return {};
+    host.setProcessLevel(level);
+    host.start(44100.0f, blockSize);
+    const std::vector<float> silence((size_t)blockSize, 0.0f);
+    std::vector<std::vector<float>> rendered;
+    onOtherThread(
+        [&]
+        {
+            for (const auto& notes : song)
+            {
+                host.process(silence.data(), blockSize, notes);
+                rendered.push_back(host.left);
+            }
+        });
+    return rendered;
+}
+
+TEST(PluginRenderingOffline, ARenderStartedRightAfterLoadingSoundsFromItsFirstNoteAndTwiceTheSame)
+{
+    PluginHome home;
+    // A note as the song begins, another half a second later, each heard for a while. (The first block
+    // carries the all-notes-off of the plug-in's start.)
+    std::vector<Notes> song(200);
+    song[1] = noteAt(60);
+    song[87] = noteAt(67);
+    const auto first = renderAtOnce(kVstProcessLevelOffline, song);
+    ASSERT_EQ(first.size(), song.size());
+    EXPECT_GT(energyOf(first[1]), 0.0) << "the first note's first block";
+    EXPECT_GT(energyOf(first[2]), 0.0) << "the first note's second block";
+
+    // A new instance decodes the bank again: the second render starts as soon after loading.
+    const auto second = renderAtOnce(kVstProcessLevelOffline, song);
+    ASSERT_EQ(second.size(), song.size());
+    for (size_t block = 0; block < song.size(); ++block)
+        ASSERT_EQ(first[block], second[block]) << "block " << block;
+}
+
+TEST(PluginRenderingOffline, ARealTimeBlockRightAfterLoadingPlaysWithoutWaitingForTheInstrument)
+{
+    PluginHome home;
+    // The song's first note is not heard: its block ran while the piano was still loading. A note played
+    // again and again is heard once it has loaded.
+    const std::vector<Notes> song{{}, noteAt(60)};
+    const auto rendered = renderAtOnce(kVstProcessLevelRealtime, song);
+    ASSERT_EQ(rendered.size(), song.size());
+    EXPECT_EQ(energyOf(rendered[1]), 0.0);
+
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, blockSize);
+    const std::vector<float> silence((size_t)blockSize, 0.0f);
+    bool heard = false;
+    onOtherThread(
+        [&]
+        {
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                 !heard && std::chrono::steady_clock::now() < until;)
+            {
+                host.process(silence.data(), blockSize, noteAt(60));
+                heard = energyOf(host.left) > 0.0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    EXPECT_TRUE(heard);
 }
 } // namespace
 
