@@ -204,6 +204,25 @@ bool fits(FieldKind kind, const juce::String& token)
     }
 }
 
+unsigned kindBit(FieldKind kind)
+{
+    return 1u << unsigned(kind);
+}
+
+// For each token, the kinds of field it could hold: placing the fields asks this many times over.
+std::vector<unsigned> kindsFittedBy(const juce::StringArray& tokens)
+{
+    constexpr FieldKind allKinds[] = {FieldKind::unread,    FieldKind::revision, FieldKind::pitchPrediction,
+                                      FieldKind::level,     FieldKind::flag,     FieldKind::instrumentKind,
+                                      FieldKind::lowestNote};
+    std::vector<unsigned> fitted(size_t(tokens.size()), 0);
+    for (int t = 0; t < tokens.size(); ++t)
+        for (const auto kind : allKinds)
+            if (fits(kind, tokens[t]))
+                fitted[size_t(t)] |= kindBit(kind);
+    return fitted;
+}
+
 // Six significant digits, shortest %g form, "." whatever the process locale.
 juce::String formatFloat(float value)
 {
@@ -314,9 +333,10 @@ RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray token
     // With a value missing or added inside, the fields after it would be read from their neighbours'
     // tokens: only the fields whose token is certain are read.
     const auto kinds = fieldKindsOf(*layout);
+    const auto fitting = kindsFittedBy(tokens);
     const TokenPlacement placement(layout->tokenCount, tokens.size(),
                                    [&](int field, int token)
-                                   { return fits(kinds[size_t(field)], tokens[token]); });
+                                   { return (fitting[size_t(token)] & kindBit(kinds[size_t(field)])) != 0; });
 
     // A field whose token is missing or holds no number keeps its default.
     const auto readField = [&](int index, auto parse, auto& value)

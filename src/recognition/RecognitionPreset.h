@@ -50,9 +50,10 @@ public:
 
     /** Always yields a preset: what can be read of a text of versions 1 to 6 is read, and every field
         that cannot be read keeps its default (a text of no known version leaves them all). An empty
-        token too many is skipped. With a token too many or too few inside, a field is read only where its
-        token is certain (the fields before the first place the count could be off and after the last);
-        the others keep their defaults. reading, when given, tells how much was read. */
+        token too many is skipped. With tokens too many or too few inside, at one place or several, a field is
+        read only where its token is certain: where every way of spreading the surplus or the gap that fits
+        the text best leaves it at the same token. The others keep their defaults. reading, when given,
+        tells how much was read. */
     static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
                                         const juce::String& text, Reading* reading = nullptr);
 

@@ -928,18 +928,26 @@ TEST_F(PresetManagerTest, DamagedFilesAreReadAsFarAsTheyCanBeAndNotRewritten)
     EXPECT_EQ(juce::StringArray::fromTokens(file.loadFileAsString(), ";", "").size(), 262);
 }
 
-// The tokens of a set-up whose every field differs from its default: revision 5, Pitch Prediction 2,
-// sensitivity 0.42, the curve 0.3 + note / 1000, every flag set, kind 10 and lowest note 39. Versions 2
-// and 5 carry the 48 notes from 40.
+// The tokens of a set-up whose every field differs from its default, in the given text version: revision
+// 5, Pitch Prediction 2, sensitivity 0.42, the curve 0.3 + note / 1000, every flag set, kind 10 and lowest
+// note 39, as far as the version carries them. Versions before 6 carry the 48 notes from 40; version 1 has
+// no flags, versions 1 to 4 no revision, kind or lowest note, and tokens they do not read hold 0.
 juce::StringArray customTokens(int version)
 {
     const int notes = version == 6 ? 128 : 48;
-    juce::StringArray tokens{juce::String(version), version == 2 ? "0" : "5", "2", "0.42"};
+    juce::StringArray tokens{juce::String(version)};
+    if (version != 4) // version 4 begins with Pitch Prediction
+        tokens.add(version >= 5 ? "5" : "0");
+    tokens.addArray(juce::StringArray{"2", "0.42"});
     for (int k = 0; k < notes; ++k)
         tokens.add(juce::String(0.3 + (version == 6 ? k : 40 + k) / 1000.0));
+    if (version == 1)
+        return tokens;
     for (int k = 0; k < notes; ++k)
         tokens.add("1");
-    if (version != 2)
+    if (version == 3 || version == 4)
+        tokens.addArray(juce::StringArray{"0", "0", "0"});
+    if (version >= 5)
         tokens.addArray(juce::StringArray{"10", "39"});
     return tokens;
 }
@@ -1017,5 +1025,96 @@ TEST_F(PresetManagerTest, AValueMissingOrAddedInsideShiftsNoField)
         restartManager(); // shuts down, writing the set-ups
         EXPECT_EQ(file.loadFileAsString(), text) << "kept as it was";
     }
+}
+
+// Values deleted or added at two places 7, 40 or 130 tokens apart, in every text version and at every
+// pair of places: where the damage cannot be placed with certainty, no field is read from a neighbour's
+// token. Each field holds the file's value or its default, and the log counts exactly the values that
+// took their defaults and says why; a set-up of which nothing is certain is kept aside as unreadable.
+TEST_F(PresetManagerTest, ValuesMissingOrAddedAtTwoPlacesShiftNoField)
+{
+    enum class Edit
+    {
+        deleted,
+        copied, // the token there typed twice
+        added   // a value of the curve's form
+    };
+    const struct
+    {
+        Edit edit;
+        const char* what;
+        const char* why;
+    } edits[] = {
+        {Edit::deleted, "deleted", "2 values too few inside"},
+        {Edit::copied, "typed twice", "2 values too many inside"},
+        {Edit::added, "added", "2 values too many inside"},
+    };
+    createManager(100);
+    const auto folder = presetFolderOf(100);
+    const auto file = folder.getChildFile("Mine" + extensionOf(100));
+    const auto aside = folder.getChildFile("Mine" + extensionOf(100) + ".unreadable");
+    folder.createDirectory();
+    const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
+    juce::StringArray wrong;
+    int texts = 0;
+    for (int version = 1; version <= 6; ++version)
+    {
+        const auto source = customTokens(version);
+        RecognitionPreset::Reading whole;
+        const auto written =
+            RecognitionPreset::fromString(false, owner.get(), "Mine", source.joinIntoString(";"), &whole);
+        for (const int apart : {7, 40, 130})
+            for (int first = 1; first + apart < source.size(); ++first)
+                for (const auto& edit : edits)
+                {
+                    const int second = first + apart;
+                    const auto name = "version " + juce::String(version) + ", tokens " + juce::String(first) +
+                                      " and " + juce::String(second) + " " + edit.what;
+                    auto edited = source;
+                    for (const int at : {second, first})
+                        if (edit.edit == Edit::deleted)
+                            edited.remove(at);
+                        else
+                            edited.insert(at, edit.edit == Edit::copied ? source[at] : juce::String("0.5"));
+                    ++texts;
+                    ASSERT_TRUE(file.replaceWithText(edited.joinIntoString(";")));
+                    manager->loadPresets();
+                    owner->takeCalls();
+                    const auto notes = owner->takeNotes();
+                    if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
+                    {
+                        wrong.add(name + ": logged " + notes.joinIntoString(" | "));
+                        continue;
+                    }
+                    RecognitionPreset read;
+                    if (!manager->findPreset("Mine", read))
+                    {
+                        if (!notes[0].contains("could not be read; it was kept as") || !aside.deleteFile())
+                            wrong.add(name + ": left out, logged " + notes[0]);
+                        continue;
+                    }
+                    int defaulted = 0;
+                    const auto misread = misreadFields(read, written, defaults, defaulted);
+                    const bool counted =
+                        defaulted == 0
+                            ? !notes[0].contains("could not be read")
+                            : notes[0].contains(juce::String(defaulted) + " of its " +
+                                                juce::String(whole.fields) +
+                                                " values could not be read and take their defaults");
+                    // Beyond the fields that are gone, a value takes its default only for want of a
+                    // certain place.
+                    const int gone = edit.edit == Edit::deleted ? 2 : 0;
+                    const bool explained = defaulted <= gone || notes[0].contains(edit.why);
+                    if (!misread.empty())
+                        wrong.add(name + ": " + juce::String(misread.front()) + " (and " +
+                                  juce::String((int)misread.size() - 1) + " more)");
+                    else if (!counted || !explained)
+                        wrong.add(name + ": " + juce::String(defaulted) +
+                                  " values at their defaults, logged " + notes[0]);
+                }
+    }
+    EXPECT_TRUE(wrong.isEmpty())
+        << wrong.size() << " of " << texts << " texts, among them:\n"
+        << juce::StringArray(wrong.begin(), juce::jmin(20, wrong.size())).joinIntoString("\n");
 }
 } // namespace

@@ -77,6 +77,9 @@ void HelpTextComponent::setText(const juce::String& title, const juce::String& t
     attributed.append(text, sergoe(18.0f), bodyColour);
     layout.createLayout(attributed, (float)(width - 2 * margin));
     setSize(juce::jmax(width, (int)layout.getWidth()), juce::jmax(100, (int)layout.getHeight() + 2 * margin));
+    // A page whose box keeps the size and place of the page before (two pages on one control) would
+    // otherwise leave that page's text on screen.
+    repaint();
 }
 
 void HelpTextComponent::paint(juce::Graphics& g)

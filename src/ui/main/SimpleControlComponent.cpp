@@ -17,7 +17,9 @@
 #include "ui/sections/SensitivitySlider.h"
 #include "ui/toolkit/CurrentLayout.h"
 #include "ui/toolkit/TNFonts.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNLookAndFeel.h"
 #include "ui/toolkit/TNSlider.h"
 #include "ui/vis/PolyTuneVisualization.h"
 #include "ui/vis/TNNotesComponent.h"
@@ -135,6 +137,8 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
     instrumentList.reset(output.addList(nullptr,
                                         "Load any virtual instrument, synth or sampler (in VST format) to "
                                         "play with your guitar. Use 'Manage Folders' to add instruments."));
+    // "Left out: " and a plug-in's name is the longest item the list shows.
+    TNLookAndFeel::letSqueeze(*instrumentList->comboBox, 0.7f);
     instrumentPrograms = std::make_unique<TNList>(resources);
     instrumentShow.reset(output.addTextButton(this, "Show", "Show configuration window"));
     instrumentGainLabel.reset(label(mixer, "Instrument Gain"));
@@ -146,12 +150,15 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
     effectList.reset(output.addList(nullptr,
                                     "Load any effect or virtual guitar amplifier (in VST format) to mix "
                                     "with the instrument. Use 'Manage Folders' to add effects."));
+    TNLookAndFeel::letSqueeze(*effectList->comboBox, 0.7f);
     effectPrograms = std::make_unique<TNList>(resources);
     effectShow.reset(output.addTextButton(this, "Show", "Show configuration window"));
     effectGainLabel.reset(label(mixer, "Amp/Effect Gain"));
     effectGain.reset(mixer.addSlider(this, 0.0, 100.0, 1.0, "Adjust effect gain"));
     effectManager = std::make_unique<PluginListManager>(controller, false, effectShow.get(), effectList.get(),
                                                         effectPrograms.get());
+    instrumentShow->addComponentListener(this);
+    effectShow->addComponentListener(this);
 
     midiLabel.reset(label(output, "MIDI Output"));
     if (!controller->isPlugin())
@@ -202,6 +209,8 @@ SimpleControlComponent::SimpleControlComponent(MainComponent* m, TonverraInterfa
 SimpleControlComponent::~SimpleControlComponent()
 {
     stopTimer();
+    instrumentShow->removeComponentListener(this);
+    effectShow->removeComponentListener(this);
     controller->removeControlObserver(this);
     if (main != nullptr)
         main->removeObserver(this);
@@ -527,6 +536,12 @@ void SimpleControlComponent::layoutInstrumentSection(int x, int y, int c)
     s.fitHeightToChildren();
 }
 
+void SimpleControlComponent::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component == instrumentShow.get() || &component == effectShow.get())
+        resized();
+}
+
 void SimpleControlComponent::layoutVisualisation(int x, int y, int c, int viewHeight)
 {
     auto& s = *visualisationSection;
@@ -549,12 +564,20 @@ void SimpleControlComponent::layoutOutput(int x, int y, int c)
     const auto rows = s.makeRowLayout();
     const int h = rows.rowHeight, L = rows.labelWidth;
     const int S = (int)std::nearbyint(rows.halfWidth / 2.0);
-    instrumentLabel->setBounds(rows.labelBefore(rows.row(0), L - S));
-    instrumentShow->setBounds(L - S, rows.row(0), S, h);
-    instrumentList->setBounds(rows.value(rows.row(0)));
-    effectLabel->setBounds(rows.labelBefore(rows.row(1), L - S));
-    effectShow->setBounds(L - S, rows.row(1), S, h);
-    effectList->setBounds(rows.value(rows.row(1)));
+    // Without "Show", an item too long for one line (the name of a left-out plug-in) has the row from its
+    // label's text on.
+    const auto layOutPluginRow = [&](juce::Label& label, juce::Component& show, TNList& list, int y)
+    {
+        label.setBounds(rows.labelBefore(y, L - S));
+        show.setBounds(L - S, y, S, h);
+        list.setBounds(rows.value(y));
+        if (show.isVisible() || list.showsItemOnOneLine())
+            return;
+        label.setSize(juce::jmin(label.getWidth(), widthOfWholeText(label)), label.getHeight());
+        list.setBounds(list.getBounds().withLeft(label.getRight() + 6));
+    };
+    layOutPluginRow(*instrumentLabel, *instrumentShow, *instrumentList, rows.row(0));
+    layOutPluginRow(*effectLabel, *effectShow, *effectList, rows.row(1));
     const int y3 = rows.row(2);
     midiLabel->setBounds(rows.label(y3));
     if (routeList != nullptr)

@@ -30,7 +30,8 @@ class SimpleControlComponent : public TNComponent,
                                private juce::Timer,
                                public MainComponentObserver,
                                public TonverraInterface::ControlObserver,
-                               public SimpleSectionListener
+                               public SimpleSectionListener,
+                               private juce::ComponentListener
 {
 public:
     SimpleControlComponent(MainComponent* main, TonverraInterface* controller);
@@ -88,6 +89,8 @@ private:
     void layoutVisualisation(int x, int y, int c, int viewHeight);
     void showBendType(bool on);
     void layoutOutput(int x, int y, int c);
+    // A "Show" button coming or going gives its plug-in list room or takes it back.
+    void componentVisibilityChanged(juce::Component& component) override;
     void layoutMixer(int x, int y, int c);
     // The output section's pages: instrument, effect, MIDI output and, in the standalone, playing another
     // program with MIDI only.

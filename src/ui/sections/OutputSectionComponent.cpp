@@ -7,6 +7,7 @@
 #include "ui/main/PanelServices.h"
 #include "ui/sections/PluginListManager.h"
 #include "ui/toolkit/TNHeaderComponent.h"
+#include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 #include "ui/toolkit/TNMeterSlider.h"
@@ -118,12 +119,19 @@ void OutputSectionComponent::resized()
     gainLabel->setBounds(grid.label(Grid::row(0)));
     gainSlider->setBounds(grid.control(Grid::row(0)));
     // "Show" stands beside the list: the label column is too narrow to share with it. Without "Show"
-    // the list has the whole row, which the name of a left-out plug-in needs.
+    // the list has the whole row, and an item too long for one line there (the name of a left-out
+    // plug-in) the row from the label's text on.
     kindLabel->setBounds(grid.label(Grid::row(1)));
     const int g = juce::roundToInt(0.6 * grid.halfWidth);
     showButton->setBounds(grid.buttonBeside(Grid::row(1), g));
     pluginList->setBounds(showButton->isVisible() ? grid.controlBeside(Grid::row(1), g)
                                                   : grid.control(Grid::row(1)));
+    if (!showButton->isVisible() && !pluginList->showsItemOnOneLine())
+    {
+        kindLabel->setSize(juce::jmin(kindLabel->getWidth(), widthOfWholeText(*kindLabel)),
+                           kindLabel->getHeight());
+        pluginList->setBounds(pluginList->getBounds().withLeft(kindLabel->getRight() + Grid::margin));
+    }
     programLabel->setBounds(grid.label(Grid::row(2)));
     programList->setBounds(grid.control(Grid::row(2)));
     fitHeight(Grid::heightFor(3));

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** The width a label needs to show its text whole on one line, its borders included. */
+int widthOfWholeText(juce::Label& label);
+
 // A label of the program's panels. Its text is drawn with "..." where it does not fit; then the hint
 // line shows the whole text before the label's tooltip, so the user can read it all. That hint is made
 // each time it is shown and the tooltip stays as it was given: the framework copies a combo box's
@@ -18,4 +21,22 @@ public:
 
     // True when the text fits the label as the look and feel draws it.
     bool showsWholeText();
+
+    // Lets a text that one line (squeezed as far as the label may) cannot hold take two lines of half the
+    // label's height; one line is drawn lineHeight high. 0: one line at the label's height.
+    void letTakeTwoLines(int lineHeight) { oneLineHeight = lineHeight; }
+    int getOneLineHeight() const { return oneLineHeight; }
+
+    // The lines the text is drawn on and their font.
+    struct Lines
+    {
+        juce::StringArray lines;
+        juce::Font font;
+    };
+    Lines getLines();
+
+private:
+    float getRoom() const;
+
+    int oneLineHeight = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CurrentLayout.h"
 #include "ui/toolkit/ListenerRound.h"
+#include "ui/toolkit/TNLabel.h"
 
 namespace
 {
@@ -58,6 +59,14 @@ void TNList::addItemList(const juce::StringArray& items, int firstItemId)
 juce::String TNList::getText() const
 {
     return comboBox->getText();
+}
+
+bool TNList::showsItemOnOneLine() const
+{
+    for (auto* child : comboBox->getChildren())
+        if (auto* label = dynamic_cast<TNLabel*>(child))
+            return label->getLines().lines.size() == 1 && label->showsWholeText();
+    return true;
 }
 
 juce::String TNList::getItemText(int index) const

@@ -24,6 +24,8 @@ public:
     void addItemList(const juce::StringArray& items, int firstItemId);
 
     juce::String getText() const;
+    // The combo box shows its chosen item whole on one line.
+    bool showsItemOnOneLine() const;
     juce::String getItemText(int index) const;
 
     // Listeners are told when notify is set, even when the index was already selected.

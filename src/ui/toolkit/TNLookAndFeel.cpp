@@ -253,9 +253,15 @@ void TNLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label
     label.setMinimumHorizontalScale((float)box.getProperties().getWithDefault(squeezeProperty, 0.0f));
     const float fontHeight = label.getFont().getHeight();
     label.setFont(showsFileNames(&box) ? sergoeFont(fontHeight) : bebasFont(fontHeight));
-    // Labels are drawn as high as they are: three quarters of the box leaves the item air around it.
+    // Labels are drawn as high as they are: three quarters of the box leaves the item air around it. An
+    // item that may squeeze may also take two lines of the box's whole height.
     const int height = juce::roundToInt(0.75f * (float)box.getHeight());
-    label.setBounds(label.getX(), (box.getHeight() - height) / 2, label.getWidth(), height);
+    auto* item = dynamic_cast<TNLabel*>(&label);
+    const bool twoLines = item != nullptr && box.getProperties().contains(squeezeProperty);
+    if (item != nullptr)
+        item->letTakeTwoLines(twoLines ? height : 0);
+    const int labelHeight = twoLines ? box.getHeight() : height;
+    label.setBounds(label.getX(), (box.getHeight() - labelHeight) / 2, label.getWidth(), labelHeight);
 }
 
 void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
@@ -269,7 +275,17 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     g.setColour(label.findColour(juce::Label::textColourId));
     // A label that may squeeze its text is drawn narrower rather than cut short.
     const float squeeze = label.getMinimumHorizontalScale();
-    if (squeeze > 0.0f && squeeze < 1.0f)
+    auto* item = dynamic_cast<TNLabel*>(&label);
+    const auto lines = item != nullptr ? item->getLines() : TNLabel::Lines{};
+    if (lines.lines.size() == 2)
+    {
+        g.setFont(lines.font);
+        const int half = label.getHeight() / 2;
+        for (int i = 0; i < 2; ++i)
+            g.drawFittedText(lines.lines[i], border, i * half, label.getWidth() - 2 * border, half,
+                             label.getJustificationType(), 1, squeeze);
+    }
+    else if (squeeze > 0.0f && squeeze < 1.0f)
         g.drawFittedText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
                          label.getJustificationType(), 1, squeeze);
     else
@@ -279,8 +295,10 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)
 {
-    return juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)label.getHeight()),
-                      juce::Font::plain);
+    auto* item = dynamic_cast<TNLabel*>(&label);
+    const int height =
+        item != nullptr && item->getOneLineHeight() > 0 ? item->getOneLineHeight() : label.getHeight();
+    return juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)height), juce::Font::plain);
 }
 
 void TNLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -5,6 +5,8 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
+#include "ui/main/SimpleControlComponent.h"
+#include "ui/main/SimpleSection.h"
 #include "ui/sections/OutputSectionComponent.h"
 #include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
@@ -85,9 +87,14 @@ TEST_F(LeftOutPluginTest, TheSlotNamesALeftOutPluginAndChoosingItLoadsItAgain)
     }
 }
 
-// The advanced page's instrument box holds a left-out plug-in's longer name whole, in both flavours at
-// their window sizes; "Show" is not there while the slot is empty, and the list takes its room.
-TEST_F(LeftOutPluginTest, ALongerLeftOutNameFitsTheAdvancedInstrumentBox)
+// The longest name a VST 2 plug-in reports: its product string, when it gives no effect name, holds up to
+// 64 characters.
+const juce::String longestName = "Extended Polyphonic Multi-Sampler x48 DirectOut Stereo Edition 2";
+
+// Essentials and Advanced show a left-out plug-in's name whole in the instrument box, in both flavours at
+// their window sizes: the real name of an instrument the set-up installs and the longest a plug-in can
+// report. "Show" is not there while the slot is empty.
+TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
 {
     const struct
     {
@@ -98,25 +105,54 @@ TEST_F(LeftOutPluginTest, ALongerLeftOutNameFitsTheAdvancedInstrumentBox)
         {TonverraInterface::Shell::standalone, 1, 960, 690, "standalone"},
         {TonverraInterface::Shell::plugin, 2, 960, 562, "plugin"},
     };
+    ASSERT_EQ(longestName.length(), 64);
     for (const auto& flavour : flavours)
-    {
-        SCOPED_TRACE(flavour.name);
-        currentLayoutId = flavour.layout;
-        startWithLeftOutSynth(flavour.shell, "TN H2 Harmonic Strings (VST)");
-        auto main = makeMain(flavour.width, flavour.height);
-        main->showPageMode(MainComponent::advancedMode);
-        auto* page = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage());
-        ASSERT_NE(page, nullptr);
-        auto& section = *page->instrumentSection;
-        pumpFor(20);
-        EXPECT_EQ(section.pluginList->getText(), "Left out: TN H2 Harmonic Strings");
-        EXPECT_FALSE(section.showButton->isVisible());
-        EXPECT_TRUE(showsWhole(*section.pluginList->comboBox))
-            << section.pluginList->getWidth() << " px for " << section.pluginList->getText();
-        for (float scale : {1.0f, 2.0f})
-            writeSnapshot(snapshot(section, scale),
-                          juce::String("-advanced-") + flavour.name + "-" + juce::String((int)scale) + "x");
-        main.reset();
-    }
+        for (const auto& name : {juce::String("TN H2 Harmonic Strings"),
+                                 juce::String("Multi-Sampler x48 DirectOut"), longestName})
+            for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})
+            {
+                const bool essentials = mode == MainComponent::essentialMode;
+                SCOPED_TRACE(juce::String(flavour.name) + (essentials ? ", Essentials, " : ", Advanced, ") +
+                             name);
+                currentLayoutId = flavour.layout;
+                startWithLeftOutSynth(flavour.shell, name + " (VST)");
+                auto main = makeMain(flavour.width, flavour.height);
+                main->showPageMode(mode);
+                pumpFor(20);
+                TNList* list = nullptr;
+                juce::Label* label = nullptr;
+                juce::Component* show = nullptr;
+                juce::Component* section = nullptr;
+                if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
+                {
+                    list = page->instrumentList.get();
+                    label = page->instrumentLabel.get();
+                    show = page->instrumentShow.get();
+                    section = page->outputSection.get();
+                }
+                else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
+                {
+                    list = advanced->instrumentSection->pluginList.get();
+                    label = advanced->instrumentSection->kindLabel.get();
+                    show = advanced->instrumentSection->showButton.get();
+                    section = advanced->instrumentSection.get();
+                }
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->getText(), "Left out: " + name);
+                EXPECT_FALSE(show->isVisible());
+                EXPECT_TRUE(showsWhole(*list->comboBox)) << list->getWidth() << " px for " << list->getText();
+                // Beside the row's label, which stays whole, and within the section.
+                EXPECT_GE(list->getX(), label->getRight());
+                auto* rowLabel = dynamic_cast<TNLabel*>(label);
+                ASSERT_NE(rowLabel, nullptr);
+                EXPECT_TRUE(rowLabel->showsWholeText()) << rowLabel->getText();
+                EXPECT_LE(list->getRight(), section->getWidth());
+                for (float scale : {1.0f, 2.0f})
+                    writeSnapshot(snapshot(*section, scale),
+                                  juce::String(essentials ? "-essentials-" : "-advanced-") + flavour.name +
+                                      "-" + juce::String(name.length()) + "-" + juce::String((int)scale) +
+                                      "x");
+                main.reset();
+            }
 }
 } // namespace
