@@ -2,7 +2,9 @@
 #include "ProbePlugins.h"
 
 #include "hosting/VSTHost.h"
+#include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/VSTPluginEditor.h"
+#include "hosting/vst2/VSTPluginInstance.h"
 #include "support/GuiTestSupport.h"
 
 #include <chrono>
@@ -68,15 +70,21 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
     return callFixture<Result>("fx_flipper", function, args...);
 }
 
-// The editor shows all of the plug-in's window: its window's content, the editor and the plug-in's window
-// have one size, the one wanted.
+// The editor shows all of the plug-in's window: the frame and the plug-in's window have the size wanted in
+// pixels, and the window's content, the editor and its embedding one place.
 void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                  const juce::String& when)
 {
-    EXPECT_EQ(juce::Point<int>(editor.getWidth(), editor.getHeight()), wanted) << when;
+    expectPixelsOfShow(window, editor, wanted, when);
     EXPECT_EQ(window.getContentComponent()->getScreenBounds(), editor.getScreenBounds()) << when;
     for (auto* child : editor.getChildren())
         EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << when;
+}
+
+// A logical size in pixels at the desktop's scale.
+juce::Point<int> inPixels(juce::Point<int> logical)
+{
+    return EditorPixels{desktopScale()}.toPixels(logical);
 }
 
 } // namespace
@@ -209,6 +217,16 @@ protected:
     }
 };
 
+// A run on a desktop of a scale of its own (tools/scaled-display.sh) has the framework at that scale: the
+// editor tests then show the plug-ins at it.
+TEST_F(VSTHostEditor, RunsAtTheScaleOfItsDesktop)
+{
+    const auto scale = juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {});
+    if (scale.isEmpty())
+        GTEST_SKIP() << "not started on a desktop of a given scale";
+    EXPECT_EQ(desktopScale(), scale.getDoubleValue());
+}
+
 TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
 {
     VSTHost host(nullptr);
@@ -237,13 +255,11 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
-    EXPECT_EQ(editor->getWidth(), 320);
-    EXPECT_EQ(editor->getHeight(), 200);
+    // Before its first idle, at the size it opened with.
+    EXPECT_EQ(editorPixelSizes(*window, *editor), (EditorPixelSizes{{320, 200}, {320, 200}}));
     EXPECT_EQ(openFixtureEditors(), 1);
 
-    pumpMessages(200);
-    EXPECT_EQ(editor->getWidth(), 360);
-    EXPECT_EQ(editor->getHeight(), 240);
+    expectWhole(*window, *editor, {360, 240}, "after its first idle");
     EXPECT_EQ(watcher.changes, (std::vector<std::pair<int, float>>{{1, 0.75f}}));
     EXPECT_EQ(watcher.gestures, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
     knob->removeListener(&watcher);
@@ -322,8 +338,9 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
-    pumpMessages(300);
-    EXPECT_GT(editor->getWidth(), 100);
+    const auto own = ownEditorSize(dynamic_cast<VSTPluginInstance&>(*host.getProcessor()->getPluginInstance()));
+    EXPECT_GT(own.x, 100);
+    expectWhole(*window, *editor, own, "MVerb");
     EXPECT_TRUE(window->isShowing());
     keepLoadedLibrariesUntilExit();
     host.close();
@@ -344,8 +361,7 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     // The size it asked for while its editor opened, before it knew its rectangle, is the editor's.
-    EXPECT_EQ(editor->getBounds().getWidth(), 300);
-    EXPECT_EQ(editor->getBounds().getHeight(), 200);
+    expectWhole(*window, *editor, {300, 200}, "opened");
     pumpMessages(300);
     const int settled = fixtureSizeRequests();
 
@@ -363,6 +379,9 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     editor->removeComponentListener(&held);
     EXPECT_LE(fixtureSizeRequests() - settled, 4);
     EXPECT_EQ(editor->getBounds().getWidth(), 500);
+    EXPECT_TRUE(GuiTest::pumpUntil([&] { return editorPixelSizes(*window, *editor).frame == inPixels({500, 400}); },
+                                   20000))
+        << editorPixelSizes(*window, *editor);
 
     // The window's close button closes it.
     window->closeButtonPressed();
@@ -392,9 +411,7 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
 
         EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
         EXPECT_EQ(callFlipper<int>("fxSizeRequests"), settled) << "show " << show;
-        EXPECT_EQ(editor->getWidth(), 640) << "show " << show;
-        EXPECT_EQ(editor->getHeight(), 420) << "show " << show;
-        EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
+        expectWhole(*window, *editor, {640, 420}, "show " + juce::String(show));
 
         window->closeButtonPressed();
         EXPECT_EQ(host.getEditorWindow(), nullptr);
@@ -452,9 +469,7 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
         ASSERT_NE(window, nullptr);
         auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
-        EXPECT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == own.x && editor->getHeight() == own.y; },
-                                       20000))
-            << when;
+        expectPixelsOfShow(*window, *editor, own, when);
         GuiTest::pumpUntilSteady([] { return callFixture<int>("fx_echoer", "fxSizeRequests"); }, 500, 20000);
         expectWhole(*window, *editor, own, when);
 
@@ -486,15 +501,13 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
         ASSERT_NE(window, nullptr);
         auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
-        const auto hasZoom = [&] { return editor->getWidth() == zoom.x && editor->getHeight() == zoom.y; };
-        EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << "show " << show;
+        expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
         for (const auto next : zoomsOfEachShow[show])
         {
             const juce::String when = "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
             GuiTest::pumpFor(userPauseMs);
             zoom = next;
             callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
-            EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << when;
             expectWhole(*window, *editor, zoom, when);
         }
         window->closeButtonPressed();
