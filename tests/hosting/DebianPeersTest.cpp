@@ -132,7 +132,12 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
                    editorPixelSizes(*window, *editor) == EditorPixelSizes{scale.toPixels(scale.toLogical(own)), own};
         };
         EXPECT_TRUE(GuiTest::pumpUntil(frameHasOwnSize, 20000)) << "show " << show;
-        pumpMessages(1000); // what the plug-in still has to say about it
+        // What the plug-in still has to say about it: at 2x a last size may follow once a hold ends.
+        ResizeCounter settling;
+        editor->addComponentListener(&settling);
+        const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
+        GuiTest::pumpUntilSteady([&settling] { return settling.count; }, holdMs + 500, 20000);
+        editor->removeComponentListener(&settling);
 
         ResizeCounter resizes;
         editor->addComponentListener(&resizes);

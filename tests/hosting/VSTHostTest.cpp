@@ -515,3 +515,27 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     }
     host.close();
 }
+
+// A plug-in whose own size changes in quick steps, back a little and on (a resize grip dragged, zoom keys
+// pressed quickly), and then stops: the editor ends at its last size, with every core busy.
+TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
+{
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened");
+    for (const auto step : std::vector<juce::Point<int>>{{600, 450}, {640, 480}, {600, 450}, {700, 525}, {800, 600}})
+    {
+        callFixture<void>("fx_zoomer", "fxZoom", step.x, step.y);
+        GuiTest::pumpFor(150);
+    }
+    expectWhole(*window, *editor, {800, 600}, "after the steps");
+    window->closeButtonPressed();
+    host.close();
+}

@@ -231,6 +231,9 @@ void VSTPluginEditor::timerCallback()
     if (!pluginEditorOpen)
         return;
     plugin.getEffect().dispatch(effEditIdle);
+    // A plug-in that went quiet in a hold gets the size it asked for last.
+    if (const auto taken = sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), EditorSizeSettler::Clock::now()))
+        takePluginSize(*taken);
     // The window opened on a display of another scale than the one guessed before it was on screen.
     if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))
         showTakenSize();
