@@ -268,18 +268,20 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     host.showEditorWindow(nullptr);
     EXPECT_EQ(host.getEditorWindow(), window);
 
-    window->setTopLeftPosition(150, 120);
-    pumpMessages(50);
+    // The next window comes where this one was, once a window manager has framed it.
+    const juce::Point<int> moved{150, 120};
+    window->setTopLeftPosition(moved);
+    EXPECT_TRUE(GuiTest::pumpUntil([&] { return window->getPosition() == moved; }, 20000));
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
-    EXPECT_EQ(host.getWindowPosition(), juce::Point<int>(150, 120));
     host.close(); // drops the parked plug-in
 
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 256, error), nullptr) << error;
     EXPECT_EQ(openFixtureEditors(), 0);
     host.showEditorWindow(nullptr);
     ASSERT_NE(host.getEditorWindow(), nullptr);
-    EXPECT_EQ(host.getEditorWindow()->getPosition(), juce::Point<int>(150, 120));
+    EXPECT_TRUE(GuiTest::pumpUntil([&] { return host.getEditorWindow()->getPosition() == moved; }, 20000))
+        << host.getEditorWindow()->getPosition().toString();
 
     // The window's own close button deletes it.
     dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow())->closeButtonPressed();
@@ -536,6 +538,83 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
         GuiTest::pumpFor(150);
     }
     expectWhole(*window, *editor, {800, 600}, "after the steps");
+    window->closeButtonPressed();
+    host.close();
+}
+
+// Each Show opens the editor window where the last one was, the window manager's frame around it or not;
+// an editor that grows, or has grown since, is whole on its screen, not below its edge.
+TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    const auto show = [&host]
+    {
+        host.showEditorWindow(nullptr);
+        return dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    };
+    // Once the window manager has framed and placed it.
+    const auto settledPosition = [](juce::Component& window)
+    {
+        GuiTest::pumpUntilSteady(
+            [&window]
+            {
+                const auto at = window.getScreenPosition();
+                return at.x * 65536 + at.y;
+            },
+            500, 20000);
+        return window.getScreenPosition();
+    };
+    const auto outerBounds = [](juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+        return frame ? frame->addedTo(window.getScreenBounds()) : window.getScreenBounds();
+    };
+    const auto expectWholeOnScreen = [&](juce::Component& window, const juce::String& when)
+    {
+        const auto outer = outerBounds(window);
+        const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer)->userArea;
+        EXPECT_TRUE(area.contains(outer)) << when << ": " << outer.toString() << " on " << area.toString();
+    };
+
+    juce::Point<int> last;
+    for (int round = 1; round <= 4; ++round)
+    {
+        auto* window = show();
+        ASSERT_NE(window, nullptr);
+        const auto at = settledPosition(*window);
+        if (round > 1)
+            EXPECT_EQ(at, last) << "show " << round;
+        last = at;
+        window->closeButtonPressed();
+    }
+
+    // Left near the screen's lower right corner, then grown by the plug-in.
+    auto* window = show();
+    ASSERT_NE(window, nullptr);
+    settledPosition(*window);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outerBounds(*window))->userArea;
+    const auto outer = outerBounds(*window);
+    window->setTopLeftPosition(window->getPosition() + area.getBottomRight() - outer.getBottomRight() -
+                               juce::Point<int>(10, 10));
+    settledPosition(*window);
+    expectWholeOnScreen(*window, "moved to the corner");
+    callFixture<void>("fx_zoomer", "fxZoom", 1200, 900);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {1200, 900}, "grown");
+    settledPosition(*window);
+    expectWholeOnScreen(*window, "grown");
+    last = window->getScreenPosition();
+    window->closeButtonPressed();
+
+    // Shown again at its grown size: where it was, whole.
+    window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(settledPosition(*window), last);
+    expectWholeOnScreen(*window, "shown again grown");
     window->closeButtonPressed();
     host.close();
 }
