@@ -618,3 +618,40 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     window->closeButtonPressed();
     host.close();
 }
+
+// A plug-in asking for an editor far larger than any screen (as one that doubles its size each round ends
+// up doing) is refused, said in the log once, and the editor keeps its size; a sane size is followed after.
+TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
+{
+    struct Log : juce::Logger
+    {
+        void logMessage(const juce::String& message) override { lines.add(message); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger(&log);
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        callFixture<void>("fx_zoomer", "fxZoom", 31104, 16800);
+        GuiTest::pumpFor(300);
+    }
+    EXPECT_EQ(editorPixelSizes(*window, *editor).frame, (juce::Point<int>(400, 300)));
+    EXPECT_EQ(log.lines.size(), 1) << log.lines.joinIntoString("\n");
+    EXPECT_TRUE(log.lines[0].contains("31104 x 16800")) << log.lines[0];
+
+    GuiTest::pumpFor(int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500);
+    callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
+    expectWhole(*window, *editor, {600, 450}, "a sane size after");
+    window->closeButtonPressed();
+    host.close();
+    juce::Logger::setCurrentLogger(nullptr);
+}

@@ -11,6 +11,8 @@
 namespace
 {
 constexpr int idleIntervalMs = 20;
+// No screen is larger: a plug-in asking for more pixels a side is wrong, and the window's image could not be had.
+constexpr int largestSide = 8192;
 constexpr int placeholderWidth = 400, placeholderHeight = 300;
 
 // The plug-in talks to the X server over its own connection: the window we hand it must exist
@@ -186,13 +188,29 @@ void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
     if (closing)
         return; // a resize now would only flood the window that is going
+    if (!isSane(size))
+        return;
     const auto current = pixels().toPixels({getWidth(), getHeight()});
     if (const auto taken = sizes.requested(size, current, EditorSizeSettler::Clock::now()))
         takePluginSize(*taken);
 }
 
+bool VSTPluginEditor::isSane(juce::Point<int> size)
+{
+    if (size.x <= largestSide && size.y <= largestSide)
+        return true;
+    if (!refusedOnce)
+        juce::Logger::writeToLog(plugin.getName() + " asked for an editor of " + juce::String(size.x) + " x " +
+                                 juce::String(size.y) + " pixels; refused, as are all beyond " +
+                                 juce::String(largestSide) + " a side");
+    refusedOnce = true;
+    return false;
+}
+
 void VSTPluginEditor::takePluginSize(juce::Point<int> size)
 {
+    if (!isSane(size))
+        return;
     takenSize = size;
     showTakenSize();
 }

@@ -16,6 +16,7 @@ class VSTPluginInstance;
 // taken for a request: a plug-in that echoes what it was given, asks again after every resize, or
 // alternates between two sizes, cannot fight the window for ever. Sizes to and from the plug-in are in the
 // screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
+// A size larger than any screen is refused, and said in the log once.
 //
 // Threading: message thread only; a size request that arrives on another thread is passed on
 // asynchronously.
@@ -47,12 +48,14 @@ private:
     void followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
     void showTakenSize();
+    bool isSane(juce::Point<int> size);
 
     VSTPluginInstance& plugin;
     juce::XEmbedComponent embedded{true, true};
     bool pluginEditorOpen = false;
     bool closing = false;
     bool resizing = false;
+    bool refusedOnce = false; // a size beyond any screen was asked for and said in the log
     EditorSizeSettler sizes;
     // In pixels: the size last taken from the plug-in (none until it gives one), and the size last given
     // to its window.
