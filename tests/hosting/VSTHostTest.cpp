@@ -512,6 +512,8 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
             callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
             expectWhole(*window, *editor, zoom, when);
         }
+        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                               scaleSuffix() + "_show" + juce::String((int)show + 1));
         window->closeButtonPressed();
         EXPECT_EQ(host.getEditorWindow(), nullptr);
     }

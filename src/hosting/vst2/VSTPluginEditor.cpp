@@ -162,12 +162,12 @@ void VSTPluginEditor::resizeRequested(int width, int height)
 
 EditorPixels VSTPluginEditor::pixels() const
 {
-    if (auto* peer = getPeer())
-        return {peer->getPlatformScaleFactor() * peer->getComponent().getDesktopScaleFactor()};
-    // Not on screen yet: the window will most likely open on the main display.
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return {display->scale};
-    return {};
+    // The display's own scale, which the window's takes on; a window just made may not have it yet. Not on
+    // screen yet, the window will most likely open on the main display.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        getPeer() != nullptr ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    return {display != nullptr ? display->scale : 1.0};
 }
 
 // What the window system has for the plug-in's window: the embedding reports it only in logical units,
