@@ -1,3 +1,6 @@
+// The framework's X11 connection is asked where the window manager's frame is.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "hosting/VSTHost.h"
 
 #include "hosting/vst2/VSTPluginEditor.h"
@@ -122,6 +125,37 @@ juce::Point<int> onScreen(juce::Rectangle<int> outer)
     return {juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth())),
             juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight()))};
 }
+
+// How far the window manager's frame reaches above and left of a window, in logical units: the framework's
+// own idea of the frame may be taken at the wrong scale while the window is new.
+std::optional<juce::Point<int>> frameOffset(const juce::ComponentPeer& peer, double scale)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return std::nullopt;
+    const auto own = (::Window)(juce::pointer_sized_int)peer.getNativeHandle();
+    auto window = own;
+    ::Window root = 0;
+    for (;;)
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return std::nullopt;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        window = parent;
+    }
+    int ownX = 0, ownY = 0, frameX = 0, frameY = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0 ||
+        XTranslateCoordinates(display, window, root, 0, 0, &frameX, &frameY, &child) == 0)
+        return std::nullopt;
+    return juce::Point<int>(juce::roundToInt((ownX - frameX) / scale), juce::roundToInt((ownY - frameY) / scale));
+}
 } // namespace
 
 VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* h)
@@ -169,7 +203,13 @@ void VSTHost::VSTPluginWindow::keepOnScreen()
 VSTHost::VSTPluginWindow::~VSTPluginWindow()
 {
     // Where the frame was: a window asking for its own top left would come up lower by the title's height.
-    const auto frame = frameSize();
+    auto frame = frameSize();
+    if (auto* peer = getPeer())
+        if (const auto offset = frameOffset(*peer, peer->getPlatformScaleFactor()))
+        {
+            frame.setLeft(offset->x);
+            frame.setTop(offset->y);
+        }
     host->windowFrame = frame;
     host->windowX = getX() - frame.getLeft();
     host->windowY = getY() - frame.getTop();
