@@ -1,3 +1,6 @@
+// The framework's X11 connection is asked where the window manager's frame is.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "hosting/VSTHost.h"
 
 #include "hosting/vst2/VSTPluginEditor.h"
@@ -109,6 +112,52 @@ void VSTHost::showEditorWindow(WindowFactory* factory)
     editorWindow = new VSTPluginWindow(windowX, windowY, editor, this);
 }
 
+namespace
+{
+// The top left of a window whose frame, decoration included, is outer: moved so that all of it is on its
+// display where the display can hold it, and its top left (its title and close button) at least where not.
+juce::Point<int> onScreen(juce::Rectangle<int> outer)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer);
+    if (display == nullptr)
+        return outer.getPosition();
+    const auto area = display->userArea;
+    return {juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth())),
+            juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight()))};
+}
+
+// How far the window manager's frame reaches above and left of a window, in logical units: the framework's
+// own idea of the frame may be taken at the wrong scale while the window is new.
+std::optional<juce::Point<int>> frameOffset(const juce::ComponentPeer& peer, double scale)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return std::nullopt;
+    const auto own = (::Window)(juce::pointer_sized_int)peer.getNativeHandle();
+    auto window = own;
+    ::Window root = 0;
+    for (;;)
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return std::nullopt;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        window = parent;
+    }
+    int ownX = 0, ownY = 0, frameX = 0, frameY = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0 ||
+        XTranslateCoordinates(display, window, root, 0, 0, &frameX, &frameY, &child) == 0)
+        return std::nullopt;
+    return juce::Point<int>(juce::roundToInt((ownX - frameX) / scale), juce::roundToInt((ownY - frameY) / scale));
+}
+} // namespace
+
 VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* h)
     : juce::DocumentWindow(editor->getName(), juce::Colour(245, 245, 245), juce::DocumentWindow::closeButton,
                            false),
@@ -118,15 +167,52 @@ VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEdit
     // could come back from the window system after the editor's and be handed to the plug-in.
     setUsingNativeTitleBar(true);
     setContentOwned(editor, true);
-    setTopLeftPosition(x, y);
+    // A new window has no frame yet: the window manager puts the frame's top left where the window asks to
+    // be. The frame is the last window's until this one's is known.
+    const auto& frame = host->windowFrame;
+    setTopLeftPosition(onScreen({x, y, getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom()}));
     addToDesktop();
     setVisible(true);
 }
 
+juce::BorderSize<int> VSTHost::VSTPluginWindow::frameSize() const
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    return host->windowFrame;
+}
+
+void VSTHost::VSTPluginWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    keepOnScreen();
+}
+
+void VSTHost::VSTPluginWindow::keepOnScreen()
+{
+    if (!isOnDesktop())
+        return;
+    const auto frame = frameSize();
+    const auto outer = frame.addedTo(getBounds());
+    // Once framed, the window is placed by its own top left, inside the frame.
+    if (const auto fitted = onScreen(outer); fitted != outer.getPosition())
+        setTopLeftPosition(fitted.x + frame.getLeft(), fitted.y + frame.getTop());
+}
+
 VSTHost::VSTPluginWindow::~VSTPluginWindow()
 {
-    host->windowX = getX();
-    host->windowY = getY();
+    // Where the frame was: a window asking for its own top left would come up lower by the title's height.
+    auto frame = frameSize();
+    if (auto* peer = getPeer())
+        if (const auto offset = frameOffset(*peer, peer->getPlatformScaleFactor()))
+        {
+            frame.setLeft(offset->x);
+            frame.setTop(offset->y);
+        }
+    host->windowFrame = frame;
+    host->windowX = getX() - frame.getLeft();
+    host->windowY = getY() - frame.getTop();
     // Away from the screen first, then let go of the plug-in, so that its going (or its flipping)
     // causes no new events for the window that is being torn down.
     setVisible(false);

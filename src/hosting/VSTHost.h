@@ -40,18 +40,25 @@ public:
     virtual void showEditorWindow(WindowFactory* factory);
 
     juce::Component* getEditorWindow() const { return editorWindow; }
+    /** Where the editor window's frame opens: where the last one's was. */
     juce::Point<int> getWindowPosition() const { return {windowX, windowY}; }
     juce::AudioPluginFormatManager& getFormats() { return formats; }
 
-    // The window around a plug-in's own editor; it deletes itself when closed.
+    // The window around a plug-in's own editor; it deletes itself when closed. It opens with its frame
+    // where the last one's was, and it is kept whole on its screen where the screen can hold it, also when
+    // the plug-in's editor grows.
     class VSTPluginWindow : public juce::DocumentWindow
     {
     public:
         VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* host);
         ~VSTPluginWindow() override;
         void closeButtonPressed() override;
+        void resized() override;
 
     private:
+        juce::BorderSize<int> frameSize() const;
+        void keepOnScreen();
+
         VSTHost* host;
     };
 
@@ -63,6 +70,7 @@ private:
     // Safe: a window made by a factory may delete itself without telling the host.
     juce::Component::SafePointer<juce::Component> editorWindow;
     int windowX = 100, windowY = 100;
+    juce::BorderSize<int> windowFrame; // the window manager's frame around the last editor window
     juce::CriticalSection ownLock;
     juce::CriticalSection* ownerLock;
 

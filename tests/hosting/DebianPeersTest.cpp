@@ -1,13 +1,11 @@
 #include "HostingTestSupport.h"
 
 #include "hosting/VSTHost.h"
+#include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "support/GuiTestSupport.h"
-#include "support/XImageCopy.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <chrono>
 
 // Debian's larger VST 2 plug-ins, run the way the player runs them.
@@ -15,19 +13,6 @@ namespace
 {
 const char* const zynAddSubFX = "/usr/lib/vst/ZynAddSubFX.so";
 
-// What the display shows in an area of the screen, plug-ins' own windows included.
-juce::Image photographScreen(juce::Rectangle<int> area)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return {};
-    juce::Image image;
-    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
-                                 (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap))
-        image = copyAndDestroyXImage(shot, area.getWidth(), area.getHeight());
-    XCloseDisplay(display);
-    return image;
-}
 } // namespace
 
 // ZynAddSubFX asserts on a largest block of one sample, which a first block of one sample used to give.
@@ -102,16 +87,11 @@ TEST(DebianPeersDisplay, LspCompressorEditorOpensAtItsOwnSize)
     ASSERT_NE(editor, nullptr);
     pumpMessages(2000);
 
-    ERect* rect = nullptr;
-    dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance())
-        .getEffect()
-        .dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(editor->getWidth(), rect->right - rect->left);
-    EXPECT_EQ(editor->getHeight(), rect->bottom - rect->top);
-    EXPECT_GT(editor->getWidth(), 400);
+    const auto own = ownEditorSize(dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance()));
+    EXPECT_GT(own.x, 400);
+    expectPixelsOfShow(*window, *editor, own, "opened");
     EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
-    GuiTest::writeSnapshot(photographScreen(window->getScreenBounds()));
+    GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)), scaleSuffix());
 
     keepLoadedLibrariesUntilExit();
     host.close();
@@ -134,14 +114,8 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
     juce::String error;
     auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
     ASSERT_NE(processor, nullptr) << error;
-    auto& effect = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance()).getEffect();
-    const auto ownSize = [&effect]
-    {
-        ERect* rect = nullptr;
-        effect.dispatch(effEditGetRect, 0, 0, &rect);
-        return rect != nullptr ? juce::Point<int>(rect->right - rect->left, rect->bottom - rect->top)
-                               : juce::Point<int>();
-    };
+    auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+    const auto ownSize = [&instance] { return ownEditorSize(instance); };
     const int shows = 6;
     for (int show = 1; show <= shows; ++show)
     {
@@ -153,10 +127,17 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         const auto frameHasOwnSize = [&]
         {
             const auto own = ownSize();
-            return own.x > 400 && window->getWidth() == own.x && window->getHeight() == own.y;
+            const EditorPixels scale{desktopScale()};
+            return own.x > 400 &&
+                   editorPixelSizes(*window, *editor) == EditorPixelSizes{scale.toPixels(scale.toLogical(own)), own};
         };
         EXPECT_TRUE(GuiTest::pumpUntil(frameHasOwnSize, 20000)) << "show " << show;
-        pumpMessages(1000); // what the plug-in still has to say about it
+        // What the plug-in still has to say about it: at 2x a last size may follow once a hold ends.
+        ResizeCounter settling;
+        editor->addComponentListener(&settling);
+        const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
+        GuiTest::pumpUntilSteady([&settling] { return settling.count; }, holdMs + 500, 20000);
+        editor->removeComponentListener(&settling);
 
         ResizeCounter resizes;
         editor->addComponentListener(&resizes);
@@ -167,11 +148,11 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
 
         const auto own = ownSize();
         EXPECT_GT(own.x, 400) << "show " << show;
-        EXPECT_EQ(juce::Point<int>(window->getWidth(), window->getHeight()), own) << "show " << show;
-        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()), own) << "show " << show;
+        expectPixelsOfShow(*window, *editor, own, "show " + juce::String(show));
         EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
         if (show == 1 || show == shows)
-            GuiTest::writeSnapshot(photographScreen(window->getScreenBounds()), "_show" + juce::String(show));
+            GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                                   scaleSuffix() + "_show" + juce::String(show));
 
         const auto start = std::chrono::steady_clock::now();
         window->closeButtonPressed();

@@ -1,5 +1,10 @@
 #include "HostingTestSupport.h"
 
+#include "hosting/VSTHost.h"
+#include "hosting/vst2/VSTPluginEditor.h"
+#include "hosting/vst2/VSTPluginInstance.h"
+#include "support/GuiTestSupport.h"
+
 // Debian's dpf-plugins-vst: third-party Linux VST 2 plug-ins that the host must run as they are.
 class DpfPeers : public ::testing::Test
 {
@@ -116,4 +121,42 @@ TEST_F(DpfPeers, OpenAndClose100Times)
         mverb->processBlock(buffer, midi);
         mverb->releaseResources();
     }
+}
+
+// DPF's 3 Band EQ draws its editor at the desktop's scale: over several Shows its window and the frame
+// around it come up at the size it gives, in pixels, every time.
+TEST(DpfPeersDisplay, ThreeBandEqEditorComesUpWholeAtEveryShow)
+{
+    if (!juce::File(dpfPlugin("3BandEQ")).existsAsFile())
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    VSTHost host(nullptr);
+    juce::String error;
+    auto processor = host.loadPluginFile(dpfPlugin("3BandEQ"), 44100.0, 512, error);
+    ASSERT_NE(processor, nullptr) << error;
+    auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+    const int shows = 4;
+    for (int show = 1; show <= shows; ++show)
+    {
+        const juce::String when = "show " + juce::String(show);
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        const auto own = ownEditorSize(instance);
+        EXPECT_GT(own.x, 100) << when;
+        expectPixelsOfShow(*window, *editor, own, when);
+        if (show == 1 || show == shows)
+            GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                                   scaleSuffix() + "_show" + juce::String(show));
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+        pumpMessages(100);
+    }
+    keepLoadedLibrariesUntilExit();
+    host.close();
+    pumpMessages(100);
 }

@@ -1,8 +1,18 @@
+// Before the X headers, whose macros it would not survive.
+#include <gtest/gtest.h>
+
+// The framework's X11 connection is reached to flush it before the server is asked for window sizes.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "HostingTestSupport.h"
 
+#include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "hosting/vst2/VSTPluginInstance.h"
 #include "platform/XErrorHandler.h"
 #include "support/GuiJuceEnvironment.h"
+#include "support/GuiTestSupport.h"
+#include "support/XImageCopy.h"
 
 #include <chrono>
 #include <csignal>
@@ -17,8 +27,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace
 {
+// The hosts run as in the standalone program, for which alone the framework takes the desktop's scale
+// (2 on a 200 % desktop); set before the framework first looks at the display.
+[[maybe_unused]] const bool likeTheStandaloneProgram = []
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    return true;
+}();
+
 // As the standalone program does: a plug-in's X error must not end the tests.
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment([] { installXErrorHandler(); }));
@@ -117,4 +138,132 @@ std::vector<std::pair<int, juce::MidiMessage>> midiEvents(const juce::MidiBuffer
 float rms(const juce::AudioBuffer<float>& buffer, int channel)
 {
     return buffer.getRMSLevel(channel, 0, buffer.getNumSamples());
+}
+
+namespace
+{
+// The test's own connection to the display, apart from the framework's.
+struct OwnDisplay
+{
+    OwnDisplay() : display(XOpenDisplay(nullptr))
+    {
+        // What the framework has asked of the server is done before this connection looks.
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+            if (auto* juceDisplay = windowSystem->getDisplay())
+                XSync(juceDisplay, False);
+    }
+    ~OwnDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    juce::Point<int> size(Window window) const
+    {
+        XWindowAttributes attributes;
+        if (display == nullptr || window == 0 || XGetWindowAttributes(display, window, &attributes) == 0)
+            return {};
+        return {attributes.width, attributes.height};
+    }
+    Display* const display;
+};
+
+Window frameWindow(juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? (Window)(juce::pointer_sized_int)peer->getNativeHandle() : 0;
+}
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const EditorPixelSizes& sizes)
+{
+    return out << "frame " << sizes.frame.x << "x" << sizes.frame.y << ", plug-in's window " << sizes.plugin.x
+               << "x" << sizes.plugin.y;
+}
+
+EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& editor)
+{
+    const OwnDisplay own;
+    EditorPixelSizes sizes;
+    sizes.frame = own.size(frameWindow(window));
+    for (auto* child : editor.getChildren())
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*>(child))
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (own.display != nullptr && XQueryTree(own.display, (Window)embedding->getHostWindowID(), &root,
+                                                     &parent, &children, &count) != 0)
+            {
+                for (unsigned i = 0; i < count && sizes.plugin == juce::Point<int>(); ++i)
+                {
+                    XWindowAttributes attributes;
+                    if (XGetWindowAttributes(own.display, children[i], &attributes) != 0 &&
+                        attributes.map_state != IsUnmapped)
+                        sizes.plugin = {attributes.width, attributes.height};
+                }
+                if (children != nullptr)
+                    XFree(children);
+            }
+        }
+    return sizes;
+}
+
+void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::Point<int> wanted,
+                        const juce::String& when)
+{
+    // Windows come in whole logical units: at 2x, the frame of a plug-in of an odd number of pixels is one
+    // pixel larger.
+    const EditorPixels scale{desktopScale()};
+    const EditorPixelSizes whole{scale.toPixels(scale.toLogical(wanted)), wanted};
+    GuiTest::pumpUntil([&] { return editorPixelSizes(window, editor) == whole; }, 20000);
+    EXPECT_EQ(editorPixelSizes(window, editor), whole) << when << " at " << desktopScale() << "x";
+}
+
+double desktopScale()
+{
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->scale : 1.0;
+}
+
+juce::String scaleSuffix()
+{
+    return juce::approximatelyEqual(desktopScale(), 1.0) ? juce::String() : "_" + juce::String(desktopScale()) + "x";
+}
+
+juce::Image photographScreen(juce::Rectangle<int> pixelArea)
+{
+    const OwnDisplay own;
+    if (own.display == nullptr)
+        return {};
+    // Only what is on the screen can be read.
+    pixelArea = pixelArea.getIntersection(
+        {DisplayWidth(own.display, DefaultScreen(own.display)), DisplayHeight(own.display, DefaultScreen(own.display))});
+    if (pixelArea.isEmpty())
+        return {};
+    juce::Image image;
+    if (XImage* shot = XGetImage(own.display, DefaultRootWindow(own.display), pixelArea.getX(), pixelArea.getY(),
+                                 (unsigned)pixelArea.getWidth(), (unsigned)pixelArea.getHeight(), AllPlanes,
+                                 ZPixmap))
+        image = copyAndDestroyXImage(shot, pixelArea.getWidth(), pixelArea.getHeight());
+    return image;
+}
+
+juce::Rectangle<int> framePixelArea(juce::Component& window)
+{
+    const OwnDisplay own;
+    const auto frame = frameWindow(window);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (own.display == nullptr || frame == 0 ||
+        XTranslateCoordinates(own.display, frame, DefaultRootWindow(own.display), 0, 0, &x, &y, &child) == 0)
+        return {};
+    const auto size = own.size(frame);
+    return {x, y, size.x, size.y};
+}
+
+juce::Point<int> ownEditorSize(VSTPluginInstance& instance)
+{
+    ERect* rect = nullptr;
+    instance.getEffect().dispatch(effEditGetRect, 0, 0, &rect);
+    return rect != nullptr ? juce::Point<int>(rect->right - rect->left, rect->bottom - rect->top)
+                           : juce::Point<int>();
 }

@@ -69,3 +69,37 @@ std::vector<std::pair<int, juce::MidiMessage>> midiEvents(const juce::MidiBuffer
 
 // Root-mean-square of one channel.
 float rms(const juce::AudioBuffer<float>& buffer, int channel);
+
+class VSTPluginEditor;
+class VSTPluginInstance;
+
+// The size of its editor that a plug-in gives now (effEditGetRect), in pixels; none if it gives none.
+juce::Point<int> ownEditorSize(VSTPluginInstance& instance);
+
+// The sizes in the screen's pixels, as the X server has them, of a hosted editor's frame (the window the
+// program made around it, without the window manager's decoration) and of the plug-in's own window in it.
+struct EditorPixelSizes
+{
+    juce::Point<int> frame, plugin;
+    bool operator==(const EditorPixelSizes& other) const
+    {
+        return frame == other.frame && plugin == other.plugin;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const EditorPixelSizes& sizes);
+EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& editor);
+
+// The plug-in's window comes to the plug-in's own size in pixels, whatever the scale of the desktop, and the
+// frame to the same or, where whole logical units cannot make that, to one pixel more (waited for, with a
+// generous deadline).
+void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::Point<int> wanted,
+                        const juce::String& when);
+
+// The display's scale the tests run at: a run on a scaled desktop names it in its screenshots' names.
+double desktopScale();
+juce::String scaleSuffix();
+
+// What the display shows in an area of the screen in pixels, plug-ins' own windows included.
+juce::Image photographScreen(juce::Rectangle<int> pixelArea);
+// The frame's area on the screen in pixels.
+juce::Rectangle<int> framePixelArea(juce::Component& window);

@@ -2,7 +2,9 @@
 #include "ProbePlugins.h"
 
 #include "hosting/VSTHost.h"
+#include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/VSTPluginEditor.h"
+#include "hosting/vst2/VSTPluginInstance.h"
 #include "support/GuiTestSupport.h"
 
 #include <chrono>
@@ -68,15 +70,21 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
     return callFixture<Result>("fx_flipper", function, args...);
 }
 
-// The editor shows all of the plug-in's window: its window's content, the editor and the plug-in's window
-// have one size, the one wanted.
+// The editor shows all of the plug-in's window: the frame and the plug-in's window have the size wanted in
+// pixels, and the window's content, the editor and its embedding one place.
 void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                  const juce::String& when)
 {
-    EXPECT_EQ(juce::Point<int>(editor.getWidth(), editor.getHeight()), wanted) << when;
+    expectPixelsOfShow(window, editor, wanted, when);
     EXPECT_EQ(window.getContentComponent()->getScreenBounds(), editor.getScreenBounds()) << when;
     for (auto* child : editor.getChildren())
         EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << when;
+}
+
+// A logical size in pixels at the desktop's scale.
+juce::Point<int> inPixels(juce::Point<int> logical)
+{
+    return EditorPixels{desktopScale()}.toPixels(logical);
 }
 
 } // namespace
@@ -209,6 +217,16 @@ protected:
     }
 };
 
+// A run on a desktop of a scale of its own (tools/scaled-display.sh) has the framework at that scale: the
+// editor tests then show the plug-ins at it.
+TEST_F(VSTHostEditor, RunsAtTheScaleOfItsDesktop)
+{
+    const auto scale = juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {});
+    if (scale.isEmpty())
+        GTEST_SKIP() << "not started on a desktop of a given scale";
+    EXPECT_EQ(desktopScale(), scale.getDoubleValue());
+}
+
 TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
 {
     VSTHost host(nullptr);
@@ -237,13 +255,11 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
-    EXPECT_EQ(editor->getWidth(), 320);
-    EXPECT_EQ(editor->getHeight(), 200);
+    // Before its first idle, at the size it opened with.
+    EXPECT_EQ(editorPixelSizes(*window, *editor), (EditorPixelSizes{{320, 200}, {320, 200}}));
     EXPECT_EQ(openFixtureEditors(), 1);
 
-    pumpMessages(200);
-    EXPECT_EQ(editor->getWidth(), 360);
-    EXPECT_EQ(editor->getHeight(), 240);
+    expectWhole(*window, *editor, {360, 240}, "after its first idle");
     EXPECT_EQ(watcher.changes, (std::vector<std::pair<int, float>>{{1, 0.75f}}));
     EXPECT_EQ(watcher.gestures, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
     knob->removeListener(&watcher);
@@ -252,18 +268,20 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     host.showEditorWindow(nullptr);
     EXPECT_EQ(host.getEditorWindow(), window);
 
-    window->setTopLeftPosition(150, 120);
-    pumpMessages(50);
+    // The next window comes where this one was, once a window manager has framed it.
+    const juce::Point<int> moved{150, 120};
+    window->setTopLeftPosition(moved);
+    EXPECT_TRUE(GuiTest::pumpUntil([&] { return window->getPosition() == moved; }, 20000));
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
-    EXPECT_EQ(host.getWindowPosition(), juce::Point<int>(150, 120));
     host.close(); // drops the parked plug-in
 
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_effect"), 44100.0, 256, error), nullptr) << error;
     EXPECT_EQ(openFixtureEditors(), 0);
     host.showEditorWindow(nullptr);
     ASSERT_NE(host.getEditorWindow(), nullptr);
-    EXPECT_EQ(host.getEditorWindow()->getPosition(), juce::Point<int>(150, 120));
+    EXPECT_TRUE(GuiTest::pumpUntil([&] { return host.getEditorWindow()->getPosition() == moved; }, 20000))
+        << host.getEditorWindow()->getPosition().toString();
 
     // The window's own close button deletes it.
     dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow())->closeButtonPressed();
@@ -322,8 +340,9 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
-    pumpMessages(300);
-    EXPECT_GT(editor->getWidth(), 100);
+    const auto own = ownEditorSize(dynamic_cast<VSTPluginInstance&>(*host.getProcessor()->getPluginInstance()));
+    EXPECT_GT(own.x, 100);
+    expectWhole(*window, *editor, own, "MVerb");
     EXPECT_TRUE(window->isShowing());
     keepLoadedLibrariesUntilExit();
     host.close();
@@ -344,8 +363,7 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     // The size it asked for while its editor opened, before it knew its rectangle, is the editor's.
-    EXPECT_EQ(editor->getBounds().getWidth(), 300);
-    EXPECT_EQ(editor->getBounds().getHeight(), 200);
+    expectWhole(*window, *editor, {300, 200}, "opened");
     pumpMessages(300);
     const int settled = fixtureSizeRequests();
 
@@ -363,6 +381,9 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     editor->removeComponentListener(&held);
     EXPECT_LE(fixtureSizeRequests() - settled, 4);
     EXPECT_EQ(editor->getBounds().getWidth(), 500);
+    EXPECT_TRUE(GuiTest::pumpUntil([&] { return editorPixelSizes(*window, *editor).frame == inPixels({500, 400}); },
+                                   20000))
+        << editorPixelSizes(*window, *editor);
 
     // The window's close button closes it.
     window->closeButtonPressed();
@@ -392,9 +413,7 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
 
         EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
         EXPECT_EQ(callFlipper<int>("fxSizeRequests"), settled) << "show " << show;
-        EXPECT_EQ(editor->getWidth(), 640) << "show " << show;
-        EXPECT_EQ(editor->getHeight(), 420) << "show " << show;
-        EXPECT_EQ(window->getContentComponent()->getScreenBounds(), editor->getScreenBounds());
+        expectWhole(*window, *editor, {640, 420}, "show " + juce::String(show));
 
         window->closeButtonPressed();
         EXPECT_EQ(host.getEditorWindow(), nullptr);
@@ -452,9 +471,7 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
         ASSERT_NE(window, nullptr);
         auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
-        EXPECT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == own.x && editor->getHeight() == own.y; },
-                                       20000))
-            << when;
+        expectPixelsOfShow(*window, *editor, own, when);
         GuiTest::pumpUntilSteady([] { return callFixture<int>("fx_echoer", "fxSizeRequests"); }, 500, 20000);
         expectWhole(*window, *editor, own, when);
 
@@ -486,19 +503,157 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
         ASSERT_NE(window, nullptr);
         auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
-        const auto hasZoom = [&] { return editor->getWidth() == zoom.x && editor->getHeight() == zoom.y; };
-        EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << "show " << show;
+        expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
         for (const auto next : zoomsOfEachShow[show])
         {
             const juce::String when = "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
             GuiTest::pumpFor(userPauseMs);
             zoom = next;
             callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
-            EXPECT_TRUE(GuiTest::pumpUntil(hasZoom, 20000)) << when;
             expectWhole(*window, *editor, zoom, when);
         }
+        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                               scaleSuffix() + "_show" + juce::String((int)show + 1));
         window->closeButtonPressed();
         EXPECT_EQ(host.getEditorWindow(), nullptr);
     }
     host.close();
+}
+
+// A plug-in whose own size changes in quick steps, back a little and on (a resize grip dragged, zoom keys
+// pressed quickly), and then stops: the editor ends at its last size, with every core busy.
+TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
+{
+    const LoadEveryCore load;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened");
+    for (const auto step : std::vector<juce::Point<int>>{{600, 450}, {640, 480}, {600, 450}, {700, 525}, {800, 600}})
+    {
+        callFixture<void>("fx_zoomer", "fxZoom", step.x, step.y);
+        GuiTest::pumpFor(150);
+    }
+    expectWhole(*window, *editor, {800, 600}, "after the steps");
+    window->closeButtonPressed();
+    host.close();
+}
+
+// Each Show opens the editor window where the last one was, the window manager's frame around it or not;
+// an editor that grows, or has grown since, is whole on its screen, not below its edge.
+TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    const auto show = [&host]
+    {
+        host.showEditorWindow(nullptr);
+        return dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    };
+    // Once the window manager has framed and placed it.
+    const auto settledPosition = [](juce::Component& window)
+    {
+        GuiTest::pumpUntilSteady(
+            [&window]
+            {
+                const auto at = window.getScreenPosition();
+                return at.x * 65536 + at.y;
+            },
+            500, 20000);
+        return window.getScreenPosition();
+    };
+    const auto outerBounds = [](juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+        return frame ? frame->addedTo(window.getScreenBounds()) : window.getScreenBounds();
+    };
+    const auto expectWholeOnScreen = [&](juce::Component& window, const juce::String& when)
+    {
+        const auto outer = outerBounds(window);
+        const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer)->userArea;
+        EXPECT_TRUE(area.contains(outer)) << when << ": " << outer.toString() << " on " << area.toString();
+    };
+
+    juce::Point<int> last;
+    for (int round = 1; round <= 4; ++round)
+    {
+        auto* window = show();
+        ASSERT_NE(window, nullptr);
+        const auto at = settledPosition(*window);
+        if (round > 1)
+            EXPECT_EQ(at, last) << "show " << round;
+        last = at;
+        window->closeButtonPressed();
+    }
+
+    // Left near the screen's lower right corner, then grown by the plug-in.
+    auto* window = show();
+    ASSERT_NE(window, nullptr);
+    settledPosition(*window);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outerBounds(*window))->userArea;
+    const auto outer = outerBounds(*window);
+    window->setTopLeftPosition(window->getPosition() + area.getBottomRight() - outer.getBottomRight() -
+                               juce::Point<int>(10, 10));
+    settledPosition(*window);
+    expectWholeOnScreen(*window, "moved to the corner");
+    callFixture<void>("fx_zoomer", "fxZoom", 1200, 900);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {1200, 900}, "grown");
+    settledPosition(*window);
+    expectWholeOnScreen(*window, "grown");
+    last = window->getScreenPosition();
+    window->closeButtonPressed();
+
+    // Shown again at its grown size: where it was, whole.
+    window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(settledPosition(*window), last);
+    expectWholeOnScreen(*window, "shown again grown");
+    window->closeButtonPressed();
+    host.close();
+}
+
+// A plug-in asking for an editor far larger than any screen (as one that doubles its size each round ends
+// up doing) is refused, said in the log once, and the editor keeps its size; a sane size is followed after.
+TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
+{
+    struct Log : juce::Logger
+    {
+        void logMessage(const juce::String& message) override { lines.add(message); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger(&log);
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        callFixture<void>("fx_zoomer", "fxZoom", 31104, 16800);
+        GuiTest::pumpFor(300);
+    }
+    EXPECT_EQ(editorPixelSizes(*window, *editor).frame, (juce::Point<int>(400, 300)));
+    EXPECT_EQ(log.lines.size(), 1) << log.lines.joinIntoString("\n");
+    EXPECT_TRUE(log.lines[0].contains("31104 x 16800")) << log.lines[0];
+
+    GuiTest::pumpFor(int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500);
+    callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
+    expectWhole(*window, *editor, {600, 450}, "a sane size after");
+    window->closeButtonPressed();
+    host.close();
+    juce::Logger::setCurrentLogger(nullptr);
 }

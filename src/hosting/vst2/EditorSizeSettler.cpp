@@ -16,25 +16,46 @@ void EditorSizeSettler::given(Size size, Clock::time_point now)
 std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current,
                                                                     Clock::time_point now)
 {
-    if (size == current || seenWithin(givenByHost, size, now, echoWindow))
+    if (size == current)
+    {
+        lastInHold.reset(); // it is content with what it has
+        return std::nullopt;
+    }
+    if (seenWithin(givenByHost, size, now, echoWindow))
         return std::nullopt;
 
     if (holding && now - lastRequest < loopWindow)
     {
         lastRequest = now;
+        lastInHold = size;
         return std::nullopt;
     }
     holding = false;
+    lastInHold.reset();
     lastRequest = now;
 
     if (seenWithin(taken, size, now, loopWindow))
     {
         holding = true;
+        loop = {size, current};
         if (area(size) <= area(current))
             return std::nullopt;
     }
     remember(taken, nextTaken, size, now);
     return size;
+}
+
+std::optional<EditorSizeSettler::Size> EditorSizeSettler::quiet(Size current, Clock::time_point now)
+{
+    if (!holding || now - lastRequest < loopWindow)
+        return std::nullopt;
+    holding = false;
+    const auto last = lastInHold;
+    lastInHold.reset();
+    if (!last || *last == current || *last == loop[0] || *last == loop[1])
+        return std::nullopt;
+    remember(taken, nextTaken, *last, now);
+    return last;
 }
 
 void EditorSizeSettler::remember(Exchanges& list, size_t& next, Size size, Clock::time_point now)

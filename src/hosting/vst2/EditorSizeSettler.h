@@ -14,7 +14,9 @@
 // - a loop: a request to return, within a moment, to a size the editor took from the plug-in shortly
 //   before, as a plug-in does that asks for another size after every resize. The editor takes the larger
 //   of that size and its own and holds it, following no request until the plug-in has been quiet for a
-//   moment; then it follows again. A user's zoom comes seconds apart, a loop many times a second.
+//   moment; then it takes the last size the plug-in asked for in the hold, unless that is a size of the
+//   loop (a plug-in that alternates stays at the larger), and follows again. A user's zoom comes seconds
+//   apart, a loop many times a second.
 //
 // Threading: message thread only.
 class EditorSizeSettler
@@ -35,6 +37,10 @@ public:
     /** The plug-in asks for size while the editor has current: the size to take, if any. */
     std::optional<Size> requested(Size size, Size current, Clock::time_point now);
 
+    /** Asked from time to time, also when the plug-in asks nothing: the size to take now that a hold has
+        ended, if any. */
+    std::optional<Size> quiet(Size current, Clock::time_point now);
+
 private:
     struct Exchange
     {
@@ -51,4 +57,6 @@ private:
     size_t nextTaken = 0, nextGiven = 0;
     bool holding = false;
     Clock::time_point lastRequest{};
+    std::array<Size, 2> loop{};        // the sizes the plug-in went back and forth between as the hold began
+    std::optional<Size> lastInHold;    // the last size it asked for in the hold
 };

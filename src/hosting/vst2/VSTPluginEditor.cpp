@@ -11,6 +11,8 @@
 namespace
 {
 constexpr int idleIntervalMs = 20;
+// No screen is larger: a plug-in asking for more pixels a side is wrong, and the window's image could not be had.
+constexpr int largestSide = 8192;
 constexpr int placeholderWidth = 400, placeholderHeight = 300;
 
 // The plug-in talks to the X server over its own connection: the window we hand it must exist
@@ -45,7 +47,7 @@ std::vector<Window> windowsBelow(Window parent)
     return found;
 }
 
-// Gives the plug-in's mapped windows inside ours this size. The embedding resizes the window it has taken,
+// Gives the plug-in's mapped windows inside ours this size in pixels. The embedding resizes the window it has taken,
 // but it takes it on an event that may be handled only later, or, under load, be lost to it.
 void resizeWindowsBelow(Window parent, juce::Point<int> size)
 {
@@ -158,24 +160,73 @@ void VSTPluginEditor::resizeRequested(int width, int height)
     followPlugin({width, height});
 }
 
+EditorPixels VSTPluginEditor::pixels() const
+{
+    // The display's own scale, which the window's takes on; a window just made may not have it yet. Not on
+    // screen yet, the window will most likely open on the main display.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        getPeer() != nullptr ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    return {display != nullptr ? display->scale : 1.0};
+}
+
+// What the window system has for the plug-in's window: the embedding reports it only in logical units,
+// rounded.
+juce::Point<int> VSTPluginEditor::pluginWindowSize()
+{
+    auto* display = windowSystemDisplay();
+    for (const auto window : windowsBelow((Window)embedded.getHostWindowID()))
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state != IsUnmapped)
+            return {attributes.width, attributes.height};
+    }
+    return {};
+}
+
 void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
     if (closing)
         return; // a resize now would only flood the window that is going
-    if (const auto taken = sizes.requested(size, {getWidth(), getHeight()}, EditorSizeSettler::Clock::now()))
+    if (!isSane(size))
+        return;
+    const auto current = pixels().toPixels({getWidth(), getHeight()});
+    if (const auto taken = sizes.requested(size, current, EditorSizeSettler::Clock::now()))
         takePluginSize(*taken);
+}
+
+bool VSTPluginEditor::isSane(juce::Point<int> size)
+{
+    if (size.x <= largestSide && size.y <= largestSide)
+        return true;
+    if (!refusedOnce)
+        juce::Logger::writeToLog(plugin.getName() + " asked for an editor of " + juce::String(size.x) + " x " +
+                                 juce::String(size.y) + " pixels; refused, as are all beyond " +
+                                 juce::String(largestSide) + " a side");
+    refusedOnce = true;
+    return false;
 }
 
 void VSTPluginEditor::takePluginSize(juce::Point<int> size)
 {
+    if (!isSane(size))
+        return;
     takenSize = size;
-    setSize(size.x, size.y);
+    showTakenSize();
+}
+
+void VSTPluginEditor::showTakenSize()
+{
+    const auto scale = pixels();
+    shownScale = scale.scale;
+    const auto logical = scale.toLogical(takenSize);
+    setSize(logical.x, logical.y);
 }
 
 void VSTPluginEditor::resized()
 {
     const juce::ScopedValueSetter<bool> guard(resizing, true);
-    givenSize = {getWidth(), getHeight()};
+    givenSize = pixels().toPixels({getWidth(), getHeight()});
     if (givenSize != takenSize)
         sizes.given(givenSize, EditorSizeSettler::Clock::now());
     embedded.setBounds(getLocalBounds());
@@ -186,10 +237,10 @@ void VSTPluginEditor::resized()
 void VSTPluginEditor::childBoundsChanged(juce::Component* child)
 {
     // The plug-in resized its own window: the editor follows it, unless that is the size it was given.
-    if (child != &embedded || resizing || closing || embedded.getWidth() <= 0 || embedded.getHeight() <= 0)
+    if (child != &embedded || resizing || closing || !pluginEditorOpen)
         return;
-    const juce::Point<int> size{embedded.getWidth(), embedded.getHeight()};
-    if (size != givenSize)
+    const auto size = pluginWindowSize();
+    if (size.x > 0 && size.y > 0 && size != givenSize)
         followPlugin(size);
 }
 
@@ -198,6 +249,12 @@ void VSTPluginEditor::timerCallback()
     if (!pluginEditorOpen)
         return;
     plugin.getEffect().dispatch(effEditIdle);
+    // A plug-in that went quiet in a hold gets the size it asked for last.
+    if (const auto taken = sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), EditorSizeSettler::Clock::now()))
+        takePluginSize(*taken);
+    // The window opened on a display of another scale than the one guessed before it was on screen.
+    if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))
+        showTakenSize();
     // Some plug-ins know their size only once they run: until the editor has one from it, it is asked for.
     if (takenSize == juce::Point<int>())
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/EditorSizeSettler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,9 @@ class VSTPluginInstance;
 // plug-in that knows no size by then gets a placeholder until it does. A size the plug-in asks for (or
 // gives its own window) is followed as EditorSizeSettler decides, and a size we gave its window is never
 // taken for a request: a plug-in that echoes what it was given, asks again after every resize, or
-// alternates between two sizes, cannot fight the window for ever.
+// alternates between two sizes, cannot fight the window for ever. Sizes to and from the plug-in are in the
+// screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
+// A size larger than any screen is refused, and said in the log once.
 //
 // Threading: message thread only; a size request that arrives on another thread is passed on
 // asynchronously.
@@ -40,17 +43,24 @@ public:
 private:
     void timerCallback() override;
     juce::Rectangle<int> getPluginRect() const;
+    EditorPixels pixels() const;
+    juce::Point<int> pluginWindowSize();
     void followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
+    void showTakenSize();
+    bool isSane(juce::Point<int> size);
 
     VSTPluginInstance& plugin;
     juce::XEmbedComponent embedded{true, true};
     bool pluginEditorOpen = false;
     bool closing = false;
     bool resizing = false;
+    bool refusedOnce = false; // a size beyond any screen was asked for and said in the log
     EditorSizeSettler sizes;
-    juce::Point<int> takenSize; // the size last taken from the plug-in; none until it gives one
-    juce::Point<int> givenSize; // the size last given to the plug-in's window
+    // In pixels: the size last taken from the plug-in (none until it gives one), and the size last given
+    // to its window.
+    juce::Point<int> takenSize, givenSize;
+    double shownScale = 1.0; // the display's scale when the taken size was last shown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };
