@@ -322,8 +322,7 @@ void TonverraInterface::setPitchShift(juce::int8 value)
     if (auto* player = getPlayer())
         player->setPitchShift(value);
     setProjectValue(rangeOf(SettingInfo::pitchShift).key, (int)value);
-    notifyControlChanged(SettingInfo::pitchShift);
-    allNotesOff(); // notes sounding under the old transposition end
+    notifyControlChanged(SettingInfo::pitchShift); // the player ends the notes of the old shift
 }
 
 void TonverraInterface::setInstrumentGain(float value)

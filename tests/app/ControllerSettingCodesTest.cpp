@@ -330,15 +330,14 @@ TEST_F(Started, CurveAndChannelModeAnnounceNothing)
     EXPECT_EQ(f.controller->getProjectValue("midichannel", {}), "0");
 }
 
-TEST_F(Started, PitchShiftEndsSoundingNotesAfterItsAnnouncement)
+TEST_F(Started, PitchShiftEndsSoundingNotesOnceWhenItChanges)
 {
-    f.audio->sent.clear();
+    Traces traces(f, observer);
     f.controller->setPitchShift(-7);
     EXPECT_EQ(f.controller->getPitchShift(), -7);
-    int allOff = 0;
-    for (const auto& m : f.audio->sent)
-        allOff += m.isAllNotesOff() ? 1 : 0;
-    EXPECT_EQ(allOff, 16);
+    EXPECT_EQ(traces.allNotesOff(), 16);
+    f.controller->setPitchShift(-7);
+    EXPECT_EQ(traces.allNotesOff(), 0);
 }
 
 TEST_F(Started, PlayNoteSendsOnChannelOne)

@@ -149,6 +149,82 @@ TEST(PluginUnderAutomation, LearnedControllersAtRestChangeNothingAndTellTheHostN
     EXPECT_EQ(host.getText(effGetParamDisplay, pitchShift), "0");
     EXPECT_EQ(host.getText(effGetParamDisplay, 4), "7");
 }
+const juce::String builtInInstrument =
+    "<Tonverra><VALUE name=\"instrumentplugin64\" val=\"vxm EPiano (Built-in)\"/></Tonverra>";
+
+struct Strike
+{
+    double energy = 0.0;                            // of the half second from the note on
+    std::vector<RawHost::SentEvent> midiOfItsBlock; // as the host received it
+};
+
+// A note struck at sample 0 of a block, with the pitch shift moved from 0 to +2 just before that block or
+// not, through the plug-in's own instrument.
+Strike strikeAtABlocksStart(VstInt32 level, int size, bool shiftChanges)
+{
+    RawHost host(pluginFile);
+    EXPECT_TRUE(host.isOpen());
+    Strike strike;
+    if (!host.isOpen())
+        return strike;
+    host.setChunk(chunkOf(builtInInstrument));
+    host.setProcessLevel(level);
+    host.start(44100.0f, size);
+    const std::vector<float> quiet((size_t)size, 0.0f);
+    const float plusTwo = 0.54f; // off the grid: applied, the value reads as 26 / 48
+    onOtherThread(
+        [&]
+        {
+            for (int block = 0; block < 4; ++block)
+                host.process(quiet.data(), size);
+            if (shiftChanges)
+            {
+                host.setParameter(pitchShift, plusTwo);
+                // Offline the block waits for the value; in real time it is in effect once the loop applied
+                // it.
+                for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                     level != kVstProcessLevelOffline && host.getParameter(pitchShift) == plusTwo &&
+                     std::chrono::steady_clock::now() < until;)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            host.takeMidi();
+            host.process(quiet.data(), size, {{0, juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)}});
+            strike.midiOfItsBlock = host.takeMidi().front();
+            for (int heard = 0; heard < 22050; heard += size)
+            {
+                for (const float sample : host.left)
+                    strike.energy += (double)sample * sample;
+                host.process(quiet.data(), size);
+            }
+        });
+    return strike;
+}
+
+TEST(PluginUnderAutomation, ANoteAtTheFirstSampleOfAPitchShiftChangeSounds)
+{
+    PluginHome home;
+    for (const auto& level : levels)
+        for (const int size : {64, 256, 1024, 3000, 4096})
+        {
+            SCOPED_TRACE(std::string(level.name) + ", blocks of " + std::to_string(size));
+            const auto unshifted = strikeAtABlocksStart(level.level, size, false);
+            ASSERT_GT(unshifted.energy, 0.0);
+            const auto shifted = strikeAtABlocksStart(level.level, size, true);
+            EXPECT_GT(shifted.energy, 0.5 * unshifted.energy);
+
+            // The old notes end ahead of the first shifted one, at its sample.
+            std::vector<std::string> order;
+            for (const auto& event : shifted.midiOfItsBlock)
+                if (event.message.isControllerOfType(123) || event.message.isNoteOn())
+                    order.push_back((event.message.isNoteOn()
+                                         ? "on " + std::to_string(event.message.getNoteNumber())
+                                         : std::string("all off")) +
+                                    " @" + std::to_string(event.position));
+            std::vector<std::string> expected(16, "all off @0");
+            expected.push_back("on 64 @0");
+            EXPECT_EQ(order, expected);
+        }
+}
 } // namespace
 
 #endif
