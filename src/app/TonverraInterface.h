@@ -303,6 +303,8 @@ public:
 
 private:
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
+    /** The step, semitone or choice a stepped setting holds now. */
+    int currentStep(int code);
     double readSetting(const SettingRange& range);
     void startMidiOutput();
     void startPluginManager(std::unique_ptr<PluginManager>& manager, bool instrument);

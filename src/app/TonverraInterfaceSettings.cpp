@@ -10,6 +10,7 @@
 #include "recognition/RecognitionPresetManager.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -29,6 +30,28 @@ int limitWhole(int code, int value)
 float limitFraction(int code, float value)
 {
     return (float)rangeOf(code).limit(value);
+}
+
+// The step, semitone or choice a normalised value selects for a stepped setting; none for the others.
+std::optional<int> selectedStep(int code, float v, int sustainTypes)
+{
+    switch (code)
+    {
+    case SettingInfo::pitchPrediction:
+        return nearestInteger(3.0f * v);
+    case SettingInfo::recognitionType:
+        return nearestInteger(v) > 0 ? polyphonicVoices : 1;
+    case SettingInfo::pitchBends:
+        return nearestInteger(v);
+    case SettingInfo::pitchBendRange:
+        return nearestInteger(11.0f * v) + 1;
+    case SettingInfo::pitchShift:
+        return nearestInteger(48.0f * v) - 24;
+    case SettingInfo::sustain:
+        return nearestInteger((float)(sustainTypes - 1) * v);
+    default:
+        return std::nullopt;
+    }
 }
 
 bool isMessageThread()
@@ -146,7 +169,10 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
     if (const auto* range = SettingRange::ofCode(code))
         v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
 
-    if (std::abs(getNormalisedValue(code) - v) <= 1e-6f)
+    // A host re-sends its automation every block, a learned controller its resting value: for a stepped
+    // setting only another step is a change, whatever the value between steps.
+    const auto step = selectedStep(code, v, sustainTypeNames.size());
+    if (step ? *step == currentStep(code) : std::abs(getNormalisedValue(code) - v) <= 1e-6f)
         return;
 
     switch (code)
@@ -160,26 +186,26 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
         if (code == SettingInfo::sensitivity)
             preset.sensitivity = v;
         else
-            preset.pitchPrediction = nearestInteger(3.0f * v);
+            preset.pitchPrediction = *step;
         if (preset.name.isNotEmpty())
             presetManager->storePreset(preset, true);
         presetManager->selectPreset(preset.name);
         break;
     }
     case SettingInfo::recognitionType:
-        setPolyphony(nearestInteger(v) > 0 ? 5 : 1);
+        setPolyphony(*step);
         break;
     case SettingInfo::pitchBends:
-        setPitchBendType((juce::int8)nearestInteger(v));
+        setPitchBendType((juce::int8)*step);
         break;
     case SettingInfo::pitchBendRange:
-        setPitchBendRange((juce::int8)(nearestInteger(11.0f * v) + 1));
+        setPitchBendRange((juce::int8)*step);
         break;
     case SettingInfo::pitchShift:
-        setPitchShift((juce::int8)(nearestInteger(48.0f * v) - 24));
+        setPitchShift((juce::int8)*step);
         break;
     case SettingInfo::sustain:
-        setSustainType(nearestInteger((float)(sustainTypeNames.size() - 1) * v));
+        setSustainType(*step);
         break;
     case SettingInfo::midiVelocity:
         setVelocityGain(v);
@@ -197,6 +223,27 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
     // On the message thread, which is what the message-manager lock would give.
     const float readBack = getNormalisedValue(code);
     controlObservers.call([&](ControlObserver& o) { o.controlChangedByMidi(code, readBack); });
+}
+
+int TonverraInterface::currentStep(int code)
+{
+    switch (code)
+    {
+    case SettingInfo::pitchPrediction:
+        return presetManager != nullptr ? presetManager->getCurrentPreset().pitchPrediction : -1;
+    case SettingInfo::recognitionType:
+        return getPolyphony() > 1 ? polyphonicVoices : 1;
+    case SettingInfo::pitchBends:
+        return getPitchBendType();
+    case SettingInfo::pitchBendRange:
+        return getPitchBendRange();
+    case SettingInfo::pitchShift:
+        return getPitchShift();
+    case SettingInfo::sustain:
+        return getSustainType();
+    default:
+        return -1;
+    }
 }
 
 // Setters: the player or recogniser first, then the project value, then the announcement.
@@ -275,8 +322,7 @@ void TonverraInterface::setPitchShift(juce::int8 value)
     if (auto* player = getPlayer())
         player->setPitchShift(value);
     setProjectValue(rangeOf(SettingInfo::pitchShift).key, (int)value);
-    notifyControlChanged(SettingInfo::pitchShift);
-    allNotesOff(); // notes sounding under the old transposition end
+    notifyControlChanged(SettingInfo::pitchShift); // the player ends the notes of the old shift
 }
 
 void TonverraInterface::setInstrumentGain(float value)

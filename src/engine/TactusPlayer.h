@@ -41,7 +41,8 @@ public:
 // operations that reach the hosted processors (prepareToPlay, releaseResources, setPitchBendRange) take
 // it too, so they wait for a running block; setBypassed comes on the audio thread before a block. Setters
 // and tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
-// they store plain values or hand the recogniser and the chain slots over atomically, and release
+// they store plain values (a pitch shift comes into effect at the block's next MIDI pass, with its
+// all-notes-off) or hand the recogniser and the chain slots over atomically, and release
 // replaced objects only after the block that may use them has ended, never on the audio thread. The
 // block's MIDI buffers, and the frames it posts, have room for the events prepareMidi was told of and
 // are filled at a constant cost an event; the block never allocates except when a MIDI buffer, or a
@@ -142,6 +143,9 @@ public:
     int getSampleRate() const { return sampleRate; }
 
     // MidiProcessor
+    /** A pitch shift set since the last pass comes into effect here: the pass's MIDI begins with an
+        all-notes-off on every channel, ahead of anything at its first sample. */
+    void processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, float blockMs) override;
     void handleMidiMessage(const juce::MidiMessage& message, juce::MidiBuffer& out) override;
     bool handleSustainPedal(int controller, int value, juce::MidiBuffer& out);
 
@@ -204,6 +208,7 @@ private:
     std::atomic<bool> accessPagePending{false};
     std::atomic<int> velocityCurve{0};
     std::atomic<int> pitchShift{0};
+    int shiftInEffect = 0; // audio thread only
     VSTHost instrumentHost, effectHost;
     std::atomic<int> bendRange{0};
     std::atomic<float> instrumentGain{0.5f}, effectGain{0.5f};

@@ -2,6 +2,20 @@
 
 #include <cmath>
 
+void TactusPlayer::processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out, float blockMs)
+{
+    // One shift for the whole pass, and its change in the same place as the end of the notes played under
+    // the old one: a note at the change's sample or later sounds, none shifted anew comes before the end.
+    const int shift = pitchShift.load();
+    if (shift != shiftInEffect)
+    {
+        shiftInEffect = shift;
+        for (int channel = 1; channel <= 16; ++channel)
+            addAtEvent(out, juce::MidiMessage::controllerEvent(channel, 123, 0));
+    }
+    MidiProcessor::processMidi(in, out, blockMs);
+}
+
 void TactusPlayer::handleMidiMessage(const juce::MidiMessage& message, juce::MidiBuffer& out)
 {
     juce::MidiMessage copy(message);
@@ -24,7 +38,7 @@ void TactusPlayer::handleMidiMessage(const juce::MidiMessage& message, juce::Mid
 
     const bool noteOff = copy.isNoteOff(true);
     if (copy.isNoteOn() || noteOff)
-        copy.setNoteNumber(((copy.getNoteNumber() + pitchShift.load()) % 128 + 128) % 128);
+        copy.setNoteNumber(((copy.getNoteNumber() + shiftInEffect) % 128 + 128) % 128);
 
     const int sustain = sustainKind.load();
     if (noteOff && (sustain == 1 || sustain == 2) && sustainDown)

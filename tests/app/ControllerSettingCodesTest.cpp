@@ -175,6 +175,130 @@ TEST_F(Started, AnUnchangedValueWritesOnlyTheLearnKey)
     EXPECT_TRUE(observer.calls.empty());
 }
 
+// What a change of a setting leaves behind: announcements (which reach the host as automation), the
+// all-notes-off sent and those a block of the player makes, and preset files written or waiting.
+struct Traces
+{
+    explicit Traces(ControllerFixture& fixture, RecordingControlObserver& recorder)
+        : f(fixture), observer(recorder)
+    {
+        clear();
+    }
+
+    void clear()
+    {
+        allNotesOff();
+        observer.calls.clear();
+        f.controller->getRecognitionPresetManager()->flushPresetWrites();
+        for (auto& file : presetFiles())
+            file.setLastModificationTime(longAgo);
+    }
+
+    int announcements(int code) const
+    {
+        int count = 0;
+        for (const auto& call : observer.calls)
+            count += call.code == code && !call.byMidi ? 1 : 0;
+        return count;
+    }
+
+    int allNotesOff()
+    {
+        int count = 0;
+        for (const auto& message : f.audio->sent)
+            count += message.isAllNotesOff() ? 1 : 0;
+        f.audio->sent.clear();
+        juce::MidiBuffer midi;
+        std::vector<float> silence(256, 0.0f), left(256), right(256);
+        const float* in[2] = {silence.data(), silence.data()};
+        float* out[2] = {left.data(), right.data()};
+        std::thread audio([&] { f.controller->getPlayer()->processFloat(in, 2, out, 2, 256, midi); });
+        audio.join();
+        for (const auto event : midi)
+            count += event.getMessage().isAllNotesOff() ? 1 : 0;
+        return count;
+    }
+
+    int presetFilesWritten() const
+    {
+        int count = f.controller->getRecognitionPresetManager()->hasPendingWrites() ? 1 : 0;
+        for (const auto& file : presetFiles())
+            count += file.getLastModificationTime() > longAgo ? 1 : 0;
+        return count;
+    }
+
+    juce::Array<juce::File> presetFiles() const
+    {
+        return f.home.quorvane()
+            .getChildFile("TNRecognitionPresets")
+            .findChildFiles(juce::File::findFiles, false);
+    }
+
+    const juce::Time longAgo{2001, 0, 1, 0, 0};
+    ControllerFixture& f;
+    RecordingControlObserver& observer;
+};
+
+// A host re-sends its automation every block, off the steps and with a jitter far smaller than one, and a
+// learned controller at rest (a knob, an expression pedal's stream) its one value: a stepped setting
+// changes only when another step, semitone or choice is chosen, then once.
+TEST_F(Started, AStepReSentByAHostOrALearnedControllerChangesNothing)
+{
+    const struct
+    {
+        int code;
+        float otherStep; // a host's value off the grid, in another step than controller value 64
+        int allNotesOff; // at that change
+    } cases[] = {
+        {SettingInfo::pitchShift, 0.70f, 16},    {SettingInfo::sustain, 0.9f, 0},
+        {SettingInfo::pitchBendRange, 0.3f, 0},  {SettingInfo::recognitionType, 0.2f, 0},
+        {SettingInfo::pitchPrediction, 0.1f, 0}, {SettingInfo::pitchBends, 0.2f, 0},
+    };
+    constexpr int learned = 20, resting = 64;
+    const float restingValue = (float)resting / 127.0f;
+    const auto learnedController = [&](int value)
+    {
+        NoteState frame;
+        frame.source = f.controller->getPlayer();
+        frame.midiIn.addEvent(juce::MidiMessage::controllerEvent(1, learned, value), 0);
+        f.controller->frameAnalysed(frame);
+    };
+    const auto reSend = [&](int code, float value)
+    {
+        for (int block = 0; block < 100; ++block)
+        {
+            f.controller->applyNormalisedValue(code, value + (block % 3 - 1) * 1e-5f, -1);
+            learnedController(resting);
+        }
+    };
+    for (const auto& c : cases)
+    {
+        const auto* entry = SettingInfo::find(c.code);
+        SCOPED_TRACE(entry->name);
+        for (const auto& other : SettingInfo::table)
+            f.controller->getProjectSettings().removeValue(midiLearnKey(other.name));
+        f.controller->setProjectValue(midiLearnKey(entry->name), learned);
+        f.controller->loadMidiLearnBindings();
+        learnedController(resting);
+        const float atRest = f.controller->getNormalisedValue(c.code);
+        Traces traces(f, observer);
+
+        reSend(c.code, restingValue);
+        EXPECT_FLOAT_EQ(f.controller->getNormalisedValue(c.code), atRest);
+        EXPECT_EQ(observer.calls.size(), 0u);
+        EXPECT_EQ(traces.allNotesOff(), 0);
+        EXPECT_EQ(traces.presetFilesWritten(), 0);
+
+        // Another step, re-sent as often, is one change.
+        for (int block = 0; block < 100; ++block)
+            f.controller->applyNormalisedValue(c.code, c.otherStep + (block % 3 - 1) * 1e-5f, -1);
+        EXPECT_NE(f.controller->getNormalisedValue(c.code), atRest);
+        EXPECT_EQ(traces.announcements(c.code), 1);
+        EXPECT_EQ(traces.allNotesOff(), c.allNotesOff);
+        EXPECT_EQ(traces.presetFilesWritten(), c.code == SettingInfo::pitchPrediction ? 1 : 0);
+    }
+}
+
 TEST_F(Started, BendTypeAndRangeMeetInThePlayer)
 {
     auto* player = f.controller->getPlayer();
@@ -206,15 +330,14 @@ TEST_F(Started, CurveAndChannelModeAnnounceNothing)
     EXPECT_EQ(f.controller->getProjectValue("midichannel", {}), "0");
 }
 
-TEST_F(Started, PitchShiftEndsSoundingNotesAfterItsAnnouncement)
+TEST_F(Started, PitchShiftEndsSoundingNotesOnceWhenItChanges)
 {
-    f.audio->sent.clear();
+    Traces traces(f, observer);
     f.controller->setPitchShift(-7);
     EXPECT_EQ(f.controller->getPitchShift(), -7);
-    int allOff = 0;
-    for (const auto& m : f.audio->sent)
-        allOff += m.isAllNotesOff() ? 1 : 0;
-    EXPECT_EQ(allOff, 16);
+    EXPECT_EQ(traces.allNotesOff(), 16);
+    f.controller->setPitchShift(-7);
+    EXPECT_EQ(traces.allNotesOff(), 0);
 }
 
 TEST_F(Started, PlayNoteSendsOnChannelOne)

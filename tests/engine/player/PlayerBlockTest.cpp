@@ -125,6 +125,8 @@ TEST(PlayerBlock, MidiInTheBlockKeepsItsPlaceThroughTheChain)
     MidiProcessor::Ptr slot = new MidiProcessor();
     f.player->setMidiProcessor(slot.get(), 1);
     juce::MidiBuffer midi;
+    f.runBlock(midi); // the shift comes into effect with its all-notes-off
+    midi.clear();
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 70), 150);
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)90), 200);
     midi.addEvent(juce::MidiMessage::pitchWheel(1, 9000), 201);

@@ -67,6 +67,7 @@ TEST(PlayerMidiHandler, PitchShiftWrapsNotesOfNoteOnsAndNoteOffs)
     for (const auto& c : cases)
     {
         f.player->setPitchShift(c.shift);
+        handle(*f.player, {}); // the change and its all-notes-off
         const auto out = handle(*f.player, {c.in});
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].getNoteNumber(), c.expectedNote) << "shift " << c.shift;
@@ -75,10 +76,42 @@ TEST(PlayerMidiHandler, PitchShiftWrapsNotesOfNoteOnsAndNoteOffs)
     EXPECT_EQ(f.player->getTuning().transpose, 12);
 }
 
+// A new shift ends, once and ahead of everything in the pass, the notes played under the old one: a note at
+// the change's first sample sounds, shifted. The same shift set again changes nothing.
+TEST(PlayerMidiHandler, APitchShiftChangeEndsTheOldNotesAheadOfTheFirstShiftedOne)
+{
+    EngineFixture f;
+    const auto pass = [&](const juce::MidiMessage& note)
+    {
+        juce::MidiBuffer in, out;
+        in.addEvent(note, 0);
+        f.player->processMidi(in, out, 1.0f);
+        std::vector<std::pair<int, juce::MidiMessage>> result;
+        for (const auto metadata : out)
+            result.emplace_back(metadata.samplePosition, metadata.getMessage());
+        return result;
+    };
+    f.player->setPitchShift(3);
+    const auto changed = pass(on(60, 100));
+    ASSERT_EQ(changed.size(), 17u);
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        EXPECT_TRUE(isAllNotesOff(changed[(size_t)channel - 1].second, channel)) << channel;
+        EXPECT_EQ(changed[(size_t)channel - 1].first, 0);
+    }
+    EXPECT_TRUE(changed[16].second.isNoteOn());
+    EXPECT_EQ(changed[16].second.getNoteNumber(), 63);
+    EXPECT_EQ(changed[16].first, 0);
+
+    f.player->setPitchShift(3);
+    EXPECT_EQ(pass(off(60)).size(), 1u);
+}
+
 TEST(PlayerMidiHandler, OtherMessagesPassUnchanged)
 {
     EngineFixture f;
     f.player->setPitchShift(5);
+    handle(*f.player, {});
     const juce::MidiMessage passing[] = {
         juce::MidiMessage::pitchWheel(2, 9000), juce::MidiMessage::aftertouchChange(1, 60, 20),
         juce::MidiMessage::programChange(3, 7), juce::MidiMessage::controllerEvent(1, 7, 100)};
@@ -132,6 +165,7 @@ TEST(PlayerMidiHandler, MessagesKeepTheirPlaceAndHeldOnesLeaveWithThePedal)
     EngineFixture f;
     f.player->setVelocityCurve(1);
     f.player->setPitchShift(-2);
+    handle(*f.player, {});
     const auto out = handle(*f.player, {on(60, 64), juce::MidiMessage::pitchWheel(1, 9000), off(60)});
     ASSERT_EQ(out.size(), 3u);
     for (size_t i = 0; i < out.size(); ++i)
