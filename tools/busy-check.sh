@@ -47,7 +47,7 @@ done
 display_numbers=()
 for copy in $(seq "$copies"); do
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   displays+=($!)
   read -r number <"$fifo"; rm -f "$fifo"
   display_numbers+=("$number")
