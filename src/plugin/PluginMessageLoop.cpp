@@ -1,5 +1,6 @@
 #include "plugin/PluginMessageLoop.h"
 
+#include "plugin/FrameworkDisplay.h"
 #include "plugin/ProcessExitGate.h"
 
 #include <semaphore.h>
@@ -156,6 +157,7 @@ void PluginMessageLoop::enter()
     static const StopAtExit stopAtExit;
     juce::ignoreUnused(stopAtExit);
     juce::initialiseJuce_GUI();
+    FrameworkDisplay::open();
     state.stopping = false;
     state.pause =
         std::chrono::milliseconds(juce::SystemStats::getEnvironmentVariable(pauseVariable, {}).getIntValue());
