@@ -1,5 +1,6 @@
 // The plug-in library over the whole life of a host's process: hosts that end with an instance still
-// open, hosts that open its editor, and hosts that unload the library after saving and load it again.
+// open, also from inside a call into the plug-in, hosts that open its editor, and hosts that unload the
+// library after saving and load it again.
 
 #include "PluginHome.h"
 #include "PluginTestSupport.h"
@@ -242,6 +243,26 @@ EditorHostRun runEditorHost(const char* mode, const juce::String& display, const
                         : WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                             : "signal " + std::to_string(WTERMSIG(status));
     return {ending, errors.loadFileAsString()};
+}
+
+// A host that ends its process from inside a call into the plug-in: its X error handler calls exit(1) while
+// the call holds the plug-in's message loop. Nothing of the plug-in waits at the end for its own thread,
+// which waits for that call.
+TEST(PluginProcessLife, AHostThatEndsItsProcessFromInsideAnEditorCallEnds)
+{
+    const ExitingChildOptions childOptions;
+    PluginHome home;
+    PrivateDisplay display;
+    if (display.getName().isEmpty())
+        GTEST_SKIP() << "no virtual display could be started (is Xvfb installed?)";
+    for (const char* mode : {"exit-in-open", "exit-in-close"})
+    {
+        SCOPED_TRACE(mode);
+        const auto run = runEditorHost(mode, display.getName(), home.home.folder.getChildFile("errors.txt"));
+        EXPECT_EQ(run.ending, "exit code 1") << run.standardError;
+        // The host's own error: a window it took away (BadWindow, or BadDrawable for a drawing on it).
+        EXPECT_TRUE(run.standardError.contains("X error: Bad")) << run.standardError;
+    }
 }
 
 // A fresh X server without a window manager lacks the window-manager atoms; the editor opens, idles and
