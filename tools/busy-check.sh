@@ -53,6 +53,10 @@ for copy in $(seq "$copies"); do
   display_numbers+=("$number")
 done
 
+# JACK allows only a few servers on a machine, other developers' and CI's included: the copies' JACK
+# tests take turns at starting theirs (tests/support/JackTestServer.h).
+export TN_JACK_TEST_LOCK=$logs/jack-server.lock
+
 for round in $(seq "$rounds"); do
   for program in "$@"; do
     name=$(basename "$program")
