@@ -317,7 +317,9 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     ASSERT_TRUE(run.start()) << home.log();
     ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)"));
     ASSERT_TRUE(run.shiftPitchUpAnOctave());
-    ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
+    // The project's Save waits for the plug-in's state as well: not where the plug-in never hands it over.
+    if (!way.cut)
+        ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
     home.trace().deleteFile();
 
     const auto pid = run.program.getProcessId();
