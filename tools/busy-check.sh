@@ -47,11 +47,15 @@ done
 display_numbers=()
 for copy in $(seq "$copies"); do
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   displays+=($!)
   read -r number <"$fifo"; rm -f "$fifo"
   display_numbers+=("$number")
 done
+
+# JACK allows only a few servers on a machine, other developers' and CI's included: the copies' JACK
+# tests take turns at starting theirs (tests/support/JackTestServer.h).
+export TN_JACK_TEST_LOCK=$logs/jack-server.lock
 
 for round in $(seq "$rounds"); do
   for program in "$@"; do

@@ -13,7 +13,7 @@ cmake --build "$build" -j3 --target bench_ui_heartbeat >/dev/null
 home=$(mktemp -d)
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r display <"$fifo"
 rm -f "$fifo"

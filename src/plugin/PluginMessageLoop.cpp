@@ -1,5 +1,6 @@
 #include "plugin/PluginMessageLoop.h"
 
+#include "plugin/FrameworkDisplay.h"
 #include "plugin/ProcessExitGate.h"
 
 #include <semaphore.h>
@@ -125,8 +126,11 @@ void stopOwnThread()
 {
     state.stopping = true;
     PluginMessageLoop::wake();
-    if (std::this_thread::get_id() == state.ownThread.get_id())
-        state.ownThread.detach(); // a message that ends the process: the thread stops as it returns
+    // A message that ends the process runs on the own thread, which stops as it returns. A host that ends
+    // its process from inside a call holding the lock (an X error handler, a fatal-error handler) keeps the
+    // lock for good, and the own thread may be waiting for it: it ends with the process.
+    if (std::this_thread::get_id() == state.ownThread.get_id() || PluginMessageLoop::holdsLock())
+        state.ownThread.detach();
     else
         state.ownThread.join();
     state.ownThreadId = nullptr;
@@ -156,6 +160,7 @@ void PluginMessageLoop::enter()
     static const StopAtExit stopAtExit;
     juce::ignoreUnused(stopAtExit);
     juce::initialiseJuce_GUI();
+    FrameworkDisplay::open();
     state.stopping = false;
     state.pause =
         std::chrono::milliseconds(juce::SystemStats::getEnvironmentVariable(pauseVariable, {}).getIntValue());

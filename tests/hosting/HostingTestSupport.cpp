@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <dlfcn.h>
 #include <fstream>
 #include <link.h>
@@ -66,6 +67,19 @@ double processCpuSeconds()
         else if (i == 15)
             system = std::stoull(field);
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+double threadCpuSecondsOf(const std::function<void()>& work)
+{
+    const auto now = []
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double before = now();
+    work();
+    return now() - before;
 }
 
 double cpuWhilePumping(int milliseconds)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -38,6 +39,10 @@ inline void pumpMessages(int milliseconds)
 // The processor time this process has used, in seconds: unlike the time on a clock, it does not grow
 // while other processes keep the machine busy.
 double processCpuSeconds();
+
+// The processor time the calling thread spends in work, in seconds: what a step on the message thread
+// costs, whatever the machine's other processes and this process's other threads do meanwhile.
+double threadCpuSecondsOf(const std::function<void()>& work);
 
 // The share of one core this process uses while its message loop runs for a while.
 double cpuWhilePumping(int milliseconds);

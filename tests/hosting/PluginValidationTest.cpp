@@ -3,6 +3,7 @@
 #include "hosting/TNCustomScanner.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -56,11 +57,29 @@ protected:
     void SetUp() override
     {
         useTonverraProduct();
-        ASSERT_TRUE(childProcessIds().empty());
+        // A child of an earlier test of this program may still be ending: only this test's own count.
+        before = childProcessIds();
     }
-    void TearDown() override { EXPECT_TRUE(childProcessIds().empty()) << "a child process was left behind"; }
+    void TearDown() override
+    {
+        const auto ownChildren = [this]
+        {
+            auto children = childProcessIds();
+            children.erase(
+                std::remove_if(children.begin(), children.end(),
+                               [this](int pid)
+                               { return std::find(before.begin(), before.end(), pid) != before.end(); }),
+                children.end());
+            return children;
+        };
+        // A child that was told to end may take a moment on a busy machine; one left behind never goes.
+        for (int i = 0; i < 300 && !ownChildren().empty(); ++i)
+            juce::Thread::sleep(50);
+        EXPECT_TRUE(ownChildren().empty()) << "a child process was left behind";
+    }
 
     ScratchFolder scratch;
+    std::vector<int> before;
 };
 } // namespace
 

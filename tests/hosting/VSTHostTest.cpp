@@ -440,11 +440,11 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
 
         ResizeCounter resizes;
         window->addComponentListener(&resizes);
-        // What the close costs, not how long a busy machine keeps it waiting for a core: dropping the
-        // flood's events one at a time takes seconds of processor time.
-        const double cpuBefore = processCpuSeconds();
-        window->closeButtonPressed();
-        EXPECT_LT(processCpuSeconds() - cpuBefore, 1.0) << "show " << show;
+        // What the close costs the message thread, not how long a busy machine keeps it waiting for a core
+        // nor what the process's other threads do meanwhile: dropping the flood's events one at a time
+        // takes seconds of processor time.
+        const double closing = threadCpuSecondsOf([window] { window->closeButtonPressed(); });
+        EXPECT_LT(closing, 1.0) << "show " << show;
         EXPECT_EQ(resizes.count, 0) << "show " << show;
         EXPECT_EQ(host.getEditorWindow(), nullptr);
         EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);

@@ -23,7 +23,9 @@ inline void useTonverraProduct()
     setProductInfo(10, "1.0.0", "Standalone");
 }
 
-// The ids of this process's child processes, running or not yet reaped.
+// The ids of this process's child processes, running or not yet reaped, but for the framework's desktop
+// queries: it gives its gsettings child 200 ms and then leaves it running or unreaped for good, which a
+// busy machine outlasts.
 inline std::vector<int> childProcessIds()
 {
     std::vector<int> children;
@@ -33,7 +35,9 @@ inline std::vector<int> childProcessIds()
         // "pid (name) state ppid ...": the name may hold blanks, so read after its closing bracket.
         const auto fields =
             juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
-        if (fields.size() > 1 && fields[1].getIntValue() == (int)getpid())
+        const auto name =
+            stat.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+        if (fields.size() > 1 && fields[1].getIntValue() == (int)getpid() && name != "gsettings")
             children.push_back(entry.getFileName().getIntValue());
     }
     return children;

@@ -1,9 +1,11 @@
 #pragma once
 
 // A test with a window that the host makes, as a VST host on Linux gives one to a plug-in's editor.
-// Needs an X display; skips without one.
+// Needs an X display: skips when none is named, fails when the one named cannot be reached.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 // After the test framework, whose own names the X headers' macros would replace.
 #include <X11/Xlib.h>
@@ -14,9 +16,11 @@ protected:
     // Opens the display and makes the host window; the test is skipped when there is no display.
     void openHostWindow(unsigned int width, unsigned int height, bool mapped)
     {
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr)
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == 0)
             GTEST_SKIP() << "no display";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "DISPLAY is " << name << ", but no X display answers there";
         hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
         if (mapped)
             XMapWindow(display, hostWindow);

@@ -1,5 +1,6 @@
 // The plug-in library over the whole life of a host's process: hosts that end with an instance still
-// open, and hosts that unload the library after saving and load it again.
+// open, also from inside a call into the plug-in, hosts that open its editor, and hosts that unload the
+// library after saving and load it again.
 
 #include "PluginHome.h"
 #include "PluginTestSupport.h"
@@ -8,14 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+// After the test framework, whose own names the X headers' macros would replace.
+#include "support/PrivateDisplay.h"
 
 #ifdef TN_PLUGIN_LIBRARY
 
@@ -188,6 +195,88 @@ TEST(PluginProcessLife, AHostThatEndsWhileAWorkerSavesOrRestoresEndsWithItsOwnEx
         }
     }
     EXPECT_FALSE(home.log().contains("Crash:"));
+}
+
+// The bare editor host of the fixtures on a display, its standard error kept in a file.
+struct EditorHostRun
+{
+    std::string ending; // "exit code n", "signal n" or "did not end"
+    juce::String standardError;
+};
+
+EditorHostRun runEditorHost(const char* mode, const juce::String& display, const juce::File& errors)
+{
+    const std::string library = pluginFile.getFullPathName().toStdString();
+    char* argv[] = {const_cast<char*>(TN_EDITOR_HOST), const_cast<char*>(library.c_str()),
+                    const_cast<char*>(mode), nullptr};
+    std::vector<std::string> variables{"DISPLAY=" + display.toStdString()};
+    for (char** v = environ; *v != nullptr; ++v)
+        if (std::strncmp(*v, "DISPLAY=", 8) != 0)
+            variables.emplace_back(*v);
+    std::vector<char*> envp;
+    for (auto& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    const std::string errorPath = errors.getFullPathName().toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return {"not started", {}};
+
+    // A host that hangs at its end never ends; a busy machine only slows the editor's opening down.
+    int status = 0;
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    const auto ending = !ended              ? std::string("did not end")
+                        : WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                            : "signal " + std::to_string(WTERMSIG(status));
+    return {ending, errors.loadFileAsString()};
+}
+
+// A host that ends its process from inside a call into the plug-in: its X error handler calls exit(1) while
+// the call holds the plug-in's message loop. Nothing of the plug-in waits at the end for its own thread,
+// which waits for that call.
+TEST(PluginProcessLife, AHostThatEndsItsProcessFromInsideAnEditorCallEnds)
+{
+    const ExitingChildOptions childOptions;
+    PluginHome home;
+    PrivateDisplay display;
+    if (display.getName().isEmpty())
+        GTEST_SKIP() << "no virtual display could be started (is Xvfb installed?)";
+    for (const char* mode : {"exit-in-open", "exit-in-close"})
+    {
+        SCOPED_TRACE(mode);
+        const auto run = runEditorHost(mode, display.getName(), home.home.folder.getChildFile("errors.txt"));
+        EXPECT_EQ(run.ending, "exit code 1") << run.standardError;
+        // The host's own error: a window it took away (BadWindow, or BadDrawable for a drawing on it).
+        EXPECT_TRUE(run.standardError.contains("X error: Bad")) << run.standardError;
+    }
+}
+
+// A fresh X server without a window manager lacks the window-manager atoms; the editor opens, idles and
+// closes there without an X error, which Xlib's default handler would end the host's process for.
+TEST(PluginProcessLife, TheEditorOpensOnABareDisplayWithoutAnXError)
+{
+    const ExitingChildOptions childOptions;
+    PluginHome home;
+    PrivateDisplay display;
+    if (display.getName().isEmpty())
+        GTEST_SKIP() << "no virtual display could be started (is Xvfb installed?)";
+    const auto run = runEditorHost("open", display.getName(), home.home.folder.getChildFile("errors.txt"));
+    EXPECT_EQ(run.ending, "exit code 0") << run.standardError;
+    EXPECT_FALSE(run.standardError.contains("X Error")) << run.standardError;
 }
 
 TEST(PluginProcessLife, TheLibraryUnloadsAfterSavesOnTheHostsThreadAndLoadsAgain)

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         openHostWindow(960, 562, true);
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
 
         home.quorvane().createDirectory();

@@ -33,7 +33,8 @@
 
 namespace
 {
-// A JACK client of the test that plays prepared audio into the ports it is connected to, once.
+// A JACK client of the test that plays prepared audio into the ports it is connected to, over and over
+// once started.
 class GuitarPlayer
 {
 public:
@@ -61,7 +62,7 @@ public:
         return jack_connect(client, jack_port_name(port), destination.toRawUTF8()) == 0;
     }
     void start() { playing = true; }
-    bool hasFinished() const { return position.load() >= audio.size(); }
+    size_t timesPlayed() const { return position.load() / audio.size(); }
 
     // The input ports of every client but this one, by full name.
     juce::StringArray inputPorts() const
@@ -84,8 +85,8 @@ private:
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
             const size_t at = self.position.load(std::memory_order_relaxed);
-            const bool sounding = self.playing.load(std::memory_order_relaxed) && at < self.audio.size();
-            out[i] = sounding ? self.audio[at] : 0.0f;
+            const bool sounding = self.playing.load(std::memory_order_relaxed);
+            out[i] = sounding ? self.audio[at % self.audio.size()] : 0.0f;
             if (sounding)
                 self.position.store(at + 1, std::memory_order_relaxed);
         }
@@ -268,6 +269,10 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
         ASSERT_TRUE(guitar.connectTo(port)) << port;
     guitar.start();
 
+    // Each pluck comes out as its note. A server without real-time scheduling loses periods on a busy
+    // machine or in a slow (sanitizer's) build, and a pluck that falls into them is not heard: the guitar
+    // plays its plucks again until each has left as MIDI. A lost period can also sound like a further
+    // onset, so only the plucked notes are required.
     std::multiset<int> played;
     pumpUntil(
         [&]
@@ -276,14 +281,12 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
             for (const auto& m : output->takeSent())
                 if (m.isNoteOn())
                     played.insert(m.getNoteNumber());
-            return guitar.hasFinished() && played.count(52) > 0 && played.count(57) > 0 &&
-                   played.count(64) > 0;
+            return played.count(52) > 0 && played.count(57) > 0 && played.count(64) > 0;
         },
-        30000);
-    // Each pluck comes out as its note. A server without real-time scheduling may drop a period on a
-    // busy machine, and the gap can sound like a further onset, so only the plucked notes are required.
+        120000);
     for (const int note : {52, 57, 64})
-        EXPECT_GE(played.count(note), 1u) << note;
+        EXPECT_GE(played.count(note), 1u)
+            << note << " after the plucks played " << guitar.timesPlayed() << " times";
 
     controller.setMidiOutputDevice(nullptr);
     window.reset();

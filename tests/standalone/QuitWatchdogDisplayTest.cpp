@@ -119,10 +119,26 @@ struct ProgramOnPrivateDisplay
                clickUntilChanged(octaveUp, pitchShiftRow);
     }
 
-    // Where the main window shows them: the tab (lit once chosen), the octave button and the pitch
-    // shift's slider.
+    // The octave button hands its value to the controller through an asynchronous notification, which a
+    // busy program may not have run yet when the slider shows the change. The project's Save, clicked
+    // until the saved project holds the value, shows that the controller has it; the project file then
+    // goes back as it was, so that only the quit's own save can write the change.
+    bool waitUntilTheControllerHas(const juce::String& key, const juce::String& value)
+    {
+        const auto saved = home.projectFile().loadFileAsString();
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            driver->click(window, projectSave);
+            if (waitFor([&] { return home.projectValue(key) == value; }, 3000))
+                return home.projectFile().replaceWithText(saved);
+        }
+        return false;
+    }
+
+    // Where the main window shows them: the tab (lit once chosen), the octave button, the pitch shift's
+    // slider and the project's Save.
     const juce::Rectangle<int> advancedTab{110, 36, 102, 24}, pitchShiftRow{465, 494, 165, 24};
-    const juce::Point<int> octaveUp{576, 531};
+    const juce::Point<int> octaveUp{576, 531}, projectSave{405, 393};
 
     SlowChunkHome& home;
     PrivateDisplay screen;
@@ -413,6 +429,9 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     ASSERT_TRUE(run.start()) << home.log();
     ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)"));
     ASSERT_TRUE(run.shiftPitchUpAnOctave());
+    // The project's Save waits for the plug-in's state as well: not where the plug-in never hands it over.
+    if (!way.cut)
+        ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
     home.trace().deleteFile();
 
     const auto pid = run.program.getProcessId();

@@ -18,8 +18,15 @@ public:
 
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+        if (display.isNotEmpty())
+        {
+            // A display that was asked for but cannot be reached fails the whole program at once: its
+            // display tests would otherwise run on a display the framework never reached.
             atoms = std::make_unique<WindowManagerAtoms>();
+            if (!atoms->isOpen())
+                GTEST_FAIL() << "DISPLAY is " << display << ", but no X display answers there";
+        }
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         if (afterStart)
             afterStart();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,13 +31,21 @@ inline juce::File findOnPath(const juce::String& program)
     return {};
 }
 
-// A dummy-driver server known by its process id and stopped by it.
+// A dummy-driver server known by its process id and stopped by it. JACK allows only a few servers on a
+// machine at once: where TN_JACK_TEST_LOCK names a file (the busy check's copies share one), the server
+// waits for a lock on it and holds it while it lives, so such tests start their servers one at a time.
 class DummyJackServer
 {
 public:
     DummyJackServer(const juce::File& jackd, const juce::String& name, const juce::File& log, int rate,
                     int period)
     {
+        if (const char* lock = std::getenv("TN_JACK_TEST_LOCK"); lock != nullptr && *lock != 0)
+        {
+            lockFd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (lockFd >= 0)
+                flock(lockFd, LOCK_EX);
+        }
         const juce::StringArray args{jackd.getFullPathName(),
                                      "--no-realtime",
                                      "-t",
@@ -78,7 +87,12 @@ public:
         }
     }
 
-    ~DummyJackServer() { stop(); }
+    ~DummyJackServer()
+    {
+        stop();
+        if (lockFd >= 0)
+            close(lockFd);
+    }
 
     bool isRunning()
     {
@@ -106,6 +120,7 @@ public:
 
 private:
     pid_t pid = -1;
+    int lockFd = -1;
 };
 
 // Points the JACK clients of this process at the named server, and never at a server they would

@@ -40,7 +40,7 @@ public:
             dup2(nothing, STDERR_FILENO);
             const auto fd = std::to_string(numberPipe[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", (char*)nullptr);
+                   "tcp", "-noreset", (char*)nullptr);
             _exit(127);
         }
         close(numberPipe[1]);
