@@ -1,5 +1,7 @@
 #include "core/FileReplacement.h"
 
+#include "core/SignalSafeWrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,21 +71,6 @@ int createHeldTemporary(const juce::File& target, juce::File& temporary)
         ::close(descriptor);
     }
 }
-
-bool writeAll(int descriptor, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write(descriptor, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= (size_t)written;
-    }
-    return true;
-}
 } // namespace
 
 bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
@@ -105,7 +92,7 @@ bool replaceFileAtomically(const juce::File& target, const std::function<bool(ju
     // On the disk before the rename: after a power cut the file system keeps the old file or the whole
     // new one, never an empty one. rename() replaces the target in one step; never delete the target first.
     juce::String reason;
-    if (!writeAll(descriptor, static_cast<const char*>(content.getData()), content.getDataSize()) ||
+    if (!writeAllBytes(descriptor, content.getData(), content.getDataSize()) ||
         ::fsync(descriptor) != 0 ||
         std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
