@@ -4,10 +4,13 @@
 
 #include "PluginHome.h"
 #include "RawHost.h"
+#include "recognition/GuitarAudioFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -224,6 +227,117 @@ TEST(PluginUnderAutomation, ANoteAtTheFirstSampleOfAPitchShiftChangeSounds)
             expected.push_back("on 64 @0");
             EXPECT_EQ(order, expected);
         }
+}
+
+// A guitar track through the plug-in and its own instrument (the Test Piano), the pitch shift automated
+// from 0 to +10 part way, played as a DAW plays it or with each value set once.
+struct TrackRun
+{
+    std::vector<std::map<int, int>> allNotesOff;  // per block, counted per channel
+    double energyBefore = 0.0, energyAfter = 0.0; // of the output before and from the change's block
+};
+
+constexpr int changeBlock = 517; // 3 s in
+
+std::vector<float> guitarTrack()
+{
+    std::vector<float> guitar((size_t)(44100 * 6), 0.0f);
+    const struct
+    {
+        double start, note, damp;
+    } plucks[] = {{0.2, 52, 0.9}, {1.0, 57, 1.7}, {1.8, 55, 2.5}, {2.6, 59, 3.4},
+                  {3.6, 52, 4.3}, {4.4, 57, 5.1}, {5.2, 62, 5.9}};
+    for (const auto& pluck : plucks)
+        guitar_audio::addPluck(guitar, 44100.0, pluck.start, pluck.note, 0.3, pluck.damp);
+    return guitar;
+}
+
+TrackRun playTrack(VstInt32 level, bool reSentEveryBlock)
+{
+    RawHost host(pluginFile);
+    EXPECT_TRUE(host.isOpen());
+    TrackRun run;
+    if (!host.isOpen())
+        return run;
+    host.setProcessLevel(level);
+    host.start(44100.0f, blockSize);
+    const auto guitar = guitarTrack();
+    // Off the steps, with a jitter far below a step: 0.503 is 0 and 0.70 is +10, as a host's curve gives.
+    const float jitter = 1e-4f;
+    onOtherThread(
+        [&]
+        {
+            // In real time the track starts once the piano can sound; offline it starts at once, as an
+            // export does, and its first block waits for the piano.
+            if (level != kVstProcessLevelOffline)
+            {
+                applyWaitingValues(host, level);
+                host.takeMidi();
+            }
+            if (!reSentEveryBlock)
+                host.setParameter(pitchShift, 0.5f);
+            for (int block = 0; (size_t)(block + 1) * blockSize <= guitar.size(); ++block)
+            {
+                if (reSentEveryBlock)
+                    host.setParameter(pitchShift, (block < changeBlock ? 0.503f : 0.70f) +
+                                                      (float)(block % 3 - 1) * jitter);
+                else if (block == changeBlock)
+                    host.setParameter(pitchShift, 0.70f);
+                // In real time the change's block is played once the loop applied it (the value then
+                // reads as its step), so both runs change at the same block.
+                for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                     block == changeBlock && level != kVstProcessLevelOffline &&
+                     host.getParameter(pitchShift) != 34.0f / 48.0f &&
+                     std::chrono::steady_clock::now() < until;)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                host.process(guitar.data() + (size_t)block * blockSize, blockSize);
+                for (const float sample : host.left)
+                    (block < changeBlock ? run.energyBefore : run.energyAfter) += (double)sample * sample;
+                if (level != kVstProcessLevelOffline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (const auto& block : host.takeMidi())
+            {
+                run.allNotesOff.emplace_back();
+                for (const auto& event : block)
+                    if (event.message.isControllerOfType(123))
+                        ++run.allNotesOff.back()[event.message.getChannel()];
+            }
+        });
+    return run;
+}
+
+TEST(PluginUnderDawAutomation, AGuitarTrackWithThePitchShiftReSentSoundsAsWithTheValueSetOnce)
+{
+    PluginHome home;
+    std::map<int, int> everyChannelOnce;
+    for (int channel = 1; channel <= 16; ++channel)
+        everyChannelOnce[channel] = 1;
+    for (const auto& level : levels)
+    {
+        SCOPED_TRACE(level.name);
+        const auto once = playTrack(level.level, false);
+        const auto reSent = playTrack(level.level, true);
+        for (const auto* run : {&once, &reSent})
+        {
+            ASSERT_GT(run->allNotesOff.size(), (size_t)changeBlock);
+            // The plug-in's start ends the notes of every channel in its first block; after that, only the
+            // change does.
+            SCOPED_TRACE(run == &once ? "set once" : "re-sent");
+            std::vector<size_t> blocksEndingNotes;
+            for (size_t block = 1; block < run->allNotesOff.size(); ++block)
+                if (!run->allNotesOff[block].empty())
+                    blocksEndingNotes.push_back(block);
+            EXPECT_EQ(blocksEndingNotes, std::vector<size_t>{changeBlock});
+            EXPECT_EQ(run->allNotesOff[changeBlock], everyChannelOnce);
+        }
+        ASSERT_GT(once.energyBefore, 0.0);
+        ASSERT_GT(once.energyAfter, 0.0);
+        std::printf("[ %s ] energy re-sent / set once: before the change %.3f, after %.3f\n", level.name,
+                    reSent.energyBefore / once.energyBefore, reSent.energyAfter / once.energyAfter);
+        EXPECT_GT(reSent.energyBefore, 0.9 * once.energyBefore);
+        EXPECT_GT(reSent.energyAfter, 0.9 * once.energyAfter);
+    }
 }
 } // namespace
 
