@@ -92,8 +92,7 @@ bool replaceFileAtomically(const juce::File& target, const std::function<bool(ju
     // On the disk before the rename: after a power cut the file system keeps the old file or the whole
     // new one, never an empty one. rename() replaces the target in one step; never delete the target first.
     juce::String reason;
-    if (!writeAllBytes(descriptor, content.getData(), content.getDataSize()) ||
-        ::fsync(descriptor) != 0 ||
+    if (!writeAllBytes(descriptor, content.getData(), content.getDataSize()) || ::fsync(descriptor) != 0 ||
         std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         reason = systemReason();

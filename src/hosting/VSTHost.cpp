@@ -154,7 +154,8 @@ std::optional<juce::Point<int>> frameOffset(const juce::ComponentPeer& peer, dou
     if (XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0 ||
         XTranslateCoordinates(display, window, root, 0, 0, &frameX, &frameY, &child) == 0)
         return std::nullopt;
-    return juce::Point<int>(juce::roundToInt((ownX - frameX) / scale), juce::roundToInt((ownY - frameY) / scale));
+    return juce::Point<int>(juce::roundToInt((ownX - frameX) / scale),
+                            juce::roundToInt((ownY - frameY) / scale));
 }
 } // namespace
 
@@ -170,7 +171,8 @@ VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEdit
     // A new window has no frame yet: the window manager puts the frame's top left where the window asks to
     // be. The frame is the last window's until this one's is known.
     const auto& frame = host->windowFrame;
-    setTopLeftPosition(onScreen({x, y, getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom()}));
+    setTopLeftPosition(
+        onScreen({x, y, getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom()}));
     addToDesktop();
     setVisible(true);
 }

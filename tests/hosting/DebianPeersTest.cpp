@@ -116,7 +116,10 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
     auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
     ASSERT_NE(processor, nullptr) << error;
     auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-    const auto ownSize = [&instance] { return ownEditorSize(instance); };
+    const auto ownSize = [&instance]
+    {
+        return ownEditorSize(instance);
+    };
     const int shows = 6;
     for (int show = 1; show <= shows; ++show)
     {
@@ -129,8 +132,8 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         {
             const auto own = ownSize();
             const EditorPixels scale{desktopScale()};
-            return own.x > 400 &&
-                   editorPixelSizes(*window, *editor) == EditorPixelSizes{scale.toPixels(scale.toLogical(own)), own};
+            return own.x > 400 && editorPixelSizes(*window, *editor) ==
+                                      EditorPixelSizes{scale.toPixels(scale.toLogical(own)), own};
         };
         EXPECT_TRUE(GuiTest::pumpUntil(frameHasOwnSize, 20000)) << "show " << show;
         // What the plug-in still has to say about it: at 2x a last size may follow once a hold ends.

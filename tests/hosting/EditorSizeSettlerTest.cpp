@@ -44,8 +44,8 @@ std::vector<Step> loopFrom(int startMs, int requests)
         // Followed twice; the return to large a moment after it was left is held at the larger.
         const Size wanted = i % 2 == 0 ? large : small;
         const Size current = i == 0 || i == 2 ? small : large;
-        steps.push_back(
-            {startMs + 50 * i, pluginAsks, wanted, current, i < 3 ? std::optional<Size>(wanted) : std::nullopt});
+        steps.push_back({startMs + 50 * i, pluginAsks, wanted, current,
+                         i < 3 ? std::optional<Size>(wanted) : std::nullopt});
     }
     return steps;
 }
@@ -116,7 +116,8 @@ TEST(EditorSizeSettler, FollowsThePluginsOwnSizesAndHoldsOnlyARapidLoop)
                 EXPECT_EQ(settler.requested(step.size, step.current, at), step.taken)
                     << test.name << ", at " << step.atMs << " ms";
             else
-                EXPECT_EQ(settler.quiet(step.current, at), step.taken) << test.name << ", at " << step.atMs << " ms";
+                EXPECT_EQ(settler.quiet(step.current, at), step.taken)
+                    << test.name << ", at " << step.atMs << " ms";
         }
     }
 }

@@ -37,7 +37,10 @@ namespace
 // (2 on a 200 % desktop); set before the framework first looks at the display.
 [[maybe_unused]] const bool likeTheStandaloneProgram = []
 {
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    {
+        return nullptr;
+    };
     return true;
 }();
 
@@ -240,7 +243,8 @@ double desktopScale()
 
 juce::String scaleSuffix()
 {
-    return juce::approximatelyEqual(desktopScale(), 1.0) ? juce::String() : "_" + juce::String(desktopScale()) + "x";
+    return juce::approximatelyEqual(desktopScale(), 1.0) ? juce::String()
+                                                         : "_" + juce::String(desktopScale()) + "x";
 }
 
 juce::Image photographScreen(juce::Rectangle<int> pixelArea)
@@ -249,14 +253,14 @@ juce::Image photographScreen(juce::Rectangle<int> pixelArea)
     if (own.display == nullptr)
         return {};
     // Only what is on the screen can be read.
-    pixelArea = pixelArea.getIntersection(
-        {DisplayWidth(own.display, DefaultScreen(own.display)), DisplayHeight(own.display, DefaultScreen(own.display))});
+    pixelArea = pixelArea.getIntersection({DisplayWidth(own.display, DefaultScreen(own.display)),
+                                           DisplayHeight(own.display, DefaultScreen(own.display))});
     if (pixelArea.isEmpty())
         return {};
     juce::Image image;
-    if (XImage* shot = XGetImage(own.display, DefaultRootWindow(own.display), pixelArea.getX(), pixelArea.getY(),
-                                 (unsigned)pixelArea.getWidth(), (unsigned)pixelArea.getHeight(), AllPlanes,
-                                 ZPixmap))
+    if (XImage* shot =
+            XGetImage(own.display, DefaultRootWindow(own.display), pixelArea.getX(), pixelArea.getY(),
+                      (unsigned)pixelArea.getWidth(), (unsigned)pixelArea.getHeight(), AllPlanes, ZPixmap))
         image = copyAndDestroyXImage(shot, pixelArea.getWidth(), pixelArea.getHeight());
     return image;
 }

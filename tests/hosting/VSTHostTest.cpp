@@ -340,7 +340,8 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
-    const auto own = ownEditorSize(dynamic_cast<VSTPluginInstance&>(*host.getProcessor()->getPluginInstance()));
+    const auto own =
+        ownEditorSize(dynamic_cast<VSTPluginInstance&>(*host.getProcessor()->getPluginInstance()));
     EXPECT_GT(own.x, 100);
     expectWhole(*window, *editor, own, "MVerb");
     EXPECT_TRUE(window->isShowing());
@@ -381,8 +382,11 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     editor->removeComponentListener(&held);
     EXPECT_LE(fixtureSizeRequests() - settled, 4);
     EXPECT_EQ(editor->getBounds().getWidth(), 500);
-    EXPECT_TRUE(GuiTest::pumpUntil([&] { return editorPixelSizes(*window, *editor).frame == inPixels({500, 400}); },
-                                   20000))
+    EXPECT_TRUE(GuiTest::pumpUntil(
+        [&] {
+            return editorPixelSizes(*window, *editor).frame == inPixels({500, 400});
+        },
+        20000))
         << editorPixelSizes(*window, *editor);
 
     // The window's close button closes it.
@@ -534,7 +538,8 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {400, 300}, "opened");
-    for (const auto step : std::vector<juce::Point<int>>{{600, 450}, {640, 480}, {600, 450}, {700, 525}, {800, 600}})
+    for (const auto step :
+         std::vector<juce::Point<int>>{{600, 450}, {640, 480}, {600, 450}, {700, 525}, {800, 600}})
     {
         callFixture<void>("fx_zoomer", "fxZoom", step.x, step.y);
         GuiTest::pumpFor(150);
@@ -571,7 +576,8 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     const auto outerBounds = [](juce::Component& window)
     {
         auto* peer = window.getPeer();
-        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+        const auto frame =
+            peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
         return frame ? frame->addedTo(window.getScreenBounds()) : window.getScreenBounds();
     };
     const auto expectWholeOnScreen = [&](juce::Component& window, const juce::String& when)
@@ -597,7 +603,8 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     auto* window = show();
     ASSERT_NE(window, nullptr);
     settledPosition(*window);
-    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outerBounds(*window))->userArea;
+    const auto area =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(outerBounds(*window))->userArea;
     const auto outer = outerBounds(*window);
     window->setTopLeftPosition(window->getPosition() + area.getBottomRight() - outer.getBottomRight() -
                                juce::Point<int>(10, 10));

@@ -57,6 +57,6 @@ private:
     size_t nextTaken = 0, nextGiven = 0;
     bool holding = false;
     Clock::time_point lastRequest{};
-    std::array<Size, 2> loop{};        // the sizes the plug-in went back and forth between as the hold began
-    std::optional<Size> lastInHold;    // the last size it asked for in the hold
+    std::array<Size, 2> loop{};     // the sizes the plug-in went back and forth between as the hold began
+    std::optional<Size> lastInHold; // the last size it asked for in the hold
 };

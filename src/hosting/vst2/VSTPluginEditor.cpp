@@ -11,7 +11,8 @@
 namespace
 {
 constexpr int idleIntervalMs = 20;
-// No screen is larger: a plug-in asking for more pixels a side is wrong, and the window's image could not be had.
+// No screen is larger: a plug-in asking for more pixels a side is wrong, and the window's image could not be
+// had.
 constexpr int largestSide = 8192;
 constexpr int placeholderWidth = 400, placeholderHeight = 300;
 
@@ -47,8 +48,8 @@ std::vector<Window> windowsBelow(Window parent)
     return found;
 }
 
-// Gives the plug-in's mapped windows inside ours this size in pixels. The embedding resizes the window it has taken,
-// but it takes it on an event that may be handled only later, or, under load, be lost to it.
+// Gives the plug-in's mapped windows inside ours this size in pixels. The embedding resizes the window it has
+// taken, but it takes it on an event that may be handled only later, or, under load, be lost to it.
 void resizeWindowsBelow(Window parent, juce::Point<int> size)
 {
     auto* display = windowSystemDisplay();
@@ -200,8 +201,8 @@ bool VSTPluginEditor::isSane(juce::Point<int> size)
     if (size.x <= largestSide && size.y <= largestSide)
         return true;
     if (!refusedOnce)
-        juce::Logger::writeToLog(plugin.getName() + " asked for an editor of " + juce::String(size.x) + " x " +
-                                 juce::String(size.y) + " pixels; refused, as are all beyond " +
+        juce::Logger::writeToLog(plugin.getName() + " asked for an editor of " + juce::String(size.x) +
+                                 " x " + juce::String(size.y) + " pixels; refused, as are all beyond " +
                                  juce::String(largestSide) + " a side");
     refusedOnce = true;
     return false;
@@ -250,7 +251,8 @@ void VSTPluginEditor::timerCallback()
         return;
     plugin.getEffect().dispatch(effEditIdle);
     // A plug-in that went quiet in a hold gets the size it asked for last.
-    if (const auto taken = sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), EditorSizeSettler::Clock::now()))
+    if (const auto taken =
+            sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), EditorSizeSettler::Clock::now()))
         takePluginSize(*taken);
     // The window opened on a display of another scale than the one guessed before it was on screen.
     if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))
