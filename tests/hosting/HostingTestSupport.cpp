@@ -44,9 +44,23 @@ namespace
     return true;
 }();
 
+// A run started on a desktop of a given scale (tools/scaled-display.sh) that the framework took at another
+// scale stops at once: its editor tests would pass at a scale they were not meant for.
+void expectTheGivenDesktopScale()
+{
+    const auto given = juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {});
+    if (given.isNotEmpty() && !juce::approximatelyEqual(desktopScale(), given.getDoubleValue()))
+        GTEST_FAIL() << "The desktop runs at " << given << "x, but the framework took it for " << desktopScale()
+                     << "x: no test runs";
+}
+
 // As the standalone program does: a plug-in's X error must not end the tests.
-[[maybe_unused]] auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment([] { installXErrorHandler(); }));
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment(
+    []
+    {
+        installXErrorHandler();
+        expectTheGivenDesktopScale();
+    }));
 
 // Pixman makes its implementation records as it loads and keeps them only in its own statics. The LSP
 // plug-ins bring it in with their library and take it away again when that is unloaded, which leaves the
