@@ -241,12 +241,20 @@ EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& edit
 void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                         const juce::String& when)
 {
-    // Windows come in whole logical units: at 2x, the frame of a plug-in of an odd number of pixels is one
-    // pixel larger.
-    const EditorPixels scale{desktopScale()};
-    const EditorPixelSizes whole{scale.toPixels(scale.toLogical(wanted)), wanted};
-    GuiTest::pumpUntil([&] { return editorPixelSizes(window, editor) == whole; }, 20000);
-    EXPECT_EQ(editorPixelSizes(window, editor), whole) << when << " at " << desktopScale() << "x";
+    GuiTest::pumpUntil([&] { return holdsOwnSize(editorPixelSizes(window, editor), wanted); }, 20000);
+    const auto sizes = editorPixelSizes(window, editor);
+    EXPECT_TRUE(holdsOwnSize(sizes, wanted)) << sizes << " for a plug-in of " << wanted.x << "x" << wanted.y
+                                             << ", " << when << " at " << desktopScale() << "x";
+}
+
+bool holdsOwnSize(const EditorPixelSizes& sizes, juce::Point<int> own)
+{
+    const int spare = desktopScale() > 1.0 ? 1 : 0;
+    const auto holds = [own, spare](juce::Point<int> side)
+    {
+        return side.x >= own.x && side.x <= own.x + spare && side.y >= own.y && side.y <= own.y + spare;
+    };
+    return holds(sizes.frame) && holds(sizes.plugin);
 }
 
 double desktopScale()

@@ -70,7 +70,7 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
     return callFixture<Result>("fx_flipper", function, args...);
 }
 
-// The editor shows all of the plug-in's window: the frame and the plug-in's window have the size wanted in
+// The editor shows all of the plug-in's window: the frame and the plug-in's window hold the size wanted in
 // pixels, and the window's content, the editor and its embedding one place.
 void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                  const juce::String& when)
