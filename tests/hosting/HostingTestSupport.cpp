@@ -50,8 +50,8 @@ void expectTheGivenDesktopScale()
 {
     const auto given = juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {});
     if (given.isNotEmpty() && !juce::approximatelyEqual(desktopScale(), given.getDoubleValue()))
-        GTEST_FAIL() << "The desktop runs at " << given << "x, but the framework took it for " << desktopScale()
-                     << "x: no test runs";
+        GTEST_FAIL() << "The desktop runs at " << given << "x, but the framework took it for "
+                     << desktopScale() << "x: no test runs";
 }
 
 // As the standalone program does: a plug-in's X error must not end the tests.

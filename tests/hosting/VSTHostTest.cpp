@@ -525,8 +525,8 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
 }
 
 // A plug-in's own size is shown whole whatever its number of pixels. Sides of each remainder by 3, and of
-// odd and even thirds: at 1.5x the framework rounds a window's frame to the nearest pixel, halves to even, and
-// the plug-in's window up; at 2x an odd side needs a pixel more.
+// odd and even thirds: at 1.5x the framework rounds a window's frame to the nearest pixel, halves to even,
+// and the plug-in's window up; at 2x an odd side needs a pixel more.
 TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
 {
     const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
