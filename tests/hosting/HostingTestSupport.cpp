@@ -9,6 +9,7 @@
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
@@ -54,11 +55,13 @@ void expectTheGivenDesktopScale()
                      << desktopScale() << "x: no test runs";
 }
 
-// As the standalone program does: a plug-in's X error must not end the tests.
+// As the standalone program starts: a plug-in's X error must not end the tests, and the displays take the
+// scales the desktop keeps for them.
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment(
     []
     {
         installXErrorHandler();
+        DesktopScales::settle();
         expectTheGivenDesktopScale();
     }));
 
