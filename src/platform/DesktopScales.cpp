@@ -37,6 +37,18 @@ bool desktopSetsWholeScale(juce::XWindowSystem& windowSystem)
     return setting.isValid() && setting.integerValue > 0;
 }
 
+// The framework takes the displays' own scales only from a desktop whose window manager says its work area.
+bool desktopSaysItsWorkArea(::Display* display)
+{
+    auto& x = *juce::X11Symbols::getInstance();
+    const auto workArea = juce::XWindowSystemUtilities::Atoms::getIfExists(display, "_NET_WORKAREA");
+    if (workArea == None)
+        return false;
+    const juce::XWindowSystemUtilities::GetXProperty area(display, x.xRootWindow(display, 0), workArea, 0, 4,
+                                                          false, XA_CARDINAL);
+    return area.success && area.actualType == XA_CARDINAL && area.actualFormat == 32 && area.numItems == 4;
+}
+
 // The outputs the display has on, by where their pixels begin.
 std::map<std::pair<int, int>, juce::String> outputsByOrigin(::Display* display)
 {
@@ -104,7 +116,8 @@ void DesktopScales::settle()
         return;
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     if (!juce::JUCEApplicationBase::isStandaloneApp() || windowSystem == nullptr ||
-        windowSystem->getDisplay() == nullptr || desktopSetsWholeScale(*windowSystem))
+        windowSystem->getDisplay() == nullptr || desktopSetsWholeScale(*windowSystem) ||
+        !desktopSaysItsWorkArea(windowSystem->getDisplay()))
         return;
     const auto kept = parse(readKey());
     if (kept.empty())
