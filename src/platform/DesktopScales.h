@@ -8,7 +8,7 @@
 // /com/ubuntu/user-interface/scale-factor, {'OUTPUT': eighths} by RandR output name. The framework reads it
 // as it finds the displays, but waits only 200 ms for the read: on a busy machine it takes the displays at 1x
 // and the program shows everything too small. Read here again without that hurry, the displays are found
-// again while one of them has another scale than the desktop keeps for it, for a few seconds at most.
+// again while one of them has another scale than the desktop keeps for it, for ten seconds at most.
 //
 // Threading: message thread only.
 class DesktopScales
