@@ -3,6 +3,7 @@
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
 #include "hosting/PluginProbe.h"
+#include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/DisplayLossQuit.h"
 #include "standalone/MainAppWindow.h"
@@ -114,5 +115,8 @@ bool SKApplication::openDisplay()
     // theme, which writes into the user's cache folder, and the command modes leave that alone.
     auto& desktop = juce::Desktop::getInstance();
     desktop.setOrientationsEnabled(juce::Desktop::allOrientations);
-    return !desktop.getDisplays().displays.isEmpty();
+    if (desktop.getDisplays().displays.isEmpty())
+        return false;
+    DesktopScales::settle(); // before any window takes a scale
+    return true;
 }

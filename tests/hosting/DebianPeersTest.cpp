@@ -1,7 +1,6 @@
 #include "HostingTestSupport.h"
 
 #include "hosting/VSTHost.h"
-#include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "support/GuiTestSupport.h"
@@ -131,9 +130,7 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         const auto frameHasOwnSize = [&]
         {
             const auto own = ownSize();
-            const EditorPixels scale{desktopScale()};
-            return own.x > 400 && editorPixelSizes(*window, *editor) ==
-                                      EditorPixelSizes{scale.toPixels(scale.toLogical(own)), own};
+            return own.x > 400 && holdsOwnSize(editorPixelSizes(*window, *editor), own);
         };
         EXPECT_TRUE(GuiTest::pumpUntil(frameHasOwnSize, 20000)) << "show " << show;
         // What the plug-in still has to say about it: at 2x a last size may follow once a hold ends.

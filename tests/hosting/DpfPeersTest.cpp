@@ -5,6 +5,18 @@
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "support/GuiTestSupport.h"
 
+namespace
+{
+bool isAllBlack(const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.0f)
+                return false;
+    return true;
+}
+} // namespace
+
 // Debian's dpf-plugins-vst: third-party Linux VST 2 plug-ins that the host must run as they are.
 class DpfPeers : public ::testing::Test
 {
@@ -150,8 +162,15 @@ TEST(DpfPeersDisplay, ThreeBandEqEditorComesUpWholeAtEveryShow)
         EXPECT_GT(own.x, 100) << when;
         expectPixelsOfShow(*window, *editor, own, when);
         if (show == 1 || show == shows)
-            GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
-                                   scaleSuffix() + "_show" + juce::String(show));
+        {
+            // DPF paints with OpenGL a moment after its window is up: the photograph waits for its paint.
+            const auto photograph = [&]
+            {
+                return photographScreen(framePixelArea(*window));
+            };
+            GuiTest::pumpUntil([&] { return !isAllBlack(photograph()); }, 10000);
+            GuiTest::writeSnapshot(photograph(), scaleSuffix() + "_show" + juce::String(show));
+        }
         window->closeButtonPressed();
         EXPECT_EQ(host.getEditorWindow(), nullptr);
         pumpMessages(100);

@@ -9,6 +9,7 @@
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
@@ -44,9 +45,25 @@ namespace
     return true;
 }();
 
-// As the standalone program does: a plug-in's X error must not end the tests.
-[[maybe_unused]] auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment([] { installXErrorHandler(); }));
+// A run started on a desktop of a given scale (tools/scaled-display.sh) that the framework took at another
+// scale stops at once: its editor tests would pass at a scale they were not meant for.
+void expectTheGivenDesktopScale()
+{
+    const auto given = juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {});
+    if (given.isNotEmpty() && !juce::approximatelyEqual(desktopScale(), given.getDoubleValue()))
+        GTEST_FAIL() << "The desktop runs at " << given << "x, but the framework took it for "
+                     << desktopScale() << "x: no test runs";
+}
+
+// As the standalone program starts: a plug-in's X error must not end the tests, and the displays take the
+// scales the desktop keeps for them.
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiJuceEnvironment(
+    []
+    {
+        installXErrorHandler();
+        DesktopScales::settle();
+        expectTheGivenDesktopScale();
+    }));
 
 // Pixman makes its implementation records as it loads and keeps them only in its own statics. The LSP
 // plug-ins bring it in with their library and take it away again when that is unloaded, which leaves the
@@ -227,12 +244,20 @@ EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& edit
 void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                         const juce::String& when)
 {
-    // Windows come in whole logical units: at 2x, the frame of a plug-in of an odd number of pixels is one
-    // pixel larger.
-    const EditorPixels scale{desktopScale()};
-    const EditorPixelSizes whole{scale.toPixels(scale.toLogical(wanted)), wanted};
-    GuiTest::pumpUntil([&] { return editorPixelSizes(window, editor) == whole; }, 20000);
-    EXPECT_EQ(editorPixelSizes(window, editor), whole) << when << " at " << desktopScale() << "x";
+    GuiTest::pumpUntil([&] { return holdsOwnSize(editorPixelSizes(window, editor), wanted); }, 20000);
+    const auto sizes = editorPixelSizes(window, editor);
+    EXPECT_TRUE(holdsOwnSize(sizes, wanted)) << sizes << " for a plug-in of " << wanted.x << "x" << wanted.y
+                                             << ", " << when << " at " << desktopScale() << "x";
+}
+
+bool holdsOwnSize(const EditorPixelSizes& sizes, juce::Point<int> own)
+{
+    const int spare = desktopScale() > 1.0 ? 1 : 0;
+    const auto holds = [own, spare](juce::Point<int> side)
+    {
+        return side.x >= own.x && side.x <= own.x + spare && side.y >= own.y && side.y <= own.y + spare;
+    };
+    return holds(sizes.frame) && holds(sizes.plugin);
 }
 
 double desktopScale()

@@ -94,9 +94,12 @@ struct EditorPixelSizes
 std::ostream& operator<<(std::ostream& out, const EditorPixelSizes& sizes);
 EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& editor);
 
-// The plug-in's window comes to the plug-in's own size in pixels, whatever the scale of the desktop, and the
-// frame to the same or, where whole logical units cannot make that, to one pixel more (waited for, with a
-// generous deadline).
+// Whether the frame and the plug-in's window both hold all of the plug-in's own size in pixels. Windows come
+// in whole logical units: where a unit is more than a pixel, each may be one pixel more, never less.
+bool holdsOwnSize(const EditorPixelSizes& sizes, juce::Point<int> own);
+
+// The frame and the plug-in's window come to hold the plug-in's own size in pixels, whatever the scale of the
+// desktop (waited for, with a generous deadline).
 void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                         const juce::String& when);
 

@@ -70,7 +70,7 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
     return callFixture<Result>("fx_flipper", function, args...);
 }
 
-// The editor shows all of the plug-in's window: the frame and the plug-in's window have the size wanted in
+// The editor shows all of the plug-in's window: the frame and the plug-in's window hold the size wanted in
 // pixels, and the window's content, the editor and its embedding one place.
 void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                  const juce::String& when)
@@ -81,10 +81,10 @@ void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce
         EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << when;
 }
 
-// A logical size in pixels at the desktop's scale.
-juce::Point<int> inPixels(juce::Point<int> logical)
+// The frame of a window of a logical size, in pixels at the desktop's scale.
+juce::Point<int> frameInPixels(juce::Point<int> logical)
 {
-    return EditorPixels{desktopScale()}.toPixels(logical);
+    return EditorPixels{desktopScale()}.framePixels(logical);
 }
 
 } // namespace
@@ -384,7 +384,7 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     EXPECT_EQ(editor->getBounds().getWidth(), 500);
     EXPECT_TRUE(GuiTest::pumpUntil(
         [&] {
-            return editorPixelSizes(*window, *editor).frame == inPixels({500, 400});
+            return editorPixelSizes(*window, *editor).frame == frameInPixels({500, 400});
         },
         20000))
         << editorPixelSizes(*window, *editor);
@@ -521,6 +521,32 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
         window->closeButtonPressed();
         EXPECT_EQ(host.getEditorWindow(), nullptr);
     }
+    host.close();
+}
+
+// A plug-in's own size is shown whole whatever its number of pixels. Sides of each remainder by 3, and of
+// odd and even thirds: at 1.5x the framework rounds a window's frame to the nearest pixel, halves to even,
+// and the plug-in's window up; at 2x an odd side needs a pixel more.
+TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
+{
+    const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
+    const std::vector<juce::Point<int>> sizes = {{401, 299}, {400, 298}, {403, 301}, {404, 302}, {399, 300}};
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened");
+    for (const auto size : sizes)
+    {
+        GuiTest::pumpFor(userPauseMs);
+        callFixture<void>("fx_zoomer", "fxZoom", size.x, size.y);
+        expectWhole(*window, *editor, size, juce::String(size.x) + "x" + juce::String(size.y));
+    }
+    window->closeButtonPressed();
     host.close();
 }
 
