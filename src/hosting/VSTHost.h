@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // Holds the hosted processor of one slot of the player (instrument or effect) and the editor
 // window of its plug-in. Installing always closes first; the processor closed last stays alive
 // ("parked") until the next close, so that nothing the audio thread may still have referenced
@@ -53,13 +55,19 @@ public:
         VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* host);
         ~VSTPluginWindow() override;
         void closeButtonPressed() override;
+        void moved() override;
         void resized() override;
+        void broughtToFront() override;
 
     private:
         juce::BorderSize<int> frameSize() const;
+        void noteFrame();
         void keepOnScreen();
 
         VSTHost* host;
+        // The window manager's frame around this window, learnt whenever the window moves, is resized or
+        // is mapped, so that it is in step with the window's place.
+        std::optional<juce::BorderSize<int>> frame;
     };
 
 private:
