@@ -224,16 +224,9 @@ void VSTHost::VSTPluginWindow::noteFrame()
                                   outer.getBottom() - inner.getBottom(), outer.getRight() - inner.getRight());
 }
 
-void VSTHost::VSTPluginWindow::moved()
-{
-    juce::DocumentWindow::moved();
-    noteFrame();
-}
-
 void VSTHost::VSTPluginWindow::resized()
 {
     juce::DocumentWindow::resized();
-    noteFrame();
     keepOnScreen();
 }
 

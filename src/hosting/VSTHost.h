@@ -55,7 +55,6 @@ public:
         VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* host);
         ~VSTPluginWindow() override;
         void closeButtonPressed() override;
-        void moved() override;
         void resized() override;
         void broughtToFront() override;
 
@@ -65,8 +64,9 @@ public:
         void keepOnScreen();
 
         VSTHost* host;
-        // The window manager's frame around this window, learnt whenever the window moves, is resized or
-        // is mapped, so that it is in step with the window's place.
+        // The window manager's frame around this window, learnt as the window is mapped (framed) and as it
+        // closes, and only in step with the window's place. Not as it moves or is resized: asking the server
+        // then would read ahead events that the framework would hear of only later.
         std::optional<juce::BorderSize<int>> frame;
     };
 

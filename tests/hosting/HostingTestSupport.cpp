@@ -168,17 +168,18 @@ namespace
 // The test's own connection to the display, apart from the framework's.
 struct OwnDisplay
 {
-    OwnDisplay() : display(XOpenDisplay(nullptr))
+    // Where the framework is to hear at once of what the sync reads ahead on its connection: those events
+    // would wait in its queue until something more came, which an event to its message window (it drops
+    // that) brings.
+    explicit OwnDisplay(bool wakeFramework = false) : display(XOpenDisplay(nullptr))
     {
-        // What the framework has asked of the server is done before this connection looks. The events that
-        // the sync reads ahead would wait in the framework's queue until something more came on its
-        // connection: an event to its message window, which it drops, brings that.
+        // What the framework has asked of the server is done before this connection looks.
         if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
             if (auto* juceDisplay = windowSystem->getDisplay())
             {
                 const juce::XWindowSystemUtilities::ScopedXLock lock;
                 XSync(juceDisplay, False);
-                if (display != nullptr && juce::juce_messageWindowHandle != 0 &&
+                if (wakeFramework && display != nullptr && juce::juce_messageWindowHandle != 0 &&
                     XEventsQueued(juceDisplay, QueuedAlready) > 0)
                 {
                     XEvent wake{};
@@ -335,7 +336,7 @@ juce::Rectangle<int> framePixelArea(juce::Component& window)
 
 juce::Rectangle<int> outerPixelArea(juce::Component& window)
 {
-    const OwnDisplay own;
+    const OwnDisplay own(true);
     const auto outer = own.display != nullptr ? topLevelWindow(own.display, frameWindow(window)) : 0;
     Window root = 0;
     int x = 0, y = 0;
@@ -347,7 +348,7 @@ juce::Rectangle<int> outerPixelArea(juce::Component& window)
 
 bool framedWhereManaged(juce::Component& window)
 {
-    const OwnDisplay own;
+    const OwnDisplay own(true);
     const auto inner = frameWindow(window);
     return own.display != nullptr && inner != 0 &&
            (!windowManagerRuns(own.display) || topLevelWindow(own.display, inner) != inner);
