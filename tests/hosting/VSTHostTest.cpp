@@ -241,6 +241,20 @@ protected:
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
     }
+
+    // Shows the host's editor: its window, and the plug-in's editor in it (null where either is missing).
+    struct ShownEditor
+    {
+        VSTHost::VSTPluginWindow* window;
+        VSTPluginEditor* editor;
+    };
+    static ShownEditor showEditor(VSTHost& host)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        return {window,
+                window != nullptr ? dynamic_cast<VSTPluginEditor*>(window->getContentComponent()) : nullptr};
+    }
 };
 
 // A run on a desktop of a scale of its own (tools/scaled-display.sh) has the framework at that scale: the
@@ -369,10 +383,8 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(dpfPlugin("MVerb"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
     const auto own =
@@ -393,10 +405,8 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_resizer"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     // The size it asked for while its editor opened, before it knew its rectangle, is the editor's.
     expectWhole(*window, *editor, {300, 200}, "opened");
@@ -417,8 +427,9 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     editor->removeComponentListener(&held);
     EXPECT_LE(fixtureSizeRequests() - settled, 4);
     EXPECT_EQ(editor->getBounds().getWidth(), 500);
+    // Structured bindings are named in a lambda through captures of their own.
     EXPECT_TRUE(GuiTest::pumpUntil(
-        [&] {
+        [window = window, editor = editor] {
             return editorPixelSizes(*window, *editor).frame == inPixels({500, 400});
         },
         20000))
@@ -441,10 +452,8 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
     for (int show = 0; show < 3; ++show)
     {
         const int before = callFlipper<int>("fxSizeRequests");
-        host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
-        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
         pumpMessages(1500);
         const int settled = callFlipper<int>("fxSizeRequests");
@@ -505,10 +514,8 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
     for (int show = 1; show <= 4; ++show)
     {
         const juce::String when = "show " + juce::String(show);
-        host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
-        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
         expectPixelsOfShow(*window, *editor, own, when);
         GuiTest::pumpUntilSteady([] { return callFixture<int>("fx_echoer", "fxSizeRequests"); }, 500, 20000);
@@ -537,10 +544,8 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     juce::Point<int> zoom{400, 300};
     for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
     {
-        host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
-        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
         expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
         for (const auto next : zoomsOfEachShow[show])
@@ -567,10 +572,8 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {400, 300}, "opened");
     for (const auto step :
@@ -593,8 +596,7 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
     const auto show = [&host]
     {
-        host.showEditorWindow(nullptr);
-        return dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        return showEditor(host).window;
     };
     const auto expectWholeOnScreen = [&](juce::Component& window, const juce::String& when)
     {
@@ -652,8 +654,7 @@ TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
     const auto show = [&host]
     {
-        host.showEditorWindow(nullptr);
-        return dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        return showEditor(host).window;
     };
     auto* window = show();
     ASSERT_NE(window, nullptr);
@@ -697,10 +698,8 @@ TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {400, 300}, "opened");
 
