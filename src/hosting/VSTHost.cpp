@@ -121,41 +121,60 @@ juce::Point<int> onScreen(juce::Rectangle<int> outer)
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer);
     if (display == nullptr)
         return outer.getPosition();
+    // Scaled, the framework rounds the window's place to whole units as it resizes it, which can take a frame
+    // whose border is an odd number of pixels a unit further: room is kept for that.
+    const int room = juce::approximatelyEqual(display->scale, 1.0) ? 0 : 1;
     const auto area = display->userArea;
-    return {juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth())),
-            juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight()))};
+    return {juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth() - room)),
+            juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight() - room))};
 }
 
-// How far the window manager's frame reaches above and left of a window, in logical units: the framework's
-// own idea of the frame may be taken at the wrong scale while the window is new.
-std::optional<juce::Point<int>> frameOffset(const juce::ComponentPeer& peer, double scale)
+// Where the window manager's frame and, inside it, a window are on the screen, in pixels, as the window
+// system has them; nothing while no window manager has framed the window (none runs, or it has not got to it
+// yet).
+struct FramedWindow
+{
+    juce::Rectangle<int> frame, window;
+};
+std::optional<FramedWindow> framedWindow(::Window own)
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
+    if (display == nullptr || own == 0)
         return std::nullopt;
-    const auto own = (::Window)(juce::pointer_sized_int)peer.getNativeHandle();
-    auto window = own;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto frame = own;
     ::Window root = 0;
     for (;;)
     {
         ::Window parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0)
             return std::nullopt;
         if (children != nullptr)
             XFree(children);
         if (parent == root || parent == 0)
             break;
-        window = parent;
+        frame = parent;
     }
-    int ownX = 0, ownY = 0, frameX = 0, frameY = 0;
-    ::Window child = 0;
-    if (XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0 ||
-        XTranslateCoordinates(display, window, root, 0, 0, &frameX, &frameY, &child) == 0)
+    if (frame == own)
         return std::nullopt;
-    return juce::Point<int>(juce::roundToInt((ownX - frameX) / scale),
-                            juce::roundToInt((ownY - frameY) / scale));
+    // The window's place within its frame does not change as the frame moves, so the frame's place follows
+    // from the window's even if the window manager moves it meanwhile. The frame's outer corner includes
+    // its own border.
+    int ownX = 0, ownY = 0, inFrameX = 0, inFrameY = 0, unusedX = 0, unusedY = 0;
+    unsigned frameWidth = 0, frameHeight = 0, frameBorder = 0, ownWidth = 0, ownHeight = 0, unused = 0;
+    ::Window child = 0;
+    if (XGetGeometry(display, frame, &root, &unusedX, &unusedY, &frameWidth, &frameHeight, &frameBorder,
+                     &unused) == 0 ||
+        XGetGeometry(display, own, &root, &unusedX, &unusedY, &ownWidth, &ownHeight, &unused, &unused) == 0 ||
+        XTranslateCoordinates(display, own, frame, 0, 0, &inFrameX, &inFrameY, &child) == 0 ||
+        XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0)
+        return std::nullopt;
+    const auto edge = int(frameBorder);
+    return FramedWindow{{ownX - inFrameX - edge, ownY - inFrameY - edge, int(frameWidth) + 2 * edge,
+                         int(frameHeight) + 2 * edge},
+                        {ownX, ownY, int(ownWidth), int(ownHeight)}};
 }
 } // namespace
 
@@ -179,10 +198,30 @@ VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEdit
 
 juce::BorderSize<int> VSTHost::VSTPluginWindow::frameSize() const
 {
-    if (auto* peer = getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            return *frame;
-    return host->windowFrame;
+    return frame.value_or(host->windowFrame);
+}
+
+void VSTHost::VSTPluginWindow::noteFrame()
+{
+    auto* peer = getPeer();
+    const auto pixels = peer != nullptr
+                            ? framedWindow((::Window)(juce::pointer_sized_int)peer->getNativeHandle())
+                            : std::nullopt;
+    if (!pixels)
+        return;
+    // In logical units rounded as the window's own place is, so that the place less the frame is the frame's
+    // place at any scale; the framework's own idea of the frame can be taken at the wrong scale while the
+    // window is new.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect(pixels->window, true);
+    const auto outer = displays.physicalToLogical(pixels->frame, display);
+    const auto inner = displays.physicalToLogical(pixels->window, display);
+    // Only a frame in step with the window's own place and size counts: the window may not have heard yet of
+    // the framing (its place is still the one it asked for), or the server may not have moved it yet.
+    if (inner == getScreenBounds())
+        frame =
+            juce::BorderSize<int>(inner.getY() - outer.getY(), inner.getX() - outer.getX(),
+                                  outer.getBottom() - inner.getBottom(), outer.getRight() - inner.getRight());
 }
 
 void VSTHost::VSTPluginWindow::resized()
@@ -191,30 +230,43 @@ void VSTHost::VSTPluginWindow::resized()
     keepOnScreen();
 }
 
+void VSTHost::VSTPluginWindow::broughtToFront()
+{
+    // A window manager maps the window once it has framed it, maybe without moving it.
+    juce::DocumentWindow::broughtToFront();
+    noteFrame();
+}
+
 void VSTHost::VSTPluginWindow::keepOnScreen()
 {
     if (!isOnDesktop())
         return;
-    const auto frame = frameSize();
-    const auto outer = frame.addedTo(getBounds());
-    // Once framed, the window is placed by its own top left, inside the frame.
+    // A window not framed yet stands where its frame is to come.
+    const auto border = frameSize();
+    const auto outer = frame ? border.addedTo(getBounds())
+                             : juce::Rectangle<int>(getX(), getY(), getWidth() + border.getLeftAndRight(),
+                                                    getHeight() + border.getTopAndBottom());
+    // The framework moves the window by its own idea of the frame, which can differ from the frame by a
+    // rounding at 2x: given that back, the frame comes where it is asked to.
     if (const auto fitted = onScreen(outer); fitted != outer.getPosition())
-        setTopLeftPosition(fitted.x + frame.getLeft(), fitted.y + frame.getTop());
+    {
+        const auto present = getPeer()->getFrameSizeIfPresent();
+        const auto own = present ? *present : juce::BorderSize<int>();
+        setTopLeftPosition(fitted.x + own.getLeft(), fitted.y + own.getTop());
+    }
 }
 
 VSTHost::VSTPluginWindow::~VSTPluginWindow()
 {
-    // Where the frame was: a window asking for its own top left would come up lower by the title's height.
-    auto frame = frameSize();
-    if (auto* peer = getPeer())
-        if (const auto offset = frameOffset(*peer, peer->getPlatformScaleFactor()))
-        {
-            frame.setLeft(offset->x);
-            frame.setTop(offset->y);
-        }
-    host->windowFrame = frame;
-    host->windowX = getX() - frame.getLeft();
-    host->windowY = getY() - frame.getTop();
+    // The frame's top left: a window manager puts a new window's frame where the window asks to be. The
+    // frame is learnt with the window's place, so the two agree (a move of its own that the server has made
+    // already brings no event); a window not framed yet stands where its frame is to come, and the frame
+    // known last stays the one expected.
+    noteFrame();
+    if (frame)
+        host->windowFrame = *frame;
+    host->windowX = getX() - (frame ? frame->getLeft() : 0);
+    host->windowY = getY() - (frame ? frame->getTop() : 0);
     // Away from the screen first, then let go of the plug-in, so that its going (or its flipping)
     // causes no new events for the window that is being torn down.
     setVisible(false);

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // Holds the hosted processor of one slot of the player (instrument or effect) and the editor
 // window of its plug-in. Installing always closes first; the processor closed last stays alive
 // ("parked") until the next close, so that nothing the audio thread may still have referenced
@@ -54,12 +56,18 @@ public:
         ~VSTPluginWindow() override;
         void closeButtonPressed() override;
         void resized() override;
+        void broughtToFront() override;
 
     private:
         juce::BorderSize<int> frameSize() const;
+        void noteFrame();
         void keepOnScreen();
 
         VSTHost* host;
+        // The window manager's frame around this window, learnt as the window is mapped (framed) and as it
+        // closes, and only in step with the window's place. Not as it moves or is resized: asking the server
+        // then would read ahead events that the framework would hear of only later.
+        std::optional<juce::BorderSize<int>> frame;
     };
 
 private:

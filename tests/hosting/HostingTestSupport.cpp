@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -174,17 +175,39 @@ float rms(const juce::AudioBuffer<float>& buffer, int channel)
     return buffer.getRMSLevel(channel, 0, buffer.getNumSamples());
 }
 
+namespace juce
+{
+extern ::Window juce_messageWindowHandle; // the framework's hidden window, which takes its own messages
+}
+
 namespace
 {
 // The test's own connection to the display, apart from the framework's.
 struct OwnDisplay
 {
-    OwnDisplay() : display(XOpenDisplay(nullptr))
+    // Where the framework is to hear at once of what the sync reads ahead on its connection: those events
+    // would wait in its queue until something more came, which an event to its message window (it drops
+    // that) brings.
+    explicit OwnDisplay(bool wakeFramework = false) : display(XOpenDisplay(nullptr))
     {
         // What the framework has asked of the server is done before this connection looks.
         if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
             if (auto* juceDisplay = windowSystem->getDisplay())
+            {
+                const juce::XWindowSystemUtilities::ScopedXLock lock;
                 XSync(juceDisplay, False);
+                if (wakeFramework && display != nullptr && juce::juce_messageWindowHandle != 0 &&
+                    XEventsQueued(juceDisplay, QueuedAlready) > 0)
+                {
+                    XEvent wake{};
+                    wake.xclient.type = ClientMessage;
+                    wake.xclient.window = juce::juce_messageWindowHandle;
+                    wake.xclient.message_type = XInternAtom(display, "TN_TEST_WAKE", False);
+                    wake.xclient.format = 32;
+                    XSendEvent(display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
+                    XFlush(display);
+                }
+            }
     }
     ~OwnDisplay()
     {
@@ -205,6 +228,39 @@ Window frameWindow(juce::Component& window)
 {
     auto* peer = window.getPeer();
     return peer != nullptr ? (Window)(juce::pointer_sized_int)peer->getNativeHandle() : 0;
+}
+
+// The window's ancestor just below the root: the window manager's frame, or the window itself.
+Window topLevelWindow(Display* display, Window window)
+{
+    for (;;)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
+}
+
+bool windowManagerRuns(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = check != None &&
+                      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                         &type, &format, &items, &after, &data) == Success &&
+                      items == 1;
+    if (data != nullptr)
+        XFree(data);
+    return runs;
 }
 } // namespace
 
@@ -301,6 +357,26 @@ juce::Rectangle<int> framePixelArea(juce::Component& window)
         return {};
     const auto size = own.size(frame);
     return {x, y, size.x, size.y};
+}
+
+juce::Rectangle<int> outerPixelArea(juce::Component& window)
+{
+    const OwnDisplay own(true);
+    const auto outer = own.display != nullptr ? topLevelWindow(own.display, frameWindow(window)) : 0;
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (outer == 0 || XGetGeometry(own.display, outer, &root, &x, &y, &width, &height, &border, &depth) == 0)
+        return {};
+    return {x, y, int(width + 2 * border), int(height + 2 * border)};
+}
+
+bool framedWhereManaged(juce::Component& window)
+{
+    const OwnDisplay own(true);
+    const auto inner = frameWindow(window);
+    return own.display != nullptr && inner != 0 &&
+           (!windowManagerRuns(own.display) || topLevelWindow(own.display, inner) != inner);
 }
 
 juce::Point<int> ownEditorSize(VSTPluginInstance& instance)

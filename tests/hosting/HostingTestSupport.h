@@ -111,3 +111,8 @@ juce::String scaleSuffix();
 juce::Image photographScreen(juce::Rectangle<int> pixelArea);
 // The frame's area on the screen in pixels.
 juce::Rectangle<int> framePixelArea(juce::Component& window);
+// The area on the screen in pixels of the window manager's frame around a window, its border included; the
+// window's own where it has no such frame.
+juce::Rectangle<int> outerPixelArea(juce::Component& window);
+// Where a window manager runs, the window is in a frame of its own; where none runs, always.
+bool framedWhereManaged(juce::Component& window);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <dlfcn.h>
+#include <thread>
 
 namespace
 {
@@ -79,6 +80,31 @@ void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce
     EXPECT_EQ(window.getContentComponent()->getScreenBounds(), editor.getScreenBounds()) << when;
     for (auto* child : editor.getChildren())
         EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << when;
+}
+
+// The window's frame once a window manager, where one runs, has framed and placed the window and the window
+// has heard so: it is where the server has it, and stays. In logical units.
+juce::Rectangle<int> settledFrame(juce::Component& window)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    juce::Rectangle<int> outer;
+    const auto settled = [&]
+    {
+        outer = displays.physicalToLogical(outerPixelArea(window));
+        return !outer.isEmpty() && framedWhereManaged(window) &&
+               displays.physicalToLogical(framePixelArea(window)).getPosition() == window.getScreenPosition();
+    };
+    GuiTest::pumpUntil(settled, 20000);
+    GuiTest::pumpUntilSteady(
+        [&window]
+        {
+            const auto at = outerPixelArea(window).getPosition();
+            return at.x * 65536 + at.y;
+        },
+        500, 20000);
+    EXPECT_TRUE(GuiTest::pumpUntil(settled, 20000))
+        << window.getScreenPosition().toString() << " on the server " << framePixelArea(window).toString();
+    return outer;
 }
 
 // The frame of a window of a logical size, in pixels at the desktop's scale.
@@ -215,6 +241,20 @@ protected:
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
     }
+
+    // Shows the host's editor: its window, and the plug-in's editor in it (null where either is missing).
+    struct ShownEditor
+    {
+        VSTHost::VSTPluginWindow* window;
+        VSTPluginEditor* editor;
+    };
+    static ShownEditor showEditor(VSTHost& host)
+    {
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        return {window,
+                window != nullptr ? dynamic_cast<VSTPluginEditor*>(window->getContentComponent()) : nullptr};
+    }
 };
 
 // A run on a desktop of a scale of its own (tools/scaled-display.sh) has the framework at that scale: the
@@ -255,8 +295,15 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
-    // Before its first idle, at the size it opened with.
-    EXPECT_EQ(editorPixelSizes(*window, *editor), (EditorPixelSizes{{320, 200}, {320, 200}}));
+    // Before its first idle, at the size it opened with, once the server has it (a window manager may give
+    // the frame its size only after a moment, and the first idle may come before that).
+    const EditorPixelSizes opening{{320, 200}, {320, 200}};
+    GuiTest::pumpUntil(
+        [&] { return !watcher.changes.empty() || editorPixelSizes(*window, *editor) == opening; }, 20000);
+    if (watcher.changes.empty())
+    {
+        EXPECT_EQ(editorPixelSizes(*window, *editor), opening);
+    }
     EXPECT_EQ(openFixtureEditors(), 1);
 
     expectWhole(*window, *editor, {360, 240}, "after its first idle");
@@ -269,9 +316,11 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     EXPECT_EQ(host.getEditorWindow(), window);
 
     // The next window comes where this one was, once a window manager has framed it.
+    settledFrame(*window);
     const juce::Point<int> moved{150, 120};
     window->setTopLeftPosition(moved);
-    EXPECT_TRUE(GuiTest::pumpUntil([&] { return window->getPosition() == moved; }, 20000));
+    settledFrame(*window);
+    EXPECT_EQ(window->getPosition(), moved);
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
     host.close(); // drops the parked plug-in
@@ -280,8 +329,8 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     EXPECT_EQ(openFixtureEditors(), 0);
     host.showEditorWindow(nullptr);
     ASSERT_NE(host.getEditorWindow(), nullptr);
-    EXPECT_TRUE(GuiTest::pumpUntil([&] { return host.getEditorWindow()->getPosition() == moved; }, 20000))
-        << host.getEditorWindow()->getPosition().toString();
+    settledFrame(*host.getEditorWindow());
+    EXPECT_EQ(host.getEditorWindow()->getPosition(), moved);
 
     // The window's own close button deletes it.
     dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow())->closeButtonPressed();
@@ -334,10 +383,8 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(dpfPlugin("MVerb"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isPluginEditorOpen());
     const auto own =
@@ -358,10 +405,8 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_resizer"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     // The size it asked for while its editor opened, before it knew its rectangle, is the editor's.
     expectWhole(*window, *editor, {300, 200}, "opened");
@@ -382,8 +427,9 @@ TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
     editor->removeComponentListener(&held);
     EXPECT_LE(fixtureSizeRequests() - settled, 4);
     EXPECT_EQ(editor->getBounds().getWidth(), 500);
+    // Structured bindings are named in a lambda through captures of their own.
     EXPECT_TRUE(GuiTest::pumpUntil(
-        [&] {
+        [window = window, editor = editor] {
             return editorPixelSizes(*window, *editor).frame == frameInPixels({500, 400});
         },
         20000))
@@ -406,10 +452,8 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
     for (int show = 0; show < 3; ++show)
     {
         const int before = callFlipper<int>("fxSizeRequests");
-        host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
-        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
         pumpMessages(1500);
         const int settled = callFlipper<int>("fxSizeRequests");
@@ -470,10 +514,8 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
     for (int show = 1; show <= 4; ++show)
     {
         const juce::String when = "show " + juce::String(show);
-        host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
-        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
         expectPixelsOfShow(*window, *editor, own, when);
         GuiTest::pumpUntilSteady([] { return callFixture<int>("fx_echoer", "fxSizeRequests"); }, 500, 20000);
@@ -502,10 +544,8 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     juce::Point<int> zoom{400, 300};
     for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
     {
-        host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
-        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
         ASSERT_NE(editor, nullptr);
         expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
         for (const auto next : zoomsOfEachShow[show])
@@ -558,10 +598,8 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {400, 300}, "opened");
     for (const auto step :
@@ -584,31 +622,11 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
     const auto show = [&host]
     {
-        host.showEditorWindow(nullptr);
-        return dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
-    };
-    // Once the window manager has framed and placed it.
-    const auto settledPosition = [](juce::Component& window)
-    {
-        GuiTest::pumpUntilSteady(
-            [&window]
-            {
-                const auto at = window.getScreenPosition();
-                return at.x * 65536 + at.y;
-            },
-            500, 20000);
-        return window.getScreenPosition();
-    };
-    const auto outerBounds = [](juce::Component& window)
-    {
-        auto* peer = window.getPeer();
-        const auto frame =
-            peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-        return frame ? frame->addedTo(window.getScreenBounds()) : window.getScreenBounds();
+        return showEditor(host).window;
     };
     const auto expectWholeOnScreen = [&](juce::Component& window, const juce::String& when)
     {
-        const auto outer = outerBounds(window);
+        const auto outer = settledFrame(window);
         const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer)->userArea;
         EXPECT_TRUE(area.contains(outer)) << when << ": " << outer.toString() << " on " << area.toString();
     };
@@ -618,9 +636,11 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     {
         auto* window = show();
         ASSERT_NE(window, nullptr);
-        const auto at = settledPosition(*window);
+        const auto at = settledFrame(*window).getPosition();
         if (round > 1)
+        {
             EXPECT_EQ(at, last) << "show " << round;
+        }
         last = at;
         window->closeButtonPressed();
     }
@@ -628,29 +648,66 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     // Left near the screen's lower right corner, then grown by the plug-in.
     auto* window = show();
     ASSERT_NE(window, nullptr);
-    settledPosition(*window);
-    const auto area =
-        juce::Desktop::getInstance().getDisplays().getDisplayForRect(outerBounds(*window))->userArea;
-    const auto outer = outerBounds(*window);
+    const auto outer = settledFrame(*window);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer)->userArea;
     window->setTopLeftPosition(window->getPosition() + area.getBottomRight() - outer.getBottomRight() -
                                juce::Point<int>(10, 10));
-    settledPosition(*window);
     expectWholeOnScreen(*window, "moved to the corner");
     callFixture<void>("fx_zoomer", "fxZoom", 1200, 900);
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {1200, 900}, "grown");
-    settledPosition(*window);
     expectWholeOnScreen(*window, "grown");
-    last = window->getScreenPosition();
+    last = settledFrame(*window).getPosition();
     window->closeButtonPressed();
 
     // Shown again at its grown size: where it was, whole.
     window = show();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(settledPosition(*window), last);
+    EXPECT_EQ(settledFrame(*window).getPosition(), last);
     expectWholeOnScreen(*window, "shown again grown");
     window->closeButtonPressed();
+    host.close();
+}
+
+// An editor closed as soon as it is shown, before the window manager has framed it or before the window has
+// heard of its frame (the program closes it at once when the plug-in is swapped), is remembered where its
+// frame is: the next one opens where the last one did, not a title's height higher.
+TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    const auto show = [&host]
+    {
+        return showEditor(host).window;
+    };
+    auto* window = show();
+    ASSERT_NE(window, nullptr);
+    const auto first = settledFrame(*window).getPosition();
+    window->closeButtonPressed();
+
+    struct Case
+    {
+        const char* name;
+        bool waitForTheFrame;
+    };
+    for (const auto& closed : {Case{"at once", false}, Case{"framed, unheard", true}})
+    {
+        window = show();
+        ASSERT_NE(window, nullptr);
+        // Waited for on the test's own connection: the window hears nothing meanwhile.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (closed.waitForTheFrame && !framedWhereManaged(*window) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        window->closeButtonPressed();
+
+        window = show();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(settledFrame(*window).getPosition(), first) << "closed " << closed.name;
+        window->closeButtonPressed();
+    }
     host.close();
 }
 
@@ -667,10 +724,8 @@ TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
     VSTHost host(nullptr);
     juce::String error;
     ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {400, 300}, "opened");
 
