@@ -50,13 +50,19 @@ struct ScanningList
     juce::KnownPluginList list;
     TNCustomScanner* scanner;
 };
+
+// A cancelled scan reports nothing, whatever step it ended.
+bool cancelled(ScanControl* control)
+{
+    return control != nullptr && control->shouldCancel();
+}
 } // namespace
 
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target)
 {
-    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable))
-        return "Invalid Executable";
+    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable, control))
+        return cancelled(control) ? juce::String() : "Invalid Executable";
 
     VSTPluginFormat format;
     ScanningList local(helperExecutable, control, -1);
@@ -91,8 +97,8 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
                                juce::StringArray& crashedFiles, PluginFailureReasons& failureReasons,
                                const juce::StringArray& folders)
 {
-    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable))
-        return "Invalid Executable";
+    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable, control))
+        return cancelled(control) ? juce::String() : "Invalid Executable";
 
     const juce::FileSearchPath searchPath(getDefaultVstSearchPath() + ";" + folders.joinIntoString(";"));
     VSTPluginFormat format;

@@ -23,7 +23,7 @@ juce::StringArray productWords()
 }
 } // namespace
 
-bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable)
+bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, ScanControl* control)
 {
     if (executable.isEmpty())
         return false;
@@ -37,8 +37,17 @@ bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable)
     if (!child.start(file.getFullPathName(), arguments))
         return false;
 
+    // Read in short slices: a busy machine takes seconds to start the program, and a cancel meanwhile
+    // must not wait for its answer.
     juce::MemoryBlock output;
-    if (!child.readAllOutput(output, versionAnswerLimitMs, maxVersionAnswerBytes))
+    const auto started = juce::Time::getMillisecondCounter();
+    bool answered = false;
+    while (!(answered = child.readAllOutput(output, 20, maxVersionAnswerBytes)) &&
+           juce::Time::getMillisecondCounter() - started < (juce::uint32)versionAnswerLimitMs &&
+           (control == nullptr || !control->shouldCancel()))
+    {
+    }
+    if (!answered)
     {
         child.kill();
         child.waitForEnd(forcedEndWaitMs);

@@ -18,8 +18,9 @@
 class TNCustomScanner : public juce::KnownPluginList::CustomScanner, private juce::Thread
 {
 public:
-    /** The version probe: true when executable is a standalone program of this version and word size. */
-    static bool isValidHelperExecutable(const juce::String& executable);
+    /** The version probe: true when executable is a standalone program of this version and word size.
+        A cancel of control ends the program at once, with false. */
+    static bool isValidHelperExecutable(const juce::String& executable, ScanControl* control = nullptr);
 
     /** A negative timeoutMs waits without a limit; either way a cancel of control ends the child. */
     TNCustomScanner(const juce::String& helperExecutable, ScanControl* control, int timeoutMs);

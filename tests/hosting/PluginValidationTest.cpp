@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace
@@ -282,6 +283,51 @@ TEST_F(PluginValidation, ACancelledSingleFileEndsItsHangingChild)
     const int pid = pidFile.loadFileAsString().getIntValue();
     EXPECT_GT(pid, 0);
     EXPECT_FALSE(processExists(pid));
+}
+
+// A busy machine takes seconds to start the helper program: a cancel before it has answered its version
+// ends it at once, and the scan reports nothing.
+TEST_F(PluginValidation, ACancelBeforeTheHelperAnswersEndsItAndReportsNothing)
+{
+    const auto pidFile = scratch.folder.getChildFile("helper.pid");
+    const auto silent =
+        scratch.script("starting", "echo $$ > '" + pidFile.getFullPathName() + "'; exec sleep 600");
+    struct CancelOnceStarted : ScanControl
+    {
+        bool shouldCancel() override { return pidFile.getSize() > 0; }
+        juce::File pidFile;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<juce::String(ScanControl&)> scan;
+    } cases[] = {
+        {"a folder scan",
+         [&](ScanControl& control)
+         {
+             juce::KnownPluginList target;
+             juce::StringArray failed, crashed;
+             PluginFailureReasons reasons;
+             return scanPluginFolders({}, silent.getFullPathName(), &control, target, failed, crashed,
+                                      reasons, {});
+         }},
+        {"a single file",
+         [&](ScanControl& control)
+         {
+             juce::KnownPluginList target;
+             return addSinglePluginFile(silent.getFullPathName(), &control, fixturePlugin("fx_effect"),
+                                        target);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pidFile.deleteFile();
+        CancelOnceStarted control;
+        control.pidFile = pidFile;
+        EXPECT_EQ(c.scan(control), "") << "a cancel is no invalid helper";
+        EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
+    }
 }
 
 TEST_F(PluginValidation, FolderScanClassifiesEveryFile)

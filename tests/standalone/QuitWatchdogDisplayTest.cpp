@@ -29,8 +29,11 @@ struct SlowChunkHome : ProgramHome
     {
         extraEnvironment = variables;
         extraEnvironment["TN_SLOW_CHUNK_TRACE"] = trace().getFullPathName().toStdString();
+        extraEnvironment["TN_SLOW_CHUNK_STALL"] = stall().getFullPathName().toStdString();
     }
     juce::File trace() const { return folder.getChildFile("trace.txt"); }
+    // While it exists, the plug-in never hands its state over.
+    juce::File stall() const { return folder.getChildFile("stall"); }
     int traced(const juce::String& line) const
     {
         juce::StringArray lines;
@@ -376,7 +379,8 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's
 // change and the plug-in's new state are written, also when the plug-in takes 8 seconds to hand its state
 // over and the request comes again meanwhile. Only the watchdog cuts a save short, when the plug-in never
-// hands its state over; the user's change and the settings are written then too.
+// hands its state over; the user's change, the settings and the state the plug-in last handed over are
+// written then too.
 namespace
 {
 // One request to end the program.
@@ -398,7 +402,7 @@ struct WayOfEnding
     Request first;
     Request again;  // once the quit asks the plug-in for its state
     int getChunkMs; // how long the plug-in takes to hand over its state
-    bool cut;       // the watchdog ends the save
+    bool cut;       // the plug-in never hands it over at the quit: the watchdog ends the save
 };
 
 const Request closeWindow{Request::closeWindow, 0}, endDisplay{Request::endDisplay, 0},
@@ -429,9 +433,13 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     ASSERT_TRUE(run.start()) << home.log();
     ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)"));
     ASSERT_TRUE(run.shiftPitchUpAnOctave());
-    // The project's Save waits for the plug-in's state as well: not where the plug-in never hands it over.
-    if (!way.cut)
-        ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
+    // The project's Save waits for the plug-in's state as well: where the quit is to be cut, the plug-in
+    // hands its state over at this Save and never after.
+    ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
+    if (way.cut)
+    {
+        ASSERT_TRUE(home.stall().create());
+    }
     home.trace().deleteFile();
 
     const auto pid = run.program.getProcessId();
@@ -459,9 +467,11 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     EXPECT_EQ(run.program.getExitCode(), 0) << run.program.getStandardError();
     EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), way.cut)
         << home.log();
+    EXPECT_EQ(home.log().contains("TN Slow Chunk (VST) had not handed over its state"), way.cut)
+        << home.log();
     EXPECT_NE(home.settingsValue("windowx"), "<absent>");
     EXPECT_EQ(home.projectValue("pitchshift"), "12");
-    EXPECT_EQ(home.projectValue("instrumentstate64"), (way.cut ? oldState : newState).toBase64Encoding());
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOfEnding{"Sighup", signalled(SIGHUP), nothing, 8000, false},
                       WayOfEnding{"SighupTwice", signalled(SIGHUP), signalled(SIGHUP), 8000, false},
                       WayOfEnding{"SigintTwiceWhileThePluginNeverHandsOver", signalled(SIGINT),
-                                  signalled(SIGINT), 600000, true},
+                                  signalled(SIGINT), 0, true},
                       WayOfEnding{"TheDisplayEnds", endDisplay, nothing, 8000, false},
                       WayOfEnding{"CloseThenTheDisplayEnds", closeWindow, endDisplay, 8000, false}),
     [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });
