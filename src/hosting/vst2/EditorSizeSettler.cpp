@@ -29,7 +29,7 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, S
     if (const auto* gift = givenByHost.find(size); gift != nullptr && now.time - gift->when.time < echoWindow)
         return std::nullopt;
 
-    if (holding && soonAfter(lastRequest, now))
+    if (holding && now.time - lastRequest.time < loopWindow)
     {
         lastRequest = now;
         lastInHold = size;
@@ -52,7 +52,7 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, S
 
 std::optional<EditorSizeSettler::Size> EditorSizeSettler::quiet(Size current, Moment now)
 {
-    if (!holding || soonAfter(lastRequest, now))
+    if (!holding || now.time - lastRequest.time < loopWindow)
         return std::nullopt;
     holding = false;
     auto last = lastInHold;
@@ -66,9 +66,11 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::quiet(Size current, Mo
     return last;
 }
 
-bool EditorSizeSettler::soonAfter(Moment then, Moment now)
+bool EditorSizeSettler::soonAfter(Moment take, Moment now)
 {
-    return now.time - then.time < loopWindow || now.turn - then.turn <= loopTurns;
+    // An answer at one of its next turns; one in the same turn is the plug-in's own doing.
+    const auto turns = now.turn - take.turn;
+    return now.time - take.time < loopWindow || (turns >= 1 && turns <= loopTurns);
 }
 
 void EditorSizeSettler::Exchanges::remember(Size size, Moment now)

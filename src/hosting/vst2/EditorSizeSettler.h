@@ -18,8 +18,8 @@
 //   takes the last size the plug-in asked for in the hold, unless that is a size of the loop (a plug-in
 //   that alternates stays at the larger), and follows again. A user's zoom comes seconds apart, a loop
 //   many times a second.
-// "Soon" counts in the plug-in's idle turns as well as in time: on a loaded machine a plug-in answers a
-// resize at its next turn, which can come seconds later.
+// "Soon after a take" counts in the plug-in's idle turns as well as in time: on a loaded machine a plug-in
+// answers a resize at its next turn, which can come seconds later.
 //
 // Threading: message thread only.
 class EditorSizeSettler
@@ -35,8 +35,8 @@ public:
         long turn = 0;
     };
 
-    // Within either of these after a take, a return to that size counts as a loop; the plug-in is quiet once
-    // both have passed since its last request.
+    // Within either of these after a take, a return to that size counts as a loop. A hold ends once the
+    // plug-in has asked nothing for loopWindow.
     static constexpr auto loopWindow = std::chrono::milliseconds(1000);
     static constexpr long loopTurns = 3;
     // How long a size the host gave of its own accord is taken for an echo when the plug-in asks for it.
@@ -71,7 +71,7 @@ private:
         const Exchange* find(Size size) const;
     };
 
-    static bool soonAfter(Moment then, Moment now);
+    static bool soonAfter(Moment take, Moment now);
 
     Exchanges taken, givenByHost;
     bool holding = false;
