@@ -9,10 +9,12 @@ namespace
 {
 using Size = EditorSizeSettler::Size;
 
-// At a time, the host gives a size of its own accord, the plug-in asks for one while the editor has another,
-// or the editor looks while the plug-in asks nothing: then the size the editor takes, if any.
+// At a time and idle turn, the plug-in's editor opens at its size, the host gives a size of its own accord,
+// the plug-in asks for one while the editor has another, or the editor looks while the plug-in asks nothing:
+// then the size the editor takes, if any. Unless given, the turn is that of an idle machine, one every 20 ms.
 enum What
 {
+    opens,
     hostGives,
     pluginAsks,
     quiet
@@ -25,6 +27,7 @@ struct Step
     Size size;
     Size current;
     std::optional<Size> taken;
+    long turn = -1;
 };
 
 struct Case
@@ -90,6 +93,41 @@ TEST(EditorSizeSettler, FollowsThePluginsOwnSizesAndHoldsOnlyARapidLoop)
           {1700, quiet, {}, {640, 480}, Size{800, 600}},
           {1720, quiet, {}, {800, 600}, std::nullopt},
           {2000, pluginAsks, {800, 600}, {800, 600}, std::nullopt}}},
+        {"on a loaded machine a plug-in answers each take at its next turn, seconds later: still a loop, "
+         "held at the larger",
+         {{0, opens, large, {}, {}, 0},
+          {0, pluginAsks, small, large, small, 0},
+          {1500, pluginAsks, large, small, large, 1},
+          {3000, pluginAsks, small, large, std::nullopt, 2},
+          {4500, quiet, {}, large, std::nullopt, 3},
+          {6000, pluginAsks, scaled, large, scaled, 8}}},
+        {"a return seconds later in the turn of the take is the plug-in's own doing: followed",
+         {{0, pluginAsks, {600, 450}, {400, 300}, Size{600, 450}, 0},
+          {1500, pluginAsks, {400, 300}, {600, 450}, Size{400, 300}, 0},
+          {3000, pluginAsks, {600, 450}, {400, 300}, Size{600, 450}, 0}}},
+        {"a return seconds later is a loop within a few turns of the take, and a user's zoom after more",
+         {{0, pluginAsks, {600, 450}, {400, 300}, Size{600, 450}, 0},
+          {1500, pluginAsks, {400, 300}, {600, 450}, Size{400, 300}, 1},
+          {3000, pluginAsks, {600, 450}, {400, 300}, Size{600, 450}, 3},
+          {4500, pluginAsks, {400, 300}, {600, 450}, std::nullopt, 4},
+          {9000, quiet, {}, {600, 450}, std::nullopt, 40},
+          {9000, pluginAsks, {800, 600}, {600, 450}, Size{800, 600}, 40},
+          {11000, pluginAsks, {600, 450}, {800, 600}, Size{600, 450}, 42},
+          {13000, pluginAsks, {800, 600}, {600, 450}, Size{800, 600}, 44}}},
+        {"a loop that the window system moved to its smaller size in the hold is at its larger once it ends",
+         {{0, opens, large, {}, {}, 0},
+          {0, pluginAsks, small, large, small, 1},
+          {700, pluginAsks, small, large, std::nullopt, 2},
+          {1400, pluginAsks, large, small, std::nullopt, 3},
+          {4000, quiet, {}, small, large, 8},
+          {4020, quiet, {}, large, std::nullopt, 9}}},
+        {"a size of its own that the window system hands back late is no echo: the plug-in's return to it is "
+         "followed",
+         {{0, opens, large, {}, {}},
+          {100, pluginAsks, small, large, small},
+          {300, hostGives, large, {}, {}},
+          {520, pluginAsks, large, small, large},
+          {540, pluginAsks, small, large, std::nullopt}}},
         {"a loop that goes quiet on one of its sizes stays at the larger",
          join(loopFrom(0, 6), {{2000, quiet, {}, large, std::nullopt},
                                {2100, quiet, {}, large, std::nullopt},
@@ -109,8 +147,11 @@ TEST(EditorSizeSettler, FollowsThePluginsOwnSizesAndHoldsOnlyARapidLoop)
         EditorSizeSettler settler;
         for (const auto& step : test.steps)
         {
-            const auto at = start + std::chrono::milliseconds(step.atMs);
-            if (step.what == hostGives)
+            const EditorSizeSettler::Moment at{start + std::chrono::milliseconds(step.atMs),
+                                               step.turn >= 0 ? step.turn : step.atMs / 20};
+            if (step.what == opens)
+                settler.opened(step.size, at);
+            else if (step.what == hostGives)
                 settler.given(step.size, at);
             else if (step.what == pluginAsks)
                 EXPECT_EQ(settler.requested(step.size, step.current, at), step.taken)

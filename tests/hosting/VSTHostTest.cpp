@@ -455,9 +455,24 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
         const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(editor, nullptr);
-        pumpMessages(1500);
-        const int settled = callFlipper<int>("fxSizeRequests");
-        EXPECT_LE(settled - before, 4) << "show " << show;
+        // Settled: the plug-in has asked for nothing in its last turns, however slowly they come.
+        int settled = before, quietSince = callFlipper<int>("fxIdleTurns");
+        EXPECT_TRUE(GuiTest::pumpUntil(
+            [&]
+            {
+                const int requests = callFlipper<int>("fxSizeRequests"),
+                          turns = callFlipper<int>("fxIdleTurns");
+                if (requests != settled)
+                {
+                    settled = requests;
+                    quietSince = turns;
+                }
+                return settled > before && turns - quietSince >= 10;
+            },
+            20000))
+            << "show " << show;
+        // Three, and one more for each of a window manager's late words on the window's three sizes.
+        EXPECT_LE(settled - before, 6) << "show " << show;
 
         EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
         EXPECT_EQ(callFlipper<int>("fxSizeRequests"), settled) << "show " << show;

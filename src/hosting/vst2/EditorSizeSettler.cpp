@@ -8,23 +8,28 @@ long long area(EditorSizeSettler::Size size)
 }
 } // namespace
 
-void EditorSizeSettler::given(Size size, Clock::time_point now)
+void EditorSizeSettler::opened(Size size, Moment now)
 {
-    remember(givenByHost, nextGiven, size, now);
+    taken.remember(size, now);
 }
 
-std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current,
-                                                                    Clock::time_point now)
+void EditorSizeSettler::given(Size size, Moment now)
+{
+    if (taken.find(size) == nullptr)
+        givenByHost.remember(size, now);
+}
+
+std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, Size current, Moment now)
 {
     if (size == current)
     {
         lastInHold.reset(); // it is content with what it has
         return std::nullopt;
     }
-    if (seenWithin(givenByHost, size, now, echoWindow))
+    if (const auto* gift = givenByHost.find(size); gift != nullptr && now.time - gift->when.time < echoWindow)
         return std::nullopt;
 
-    if (holding && now - lastRequest < loopWindow)
+    if (holding && now.time - lastRequest.time < loopWindow)
     {
         lastRequest = now;
         lastInHold = size;
@@ -34,31 +39,41 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, S
     lastInHold.reset();
     lastRequest = now;
 
-    if (seenWithin(taken, size, now, loopWindow))
+    if (const auto* before = taken.find(size); before != nullptr && soonAfter(before->when, now))
     {
         holding = true;
         loop = {size, current};
         if (area(size) <= area(current))
             return std::nullopt;
     }
-    remember(taken, nextTaken, size, now);
+    taken.remember(size, now);
     return size;
 }
 
-std::optional<EditorSizeSettler::Size> EditorSizeSettler::quiet(Size current, Clock::time_point now)
+std::optional<EditorSizeSettler::Size> EditorSizeSettler::quiet(Size current, Moment now)
 {
-    if (!holding || now - lastRequest < loopWindow)
+    if (!holding || now.time - lastRequest.time < loopWindow)
         return std::nullopt;
     holding = false;
-    const auto last = lastInHold;
+    auto last = lastInHold;
     lastInHold.reset();
-    if (!last || *last == current || *last == loop[0] || *last == loop[1])
+    // A loop stays at its larger size, also when the window system moved the editor in the hold.
+    if (last && (*last == loop[0] || *last == loop[1]))
+        last = area(loop[0]) > area(loop[1]) ? loop[0] : loop[1];
+    if (!last || *last == current)
         return std::nullopt;
-    remember(taken, nextTaken, *last, now);
+    taken.remember(*last, now);
     return last;
 }
 
-void EditorSizeSettler::remember(Exchanges& list, size_t& next, Size size, Clock::time_point now)
+bool EditorSizeSettler::soonAfter(Moment take, Moment now)
+{
+    // An answer at one of its next turns; one in the same turn is the plug-in's own doing.
+    const auto turns = now.turn - take.turn;
+    return now.time - take.time < loopWindow || (turns >= 1 && turns <= loopTurns);
+}
+
+void EditorSizeSettler::Exchanges::remember(Size size, Moment now)
 {
     for (auto& seen : list)
         if (seen.size == size)
@@ -70,11 +85,10 @@ void EditorSizeSettler::remember(Exchanges& list, size_t& next, Size size, Clock
     next = (next + 1) % remembered;
 }
 
-bool EditorSizeSettler::seenWithin(const Exchanges& list, Size size, Clock::time_point now,
-                                   Clock::duration window)
+const EditorSizeSettler::Exchange* EditorSizeSettler::Exchanges::find(Size size) const
 {
     for (const auto& seen : list)
-        if (seen.size == size && now - seen.when < window)
-            return true;
-    return false;
+        if (seen.size == size)
+            return &seen;
+    return nullptr;
 }

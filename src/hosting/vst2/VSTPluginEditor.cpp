@@ -110,6 +110,8 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
         takePluginSize({bounds.getWidth(), bounds.getHeight()});
     else if (takenSize == juce::Point<int>())
         setSize(placeholderWidth, placeholderHeight); // ours: its echo is not a request
+    if (takenSize != juce::Point<int>())
+        sizes.opened(takenSize, now());
 
     startTimer(idleIntervalMs);
 }
@@ -185,6 +187,11 @@ juce::Point<int> VSTPluginEditor::pluginWindowSize()
     return {};
 }
 
+EditorSizeSettler::Moment VSTPluginEditor::now() const
+{
+    return {EditorSizeSettler::Clock::now(), idleTurns};
+}
+
 void VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
     if (closing)
@@ -192,7 +199,7 @@ void VSTPluginEditor::followPlugin(juce::Point<int> size)
     if (!isSane(size))
         return;
     const auto current = pixels().toPixels({getWidth(), getHeight()});
-    if (const auto taken = sizes.requested(size, current, EditorSizeSettler::Clock::now()))
+    if (const auto taken = sizes.requested(size, current, now()))
         takePluginSize(*taken);
 }
 
@@ -229,7 +236,7 @@ void VSTPluginEditor::resized()
     const juce::ScopedValueSetter<bool> guard(resizing, true);
     givenSize = pixels().toPixels({getWidth(), getHeight()});
     if (givenSize != takenSize)
-        sizes.given(givenSize, EditorSizeSettler::Clock::now());
+        sizes.given(givenSize, now());
     embedded.setBounds(getLocalBounds());
     if (pluginEditorOpen && !closing)
         resizeWindowsBelow((Window)embedded.getHostWindowID(), givenSize);
@@ -250,9 +257,9 @@ void VSTPluginEditor::timerCallback()
     if (!pluginEditorOpen)
         return;
     plugin.getEffect().dispatch(effEditIdle);
+    ++idleTurns;
     // A plug-in that went quiet in a hold gets the size it asked for last.
-    if (const auto taken =
-            sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), EditorSizeSettler::Clock::now()))
+    if (const auto taken = sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), now()))
         takePluginSize(*taken);
     // The window opened on a display of another scale than the one guessed before it was on screen.
     if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))

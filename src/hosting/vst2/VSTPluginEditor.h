@@ -44,6 +44,7 @@ private:
     void timerCallback() override;
     juce::Rectangle<int> getPluginRect() const;
     EditorPixels pixels() const;
+    EditorSizeSettler::Moment now() const;
     juce::Point<int> pluginWindowSize();
     void followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
@@ -57,6 +58,7 @@ private:
     bool resizing = false;
     bool refusedOnce = false; // a size beyond any screen was asked for and said in the log
     EditorSizeSettler sizes;
+    long idleTurns = 0; // given to the plug-in so far
     // In pixels: the size last taken from the plug-in (none until it gives one), and the size last given
     // to its window.
     juce::Point<int> takenSize, givenSize;
