@@ -185,18 +185,18 @@ namespace
 // The test's own connection to the display, apart from the framework's.
 struct OwnDisplay
 {
-    // Where the framework is to hear at once of what the sync reads ahead on its connection: those events
-    // would wait in its queue until something more came, which an event to its message window (it drops
-    // that) brings.
-    explicit OwnDisplay(bool wakeFramework = false) : display(XOpenDisplay(nullptr))
+    OwnDisplay() : display(XOpenDisplay(nullptr))
     {
-        // What the framework has asked of the server is done before this connection looks.
+        // What the framework has asked of the server is done before this connection looks. The sync reads
+        // ahead the events on the framework's connection, which would then wait in its queue until something
+        // more came: an event to its message window (it drops that) brings it. Every sync sends one, as the
+        // next sync reads the last one's too.
         if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
             if (auto* juceDisplay = windowSystem->getDisplay())
             {
                 const juce::XWindowSystemUtilities::ScopedXLock lock;
                 XSync(juceDisplay, False);
-                if (wakeFramework && display != nullptr && juce::juce_messageWindowHandle != 0 &&
+                if (display != nullptr && juce::juce_messageWindowHandle != 0 &&
                     XEventsQueued(juceDisplay, QueuedAlready) > 0)
                 {
                     XEvent wake{};
@@ -361,7 +361,7 @@ juce::Rectangle<int> framePixelArea(juce::Component& window)
 
 juce::Rectangle<int> outerPixelArea(juce::Component& window)
 {
-    const OwnDisplay own(true);
+    const OwnDisplay own;
     const auto outer = own.display != nullptr ? topLevelWindow(own.display, frameWindow(window)) : 0;
     Window root = 0;
     int x = 0, y = 0;
@@ -373,7 +373,7 @@ juce::Rectangle<int> outerPixelArea(juce::Component& window)
 
 bool framedWhereManaged(juce::Component& window)
 {
-    const OwnDisplay own(true);
+    const OwnDisplay own;
     const auto inner = frameWindow(window);
     return own.display != nullptr && inner != 0 &&
            (!windowManagerRuns(own.display) || topLevelWindow(own.display, inner) != inner);
