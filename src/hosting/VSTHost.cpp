@@ -171,6 +171,17 @@ std::optional<FramedWindow> framedWindow(::Window own)
         XTranslateCoordinates(display, own, frame, 0, 0, &inFrameX, &inFrameY, &child) == 0 ||
         XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0)
         return std::nullopt;
+    // The replies read ahead the framework's events, which would wait in its queue until something more came
+    // on its connection: an event of no kind, sent to the window, brings it.
+    if (XEventsQueued(display, QueuedAlready) > 0)
+    {
+        XEvent wake{};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.window = own;
+        wake.xclient.format = 32;
+        XSendEvent(display, own, False, NoEventMask, &wake);
+        XFlush(display);
+    }
     const auto edge = int(frameBorder);
     return FramedWindow{{ownX - inFrameX - edge, ownY - inFrameY - edge, int(frameWidth) + 2 * edge,
                          int(frameHeight) + 2 * edge},
@@ -222,6 +233,26 @@ void VSTHost::VSTPluginWindow::noteFrame()
         frame =
             juce::BorderSize<int>(inner.getY() - outer.getY(), inner.getX() - outer.getX(),
                                   outer.getBottom() - inner.getBottom(), outer.getRight() - inner.getRight());
+}
+
+void VSTHost::VSTPluginWindow::childBoundsChanged(juce::Component* child)
+{
+    takeFramedPlace();
+    juce::DocumentWindow::childBoundsChanged(child);
+}
+
+void VSTHost::VSTPluginWindow::takeFramedPlace()
+{
+    auto* peer = getPeer();
+    if (frame || peer == nullptr || !peer->getFrameSizeIfPresent())
+        return;
+    const auto pixels = framedWindow((::Window)(juce::pointer_sized_int)peer->getNativeHandle());
+    if (!pixels)
+        return;
+    const auto place =
+        juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels->window).getPosition();
+    if (place != getScreenPosition())
+        setTopLeftPosition(place);
 }
 
 void VSTHost::VSTPluginWindow::resized()

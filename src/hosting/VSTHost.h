@@ -56,11 +56,17 @@ public:
         ~VSTPluginWindow() override;
         void closeButtonPressed() override;
         void resized() override;
+        void childBoundsChanged(juce::Component* child) override;
         void broughtToFront() override;
 
     private:
         juce::BorderSize<int> frameSize() const;
         void noteFrame();
+        // The framework asks for a new size at its own idea of the window's place less its idea of the frame.
+        // It can learn the frame before it hears where the window manager has put the window in it: a size
+        // asked for then would move the frame up and left by the frame. Until the frame is known, the window
+        // first takes the place the server has it at, as the framework would once it heard.
+        void takeFramedPlace();
         void keepOnScreen();
 
         VSTHost* host;
