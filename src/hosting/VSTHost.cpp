@@ -201,8 +201,8 @@ VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEdit
     // A new window has no frame yet: the window manager puts the frame's top left where the window asks to
     // be. The frame is the last window's until this one's is known.
     const auto& frame = host->windowFrame;
-    setTopLeftPosition(
-        onScreen({x, y, getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom()}));
+    askedAt = onScreen({x, y, getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom()});
+    setTopLeftPosition(askedAt);
     addToDesktop();
     setVisible(true);
 }
@@ -296,8 +296,16 @@ VSTHost::VSTPluginWindow::~VSTPluginWindow()
     noteFrame();
     if (frame)
         host->windowFrame = *frame;
-    host->windowX = getX() - (frame ? frame->getLeft() : 0);
-    host->windowY = getY() - (frame ? frame->getTop() : 0);
+    const juce::Point<int> place{getX() - (frame ? frame->getLeft() : 0),
+                                 getY() - (frame ? frame->getTop() : 0)};
+    // Off the unit scale the framework rounds the window's place and the frame to logical units apart, and
+    // moves the window by up to a unit as it resizes it: a place within a unit of the one asked for is kept
+    // as asked, or the editor would creep a unit further at every Show.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    const bool rounded = display != nullptr && !juce::approximatelyEqual(display->scale, 1.0);
+    const bool kept = rounded && std::abs(place.x - askedAt.x) <= 1 && std::abs(place.y - askedAt.y) <= 1;
+    host->windowX = kept ? askedAt.x : place.x;
+    host->windowY = kept ? askedAt.y : place.y;
     // Away from the screen first, then let go of the plug-in, so that its going (or its flipping)
     // causes no new events for the window that is being torn down.
     setVisible(false);

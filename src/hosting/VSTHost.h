@@ -74,6 +74,7 @@ public:
         // closes, and only in step with the window's place. Not as it moves or is resized: asking the server
         // then would read ahead events that the framework would hear of only later.
         std::optional<juce::BorderSize<int>> frame;
+        juce::Point<int> askedAt; // where the frame's top left was asked to open
     };
 
 private:

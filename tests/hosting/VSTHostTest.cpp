@@ -8,6 +8,7 @@
 #include "support/GuiTestSupport.h"
 
 #include <chrono>
+#include <cmath>
 #include <dlfcn.h>
 #include <thread>
 
@@ -111,6 +112,18 @@ juce::Rectangle<int> settledFrame(juce::Component& window)
 juce::Point<int> frameInPixels(juce::Point<int> logical)
 {
     return EditorPixels{desktopScale()}.framePixels(logical);
+}
+
+// A window's place is where it was asked to be. At a fractional scale the framework rounds a window's place
+// and its frame to logical units apart and may move the window by a unit as it resizes it: there it may be a
+// unit off, never more (a place that creeps from Show to Show soon is).
+void expectPlace(juce::Point<int> place, juce::Point<int> asked, const juce::String& when)
+{
+    const auto scale = desktopScale();
+    const int unit = juce::approximatelyEqual(scale, std::round(scale)) ? 0 : 1;
+    EXPECT_TRUE(std::abs(place.x - asked.x) <= unit && std::abs(place.y - asked.y) <= unit)
+        << when << ": at " << place.toString() << ", asked for " << asked.toString() << " at " << scale
+        << "x";
 }
 
 } // namespace
@@ -320,7 +333,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     const juce::Point<int> moved{150, 120};
     window->setTopLeftPosition(moved);
     settledFrame(*window);
-    EXPECT_EQ(window->getPosition(), moved);
+    expectPlace(window->getPosition(), moved, "moved");
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
     host.close(); // drops the parked plug-in
@@ -330,7 +343,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     host.showEditorWindow(nullptr);
     ASSERT_NE(host.getEditorWindow(), nullptr);
     settledFrame(*host.getEditorWindow());
-    EXPECT_EQ(host.getEditorWindow()->getPosition(), moved);
+    expectPlace(host.getEditorWindow()->getPosition(), moved, "opened again");
 
     // The window's own close button deletes it.
     dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow())->closeButtonPressed();
@@ -646,17 +659,16 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
         EXPECT_TRUE(area.contains(outer)) << when << ": " << outer.toString() << " on " << area.toString();
     };
 
-    juce::Point<int> last;
+    juce::Point<int> first;
     for (int round = 1; round <= 4; ++round)
     {
         auto* window = show();
         ASSERT_NE(window, nullptr);
         const auto at = settledFrame(*window).getPosition();
-        if (round > 1)
-        {
-            EXPECT_EQ(at, last) << "show " << round;
-        }
-        last = at;
+        if (round == 1)
+            first = at;
+        else
+            expectPlace(at, first, "show " + juce::String(round));
         window->closeButtonPressed();
     }
 
@@ -673,13 +685,13 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     ASSERT_NE(editor, nullptr);
     expectWhole(*window, *editor, {1200, 900}, "grown");
     expectWholeOnScreen(*window, "grown");
-    last = settledFrame(*window).getPosition();
+    const auto last = settledFrame(*window).getPosition();
     window->closeButtonPressed();
 
     // Shown again at its grown size: where it was, whole.
     window = show();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(settledFrame(*window).getPosition(), last);
+    expectPlace(settledFrame(*window).getPosition(), last, "shown again grown");
     expectWholeOnScreen(*window, "shown again grown");
     window->closeButtonPressed();
     host.close();
@@ -720,7 +732,7 @@ TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
 
         window = show();
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(settledFrame(*window).getPosition(), first) << "closed " << closed.name;
+        expectPlace(settledFrame(*window).getPosition(), first, juce::String("closed ") + closed.name);
         window->closeButtonPressed();
     }
     host.close();
