@@ -334,6 +334,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     window->setTopLeftPosition(moved);
     settledFrame(*window);
     expectPlace(window->getPosition(), moved, "moved");
+    const auto was = window->getPosition();
     host.close();
     EXPECT_EQ(host.getEditorWindow(), nullptr);
     host.close(); // drops the parked plug-in
@@ -343,7 +344,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     host.showEditorWindow(nullptr);
     ASSERT_NE(host.getEditorWindow(), nullptr);
     settledFrame(*host.getEditorWindow());
-    expectPlace(host.getEditorWindow()->getPosition(), moved, "opened again");
+    expectPlace(host.getEditorWindow()->getPosition(), was, "opened again");
 
     // The window's own close button deletes it.
     dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow())->closeButtonPressed();
