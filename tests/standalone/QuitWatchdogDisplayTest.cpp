@@ -2,6 +2,7 @@
 // process on the test's display with a temporary HOME: a quit that moves on is never cut, a quit that
 // cannot move on still ends the program, and what the user had reaches the disk either way.
 #include "ProgramHome.h"
+#include "StarvedProcess.h"
 
 #include "support/JackTestServer.h"
 
@@ -274,6 +275,55 @@ TEST(QuitWatchdogDisplay, AFloodOfQuitSignalsEndsTheProgramWithZero)
     EXPECT_FALSE(home.log().contains("Quit held up"));
     EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
     EXPECT_EQ(home.traced("get"), 1);
+}
+
+// The quit on a busy machine, where every step of the program waits long for a processor: a quit that
+// moves on ends in order with the plug-in's new state, also when the plug-in's state call takes more
+// than the grace (10 s) to get its share of a processor; a plug-in that never hands its state over is
+// still cut once asked, within the grace and the save's limit (3 s) with room for the starved threads'
+// waits.
+TEST(QuitWatchdogDisplay, OnABusyMachineASlowQuitEndsInOrderAndAHangStillEnds)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const struct
+    {
+        const char* name;
+        ProgramProcess::Environment plugin;
+        bool cut;
+    } cases[] = {
+        {"the state call works 300 ms on a processor", {{"TN_SLOW_CHUNK_GET_WORK_MS", "300"}}, false},
+        {"the plug-in never hands over", {{"TN_SLOW_CHUNK_GET_MS", "600000"}}, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SlowChunkHome home(c.plugin);
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        home.trace().deleteFile();
+
+        const StarvedProcess busy(program.getProcessId());
+        kill(program.getProcessId(), SIGTERM);
+        ASSERT_TRUE(waitFor([&] { return home.traced("get") > 0 || !program.isRunning(); }, 300000));
+        ASSERT_EQ(home.traced("get"), 1) << "the quit ended before it asked the plug-in\n" << home.log();
+        const auto asked = juce::Time::getMillisecondCounter();
+        const bool ended = program.waitForEnd(300000);
+        const auto took = juce::Time::getMillisecondCounter() - asked;
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_FALSE(program.endedBySignal());
+        EXPECT_EQ(program.getExitCode(), 0);
+        EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), c.cut)
+            << home.log();
+        EXPECT_EQ(home.log().contains("Exit End"), !c.cut) << home.log();
+        EXPECT_NE(home.settingsValue("startmode"), "<absent>");
+        EXPECT_EQ(home.projectValue("instrumentstate64"), (c.cut ? oldState : newState).toBase64Encoding());
+        if (c.cut)
+        {
+            EXPECT_LT(took, 60000u);
+        }
+    }
 }
 
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
