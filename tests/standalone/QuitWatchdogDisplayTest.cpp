@@ -126,14 +126,23 @@ struct ProgramOnPrivateDisplay
     // The octave button hands its value to the controller through an asynchronous notification, which a
     // busy program may not have run yet when the slider shows the change. The project's Save, clicked
     // until the saved project holds the value, shows that the controller has it; the project file then
-    // goes back as it was, so that only the quit's own save can write the change.
+    // goes back as it was, so that only the quit's own save can write the change. A Save that has asked
+    // the plug-in for its state is awaited, however long the plug-in takes, and not clicked again: a
+    // second Save would still run when the quit is asked for.
     bool waitUntilTheControllerHas(const juce::String& key, const juce::String& value)
     {
         const auto saved = home.projectFile().loadFileAsString();
         for (int attempt = 0; attempt < 20; ++attempt)
         {
+            const auto before = home.projectFile().loadFileAsString();
+            const int asked = home.traced("get");
+            const auto written = [&]
+            {
+                return home.projectFile().loadFileAsString() != before;
+            };
             driver->click(window, projectSave);
-            if (waitFor([&] { return home.projectValue(key) == value; }, 3000))
+            if (waitFor([&] { return home.traced("get") > asked || written(); }, 3000) &&
+                waitFor(written, 60000) && home.projectValue(key) == value)
                 return home.projectFile().replaceWithText(saved);
         }
         return false;
@@ -522,6 +531,7 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     EXPECT_NE(home.settingsValue("windowx"), "<absent>");
     EXPECT_EQ(home.projectValue("pitchshift"), "12");
     EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+    EXPECT_EQ(home.traced("get"), 1) << "the quit asks the plug-in once, and no Save of the user's meanwhile";
 }
 
 INSTANTIATE_TEST_SUITE_P(
