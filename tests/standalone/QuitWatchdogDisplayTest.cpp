@@ -402,7 +402,7 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
 
 // The display goes away while a hosted plug-in holds the message thread: the message thread cannot meet
 // the loss, so the close watcher's sight of it must set the watchdog going. The program ends within the
-// watchdog's time with the settings and the user's change written.
+// watchdog's time with the settings and the user's change written, once the controller has the change.
 TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHeld)
 {
     if (jack_test::findOnPath("Xvfb") == juce::File())
@@ -414,6 +414,7 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
     ASSERT_TRUE(run.screen.getName().isNotEmpty()) << "no virtual display could be started";
     ASSERT_TRUE(run.start()) << home.log();
     ASSERT_TRUE(run.shiftPitchUpAnOctave());
+    ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
     hold.create();
     ASSERT_TRUE(waitFor([&] { return home.traced("held") > 0; }, 30000));
 
@@ -432,7 +433,8 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
         << home.log();
     EXPECT_NE(home.settingsValue("startmode"), "<absent>");
     EXPECT_EQ(home.projectValue("pitchshift"), "12");
-    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+    // The state the plug-in handed over at the user's Save, which the project on disk does not hold.
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
 }
 
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's
