@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <semaphore.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,16 +19,46 @@ constexpr int loopBeatMs = 200;
 
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
+std::atomic<pid_t> messageThread{0};
 std::atomic<std::int64_t> lastBeat{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read next to a signal handler");
 std::mutex saverLock;
 std::function<void()> currentSaver;
 
-std::int64_t now()
+pid_t callingThread()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return (pid_t)syscall(SYS_gettid);
+}
+
+// How long the thread has waited for a processor while ready to run, in milliseconds (the kernel's
+// scheduler statistics); 0 where the kernel keeps none.
+std::int64_t waitedForProcessorMs(pid_t thread)
+{
+    if (thread == 0)
+        return 0;
+    char path[64], text[96] = {};
+    std::snprintf(path, sizeof(path), "/proc/self/task/%d/schedstat", (int)thread);
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    const auto got = read(file, text, sizeof(text) - 1);
+    close(file);
+    if (got <= 0)
+        return 0;
+    char* next = nullptr;
+    std::strtoll(text, &next, 10); // time on a processor
+    return std::strtoll(next, nullptr, 10) / 1000000;
+}
+
+// A thread's own clock: the steady clock less the time the thread waited for a processor. Time it runs
+// or is blocked counts, so a plug-in that holds it (asleep, waiting or looping) is met as on an idle
+// machine; where the kernel keeps no statistics this is the steady clock.
+std::int64_t ownMs(pid_t thread)
+{
+    const auto steady = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    return steady - waitedForProcessorMs(thread);
 }
 
 void runSaver()
@@ -65,6 +99,7 @@ void QuitWatchdog::start(int graceMs)
 {
     if (started.exchange(true))
         return;
+    messageThread = callingThread();
     beat();
     sem_init(&armed, 0, 0);
     std::thread(watch, graceMs).detach();
@@ -78,12 +113,12 @@ void QuitWatchdog::arm()
 
 void QuitWatchdog::beat()
 {
-    lastBeat.store(now());
+    lastBeat.store(ownMs(messageThread));
 }
 
 std::int64_t QuitWatchdog::millisecondsSinceBeat()
 {
-    return now() - lastBeat.load();
+    return ownMs(messageThread) - lastBeat.load();
 }
 
 void QuitWatchdog::setSaver(std::function<void()> saver)

@@ -10,6 +10,8 @@
 // and each step of the quit advance a heartbeat; only once the heartbeat has stood still for the grace
 // time does the watchdog save what can be saved without the message thread (the settings and the
 // project as they are in memory) and end the process. A quit that is slow but moves on is never cut.
+// Stillness is timed on the message thread's own clock, which leaves out the time the thread waited for
+// a processor: on a busy machine a quit that waits its turn is slow, not held.
 //
 // Threading: start, setSaver and clearSaver run on the message thread; beat runs on the message
 // thread; arm may run in a signal handler or on any thread (it only stores and posts a semaphore); the

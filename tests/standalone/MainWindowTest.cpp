@@ -170,15 +170,18 @@ TEST_F(MainWindowDisplay, TheTitleIsAlsoTheWindowManagersName)
     {
         return (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
     };
-    pumpFor(100);
-    EXPECT_EQ(nameOf(handle()), title);
+    // The window's requests reach the display after the loop has run; the test's own connection sees
+    // them only then, later still on a busy machine.
+    const auto named = [&](const juce::String& name)
+    {
+        return pumpUntil([&] { return nameOf(handle()) == name; }, 10000);
+    };
+    EXPECT_TRUE(named(title)) << nameOf(handle());
 
     window.setName("Tonverra");
-    pumpFor(100);
-    EXPECT_EQ(nameOf(handle()), "Tonverra");
+    EXPECT_TRUE(named("Tonverra")) << nameOf(handle());
     window.setUsingNativeTitleBar(false); // a new native window
-    pumpFor(100);
-    EXPECT_EQ(nameOf(handle()), "Tonverra");
+    EXPECT_TRUE(named("Tonverra")) << nameOf(handle());
     window.clearContentComponent();
     XCloseDisplay(display);
 }

@@ -125,7 +125,7 @@ TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWit
     EXPECT_EQ(settingOf(*settings, "startmode"), "2");
     const auto log = folder.getChildFile("Tonverra Log Standalone.txt").loadFileAsString();
     EXPECT_TRUE(log.contains("Tonverra 1.0.0 - Standalone 64-bit"));
-    EXPECT_TRUE(log.contains("Exit End"));
+    EXPECT_TRUE(log.contains("Exit End")) << log;
     // What is tracked is information; a normal start logs no error about it.
     EXPECT_TRUE(log.contains("Info: Tracking guitar instrument")) << log;
     EXPECT_FALSE(log.contains("Error: Tracking")) << log;

@@ -2,6 +2,7 @@
 // process on the test's display with a temporary HOME: a quit that moves on is never cut, a quit that
 // cannot move on still ends the program, and what the user had reaches the disk either way.
 #include "ProgramHome.h"
+#include "StarvedProcess.h"
 
 #include "support/JackTestServer.h"
 
@@ -125,14 +126,23 @@ struct ProgramOnPrivateDisplay
     // The octave button hands its value to the controller through an asynchronous notification, which a
     // busy program may not have run yet when the slider shows the change. The project's Save, clicked
     // until the saved project holds the value, shows that the controller has it; the project file then
-    // goes back as it was, so that only the quit's own save can write the change.
+    // goes back as it was, so that only the quit's own save can write the change. A Save that has asked
+    // the plug-in for its state is awaited, however long the plug-in takes, and not clicked again: a
+    // second Save would still run when the quit is asked for.
     bool waitUntilTheControllerHas(const juce::String& key, const juce::String& value)
     {
         const auto saved = home.projectFile().loadFileAsString();
         for (int attempt = 0; attempt < 20; ++attempt)
         {
+            const auto before = home.projectFile().loadFileAsString();
+            const int asked = home.traced("get");
+            const auto written = [&]
+            {
+                return home.projectFile().loadFileAsString() != before;
+            };
             driver->click(window, projectSave);
-            if (waitFor([&] { return home.projectValue(key) == value; }, 3000))
+            if (waitFor([&] { return home.traced("get") > asked || written(); }, 3000) &&
+                waitFor(written, 60000) && home.projectValue(key) == value)
                 return home.projectFile().replaceWithText(saved);
         }
         return false;
@@ -276,6 +286,55 @@ TEST(QuitWatchdogDisplay, AFloodOfQuitSignalsEndsTheProgramWithZero)
     EXPECT_EQ(home.traced("get"), 1);
 }
 
+// The quit on a busy machine, where every step of the program waits long for a processor: a quit that
+// moves on ends in order with the plug-in's new state, also when the plug-in's state call takes more
+// than the grace (10 s) to get its share of a processor; a plug-in that never hands its state over is
+// still cut once asked, within the grace and the save's limit (3 s) with room for the starved threads'
+// waits.
+TEST(QuitWatchdogDisplay, OnABusyMachineASlowQuitEndsInOrderAndAHangStillEnds)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const struct
+    {
+        const char* name;
+        ProgramProcess::Environment plugin;
+        bool cut;
+    } cases[] = {
+        {"the state call works 300 ms on a processor", {{"TN_SLOW_CHUNK_GET_WORK_MS", "300"}}, false},
+        {"the plug-in never hands over", {{"TN_SLOW_CHUNK_GET_MS", "600000"}}, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SlowChunkHome home(c.plugin);
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        home.trace().deleteFile();
+
+        const StarvedProcess busy(program.getProcessId());
+        kill(program.getProcessId(), SIGTERM);
+        ASSERT_TRUE(waitFor([&] { return home.traced("get") > 0 || !program.isRunning(); }, 300000));
+        ASSERT_EQ(home.traced("get"), 1) << "the quit ended before it asked the plug-in\n" << home.log();
+        const auto asked = juce::Time::getMillisecondCounter();
+        const bool ended = program.waitForEnd(300000);
+        const auto took = juce::Time::getMillisecondCounter() - asked;
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_FALSE(program.endedBySignal());
+        EXPECT_EQ(program.getExitCode(), 0);
+        EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), c.cut)
+            << home.log();
+        EXPECT_EQ(home.log().contains("Exit End"), !c.cut) << home.log();
+        EXPECT_NE(home.settingsValue("startmode"), "<absent>");
+        EXPECT_EQ(home.projectValue("instrumentstate64"), (c.cut ? oldState : newState).toBase64Encoding());
+        if (c.cut)
+        {
+            EXPECT_LT(took, 60000u);
+        }
+    }
+}
+
 // The main window's close while a hosted plug-in holds the message thread: the close waits unread behind
 // that thread. Held for long, the program still ends within seconds with its files written, also when the
 // plug-in holds the start itself, before the pages are built; let go soon after the close, the program
@@ -343,7 +402,7 @@ TEST(QuitWatchdogDisplay, TheMainWindowsCloseEndsTheProgramWhileTheMessageThread
 
 // The display goes away while a hosted plug-in holds the message thread: the message thread cannot meet
 // the loss, so the close watcher's sight of it must set the watchdog going. The program ends within the
-// watchdog's time with the settings and the user's change written.
+// watchdog's time with the settings and the user's change written, once the controller has the change.
 TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHeld)
 {
     if (jack_test::findOnPath("Xvfb") == juce::File())
@@ -355,6 +414,7 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
     ASSERT_TRUE(run.screen.getName().isNotEmpty()) << "no virtual display could be started";
     ASSERT_TRUE(run.start()) << home.log();
     ASSERT_TRUE(run.shiftPitchUpAnOctave());
+    ASSERT_TRUE(run.waitUntilTheControllerHas("pitchshift", "12")) << home.log();
     hold.create();
     ASSERT_TRUE(waitFor([&] { return home.traced("held") > 0; }, 30000));
 
@@ -373,7 +433,8 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
         << home.log();
     EXPECT_NE(home.settingsValue("startmode"), "<absent>");
     EXPECT_EQ(home.projectValue("pitchshift"), "12");
-    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+    // The state the plug-in handed over at the user's Save, which the project on disk does not hold.
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
 }
 
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's
@@ -472,6 +533,7 @@ TEST_P(EndingProgram, KeepsTheNewStateAndTheUsersChange)
     EXPECT_NE(home.settingsValue("windowx"), "<absent>");
     EXPECT_EQ(home.projectValue("pitchshift"), "12");
     EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+    EXPECT_EQ(home.traced("get"), 1) << "the quit asks the plug-in once, and no Save of the user's meanwhile";
 }
 
 INSTANTIATE_TEST_SUITE_P(
