@@ -1,9 +1,9 @@
 #include "standalone/QuitWatchdog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <semaphore.h>
@@ -31,23 +31,30 @@ pid_t callingThread()
 }
 
 // How long the thread has waited for a processor while ready to run, in milliseconds (the kernel's
-// scheduler statistics); 0 where the kernel keeps none.
+// scheduler statistics); 0 where the kernel keeps none. A read that fails gives the last one that did not,
+// so that a lost reading never looks like a jump of the thread's own clock.
 std::int64_t waitedForProcessorMs(pid_t thread)
 {
+    static std::atomic<std::int64_t> lastRead{0};
     if (thread == 0)
         return 0;
     char path[64], text[96] = {};
     std::snprintf(path, sizeof(path), "/proc/self/task/%d/schedstat", (int)thread);
     const int file = open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return 0;
+        return lastRead.load();
     const auto got = read(file, text, sizeof(text) - 1);
     close(file);
-    if (got <= 0)
-        return 0;
-    char* next = nullptr;
-    std::strtoll(text, &next, 10); // time on a processor
-    return std::strtoll(next, nullptr, 10) / 1000000;
+    long long onProcessor = 0, waitingNs = 0; // the first two of the file's three numbers
+    if (got <= 0 || std::sscanf(text, "%lld %lld", &onProcessor, &waitingNs) != 2)
+        return lastRead.load();
+    const std::int64_t waited = waitingNs / 1000000;
+    // The counter only grows: the larger of two readings taken at once on two threads is the later.
+    auto seen = lastRead.load();
+    while (waited > seen && !lastRead.compare_exchange_weak(seen, waited))
+    {
+    }
+    return std::max(waited, seen);
 }
 
 // A thread's own clock: the steady clock less the time the thread waited for a processor. Time it runs
