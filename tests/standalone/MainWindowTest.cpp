@@ -170,15 +170,18 @@ TEST_F(MainWindowDisplay, TheTitleIsAlsoTheWindowManagersName)
     {
         return (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
     };
-    pumpFor(100);
-    EXPECT_EQ(nameOf(handle()), title);
+    // The name reaches the server with the framework's next flush, whenever its loop gets to it.
+    const auto named = [&](const juce::String& name)
+    {
+        pumpUntil([&] { return nameOf(handle()) == name; }, 20000);
+        return nameOf(handle());
+    };
+    EXPECT_EQ(named(title), title);
 
     window.setName("Tonverra");
-    pumpFor(100);
-    EXPECT_EQ(nameOf(handle()), "Tonverra");
+    EXPECT_EQ(named("Tonverra"), "Tonverra");
     window.setUsingNativeTitleBar(false); // a new native window
-    pumpFor(100);
-    EXPECT_EQ(nameOf(handle()), "Tonverra");
+    EXPECT_EQ(named("Tonverra"), "Tonverra");
     window.clearContentComponent();
     XCloseDisplay(display);
 }
