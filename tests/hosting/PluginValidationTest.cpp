@@ -173,20 +173,21 @@ TEST_F(PluginValidation, TheVersionAnswerLimitCountsOnlyTheProgramsOwnTime)
 {
     // A program that waits long for a crowded processor before it answers is valid; one that never
     // answers, asleep or busy, is ended and refused once it has had the limit.
-    constexpr int limitMs = 2000;
     const struct
     {
         const char* name;
         const char* body; // %d: the crowded processor
         bool crowded;
+        int limitMs;
         bool valid;
     } cases[] = {
+        // Its own time is a fraction of a second, its time on the clock several times the limit.
         {"waits",
          "exec nice -n 19 taskset -c %d sh -c "
-         "'i=0; while [ $i -lt 30000 ]; do i=$((i+1)); done; echo TNVERSION 1.0.064'",
-         true, true},
-        {"sleeps", "exec sleep 600", false, false},
-        {"spins", "while :; do :; done", false, false},
+         "'i=0; while [ $i -lt 40000 ]; do i=$((i+1)); done; echo TNVERSION 1.0.064'",
+         true, 5000, true},
+        {"sleeps", "exec sleep 600", false, 2000, false},
+        {"spins", "while :; do :; done", false, 2000, false},
     };
     for (const auto& c : cases)
     {
@@ -197,11 +198,11 @@ TEST_F(PluginValidation, TheVersionAnswerLimitCountsOnlyTheProgramsOwnTime)
         const auto program =
             scratch.script(c.name, juce::String::formatted(c.body, crowd ? crowd->cpu : 0)).getFullPathName();
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_EQ(TNCustomScanner::isValidHelperExecutable(program, nullptr, limitMs), c.valid);
+        EXPECT_EQ(TNCustomScanner::isValidHelperExecutable(program, nullptr, c.limitMs), c.valid);
         // Else the case would show nothing: the answer came only after the limit, on the clock.
         if (c.valid)
         {
-            EXPECT_GT(juce::Time::getMillisecondCounter() - started, (juce::uint32)limitMs);
+            EXPECT_GT(juce::Time::getMillisecondCounter() - started, (juce::uint32)c.limitMs);
         }
     }
 }
