@@ -3,13 +3,11 @@
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/Utf8.h"
+#include "hosting/ChildOwnTime.h"
 #include "hosting/WordSize.h"
 
 namespace
 {
-// A candidate program answers its version at once; one that does not is refused after this. Starting
-// the program takes seconds on a busy machine, so the limit only refuses one that never ends.
-constexpr int versionAnswerLimitMs = 30000;
 // How long a child that was ended by force is given to go.
 constexpr int forcedEndWaitMs = 10000;
 constexpr size_t maxVersionAnswerBytes = 65536;
@@ -23,7 +21,8 @@ juce::StringArray productWords()
 }
 } // namespace
 
-bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, ScanControl* control)
+bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, ScanControl* control,
+                                              int answerLimitMs)
 {
     if (executable.isEmpty())
         return false;
@@ -38,13 +37,13 @@ bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, Sc
         return false;
 
     // Read in short slices: a busy machine takes seconds to start the program, and a cancel meanwhile
-    // must not wait for its answer.
+    // must not wait for its answer. The limit counts only the time the program had, not its waits for
+    // a processor, which a busy machine makes as long as it likes.
     juce::MemoryBlock output;
-    const auto started = juce::Time::getMillisecondCounter();
+    ChildOwnTime spent(child.getProcessId());
     bool answered = false;
     while (!(answered = child.readAllOutput(output, 20, maxVersionAnswerBytes)) &&
-           juce::Time::getMillisecondCounter() - started < (juce::uint32)versionAnswerLimitMs &&
-           (control == nullptr || !control->shouldCancel()))
+           spent.elapsedMs() < answerLimitMs && (control == nullptr || !control->shouldCancel()))
     {
     }
     if (!answered)

@@ -18,9 +18,14 @@
 class TNCustomScanner : public juce::KnownPluginList::CustomScanner, private juce::Thread
 {
 public:
+    /** A candidate program answers its version at once; one that has not ended with its answer after
+        this much time of its own (its waits for a processor not counted) is ended and refused. */
+    static constexpr int versionAnswerLimitMs = 30000;
+
     /** The version probe: true when executable is a standalone program of this version and word size.
         A cancel of control ends the program at once, with false. */
-    static bool isValidHelperExecutable(const juce::String& executable, ScanControl* control = nullptr);
+    static bool isValidHelperExecutable(const juce::String& executable, ScanControl* control = nullptr,
+                                        int answerLimitMs = versionAnswerLimitMs);
 
     /** A negative timeoutMs waits without a limit; either way a cancel of control ends the child. */
     TNCustomScanner(const juce::String& helperExecutable, ScanControl* control, int timeoutMs);

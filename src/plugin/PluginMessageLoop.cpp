@@ -1,5 +1,6 @@
 #include "plugin/PluginMessageLoop.h"
 
+#include "app/update/TextDownload.h"
 #include "plugin/FrameworkDisplay.h"
 #include "plugin/ProcessExitGate.h"
 
@@ -137,7 +138,8 @@ void stopOwnThread()
 }
 
 // A host may end its process with instances still open (scanners, test rigs, session scripts), its
-// audio thread still playing. The blocks and the own thread stop first, before the statics they read
+// audio thread still playing, the update check downloading. The blocks, the downloads and the own
+// thread stop first, before the statics they read
 // go, and no joinable thread is left behind. Made at the first instance, it goes before the statics
 // made at load (those made later, such as the recogniser's tables, have no destructor). A static of the
 // library, not an atexit handler, which a sanitizer keeps past an unload: it also goes, with nothing to
@@ -147,6 +149,7 @@ struct StopAtExit
     ~StopAtExit()
     {
         ProcessExitGate::close();
+        TextDownload::endAll(1000);
         if (state.ownThread.joinable())
             stopOwnThread();
     }
@@ -157,6 +160,8 @@ void PluginMessageLoop::enter()
 {
     if (state.instances++ > 0)
         return;
+    // The network library's exit handlers, made now, run after the one below.
+    TextDownload::prepareLibrary();
     static const StopAtExit stopAtExit;
     juce::ignoreUnused(stopAtExit);
     juce::initialiseJuce_GUI();

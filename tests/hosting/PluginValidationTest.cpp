@@ -3,9 +3,15 @@
 #include "hosting/TNCustomScanner.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -51,6 +57,49 @@ juce::File fakeHelper(const ScratchFolder& scratch, const juce::String& name, co
     return scratch.script(name,
                           "if [ \"$1\" = Tonverra ]; then echo 'TNVERSION 1.0.064'; exit 0; fi\n" + body);
 }
+
+// Keeps one processor busy with threads of its own while it lives: a program put there at the lowest
+// priority waits long for every turn, as on a loaded machine. Copies of the test program at once crowd
+// different processors.
+class CrowdedProcessor
+{
+public:
+    CrowdedProcessor()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof(allowed), &allowed);
+        std::vector<int> cpus;
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &allowed))
+                cpus.push_back(i);
+        cpu = cpus.empty() ? 0 : cpus[(size_t)getpid() % cpus.size()];
+        for (int i = 0; i < 2; ++i)
+            spinners.emplace_back(
+                [this]
+                {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                    while (!stop.load(std::memory_order_relaxed))
+                    {
+                    }
+                });
+    }
+    ~CrowdedProcessor()
+    {
+        stop = true;
+        for (auto& spinner : spinners)
+            spinner.join();
+    }
+
+    int cpu = 0;
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> spinners;
+};
 
 class PluginValidation : public ::testing::Test
 {
@@ -118,6 +167,44 @@ TEST_F(PluginValidation, VersionProbeRefusesAProgramThatNeverEnds)
     EXPECT_FALSE(TNCustomScanner::isValidHelperExecutable(hanging.getFullPathName()));
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 120000u) << "it waited for the program to end";
     EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
+}
+
+TEST_F(PluginValidation, TheVersionAnswerLimitCountsOnlyTheProgramsOwnTime)
+{
+    // A program that waits long for a crowded processor before it answers is valid; one that never
+    // answers, asleep or busy, is ended and refused once it has had the limit.
+    const struct
+    {
+        const char* name;
+        const char* body; // %d: the crowded processor
+        bool crowded;
+        int limitMs;
+        bool valid;
+    } cases[] = {
+        // Its own time is a fraction of a second, its time on the clock several times the limit.
+        {"waits",
+         "exec nice -n 19 taskset -c %d sh -c "
+         "'i=0; while [ $i -lt 40000 ]; do i=$((i+1)); done; echo TNVERSION 1.0.064'",
+         true, 5000, true},
+        {"sleeps", "exec sleep 600", false, 2000, false},
+        {"spins", "while :; do :; done", false, 2000, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::optional<CrowdedProcessor> crowd;
+        if (c.crowded)
+            crowd.emplace();
+        const auto program =
+            scratch.script(c.name, juce::String::formatted(c.body, crowd ? crowd->cpu : 0)).getFullPathName();
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_EQ(TNCustomScanner::isValidHelperExecutable(program, nullptr, c.limitMs), c.valid);
+        // Else the case would show nothing: the answer came only after the limit, on the clock.
+        if (c.valid)
+        {
+            EXPECT_GT(juce::Time::getMillisecondCounter() - started, (juce::uint32)c.limitMs);
+        }
+    }
 }
 
 TEST_F(PluginValidation, SingleFilesAreClassified)

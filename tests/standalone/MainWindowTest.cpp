@@ -170,18 +170,18 @@ TEST_F(MainWindowDisplay, TheTitleIsAlsoTheWindowManagersName)
     {
         return (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
     };
-    // The window's requests reach the display after the loop has run; the test's own connection sees
-    // them only then, later still on a busy machine.
+    // The name reaches the server with the framework's next flush, whenever its loop gets to it.
     const auto named = [&](const juce::String& name)
     {
-        return pumpUntil([&] { return nameOf(handle()) == name; }, 10000);
+        pumpUntil([&] { return nameOf(handle()) == name; }, 20000);
+        return nameOf(handle());
     };
-    EXPECT_TRUE(named(title)) << nameOf(handle());
+    EXPECT_EQ(named(title), title);
 
     window.setName("Tonverra");
-    EXPECT_TRUE(named("Tonverra")) << nameOf(handle());
+    EXPECT_EQ(named("Tonverra"), "Tonverra");
     window.setUsingNativeTitleBar(false); // a new native window
-    EXPECT_TRUE(named("Tonverra")) << nameOf(handle());
+    EXPECT_EQ(named("Tonverra"), "Tonverra");
     window.clearContentComponent();
     XCloseDisplay(display);
 }

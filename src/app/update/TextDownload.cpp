@@ -2,9 +2,76 @@
 
 #include "app/update/UpdateDocument.h"
 
-TextDownload::TextDownload(const juce::URL& url) : fetchable(isFetchable(url)), stream(url, false)
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
 {
-    stream.withConnectionTimeout(connectionTimeoutMs);
+// The downloads that may be inside the network library. Never destroyed: it serves to the very end.
+struct LiveDownloads
+{
+    std::mutex lock;
+    std::vector<TextDownload*> live;
+    bool ended = false;
+};
+
+LiveDownloads& liveDownloads()
+{
+    static auto* downloads = new LiveDownloads;
+    return *downloads;
+}
+} // namespace
+
+TextDownload::TextDownload(const juce::URL& url) : fetchable(isFetchable(url))
+{
+    auto& downloads = liveDownloads();
+    const std::lock_guard<std::mutex> guard(downloads.lock);
+    if (downloads.ended)
+        return;
+    stream = std::make_unique<juce::WebInputStream>(url, false);
+    stream->withConnectionTimeout(connectionTimeoutMs);
+    downloads.live.push_back(this);
+}
+
+TextDownload::~TextDownload()
+{
+    auto& downloads = liveDownloads();
+    const std::lock_guard<std::mutex> guard(downloads.lock);
+    stream.reset();
+    downloads.live.erase(std::remove(downloads.live.begin(), downloads.live.end(), this),
+                         downloads.live.end());
+}
+
+void TextDownload::prepareLibrary()
+{
+    static const bool prepared = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    juce::ignoreUnused(prepared);
+}
+
+void TextDownload::endAll(int waitMs)
+{
+    auto& downloads = liveDownloads();
+    {
+        const std::lock_guard<std::mutex> guard(downloads.lock);
+        downloads.ended = true;
+        for (auto* download : downloads.live)
+            download->cancel();
+    }
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+         std::chrono::steady_clock::now() < until;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(downloads.lock);
+            if (downloads.live.empty())
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool TextDownload::isFetchable(const juce::URL& url)
@@ -15,12 +82,12 @@ bool TextDownload::isFetchable(const juce::URL& url)
 
 juce::String TextDownload::read()
 {
-    if (!fetchable || cancelled)
+    if (!fetchable || cancelled || stream == nullptr)
         return {};
-    if (!stream.connect(nullptr) || cancelled)
+    if (!stream->connect(nullptr) || cancelled)
         return {};
 
-    const int status = stream.getStatusCode();
+    const int status = stream->getStatusCode();
     if (status < 200 || status > 299)
         return {};
 
@@ -28,7 +95,7 @@ juce::String TextDownload::read()
     char buffer[8192];
     for (;;)
     {
-        const int got = stream.read(buffer, (int)sizeof(buffer));
+        const int got = stream->read(buffer, (int)sizeof(buffer));
         if (got <= 0)
             break;
         if (body.getSize() + (size_t)got > (size_t)maxBytes)
@@ -36,7 +103,7 @@ juce::String TextDownload::read()
         body.append(buffer, (size_t)got);
     }
     // A cancelled or failed transfer ends like a finished one: its text would be cut short.
-    if (cancelled || stream.isError())
+    if (cancelled || stream->isError())
         return {};
     return UpdateDocument::decode(body.getData(), body.getSize());
 }
@@ -44,7 +111,8 @@ juce::String TextDownload::read()
 void TextDownload::cancel()
 {
     cancelled = true;
-    stream.cancel();
+    if (stream != nullptr)
+        stream->cancel();
 }
 
 juce::String downloadText(const juce::URL& url)
