@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -20,9 +21,12 @@ struct LiveDownloads
     bool ended = false;
 };
 
+// In storage of the library's own, never destroyed: it serves to the very end, and leaves nothing on the
+// heap behind when the library is unloaded.
 LiveDownloads& liveDownloads()
 {
-    static auto* downloads = new LiveDownloads;
+    alignas(LiveDownloads) static unsigned char storage[sizeof(LiveDownloads)];
+    static auto* downloads = new (storage) LiveDownloads;
     return *downloads;
 }
 } // namespace
@@ -68,7 +72,10 @@ void TextDownload::endAll(int waitMs)
         {
             const std::lock_guard<std::mutex> guard(downloads.lock);
             if (downloads.live.empty())
+            {
+                std::vector<TextDownload*>().swap(downloads.live);
                 return;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
