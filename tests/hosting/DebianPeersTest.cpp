@@ -133,12 +133,32 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
             return own.x > 400 && holdsOwnSize(editorPixelSizes(*window, *editor), own);
         };
         EXPECT_TRUE(GuiTest::pumpUntil(frameHasOwnSize, 20000)) << "show " << show;
-        // What the plug-in still has to say about it: at 2x a last size may follow once a hold ends.
-        ResizeCounter settling;
-        editor->addComponentListener(&settling);
+        // What the plug-in still has to say about it: at a scale where its size is no whole number of units
+        // it answers the pixel more it was given, and on a loaded machine its answers come late; its last
+        // size follows once the hold they start ends. So the editor is still only once nothing has changed
+        // for longer than a hold: not the editor, the plug-in's window, nor the size the plug-in reports.
+        struct Sizes
+        {
+            juce::Point<int> editor, pluginWindow, own;
+            bool operator!=(const Sizes& other) const
+            {
+                return editor != other.editor || pluginWindow != other.pluginWindow || own != other.own;
+            }
+        };
+        Sizes seen;
+        int changes = 0;
         const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
-        GuiTest::pumpUntilSteady([&settling] { return settling.count; }, holdMs + 500, 20000);
-        editor->removeComponentListener(&settling);
+        GuiTest::pumpUntilSteady(
+            [&]
+            {
+                const Sizes now{{editor->getWidth(), editor->getHeight()},
+                                editorPixelSizes(*window, *editor).plugin,
+                                ownSize()};
+                changes += now != seen;
+                seen = now;
+                return changes;
+            },
+            2 * holdMs + 500, 30000);
 
         ResizeCounter resizes;
         editor->addComponentListener(&resizes);
