@@ -135,6 +135,8 @@ juce::Point<int> onScreen(juce::Rectangle<int> outer)
 struct FramedWindow
 {
     juce::Rectangle<int> frame, window;
+    // False while the window manager is still framing the window: its frame is not put in place yet.
+    bool shown = false;
 };
 std::optional<FramedWindow> framedWindow(::Window own)
 {
@@ -165,7 +167,9 @@ std::optional<FramedWindow> framedWindow(::Window own)
     int ownX = 0, ownY = 0, inFrameX = 0, inFrameY = 0, unusedX = 0, unusedY = 0;
     unsigned frameWidth = 0, frameHeight = 0, frameBorder = 0, ownWidth = 0, ownHeight = 0, unused = 0;
     ::Window child = 0;
-    if (XGetGeometry(display, frame, &root, &unusedX, &unusedY, &frameWidth, &frameHeight, &frameBorder,
+    XWindowAttributes frameAttributes;
+    if (XGetWindowAttributes(display, frame, &frameAttributes) == 0 ||
+        XGetGeometry(display, frame, &root, &unusedX, &unusedY, &frameWidth, &frameHeight, &frameBorder,
                      &unused) == 0 ||
         XGetGeometry(display, own, &root, &unusedX, &unusedY, &ownWidth, &ownHeight, &unused, &unused) == 0 ||
         XTranslateCoordinates(display, own, frame, 0, 0, &inFrameX, &inFrameY, &child) == 0 ||
@@ -185,7 +189,8 @@ std::optional<FramedWindow> framedWindow(::Window own)
     const auto edge = int(frameBorder);
     return FramedWindow{{ownX - inFrameX - edge, ownY - inFrameY - edge, int(frameWidth) + 2 * edge,
                          int(frameHeight) + 2 * edge},
-                        {ownX, ownY, int(ownWidth), int(ownHeight)}};
+                        {ownX, ownY, int(ownWidth), int(ownHeight)},
+                        frameAttributes.map_state == IsViewable};
 }
 } // namespace
 
@@ -204,6 +209,15 @@ VSTHost::VSTPluginWindow::VSTPluginWindow(int x, int y, juce::AudioProcessorEdit
     askedAt = onScreen({x, y, getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom()});
     setTopLeftPosition(askedAt);
     addToDesktop();
+    // The framework moves a window to the place it has for it at its first paint. Shown, that paint can come
+    // while the window manager frames the window, when the place heard is inside a frame not yet put where
+    // asked, and the window would be sent there; it also rewrites the hints that ask for the place just as
+    // the window manager reads them. So the first paint is done before the window is shown.
+    if (auto* peer = getPeer())
+    {
+        peer->repaint(getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
     setVisible(true);
 }
 
@@ -218,7 +232,8 @@ void VSTHost::VSTPluginWindow::noteFrame()
     const auto pixels = peer != nullptr
                             ? framedWindow((::Window)(juce::pointer_sized_int)peer->getNativeHandle())
                             : std::nullopt;
-    if (!pixels)
+    beingFramed = pixels && !pixels->shown;
+    if (!pixels || beingFramed)
         return;
     // In logical units rounded as the window's own place is, so that the place less the frame is the frame's
     // place at any scale; the framework's own idea of the frame can be taken at the wrong scale while the
@@ -249,10 +264,23 @@ void VSTHost::VSTPluginWindow::takeFramedPlace()
     const auto pixels = framedWindow((::Window)(juce::pointer_sized_int)peer->getNativeHandle());
     if (!pixels)
         return;
+    // While the window manager frames the window, the place heard may be inside a frame not yet put where
+    // asked: the window keeps the place it asked for, less the frame the framework has in mind.
+    const auto own = *peer->getFrameSizeIfPresent();
     const auto place =
-        juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels->window).getPosition();
+        pixels->shown
+            ? juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels->window).getPosition()
+            : askedAt + juce::Point<int>(own.getLeft(), own.getTop());
     if (place != getScreenPosition())
         setTopLeftPosition(place);
+}
+
+void VSTHost::VSTPluginWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    // The window may just have heard where the window manager put it.
+    if (!frame)
+        noteFrame();
 }
 
 void VSTHost::VSTPluginWindow::resized()
@@ -296,8 +324,11 @@ VSTHost::VSTPluginWindow::~VSTPluginWindow()
     noteFrame();
     if (frame)
         host->windowFrame = *frame;
-    const juce::Point<int> place{getX() - (frame ? frame->getLeft() : 0),
-                                 getY() - (frame ? frame->getTop() : 0)};
+    // Closed while the window manager frames it, the place it has heard may be inside a frame not yet put in
+    // place: it was where it asked to be.
+    const auto place = !frame && beingFramed ? askedAt
+                                             : juce::Point<int>{getX() - (frame ? frame->getLeft() : 0),
+                                                                getY() - (frame ? frame->getTop() : 0)};
     // Off the unit scale the framework rounds the window's place and the frame to logical units apart, and
     // moves the window by up to a unit as it resizes it: a place within a unit of the one asked for is kept
     // as asked, or the editor would creep a unit further at every Show.

@@ -30,7 +30,8 @@ public:
 
     /** Closes, then installs processor (never null) and gives it the bend range. */
     virtual VSTHostProcessor::Ptr setProcessor(VSTHostProcessor::Ptr processor, int bendRange);
-    virtual VSTHostProcessor::Ptr loadSampler(Archive& archive, const juce::String& programName, int transpose);
+    virtual VSTHostProcessor::Ptr loadSampler(Archive& archive, const juce::String& programName,
+                                              int transpose);
     virtual VSTHostProcessor::Ptr loadPluginFile(const juce::String& file, double sampleRate, int blockSize,
                                                  juce::String& error);
     virtual VSTHostProcessor::Ptr setPluginInstance(juce::AudioPluginInstance* instance, bool builtIn,
@@ -55,6 +56,7 @@ public:
         VSTPluginWindow(int x, int y, juce::AudioProcessorEditor* editor, VSTHost* host);
         ~VSTPluginWindow() override;
         void closeButtonPressed() override;
+        void moved() override;
         void resized() override;
         void childBoundsChanged(juce::Component* child) override;
         void broughtToFront() override;
@@ -70,10 +72,11 @@ public:
         void keepOnScreen();
 
         VSTHost* host;
-        // The window manager's frame around this window, learnt as the window is mapped (framed) and as it
-        // closes, and only in step with the window's place. Not as it moves or is resized: asking the server
-        // then would read ahead events that the framework would hear of only later.
+        // The window manager's frame around this window, learnt as the window is mapped (framed), as it moves
+        // until the frame is known, and as it closes; only once the window manager has put the frame in place
+        // and shown it, and only in step with the window's place.
         std::optional<juce::BorderSize<int>> frame;
+        bool beingFramed = false; // last seen in a frame that the window manager has not shown yet
         juce::Point<int> askedAt; // where the frame's top left was asked to open
     };
 

@@ -1,5 +1,6 @@
 #include "HostingTestSupport.h"
 #include "ProbePlugins.h"
+#include "StagedWindowManager.h"
 
 #include "hosting/VSTHost.h"
 #include "hosting/vst2/EditorPixels.h"
@@ -696,6 +697,80 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     expectWholeOnScreen(*window, "shown again grown");
     window->closeButtonPressed();
     host.close();
+}
+
+// A window manager frames a new window in steps, and a busy one takes its time between them: it puts the
+// window in a frame at the screen's corner, and only then moves the frame to where the window asked. What the
+// window does meanwhile (its first paint, a resize of the plug-in's own, a close) must not send it to that
+// corner, nor make the next one open there.
+TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
+{
+    StagedWindowManager manager;
+    if (!manager.isRunning())
+        GTEST_SKIP() << "another window manager runs";
+    enum class Meanwhile
+    {
+        firstPaint,
+        pluginResize,
+        close
+    };
+    for (const auto meanwhile : {Meanwhile::firstPaint, Meanwhile::pluginResize, Meanwhile::close})
+    {
+        SCOPED_TRACE("meanwhile: " + std::to_string((int)meanwhile));
+        VSTHost host(nullptr);
+        juce::String error;
+        ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+        const auto asked = host.getWindowPosition();
+
+        manager.hold();
+        auto [window, editor] = showEditor(host);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(editor, nullptr);
+        // In its frame at the corner, and the window has heard so.
+        ASSERT_TRUE(GuiTest::pumpUntil(
+            [&]
+            {
+                // Looked at first: the look also wakes the framework for what it has read ahead.
+                const auto server = framePixelArea(*window).getPosition();
+                return manager.heldWindows() == 1 && window->getPeer()->getFrameSizeIfPresent() &&
+                       server == window->getScreenPosition();
+            },
+            20000))
+            << manager.heldWindows() << " held; frame " << (bool)window->getPeer()->getFrameSizeIfPresent()
+            << "; at " << window->getScreenPosition().toString() << " on the server "
+            << framePixelArea(*window).toString();
+        switch (meanwhile)
+        {
+        case Meanwhile::firstPaint:
+            // Painted now if not before: the framework rewrites the hints that ask for the window's place at
+            // its first paint, and a window manager reading them meanwhile may place the window by itself.
+            window->repaint();
+            window->getPeer()->performAnyPendingRepaintsNow();
+            break;
+        case Meanwhile::pluginResize:
+            callFixture<void>("fx_zoomer", "fxZoom", 480, 360);
+            ASSERT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == 480; }, 20000));
+            break;
+        case Meanwhile::close:
+            window->closeButtonPressed();
+            window = showEditor(host).window;
+            ASSERT_NE(window, nullptr);
+            break;
+        }
+        manager.release();
+
+        expectPlace(settledFrame(*window).getPosition(), asked, "framed slowly");
+        if (meanwhile == Meanwhile::firstPaint)
+        {
+            EXPECT_EQ(manager.placeHintsChangedWhileFraming(), 0);
+        }
+        window->closeButtonPressed();
+        window = showEditor(host).window;
+        ASSERT_NE(window, nullptr);
+        expectPlace(settledFrame(*window).getPosition(), asked, "shown again");
+        window->closeButtonPressed();
+        host.close();
+    }
 }
 
 // An editor closed as soon as it is shown, before the window manager has framed it or before the window has
