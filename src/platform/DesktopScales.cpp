@@ -2,29 +2,41 @@
 
 #include "platform/DesktopScales.h"
 
+#include "platform/DisplayLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <vector>
 
 namespace
 {
-// On a busy machine the framework's read can miss several times in a row.
-constexpr int readLimitMs = 5000, settleLimitMs = 10000;
+using Display = juce::Displays::Display;
 
-juce::String readKey()
+// On a busy machine the framework's read can miss several times in a row.
+constexpr int readLimitMs = 5000;
+
+// The key's value as dconf prints it, empty where dconf is not installed or the key is not set; none when
+// dconf could not be asked or did not answer in time.
+std::optional<juce::String> readKey()
 {
     const juce::File dconf("/usr/bin/dconf");
+    if (!dconf.existsAsFile())
+        return juce::String();
     juce::ChildProcess read;
-    if (!dconf.existsAsFile() ||
-        !read.start(dconf.getFullPathName() + " read /com/ubuntu/user-interface/scale-factor",
+    if (!read.start(dconf.getFullPathName() + " read /com/ubuntu/user-interface/scale-factor",
                     juce::ChildProcess::wantStdOut))
-        return {};
+        return std::nullopt;
     if (!read.waitForProcessToFinish(readLimitMs))
     {
         read.kill();
-        return {};
+        return std::nullopt;
     }
     // A few bytes: they wait in the pipe.
     const auto value = read.readAllProcessOutput();
-    return read.getExitCode() == 0 ? value : juce::String();
+    if (read.getExitCode() != 0)
+        return std::nullopt;
+    return value;
 }
 
 // A whole scale the desktop sets in XSETTINGS comes first for the framework, and the key is not read.
@@ -49,10 +61,16 @@ bool desktopSaysItsWorkArea(::Display* display)
     return area.success && area.actualType == XA_CARDINAL && area.actualFormat == 32 && area.numItems == 4;
 }
 
-// The outputs the display has on, by where their pixels begin.
-std::map<std::pair<int, int>, juce::String> outputsByOrigin(::Display* display)
+struct Output
 {
-    std::map<std::pair<int, int>, juce::String> outputs;
+    juce::String name;
+    juce::Rectangle<int> pixels;
+};
+
+// The outputs the display has on, and where their pixels lie.
+std::vector<Output> outputsOn(::Display* display)
+{
+    std::vector<Output> outputs;
     auto& x = *juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* screens = x.xRRGetScreenResources(display, x.xRootWindow(display, 0));
@@ -64,7 +82,8 @@ std::map<std::pair<int, int>, juce::String> outputsByOrigin(::Display* display)
             if (output->crtc != 0)
                 if (auto* crtc = x.xRRGetCrtcInfo(display, screens, output->crtc))
                 {
-                    outputs[{crtc->x, crtc->y}] = output->name;
+                    outputs.push_back(
+                        {output->name, {crtc->x, crtc->y, (int)crtc->width, (int)crtc->height}});
                     x.xRRFreeCrtcInfo(crtc);
                 }
             x.xRRFreeOutputInfo(output);
@@ -73,27 +92,44 @@ std::map<std::pair<int, int>, juce::String> outputsByOrigin(::Display* display)
     return outputs;
 }
 
-// The displays whose scale is not the one kept for their output, as "name at 1x, kept at 1.5x".
-juce::StringArray displaysOffTheirScale(const std::map<juce::String, double>& kept,
-                                        const std::map<std::pair<int, int>, juce::String>& outputs)
+// The framework gives a display's physical origin only where there are several.
+const Output* outputOf(const Display& display, int displayCount, const std::vector<Output>& outputs)
 {
-    juce::StringArray off;
+    if (displayCount == 1 && outputs.size() == 1)
+        return &outputs.front();
+    for (const auto& output : outputs)
+        if (output.pixels.getTopLeft() == display.topLeftPhysical)
+            return &output;
+    return nullptr;
+}
+
+// The displays at the scales kept for their outputs, laid out again, with what changed as "screen at 1.5x,
+// found at 1x"; nothing where every display has its kept scale or one's output is not known.
+std::optional<std::pair<juce::Array<Display>, juce::StringArray>>
+atKeptScales(const juce::Array<Display>& found, const std::map<juce::String, double>& kept,
+             const std::vector<Output>& outputs)
+{
     const auto global = juce::Desktop::getInstance().getGlobalScaleFactor();
-    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
-    for (const auto& display : displays)
+    auto displays = found;
+    juce::StringArray changed;
+    for (auto& display : displays)
     {
-        // The framework gives a display's physical origin only where there are several.
-        auto output = outputs.find({display.topLeftPhysical.x, display.topLeftPhysical.y});
-        if (displays.size() == 1 && outputs.size() == 1)
-            output = outputs.begin();
-        if (output == outputs.end())
-            continue;
-        const auto scale = kept.find(output->second);
+        const auto* output = outputOf(display, found.size(), outputs);
+        if (output == nullptr)
+            return std::nullopt;
+        display.totalArea = display.userArea = output->pixels;
+        const auto scale = kept.find(output->name);
         if (scale != kept.end() && !juce::approximatelyEqual(display.scale, global * scale->second))
-            off.add(output->second + " at " + juce::String(display.scale) + "x, kept at " +
-                    juce::String(scale->second) + "x");
+        {
+            changed.add(output->name + " at " + juce::String(global * scale->second) + "x, found at " +
+                        juce::String(display.scale) + "x");
+            display.scale = global * scale->second;
+        }
     }
-    return off;
+    if (changed.isEmpty())
+        return std::nullopt;
+    DisplayLayout::toLogical(displays);
+    return std::make_pair(displays, changed);
 }
 } // namespace
 
@@ -119,22 +155,22 @@ void DesktopScales::settle()
         windowSystem->getDisplay() == nullptr || desktopSetsWholeScale(*windowSystem) ||
         !desktopSaysItsWorkArea(windowSystem->getDisplay()))
         return;
-    const auto kept = parse(readKey());
+    const auto value = readKey();
+    if (!value.has_value())
+    {
+        juce::Logger::writeToLog("The desktop's display scales could not be read in time; displays taken at "
+                                 "the scales the framework found");
+        return;
+    }
+    const auto kept = parse(*value);
     if (kept.empty())
         return;
-    const auto outputs = outputsByOrigin(windowSystem->getDisplay());
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32)settleLimitMs;
-    for (auto off = displaysOffTheirScale(kept, outputs); !off.isEmpty();
-         off = displaysOffTheirScale(kept, outputs))
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays;
+    if (auto rescaled = atKeptScales(displays, kept, outputsOn(windowSystem->getDisplay())))
     {
-        if (juce::Time::getMillisecondCounter() > until)
-        {
-            juce::Logger::writeToLog(
-                "The desktop's display scales could not be read in time; displays taken as " +
-                off.joinIntoString(", "));
-            return;
-        }
-        // What the framework does when the desktop's settings change; no window has a scale yet.
-        const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).refresh();
+        // No window has a scale yet.
+        displays = rescaled->first;
+        juce::Logger::writeToLog("The framework missed the desktop's display scales; taken as " +
+                                 rescaled->second.joinIntoString(", "));
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/XErrorHandler.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
+#include "support/IgnoredXErrors.h"
 #include "support/XImageCopy.h"
 
 #include <chrono>
@@ -214,10 +215,14 @@ struct OwnDisplay
         if (display != nullptr)
             XCloseDisplay(display);
     }
+    // Nothing for a window that is gone.
     juce::Point<int> size(Window window) const
     {
+        if (display == nullptr || window == 0)
+            return {};
+        const IgnoredXErrors ignored(display);
         XWindowAttributes attributes;
-        if (display == nullptr || window == 0 || XGetWindowAttributes(display, window, &attributes) == 0)
+        if (XGetWindowAttributes(display, window, &attributes) == 0)
             return {};
         return {attributes.width, attributes.height};
     }
@@ -230,9 +235,11 @@ Window frameWindow(juce::Component& window)
     return peer != nullptr ? (Window)(juce::pointer_sized_int)peer->getNativeHandle() : 0;
 }
 
-// The window's ancestor just below the root: the window manager's frame, or the window itself.
+// The window's ancestor just below the root: the window manager's frame, or the window itself; 0 once one
+// of them is gone.
 Window topLevelWindow(Display* display, Window window)
 {
+    const IgnoredXErrors ignored(display);
     for (;;)
     {
         Window root = 0, parent = 0, *children = nullptr;
@@ -278,10 +285,14 @@ EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& edit
     for (auto* child : editor.getChildren())
         if (auto* embedding = dynamic_cast<juce::XEmbedComponent*>(child))
         {
+            if (own.display == nullptr)
+                break;
+            // The plug-in may take its window away between the calls.
+            const IgnoredXErrors ignored(own.display);
             Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
-            if (own.display != nullptr && XQueryTree(own.display, (Window)embedding->getHostWindowID(), &root,
-                                                     &parent, &children, &count) != 0)
+            if (XQueryTree(own.display, (Window)embedding->getHostWindowID(), &root, &parent, &children,
+                           &count) != 0)
             {
                 for (unsigned i = 0; i < count && sizes.plugin == juce::Point<int>(); ++i)
                 {
@@ -350,10 +361,12 @@ juce::Rectangle<int> framePixelArea(juce::Component& window)
 {
     const OwnDisplay own;
     const auto frame = frameWindow(window);
+    if (own.display == nullptr || frame == 0)
+        return {};
+    const IgnoredXErrors ignored(own.display);
     int x = 0, y = 0;
     Window child = 0;
-    if (own.display == nullptr || frame == 0 ||
-        XTranslateCoordinates(own.display, frame, DefaultRootWindow(own.display), 0, 0, &x, &y, &child) == 0)
+    if (XTranslateCoordinates(own.display, frame, DefaultRootWindow(own.display), 0, 0, &x, &y, &child) == 0)
         return {};
     const auto size = own.size(frame);
     return {x, y, size.x, size.y};
@@ -362,7 +375,10 @@ juce::Rectangle<int> framePixelArea(juce::Component& window)
 juce::Rectangle<int> outerPixelArea(juce::Component& window)
 {
     const OwnDisplay own;
-    const auto outer = own.display != nullptr ? topLevelWindow(own.display, frameWindow(window)) : 0;
+    if (own.display == nullptr)
+        return {};
+    const IgnoredXErrors ignored(own.display);
+    const auto outer = topLevelWindow(own.display, frameWindow(window));
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;

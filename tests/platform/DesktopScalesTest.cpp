@@ -1,6 +1,19 @@
 #include "platform/DesktopScales.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "support/PrivateDisplay.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
 
 // The key's value as dconf prints it: each output's scale in eighths; anything else names no scale.
 TEST(DesktopScales, ReadsEachOutputsScaleInEighths)
@@ -18,4 +31,174 @@ TEST(DesktopScales, ReadsEachOutputsScaleInEighths)
     };
     for (const auto& [value, scales] : cases)
         EXPECT_EQ(DesktopScales::parse(value), scales) << value;
+}
+
+namespace
+{
+// The desktop's settings database behind a profile that is a pipe: every read of the key, the framework's
+// and ours, waits until the test answers one, as a read on a busy machine waits for its turn.
+class SlowSettings
+{
+public:
+    explicit SlowSettings(const juce::String& value)
+    {
+        const auto keyFiles = folder.getChildFile("keyfiles");
+        keyFiles.createDirectory();
+        keyFiles.getChildFile("scale").replaceWithText("[com/ubuntu/user-interface]\nscale-factor=" + value +
+                                                       "\n");
+        juce::ChildProcess compile;
+        compiled = compile.start(juce::StringArray{"/usr/bin/dconf", "compile", database.getFullPathName(),
+                                                   keyFiles.getFullPathName()}) &&
+                   compile.waitForProcessToFinish(60000) && compile.getExitCode() == 0 &&
+                   mkfifo(profile.getFullPathName().toRawUTF8(), 0600) == 0;
+        setenv("DCONF_PROFILE", profile.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~SlowSettings()
+    {
+        endWaitingReads();
+        if (answering.joinable())
+        {
+            // A reader of its own lets an answer no one asked for go.
+            const int reader = open(profile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+            answering.join();
+            close(reader);
+        }
+        folder.deleteRecursively();
+    }
+
+    bool isReady() const { return compiled; }
+
+    // The framework's reads that gave up still wait at the pipe: they are ended, so that the one answer
+    // goes to the next read, and none after it is answered.
+    void answerTheNextRead()
+    {
+        endWaitingReads();
+        answering = std::thread(
+            [this]
+            {
+                const int writer = open(profile.getFullPathName().toRawUTF8(), O_WRONLY);
+                const auto line = "file-db:" + database.getFullPathName() + "\n";
+                [[maybe_unused]] const auto written =
+                    write(writer, line.toRawUTF8(), line.getNumBytesAsUTF8());
+                close(writer);
+            });
+    }
+
+private:
+    // This process's own dconf and gsettings children.
+    static void endWaitingReads()
+    {
+        for (const auto& entry :
+             juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+            const auto name =
+                stat.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+            const auto parent = stat.fromLastOccurrenceOf(")", false, false)
+                                    .trim()
+                                    .fromFirstOccurrenceOf(" ", false, false)
+                                    .getIntValue();
+            if (parent == getpid() && (name == "dconf" || name == "gsettings") &&
+                entry.getFile().getFileName().containsOnly("0123456789"))
+            {
+                const pid_t pid = entry.getFile().getFileName().getIntValue();
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    const juce::TemporaryFile folderName;
+    const juce::File folder = [this]
+    {
+        folderName.getFile().createDirectory();
+        return folderName.getFile();
+    }();
+    const juce::File database = folder.getChildFile("scale.db"), profile = folder.getChildFile("profile");
+    bool compiled = false;
+    std::thread answering;
+};
+
+struct ScaleCase
+{
+    const char* name;
+    juce::String key;
+    bool answered;
+    double scale;
+    juce::Rectangle<int> area;
+    juce::String logged;
+};
+
+// In a process whose framework has not looked at any display yet: whether the display is found as the case
+// expects; says what it found.
+bool settlesAsExpected(const ScaleCase& c)
+{
+    PrivateDisplay screen;
+    setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
+    const WindowManagerAtoms atoms;
+    // What a window manager says, for which alone the framework takes the displays' own scales.
+    const long workArea[] = {0, 0, 1280, 1024};
+    XChangeProperty(atoms.getDisplay(), DefaultRootWindow(atoms.getDisplay()),
+                    XInternAtom(atoms.getDisplay(), "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    (const unsigned char*)workArea, 4);
+    XSync(atoms.getDisplay(), False);
+    SlowSettings settings(c.key);
+    // The standalone program, for which alone the framework takes the desktop's scale.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    {
+        return nullptr;
+    };
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    const auto found = displays.getFirst().scale;
+    if (c.answered)
+        settings.answerTheNextRead();
+    struct : juce::Logger
+    {
+        void logMessage(const juce::String& message) override { lines += message + "\n"; }
+        juce::String lines;
+    } log;
+    juce::Logger::setCurrentLogger(&log);
+    DesktopScales::settle();
+    juce::Logger::setCurrentLogger(nullptr);
+    const auto& display = displays.getFirst();
+    std::cerr << "found at " << found << "x; settled at " << display.scale << "x over "
+              << display.totalArea.toString() << " (user area " << display.userArea.toString()
+              << "); logged: " << log.lines << std::endl;
+    return settings.isReady() && juce::approximatelyEqual(found, 1.0) && displays.size() == 1 &&
+           juce::approximatelyEqual(display.scale, c.scale) && display.totalArea == c.area &&
+           display.userArea == c.area &&
+           (c.logged.isEmpty() ? log.lines.isEmpty() : log.lines.contains(c.logged));
+}
+
+[[noreturn]] void settleOnASlowDesktop(const ScaleCase& c)
+{
+    _exit(settlesAsExpected(c) ? 0 : 1);
+}
+} // namespace
+
+// The framework gives up on its read of the key after 200 ms, and a busy machine's read takes longer: a
+// display it found at 1x is given the scale the desktop keeps for it; one the key names no scale for, and
+// every display when the key cannot be read at all, stays as the framework found it.
+TEST(DesktopScalesDisplay, ADisplayTheFrameworkMissedTheKeptScaleOfTakesIt)
+{
+    if (!juce::File("/usr/bin/dconf").existsAsFile())
+        GTEST_SKIP() << "needs dconf";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<ScaleCase> cases = {
+        {"kept at 1.5x",
+         "{'screen': 12}",
+         true,
+         1.5,
+         {0, 0, 853, 683},
+         "taken as screen at 1.5x, found at 1x"},
+        {"kept for another output", "{'HDMI-1': 12}", true, 1.0, {0, 0, 1280, 1024}, ""},
+        {"not answered", "{'screen': 12}", false, 1.0, {0, 0, 1280, 1024}, "could not be read in time"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(settleOnASlowDesktop(c), ::testing::ExitedWithCode(0), "");
+    }
 }

@@ -90,19 +90,26 @@ public:
     Window findWindow(const juce::String& title, pid_t owner) const { return windows.find(title, owner); }
     void requestClose(Window window) const { windows.requestClose(window); }
 
+    // Where the window is on the screen, in pixels; empty for a window that is gone.
     juce::Rectangle<int> screenBounds(Window window)
     {
+        const IgnoredXErrors ignored(display);
         XWindowAttributes attributes;
-        XGetWindowAttributes(display, window, &attributes);
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0)
+            return {};
         return {x, y, attributes.width, attributes.height};
     }
 
+    // Empty for a window that is gone.
     juce::Image photograph(Window window)
     {
+        const IgnoredXErrors ignored(display);
         const auto bounds = screenBounds(window);
+        if (bounds.isEmpty())
+            return {};
         XImage* shot = XGetImage(display, window, 0, 0, (unsigned)bounds.getWidth(),
                                  (unsigned)bounds.getHeight(), AllPlanes, ZPixmap);
         if (shot == nullptr)
@@ -110,12 +117,16 @@ public:
         return copyAndDestroyXImage(shot, bounds.getWidth(), bounds.getHeight());
     }
 
-    // A left click at a position of the window, as the pointer gives it.
+    // A left click at a position of the window, as the pointer gives it; none on a window that is gone.
     void click(Window window, juce::Point<int> position)
     {
+        const IgnoredXErrors ignored(display);
         XRaiseWindow(display, window);
         XSync(display, False);
-        const auto at = screenBounds(window).getPosition() + position;
+        const auto bounds = screenBounds(window);
+        if (bounds.isEmpty())
+            return;
+        const auto at = bounds.getPosition() + position;
         XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
         XSync(display, False);
         juce::Thread::sleep(100);
@@ -126,9 +137,10 @@ public:
         XSync(display, False);
     }
 
-    // Takes the window away, as any client of the display may.
+    // Takes the window away, as any client of the display may; one already gone stays gone.
     void destroy(Window window)
     {
+        const IgnoredXErrors ignored(display);
         XDestroyWindow(display, window);
         XSync(display, False);
     }

@@ -10,6 +10,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// After the framework, which the X headers' macros would break.
+#include "support/IgnoredXErrors.h"
+
 // Works through a connection of the test's own, which it does not close.
 class ProgramWindowFinder
 {
@@ -62,20 +65,6 @@ public:
     }
 
 private:
-    // Swallows the X errors of its lifetime: they are about windows that closed meanwhile.
-    struct IgnoredXErrors
-    {
-        explicit IgnoredXErrors(Display* d) : display(d), previous(XSetErrorHandler(&ignore)) {}
-        ~IgnoredXErrors()
-        {
-            XSync(display, False);
-            XSetErrorHandler(previous);
-        }
-        static int ignore(Display*, XErrorEvent*) { return 0; }
-        Display* display;
-        XErrorHandler previous;
-    };
-
     pid_t processOf(Window window, Atom pidAtom) const
     {
         Atom type = 0;

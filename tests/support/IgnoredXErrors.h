@@ -1,0 +1,47 @@
+// The test's own connection may ask about another client's window, which that client can take away between
+// two calls; Xlib's default handler would end the test process for the error.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+
+// While it lives, the X errors of one connection of the test's own are swallowed: the calls that met them
+// answer "no window". Errors of every other connection go on to the handler before it. Guards may nest on
+// one connection, not across two.
+class IgnoredXErrors
+{
+public:
+    explicit IgnoredXErrors(Display* connection) : display(connection)
+    {
+        // Errors of requests sent before are not this guard's to swallow.
+        XSync(display, False);
+        guarded = display;
+        previous = XSetErrorHandler(&handle);
+        if (previous != &handle)
+            before = previous;
+    }
+    ~IgnoredXErrors()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (previous != &handle)
+            guarded = nullptr;
+    }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    static int handle(Display* connection, XErrorEvent* error)
+    {
+        const auto forward = before.load();
+        if (connection == guarded.load() || forward == nullptr)
+            return 0;
+        return forward(connection, error);
+    }
+
+    Display* const display;
+    XErrorHandler previous = nullptr;
+    inline static std::atomic<Display*> guarded{nullptr};
+    inline static std::atomic<XErrorHandler> before{nullptr};
+};
