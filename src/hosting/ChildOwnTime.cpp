@@ -1,5 +1,7 @@
 #include "hosting/ChildOwnTime.h"
 
+#include "platform/SchedulerFigures.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,19 +36,13 @@ bool ChildOwnTime::readFigures()
 {
     // The main thread's time on a processor and time waiting on a run queue. Its other threads' waits
     // do not count: they overlap, and a hung child's spinning threads would excuse it.
-    const auto folder = "/proc/" + std::to_string(pid);
-    long long ran = 0, waited = 0;
-    FILE* file = std::fopen((folder + "/schedstat").c_str(), "r");
-    if (file == nullptr)
-        return false;
-    const bool read = std::fscanf(file, "%lld %lld", &ran, &waited) == 2;
-    std::fclose(file);
-    if (!read)
+    SchedulerFigures figures;
+    if (!SchedulerFigures::read(pid, figures))
         return false;
 
     // "pid (name) state ...": the name may hold anything, so the state follows the last bracket.
     char stat[512] = {};
-    if (FILE* statFile = std::fopen((folder + "/stat").c_str(), "r"))
+    if (FILE* statFile = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r"))
     {
         stat[std::fread(stat, 1, sizeof(stat) - 1, statFile)] = 0;
         std::fclose(statFile);
@@ -54,8 +50,8 @@ bool ChildOwnTime::readFigures()
     const char* bracket = std::strrchr(stat, ')');
     runnable = bracket != nullptr && bracket[1] == ' ' && bracket[2] == 'R';
 
-    const bool changed = ran != ranNs || waited != waitedNs;
-    ranNs = ran;
-    waitedNs = waited;
+    const bool changed = figures.ranNs != ranNs || figures.waitedNs != waitedNs;
+    ranNs = figures.ranNs;
+    waitedNs = figures.waitedNs;
     return changed;
 }

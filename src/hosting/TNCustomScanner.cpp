@@ -109,15 +109,15 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
 
 void TNCustomScanner::waitForChild()
 {
-    // A cancel ends the wait at once, also within a time limit: the caller then ends the child.
-    const auto started = juce::Time::getMillisecondCounter();
-    while (isThreadRunning())
+    // A cancel ends the wait at once, also within a time limit: the caller then ends the child. The limit
+    // counts the time the child had, not its waits for a processor on a loaded machine.
+    ChildOwnTime spent(childProcess.getProcessId());
+    while (!waitForThreadToExit(20))
     {
         if (control != nullptr && control->shouldCancel())
             return;
-        if (timeoutMs >= 0 && juce::Time::getMillisecondCounter() - started >= (juce::uint32)timeoutMs)
+        if (timeoutMs >= 0 && spent.elapsedMs() >= timeoutMs)
             return;
-        juce::Thread::sleep(2);
     }
 }
 
