@@ -63,7 +63,7 @@ struct ThreadClock
     std::int64_t nowMs() { return steadyMs() - waitedMs(); }
 };
 
-ThreadClock messageThreadClock;
+ThreadClock messageThreadClock, saverClock;
 
 void runSaver()
 {
@@ -85,15 +85,25 @@ void watch(int graceMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(graceMs - still, 100)));
     }
 
+    // The save's limit is on the saver's own clock, from when it first ran: a save that only waits its
+    // turn on a busy machine is slow, not held.
     std::atomic<bool> saved{false};
+    std::atomic<std::int64_t> began{-1};
     std::thread(
-        [&saved]
+        [&saved, &began]
         {
+            saverClock.thread = callingThread();
+            began = saverClock.nowMs();
             runSaver();
             saved = true;
         })
         .detach();
-    for (int waited = 0; waited < saveLimitMs && !saved; waited += 10)
+    const auto saverTimeMs = [&began]
+    {
+        const auto from = began.load();
+        return from < 0 ? 0 : saverClock.nowMs() - from;
+    };
+    while (!saved && saverTimeMs() < saveLimitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     _exit(0);
 }

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +67,82 @@ int stillnessAfterTheClockCannotBeReadTenths()
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// In a child process of its own (the watchdog ends the process): a quit is asked for while the message
+// thread stands still, and the watchdog's save runs save. Answers whether the child ended within
+// deadlineMs, whether the save returned, and how long the child ran on the clock.
+struct HeldQuit
+{
+    bool ended = false, saved = false;
+    std::int64_t tookMs = 0;
+};
+
+HeldQuit quitHeldWhileSaving(void (*save)(), int deadlineMs = 300000)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeFds[0]);
+        const int savedFd = pipeFds[1];
+        QuitWatchdog::start(100);
+        QuitWatchdog::setSaver(
+            [save, savedFd]
+            {
+                save();
+                (void)!write(savedFd, "s", 1);
+            });
+        QuitWatchdog::arm();
+        for (;;)
+            pause();
+    }
+    close(pipeFds[1]);
+    HeldQuit held;
+    int status = 0;
+    while (!(held.ended = waitpid(child, &status, WNOHANG) == child) &&
+           std::chrono::steady_clock::now() - began < std::chrono::milliseconds(deadlineMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    held.tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    if (!held.ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    char byte = 0;
+    held.saved = read(pipeFds[0], &byte, 1) == 1;
+    close(pipeFds[0]);
+    return held;
+}
+
+// A save on a crowded processor at the lowest priority: it works on until it has waited for a processor
+// longer than the save's limit, on the clock, while its own time stays a fraction of a second.
+void starvedSave()
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), &one);
+    std::atomic<bool> busy{true};
+    std::thread loop( // on the same processor: a thread takes its creator's
+        [&busy]
+        {
+            while (busy)
+            {
+            }
+        });
+    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 19);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitedForProcessorMs() < 5000 && std::chrono::steady_clock::now() < until)
+    {
+    }
+    busy = false;
+    loop.join();
+}
 } // namespace
 
 // The watchdog leaves out of stillness the time the message thread waited for a processor, which it reads
@@ -77,4 +156,46 @@ TEST(QuitWatchdog, AFailedReadingOfTheMessageThreadsClockIsNoStillness)
     ASSERT_NE(tenths, 255) << "the message thread never waited 2 s for a processor";
     ASSERT_GE(tenths, 0) << "the child did not end by itself";
     EXPECT_LT(tenths, 10) << "stillness of " << tenths / 10.0 << " s right after a beat";
+}
+
+// The watchdog's save may itself wait on what holds the message thread, so it has a limit; the limit counts
+// the save's own time, so a save that only waits its turn on a busy machine is let finish, and one that
+// never returns, asleep or busy, still ends the program.
+TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
+{
+    if (waitedForProcessorMs() < 0)
+        GTEST_SKIP() << "the kernel keeps no scheduler statistics";
+    const struct
+    {
+        const char* name;
+        void (*save)();
+        bool saved;
+    } cases[] = {
+        {"waits", starvedSave, true},
+        {"sleeps",
+         []
+         {
+             for (;;)
+                 pause();
+         },
+         false},
+        {"spins",
+         []
+         {
+             for (volatile int i = 0;; i = i + 1)
+             {
+             }
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto held = quitHeldWhileSaving(c.save);
+        ASSERT_TRUE(held.ended) << "the program did not end";
+        EXPECT_EQ(held.saved, c.saved);
+        // The waiting save ran past the limit on the clock, else the case would show nothing; the others
+        // had their limit of three seconds before they were cut.
+        EXPECT_GT(held.tookMs, 3000);
+    }
 }
