@@ -1,6 +1,7 @@
 #include "standalone/QuitWatchdog.h"
 
 #include "platform/SchedulerFigures.h"
+#include "platform/TaskOwnTime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,7 +64,7 @@ struct ThreadClock
     std::int64_t nowMs() { return steadyMs() - waitedMs(); }
 };
 
-ThreadClock messageThreadClock, saverClock;
+ThreadClock messageThreadClock;
 
 void runSaver()
 {
@@ -85,25 +86,22 @@ void watch(int graceMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(graceMs - still, 100)));
     }
 
-    // The save's limit is on the saver's own clock, from when it first ran: a save that only waits its
-    // turn on a busy machine is slow, not held.
+    // The save's limit is on the saver's own time: a save that only waits its turn on a busy machine is
+    // slow, not held. Until the thread has said who it is it has not run, so none of its time has passed.
     std::atomic<bool> saved{false};
-    std::atomic<std::int64_t> began{-1};
+    std::atomic<pid_t> saver{0};
     std::thread(
-        [&saved, &began]
+        [&saved, &saver]
         {
-            saverClock.thread = callingThread();
-            began = saverClock.nowMs();
+            saver = callingThread();
             runSaver();
             saved = true;
         })
         .detach();
-    const auto saverTimeMs = [&began]
-    {
-        const auto from = began.load();
-        return from < 0 ? 0 : saverClock.nowMs() - from;
-    };
-    while (!saved && saverTimeMs() < saveLimitMs)
+    while (saver.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TaskOwnTime spent(saver.load());
+    while (!saved && spent.elapsedMs() < saveLimitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     _exit(0);
 }
