@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -28,9 +29,10 @@ long long waitedForProcessorMs()
 }
 
 // In a child process of its own (the watchdog is the process's): the message thread shares one processor
-// with a busy thread until it has waited a while for it, beats, and then can open no more files. What the
-// watchdog then calls stillness is the child's exit status, in tenths of a second (up to 25.5 s).
-int stillnessAfterTheClockCannotBeReadTenths()
+// with a busy thread until it has waited a while for it, beats, and then can open no more files. How much
+// more the watchdog then calls stillness than the time since the beat is the child's exit status, in tenths
+// of a second (up to 25.4 s).
+int stillnessBeyondTheTimeSinceTheBeatTenths()
 {
     const pid_t child = fork();
     if (child == 0)
@@ -57,11 +59,16 @@ int stillnessAfterTheClockCannotBeReadTenths()
         if (waitedForProcessorMs() < 2000)
             _exit(255);
         QuitWatchdog::beat();
+        const auto beaten = std::chrono::steady_clock::now();
         while (open("/dev/null", O_RDONLY) >= 0)
         {
         }
         const auto still = QuitWatchdog::millisecondsSinceBeat();
-        _exit((int)std::min<std::int64_t>(still / 100, 254));
+        // Running out of files takes a while on a busy machine, and the waits meanwhile cannot be read.
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beaten)
+                .count();
+        _exit((int)std::clamp<std::int64_t>((still - since) / 100, 0, 254));
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -152,10 +159,10 @@ TEST(QuitWatchdog, AFailedReadingOfTheMessageThreadsClockIsNoStillness)
 {
     if (waitedForProcessorMs() < 0)
         GTEST_SKIP() << "the kernel keeps no scheduler statistics";
-    const auto tenths = stillnessAfterTheClockCannotBeReadTenths();
+    const auto tenths = stillnessBeyondTheTimeSinceTheBeatTenths();
     ASSERT_NE(tenths, 255) << "the message thread never waited 2 s for a processor";
     ASSERT_GE(tenths, 0) << "the child did not end by itself";
-    EXPECT_LT(tenths, 10) << "stillness of " << tenths / 10.0 << " s right after a beat";
+    EXPECT_LT(tenths, 10) << "stillness of " << tenths / 10.0 << " s more than the time since the beat";
 }
 
 // The watchdog's save may itself wait on what holds the message thread, so it has a limit; the limit counts
