@@ -29,10 +29,11 @@ bool SchedulerFigures::read(pid_t task, SchedulerFigures& figures)
         return false;
     char schedstat[96], stat[512];
     long long ran = 0, waited = 0; // the first two of the file's three numbers
-    if (!readStart(task, "schedstat", schedstat) || std::sscanf(schedstat, "%lld %lld", &ran, &waited) != 2)
+    if (!readStart(task, "schedstat", schedstat) || std::sscanf(schedstat, "%lld %lld", &ran, &waited) != 2 ||
+        !readStart(task, "stat", stat))
         return false;
     // "pid (name) state ...": the name may hold anything, so the state follows the last bracket.
-    const char* bracket = readStart(task, "stat", stat) ? std::strrchr(stat, ')') : nullptr;
+    const char* bracket = std::strrchr(stat, ')');
     figures.ranNs = ran;
     figures.waitedNs = waited;
     figures.runnable = bracket != nullptr && bracket[1] == ' ' && bracket[2] == 'R';

@@ -34,7 +34,11 @@ bool TaskOwnTime::readFigures()
     // a hung child's spinning threads would excuse it.
     SchedulerFigures read;
     if (!SchedulerFigures::read(id, read))
+    {
+        // No wait is known to go on without figures (a process out of files reads none): the time counts.
+        figures.runnable = false;
         return false;
+    }
     const bool changed = read.ranNs != figures.ranNs || read.waitedNs != figures.waitedNs;
     figures = read;
     return changed;

@@ -194,6 +194,18 @@ TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
              }
          },
          false},
+        // Then no figures can be read any more: a save that holds on is still cut.
+        {"runs out of files and spins",
+         []
+         {
+             while (open("/dev/null", O_RDONLY) >= 0)
+             {
+             }
+             for (volatile int i = 0;; i = i + 1)
+             {
+             }
+         },
+         false},
     };
     for (const auto& c : cases)
     {
