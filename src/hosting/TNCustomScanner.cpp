@@ -3,8 +3,8 @@
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/Utf8.h"
-#include "hosting/ChildOwnTime.h"
 #include "hosting/WordSize.h"
+#include "platform/TaskOwnTime.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, Sc
     // must not wait for its answer. The limit counts only the time the program had, not its waits for
     // a processor, which a busy machine makes as long as it likes.
     juce::MemoryBlock output;
-    ChildOwnTime spent(child.getProcessId());
+    TaskOwnTime spent(child.getProcessId());
     bool answered = false;
     while (!(answered = child.readAllOutput(output, 20, maxVersionAnswerBytes)) &&
            spent.elapsedMs() < answerLimitMs && (control == nullptr || !control->shouldCancel()))
@@ -109,15 +109,15 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
 
 void TNCustomScanner::waitForChild()
 {
-    // A cancel ends the wait at once, also within a time limit: the caller then ends the child.
-    const auto started = juce::Time::getMillisecondCounter();
-    while (isThreadRunning())
+    // A cancel ends the wait at once, also within a time limit: the caller then ends the child. The limit
+    // counts the time the child had, not its waits for a processor on a loaded machine.
+    TaskOwnTime spent(childProcess.getProcessId());
+    while (!waitForThreadToExit(20))
     {
         if (control != nullptr && control->shouldCancel())
             return;
-        if (timeoutMs >= 0 && juce::Time::getMillisecondCounter() - started >= (juce::uint32)timeoutMs)
+        if (timeoutMs >= 0 && spent.elapsedMs() >= timeoutMs)
             return;
-        juce::Thread::sleep(2);
     }
 }
 

@@ -27,7 +27,8 @@ public:
     static bool isValidHelperExecutable(const juce::String& executable, ScanControl* control = nullptr,
                                         int answerLimitMs = versionAnswerLimitMs);
 
-    /** A negative timeoutMs waits without a limit; either way a cancel of control ends the child. */
+    /** A child that has not ended after timeoutMs of its own time (its waits for a processor not counted)
+        is ended; a negative timeoutMs waits without a limit. Either way a cancel of control ends it. */
     TNCustomScanner(const juce::String& helperExecutable, ScanControl* control, int timeoutMs);
     ~TNCustomScanner() override;
 

@@ -1,10 +1,11 @@
 #include "standalone/QuitWatchdog.h"
 
+#include "platform/SchedulerFigures.h"
+#include "platform/TaskOwnTime.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <fcntl.h>
 #include <mutex>
 #include <semaphore.h>
 #include <sys/syscall.h>
@@ -19,7 +20,6 @@ constexpr int loopBeatMs = 200;
 
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
-std::atomic<pid_t> messageThread{0};
 std::atomic<std::int64_t> lastBeat{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read next to a signal handler");
 std::mutex saverLock;
@@ -30,43 +30,41 @@ pid_t callingThread()
     return (pid_t)syscall(SYS_gettid);
 }
 
-// How long the thread has waited for a processor while ready to run, in milliseconds (the kernel's
-// scheduler statistics); 0 where the kernel keeps none. A read that fails gives the last one that did not,
-// so that a lost reading never looks like a jump of the thread's own clock.
-std::int64_t waitedForProcessorMs(pid_t thread)
+std::int64_t steadyMs()
 {
-    static std::atomic<std::int64_t> lastRead{0};
-    if (thread == 0)
-        return 0;
-    char path[64], text[96] = {};
-    std::snprintf(path, sizeof(path), "/proc/self/task/%d/schedstat", (int)thread);
-    const int file = open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return lastRead.load();
-    const auto got = read(file, text, sizeof(text) - 1);
-    close(file);
-    long long onProcessor = 0, waitingNs = 0; // the first two of the file's three numbers
-    if (got <= 0 || std::sscanf(text, "%lld %lld", &onProcessor, &waitingNs) != 2)
-        return lastRead.load();
-    const std::int64_t waited = waitingNs / 1000000;
-    // The counter only grows: the larger of two readings taken at once on two threads is the later.
-    auto seen = lastRead.load();
-    while (waited > seen && !lastRead.compare_exchange_weak(seen, waited))
-    {
-    }
-    return std::max(waited, seen);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // A thread's own clock: the steady clock less the time the thread waited for a processor. Time it runs
 // or is blocked counts, so a plug-in that holds it (asleep, waiting or looping) is met as on an idle
 // machine; where the kernel keeps no statistics this is the steady clock.
-std::int64_t ownMs(pid_t thread)
+struct ThreadClock
 {
-    const auto steady = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    return steady - waitedForProcessorMs(thread);
-}
+    std::atomic<pid_t> thread{0};
+    std::atomic<std::int64_t> lastWaitedMs{0};
+
+    // How long the thread has waited for a processor. A read that fails gives the last one that did not,
+    // so that a lost reading never looks like a jump of the thread's own clock.
+    std::int64_t waitedMs()
+    {
+        SchedulerFigures figures;
+        if (!SchedulerFigures::read(thread.load(), figures))
+            return lastWaitedMs.load();
+        const std::int64_t waited = figures.waitedNs / 1000000;
+        // The figure only grows: the larger of two readings taken at once on two threads is the later.
+        auto seen = lastWaitedMs.load();
+        while (waited > seen && !lastWaitedMs.compare_exchange_weak(seen, waited))
+        {
+        }
+        return std::max(waited, seen);
+    }
+
+    std::int64_t nowMs() { return steadyMs() - waitedMs(); }
+};
+
+ThreadClock messageThreadClock;
 
 void runSaver()
 {
@@ -88,15 +86,22 @@ void watch(int graceMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(graceMs - still, 100)));
     }
 
+    // The save's limit is on the saver's own time: a save that only waits its turn on a busy machine is
+    // slow, not held. Until the thread has said who it is it has not run, so none of its time has passed.
     std::atomic<bool> saved{false};
+    std::atomic<pid_t> saver{0};
     std::thread(
-        [&saved]
+        [&saved, &saver]
         {
+            saver = callingThread();
             runSaver();
             saved = true;
         })
         .detach();
-    for (int waited = 0; waited < saveLimitMs && !saved; waited += 10)
+    while (saver.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TaskOwnTime spent(saver.load());
+    while (!saved && spent.elapsedMs() < saveLimitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     _exit(0);
 }
@@ -106,7 +111,7 @@ void QuitWatchdog::start(int graceMs)
 {
     if (started.exchange(true))
         return;
-    messageThread = callingThread();
+    messageThreadClock.thread = callingThread();
     beat();
     sem_init(&armed, 0, 0);
     std::thread(watch, graceMs).detach();
@@ -120,12 +125,12 @@ void QuitWatchdog::arm()
 
 void QuitWatchdog::beat()
 {
-    lastBeat.store(ownMs(messageThread));
+    lastBeat.store(messageThreadClock.nowMs());
 }
 
 std::int64_t QuitWatchdog::millisecondsSinceBeat()
 {
-    return ownMs(messageThread) - lastBeat.load();
+    return messageThreadClock.nowMs() - lastBeat.load();
 }
 
 void QuitWatchdog::setSaver(std::function<void()> saver)

@@ -11,11 +11,12 @@
 // time does the watchdog save what can be saved without the message thread (the settings and the
 // project as they are in memory) and end the process. A quit that is slow but moves on is never cut.
 // Stillness is timed on the message thread's own clock, which leaves out the time the thread waited for
-// a processor: on a busy machine a quit that waits its turn is slow, not held.
+// a processor: on a busy machine a quit that waits its turn is slow, not held. The save itself may wait on
+// what holds the message thread, so it has a few seconds, timed the same way on the saver's own clock.
 //
 // Threading: start, setSaver and clearSaver run on the message thread; beat runs on the message
 // thread; arm may run in a signal handler or on any thread (it only stores and posts a semaphore); the
-// saver runs on the watchdog's own thread.
+// saver runs on a thread the watchdog starts.
 namespace QuitWatchdog
 {
 /** Starts the watchdog's thread once per process; graceMs is how long the message thread may stand

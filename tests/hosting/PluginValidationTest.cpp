@@ -207,6 +207,49 @@ TEST_F(PluginValidation, TheVersionAnswerLimitCountsOnlyTheProgramsOwnTime)
     }
 }
 
+TEST_F(PluginValidation, TheLimitOnEachFileCountsOnlyTheHelpersOwnTime)
+{
+    // A helper that waits long for a crowded processor before it answers is heard; one that never answers,
+    // asleep or busy, is ended and the file taken for unresponsive once it has had the limit.
+    const struct
+    {
+        const char* name;
+        const char* body; // %d: the crowded processor
+        bool crowded;
+        int limitMs;
+        char byte;
+    } cases[] = {
+        // Its own time is a fraction of a second, its time on the clock several times the limit.
+        {"waits",
+         "exec nice -n 19 taskset -c %d sh -c "
+         "'i=0; while [ $i -lt 40000 ]; do i=$((i+1)); done; printf 1'",
+         true, 5000, '1'},
+        {"sleeps", "exec sleep 600", false, 2000, '0'},
+        {"spins", "while :; do :; done", false, 2000, '0'},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::optional<CrowdedProcessor> crowd;
+        if (c.crowded)
+            crowd.emplace();
+        const auto helper =
+            fakeHelper(scratch, c.name, juce::String::formatted(c.body, crowd ? crowd->cpu : 0));
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat format;
+        TNCustomScanner scanner(helper.getFullPathName(), nullptr, c.limitMs);
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE(scanner.findPluginTypesFor(format, found, fixturePlugin("fx_effect")));
+        const auto took = juce::Time::getMillisecondCounter() - started;
+        EXPECT_EQ(scanner.getResultByte(), c.byte);
+        // The answer came only after the limit, on the clock: else the case would show nothing. A helper
+        // that never answers is ended, long before its own end.
+        EXPECT_GT(took, (juce::uint32)c.limitMs);
+        EXPECT_LT(took, 300000u);
+        EXPECT_FALSE(processExists(scanner.getLastChildId()));
+    }
+}
+
 TEST_F(PluginValidation, SingleFilesAreClassified)
 {
     const struct
@@ -479,21 +522,16 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     EXPECT_TRUE(status.startsWith("Scanning ")) << status;
     EXPECT_TRUE(status.contains("%: ")) << status;
 
-    // The hanging plug-in costs its ten seconds and no more, every other file less than that, and the
-    // hanging child is gone. (Each file is timed on its own: a slow machine or a sanitizer build makes
-    // every child slower to start, which says nothing about the time limit.)
+    // The hanging plug-in, which never returns, costs at least its ten seconds and is ended; its child is
+    // gone. (The limit counts the child's own time, so on a loaded machine the
+    // clock shows more than ten seconds, for this file and maybe for others that were only slow.)
     for (size_t i = 0; i + 1 < starts.size(); ++i)
-    {
-        const auto cost = starts[i + 1].second - starts[i].second;
-        SCOPED_TRACE(starts[i].first.toStdString());
         if (starts[i].first == "fx_hang")
         {
+            const auto cost = starts[i + 1].second - starts[i].second;
             EXPECT_GE(cost, 10000u);
-            EXPECT_LT(cost, 10000u + 5000u);
+            EXPECT_LT(cost, 300000u);
         }
-        else
-            EXPECT_LT(cost, 10000u);
-    }
     EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
 }
 

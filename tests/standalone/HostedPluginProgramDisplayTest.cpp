@@ -180,7 +180,8 @@ TEST(HostedPluginProgramDisplay, ARestoreThatNeverReturnsIsBlamedOnlyForACutQuit
         if (!ended)
             first.kill();
         ASSERT_TRUE(ended) << home.log();
-        EXPECT_EQ(home.log().contains("Quit held up"), cutQuit);
+        EXPECT_EQ(home.log().contains("Quit held up"), cutQuit) << first.describeEnd() << "\n"
+                                                                << home.log() << first.getStandardError();
 
         home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
         const int logged = home.log().length();

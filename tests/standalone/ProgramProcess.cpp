@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -95,8 +96,19 @@ void ProgramProcess::readAvailable(int waitMs)
 void ProgramProcess::reap(int status)
 {
     signalled = WIFSIGNALED(status);
+    endingSignal = signalled ? WTERMSIG(status) : 0;
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     pid = -1;
+}
+
+std::string ProgramProcess::describeEnd() const
+{
+    if (pid > 0)
+        return "still running";
+    if (signalled)
+        return std::string("ended by signal ") + std::to_string(endingSignal) + " (" +
+               strsignal(endingSignal) + ")";
+    return "exit code " + std::to_string(exitCode);
 }
 
 bool ProgramProcess::isRunning()

@@ -28,6 +28,8 @@ public:
     pid_t getProcessId() const { return pid; }
     int getExitCode() const { return exitCode; }
     bool endedBySignal() const { return signalled; }
+    /** How the program ended, for a failure's message: its exit code or the signal that ended it. */
+    std::string describeEnd() const;
     const std::string& getStandardOutput() const { return out; }
     const std::string& getStandardError() const { return err; }
 
@@ -42,6 +44,7 @@ private:
     int outPipe = -1, errPipe = -1;
     int exitCode = -1;
     bool signalled = false;
+    int endingSignal = 0;
     std::string out, err;
 
     JUCE_DECLARE_NON_COPYABLE(ProgramProcess)

@@ -211,7 +211,7 @@ TEST_F(ProgramStartDisplay, TwoInstancesRunSideBySide)
     {
         kill(program->getProcessId(), SIGTERM);
         ASSERT_TRUE(program->waitForEnd(30000));
-        EXPECT_EQ(program->getExitCode(), 0);
+        EXPECT_EQ(program->getExitCode(), 0) << program->describeEnd() << "\n" << program->getStandardError();
     }
     home.deleteRecursively();
 }

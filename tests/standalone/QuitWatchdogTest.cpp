@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,9 +29,10 @@ long long waitedForProcessorMs()
 }
 
 // In a child process of its own (the watchdog is the process's): the message thread shares one processor
-// with a busy thread until it has waited a while for it, beats, and then can open no more files. What the
-// watchdog then calls stillness is the child's exit status, in tenths of a second (up to 25.5 s).
-int stillnessAfterTheClockCannotBeReadTenths()
+// with a busy thread until it has waited a while for it, beats, and then can open no more files. How much
+// more the watchdog then calls stillness than the time since the beat is the child's exit status, in tenths
+// of a second (up to 25.4 s).
+int stillnessBeyondTheTimeSinceTheBeatTenths()
 {
     const pid_t child = fork();
     if (child == 0)
@@ -54,15 +59,96 @@ int stillnessAfterTheClockCannotBeReadTenths()
         if (waitedForProcessorMs() < 2000)
             _exit(255);
         QuitWatchdog::beat();
+        const auto beaten = std::chrono::steady_clock::now();
         while (open("/dev/null", O_RDONLY) >= 0)
         {
         }
         const auto still = QuitWatchdog::millisecondsSinceBeat();
-        _exit((int)std::min<std::int64_t>(still / 100, 254));
+        // Running out of files takes a while on a busy machine, and the waits meanwhile cannot be read.
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beaten)
+                .count();
+        _exit((int)std::clamp<std::int64_t>((still - since) / 100, 0, 254));
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child process of its own (the watchdog ends the process): a quit is asked for while the message
+// thread stands still, and the watchdog's save runs save. Answers whether the child ended within
+// deadlineMs, whether the save returned, and how long the child ran on the clock.
+struct HeldQuit
+{
+    bool ended = false, saved = false;
+    std::int64_t tookMs = 0;
+};
+
+HeldQuit quitHeldWhileSaving(void (*save)(), int deadlineMs = 300000)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeFds[0]);
+        const int savedFd = pipeFds[1];
+        QuitWatchdog::start(100);
+        QuitWatchdog::setSaver(
+            [save, savedFd]
+            {
+                save();
+                (void)!write(savedFd, "s", 1);
+            });
+        QuitWatchdog::arm();
+        for (;;)
+            pause();
+    }
+    close(pipeFds[1]);
+    HeldQuit held;
+    int status = 0;
+    while (!(held.ended = waitpid(child, &status, WNOHANG) == child) &&
+           std::chrono::steady_clock::now() - began < std::chrono::milliseconds(deadlineMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    held.tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    if (!held.ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    char byte = 0;
+    held.saved = read(pipeFds[0], &byte, 1) == 1;
+    close(pipeFds[0]);
+    return held;
+}
+
+// A save on a crowded processor at the lowest priority: it works on until it has waited for a processor
+// longer than the save's limit, on the clock, while its own time stays a fraction of a second.
+void starvedSave()
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), &one);
+    std::atomic<bool> busy{true};
+    std::thread loop( // on the same processor: a thread takes its creator's
+        [&busy]
+        {
+            while (busy)
+            {
+            }
+        });
+    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 19);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitedForProcessorMs() < 5000 && std::chrono::steady_clock::now() < until)
+    {
+    }
+    busy = false;
+    loop.join();
 }
 } // namespace
 
@@ -73,8 +159,62 @@ TEST(QuitWatchdog, AFailedReadingOfTheMessageThreadsClockIsNoStillness)
 {
     if (waitedForProcessorMs() < 0)
         GTEST_SKIP() << "the kernel keeps no scheduler statistics";
-    const auto tenths = stillnessAfterTheClockCannotBeReadTenths();
+    const auto tenths = stillnessBeyondTheTimeSinceTheBeatTenths();
     ASSERT_NE(tenths, 255) << "the message thread never waited 2 s for a processor";
     ASSERT_GE(tenths, 0) << "the child did not end by itself";
-    EXPECT_LT(tenths, 10) << "stillness of " << tenths / 10.0 << " s right after a beat";
+    EXPECT_LT(tenths, 10) << "stillness of " << tenths / 10.0 << " s more than the time since the beat";
+}
+
+// The watchdog's save may itself wait on what holds the message thread, so it has a limit; the limit counts
+// the save's own time, so a save that only waits its turn on a busy machine is let finish, and one that
+// never returns, asleep or busy, still ends the program.
+TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
+{
+    if (waitedForProcessorMs() < 0)
+        GTEST_SKIP() << "the kernel keeps no scheduler statistics";
+    const struct
+    {
+        const char* name;
+        void (*save)();
+        bool saved;
+    } cases[] = {
+        {"waits", starvedSave, true},
+        {"sleeps",
+         []
+         {
+             for (;;)
+                 pause();
+         },
+         false},
+        {"spins",
+         []
+         {
+             for (volatile int i = 0;; i = i + 1)
+             {
+             }
+         },
+         false},
+        // Then no figures can be read any more: a save that holds on is still cut.
+        {"runs out of files and spins",
+         []
+         {
+             while (open("/dev/null", O_RDONLY) >= 0)
+             {
+             }
+             for (volatile int i = 0;; i = i + 1)
+             {
+             }
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto held = quitHeldWhileSaving(c.save);
+        ASSERT_TRUE(held.ended) << "the program did not end";
+        EXPECT_EQ(held.saved, c.saved);
+        // The waiting save ran past the limit on the clock, else the case would show nothing; the others
+        // had their limit of three seconds before they were cut.
+        EXPECT_GT(held.tookMs, 3000);
+    }
 }
