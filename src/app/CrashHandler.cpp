@@ -126,8 +126,10 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
     void* stack[128];
     const int depth = backtrace(stack, 128);
     // The thread's own frames begin after this report and the handler (ours) and the system's return
-    // from the handler.
+    // from the handler. A sanitizer's wrapper of backtrace() may come before our frames.
     int first = 0;
+    while (first < depth && !ownCode.contains(stack[first]))
+        ++first;
     while (first < depth && ownCode.contains(stack[first]))
         ++first;
     void* const* frames = stack + first + 1;

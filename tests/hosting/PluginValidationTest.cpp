@@ -181,10 +181,12 @@ TEST_F(PluginValidation, TheVersionAnswerLimitCountsOnlyTheProgramsOwnTime)
         int limitMs;
         bool valid;
     } cases[] = {
-        // Its own time is a fraction of a second, its time on the clock several times the limit.
+        // It spins until it has been running 6 s on the clock (bash counts whole seconds from its start),
+        // but gets only its share of the crowded processor: a third at most, should the test itself run
+        // at the lowest priority, so its own time stays well under the limit however loaded the machine.
         {"waits",
-         "exec nice -n 19 taskset -c %d sh -c "
-         "'i=0; while [ $i -lt 40000 ]; do i=$((i+1)); done; echo TNVERSION 1.0.064'",
+         "exec nice -n 19 taskset -c %d bash -c "
+         "'while [ $SECONDS -lt 7 ]; do :; done; echo TNVERSION 1.0.064'",
          true, 5000, true},
         {"sleeps", "exec sleep 600", false, 2000, false},
         {"spins", "while :; do :; done", false, 2000, false},
