@@ -95,8 +95,11 @@ TEST(JackDummyServer, audioSystemOpensJackAtTheServerRateAndBlockAndRunsItsClien
         EXPECT_EQ(client.preparedBlock.load(), serverPeriod);
 
         // The server's clock drives the blocks. The message loop must run meanwhile: the JACK
-        // device learns its connected ports there. The bound only ends a broken run.
-        for (int i = 0; i < 600 && client.blocks.load() < CountingClient::wantedBlocks; ++i)
+        // device learns its connected ports there, later than its first blocks on a busy machine, so
+        // the wait is for both inputs as well. The bound only ends a broken run.
+        for (int i = 0; i < 600 && (client.blocks.load() < CountingClient::wantedBlocks ||
+                                    client.lastNumInputs.load() != 2);
+             ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         ASSERT_GE(client.blocks.load(), CountingClient::wantedBlocks) << log.loadFileAsString();
         EXPECT_EQ(client.lastNumSamples.load(), serverPeriod);
