@@ -165,7 +165,7 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         const double cpu = cpuWhilePumping(2000);
         editor->removeComponentListener(&resizes);
         EXPECT_EQ(resizes.count, 0) << "show " << show;
-        EXPECT_LT(cpu, 0.5) << "show " << show;
+        EXPECT_LT(cpu, 0.5 * sanitizerSlowdown) << "show " << show;
 
         const auto own = ownSize();
         EXPECT_GT(own.x, 400) << "show " << show;
@@ -177,7 +177,7 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
 
         // What the close costs the message thread, not how long a busy machine keeps it waiting for a core.
         const double closing = threadCpuSecondsOf([window] { window->closeButtonPressed(); });
-        EXPECT_LT(closing, 1.0) << "show " << show;
+        EXPECT_LT(closing, 1.0 * sanitizerSlowdown) << "show " << show;
         EXPECT_EQ(host.getEditorWindow(), nullptr);
         pumpMessages(200);
     }

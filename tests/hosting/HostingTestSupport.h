@@ -9,6 +9,16 @@
 #include <sys/types.h>
 #include <vector>
 
+// Built with a sanitizer, the same work takes several times the processor time: the bounds on what a
+// hosted editor may spend are given that much room there.
+#if defined(__SANITIZE_THREAD__)
+constexpr double sanitizerSlowdown = 5.0;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double sanitizerSlowdown = 2.0;
+#else
+constexpr double sanitizerSlowdown = 1.0;
+#endif
+
 // The test plug-ins built next to this test binary, and Debian's VST peers.
 inline juce::String fixturePlugin(const char* name)
 {

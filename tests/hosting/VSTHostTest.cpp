@@ -489,7 +489,7 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
         // Three, and one more for each of a window manager's late words on the window's three sizes.
         EXPECT_LE(settled - before, 6) << "show " << show;
 
-        EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+        EXPECT_LT(cpuWhilePumping(1500), 0.5 * sanitizerSlowdown) << "show " << show;
         EXPECT_EQ(callFlipper<int>("fxSizeRequests"), settled) << "show " << show;
         expectWhole(*window, *editor, {640, 420}, "show " + juce::String(show));
 
@@ -522,12 +522,12 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
         // nor what the process's other threads do meanwhile: dropping the flood's events one at a time
         // takes seconds of processor time.
         const double closing = threadCpuSecondsOf([window] { window->closeButtonPressed(); });
-        EXPECT_LT(closing, 1.0) << "show " << show;
+        EXPECT_LT(closing, 1.0 * sanitizerSlowdown) << "show " << show;
         EXPECT_EQ(resizes.count, 0) << "show " << show;
         EXPECT_EQ(host.getEditorWindow(), nullptr);
         EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
         pumpMessages(500); // what is left of the flood
-        EXPECT_LT(cpuWhilePumping(1500), 0.5) << "show " << show;
+        EXPECT_LT(cpuWhilePumping(1500), 0.5 * sanitizerSlowdown) << "show " << show;
     }
     host.close();
 }
