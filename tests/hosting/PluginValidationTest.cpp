@@ -221,10 +221,10 @@ TEST_F(PluginValidation, TheLimitOnEachFileCountsOnlyTheHelpersOwnTime)
         int limitMs;
         char byte;
     } cases[] = {
-        // Its own time is a fraction of a second, its time on the clock several times the limit.
+        // As the version answer's: 6 s or more on the clock, a third of that of its own at most.
         {"waits",
-         "exec nice -n 19 taskset -c %d sh -c "
-         "'i=0; while [ $i -lt 40000 ]; do i=$((i+1)); done; printf 1'",
+         "exec nice -n 19 taskset -c %d bash -c "
+         "'while [ $SECONDS -lt 7 ]; do :; done; printf 1'",
          true, 5000, '1'},
         {"sleeps", "exec sleep 600", false, 2000, '0'},
         {"spins", "while :; do :; done", false, 2000, '0'},
