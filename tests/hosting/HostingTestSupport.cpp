@@ -14,6 +14,7 @@
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
 #include "support/IgnoredXErrors.h"
+#include "support/PrivateDisplay.h"
 #include "support/XImageCopy.h"
 
 #include <chrono>
@@ -410,4 +411,30 @@ juce::Point<int> ownEditorSize(VSTPluginInstance& instance)
     instance.getEffect().dispatch(effEditGetRect, 0, 0, &rect);
     return rect != nullptr ? juce::Point<int>(rect->right - rect->left, rect->bottom - rect->top)
                            : juce::Point<int>();
+}
+
+DisplayForChildren::DisplayForChildren() : shared(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}))
+{
+    // In the child itself, the display is the one its parent started.
+    const auto started = juce::SystemStats::getEnvironmentVariable("TN_DISPLAY_FOR_CHILDREN", {});
+    if (started.isNotEmpty() && started == shared)
+        return;
+    display = std::make_unique<PrivateDisplay>();
+    if (display->getName().isEmpty())
+        return;
+    setenv("DISPLAY", display->getName().toRawUTF8(), 1);
+    setenv("TN_DISPLAY_FOR_CHILDREN", display->getName().toRawUTF8(), 1);
+}
+
+DisplayForChildren::~DisplayForChildren()
+{
+    if (display == nullptr || display->getName().isEmpty())
+        return;
+    setenv("DISPLAY", shared.toRawUTF8(), 1);
+    unsetenv("TN_DISPLAY_FOR_CHILDREN");
+}
+
+bool DisplayForChildren::isRunning() const
+{
+    return display == nullptr ? shared.isNotEmpty() : display->getName().isNotEmpty();
 }

@@ -9,6 +9,23 @@
 #include <sys/types.h>
 #include <vector>
 
+class PrivateDisplay;
+
+// A virtual display of its own, named in DISPLAY while this lives: a child process started meanwhile (a
+// death test's) opens its windows there, apart from every other test's. Started and stopped by process id;
+// in that child, the one its parent started.
+class DisplayForChildren
+{
+public:
+    DisplayForChildren();
+    ~DisplayForChildren();
+    bool isRunning() const;
+
+private:
+    std::unique_ptr<PrivateDisplay> display;
+    juce::String shared;
+};
+
 // Built with a sanitizer, the same work takes several times the processor time: the bounds on what a
 // hosted editor may spend are given that much room there.
 #if defined(__SANITIZE_THREAD__)

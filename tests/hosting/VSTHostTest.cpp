@@ -702,75 +702,87 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
 // A window manager frames a new window in steps, and a busy one takes its time between them: it puts the
 // window in a frame at the screen's corner, and only then moves the frame to where the window asked. What the
 // window does meanwhile (its first paint, a resize of the plug-in's own, a close) must not send it to that
-// corner, nor make the next one open there.
+// corner, nor make the next one open there. The test becomes the window manager of a display of its own, in a
+// process of its own, so that no other test's windows are framed by it.
 TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
 {
-    StagedWindowManager manager;
-    if (!manager.isRunning())
-        GTEST_SKIP() << "another window manager runs";
-    enum class Meanwhile
+    if (juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {}).isNotEmpty())
+        GTEST_SKIP() << "runs at 1x, on a display of its own";
+    const auto framedSlowly = []
     {
-        firstPaint,
-        pluginResize,
-        close
-    };
-    for (const auto meanwhile : {Meanwhile::firstPaint, Meanwhile::pluginResize, Meanwhile::close})
-    {
-        SCOPED_TRACE("meanwhile: " + std::to_string((int)meanwhile));
-        VSTHost host(nullptr);
-        juce::String error;
-        ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
-        const auto asked = host.getWindowPosition();
-
-        manager.hold();
-        auto [window, editor] = showEditor(host);
-        ASSERT_NE(window, nullptr);
-        ASSERT_NE(editor, nullptr);
-        // In its frame at the corner, and the window has heard so.
-        ASSERT_TRUE(GuiTest::pumpUntil(
-            [&]
-            {
-                // Looked at first: the look also wakes the framework for what it has read ahead.
-                const auto server = framePixelArea(*window).getPosition();
-                return manager.heldWindows() == 1 && window->getPeer()->getFrameSizeIfPresent() &&
-                       server == window->getScreenPosition();
-            },
-            20000))
-            << manager.heldWindows() << " held; frame " << (bool)window->getPeer()->getFrameSizeIfPresent()
-            << "; at " << window->getScreenPosition().toString() << " on the server "
-            << framePixelArea(*window).toString();
-        switch (meanwhile)
+        StagedWindowManager manager;
+        ASSERT_TRUE(manager.isRunning());
+        enum class Meanwhile
         {
-        case Meanwhile::firstPaint:
-            // Painted now if not before: the framework rewrites the hints that ask for the window's place at
-            // its first paint, and a window manager reading them meanwhile may place the window by itself.
-            window->repaint();
-            window->getPeer()->performAnyPendingRepaintsNow();
-            break;
-        case Meanwhile::pluginResize:
-            callFixture<void>("fx_zoomer", "fxZoom", 480, 360);
-            ASSERT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == 480; }, 20000));
-            break;
-        case Meanwhile::close:
+            firstPaint,
+            pluginResize,
+            close
+        };
+        for (const auto meanwhile : {Meanwhile::firstPaint, Meanwhile::pluginResize, Meanwhile::close})
+        {
+            SCOPED_TRACE("meanwhile: " + std::to_string((int)meanwhile));
+            VSTHost host(nullptr);
+            juce::String error;
+            ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+            const auto asked = host.getWindowPosition();
+
+            manager.hold();
+            auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            // In its frame at the corner, and the window has heard so.
+            ASSERT_TRUE(GuiTest::pumpUntil(
+                [&]
+                {
+                    // Looked at first: the look also wakes the framework for what it has read ahead.
+                    const auto server = framePixelArea(*window).getPosition();
+                    return manager.heldWindows() == 1 && window->getPeer()->getFrameSizeIfPresent() &&
+                           server == window->getScreenPosition();
+                },
+                20000))
+                << manager.heldWindows() << " held; frame "
+                << (bool)window->getPeer()->getFrameSizeIfPresent() << "; at "
+                << window->getScreenPosition().toString() << " on the server "
+                << framePixelArea(*window).toString();
+            switch (meanwhile)
+            {
+            case Meanwhile::firstPaint:
+                // Painted now if not before: the framework rewrites the hints that ask for the window's place
+                // at its first paint, and a window manager reading them meanwhile may place the window by
+                // itself.
+                window->repaint();
+                window->getPeer()->performAnyPendingRepaintsNow();
+                break;
+            case Meanwhile::pluginResize:
+                callFixture<void>("fx_zoomer", "fxZoom", 480, 360);
+                ASSERT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == 480; }, 20000));
+                break;
+            case Meanwhile::close:
+                window->closeButtonPressed();
+                window = showEditor(host).window;
+                ASSERT_NE(window, nullptr);
+                break;
+            }
+            manager.release();
+
+            expectPlace(settledFrame(*window).getPosition(), asked, "framed slowly");
+            if (meanwhile == Meanwhile::firstPaint)
+            {
+                EXPECT_EQ(manager.placeHintsChangedWhileFraming(), 0);
+            }
             window->closeButtonPressed();
             window = showEditor(host).window;
             ASSERT_NE(window, nullptr);
-            break;
+            expectPlace(settledFrame(*window).getPosition(), asked, "shown again");
+            window->closeButtonPressed();
+            host.close();
         }
-        manager.release();
-
-        expectPlace(settledFrame(*window).getPosition(), asked, "framed slowly");
-        if (meanwhile == Meanwhile::firstPaint)
-        {
-            EXPECT_EQ(manager.placeHintsChangedWhileFraming(), 0);
-        }
-        window->closeButtonPressed();
-        window = showEditor(host).window;
-        ASSERT_NE(window, nullptr);
-        expectPlace(settledFrame(*window).getPosition(), asked, "shown again");
-        window->closeButtonPressed();
-        host.close();
-    }
+    };
+    const DisplayForChildren display;
+    ASSERT_TRUE(display.isRunning());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((framedSlowly(), _exit(::testing::Test::HasFailure() ? 1 : 0)), ::testing::ExitedWithCode(0),
+                "");
 }
 
 // An editor closed as soon as it is shown, before the window manager has framed it or before the window has
