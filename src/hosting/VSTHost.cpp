@@ -252,25 +252,40 @@ void VSTHost::VSTPluginWindow::noteFrame()
 
 void VSTHost::VSTPluginWindow::childBoundsChanged(juce::Component* child)
 {
-    takeFramedPlace();
+    // Only ahead of a resize to the content's new size. The window also lays its content out at every size it
+    // hears, and while the window manager has not yet answered a resize that is the size the window asked to
+    // leave: a move then would ask for that size again, after the new one, and the window would keep it.
+    if (child == getContentComponent() && !holdsContent())
+        takeFramedPlace();
     juce::DocumentWindow::childBoundsChanged(child);
+}
+
+bool VSTHost::VSTPluginWindow::holdsContent()
+{
+    const auto* content = getContentComponent();
+    const auto border = getContentComponentBorder();
+    return content != nullptr && content->getWidth() + border.getLeftAndRight() == getWidth() &&
+           content->getHeight() + border.getTopAndBottom() == getHeight();
 }
 
 void VSTHost::VSTPluginWindow::takeFramedPlace()
 {
     auto* peer = getPeer();
-    if (frame || peer == nullptr || !peer->getFrameSizeIfPresent())
+    if (frame || peer == nullptr)
         return;
     const auto pixels = framedWindow((::Window)(juce::pointer_sized_int)peer->getNativeHandle());
-    if (!pixels)
+    const auto own = peer->getFrameSizeIfPresent();
+    if (!pixels || (pixels->shown && !own))
         return;
     // While the window manager frames the window, the place heard may be inside a frame not yet put where
-    // asked: the window keeps the place it asked for, less the frame the framework has in mind.
-    const auto own = *peer->getFrameSizeIfPresent();
+    // asked: the window keeps the place it asked for, less the frame the framework has in mind. A window
+    // manager may say the frame's size only as it shows it: knowing none yet, the framework asks for the
+    // frame's place itself.
+    const auto border = own ? *own : juce::BorderSize<int>();
     const auto place =
         pixels->shown
             ? juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels->window).getPosition()
-            : askedAt + juce::Point<int>(own.getLeft(), own.getTop());
+            : askedAt + juce::Point<int>(border.getLeft(), border.getTop());
     if (place != getScreenPosition())
         setTopLeftPosition(place);
 }

@@ -64,11 +64,12 @@ public:
     private:
         juce::BorderSize<int> frameSize() const;
         void noteFrame();
-        // The framework asks for a new size at its own idea of the window's place less its idea of the frame.
-        // It can learn the frame before it hears where the window manager has put the window in it: a size
-        // asked for then would move the frame up and left by the frame. Until the frame is known, the window
-        // first takes the place the server has it at, as the framework would once it heard.
+        // The framework asks for a new size at its own idea of the window's place less its idea of the frame:
+        // one learnt before the other, a size asked for moves the frame by the frame. Until the frame is
+        // known, the window first takes the place the server has it at, as the framework would once it heard,
+        // and while the window manager still frames it, the place it asked for.
         void takeFramedPlace();
+        bool holdsContent(); // the window's size is its content's, with the border around it
         void keepOnScreen();
 
         VSTHost* host;

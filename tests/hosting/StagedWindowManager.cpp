@@ -56,8 +56,19 @@ void StagedWindowManager::release()
     {
         const std::lock_guard<std::mutex> guard(lock);
         holding = false;
+        reporting = false;
     }
     released.notify_all();
+}
+
+void StagedWindowManager::reportHeldFrame()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (!holding || waiting == 0)
+        return;
+    reporting = true;
+    released.notify_all();
+    released.wait(guard, [this] { return !reporting || !holding; });
 }
 
 void StagedWindowManager::run()
@@ -92,7 +103,16 @@ void StagedWindowManager::handle(Event& event)
         if (holding)
         {
             ++waiting;
-            released.wait(guard, [this] { return !holding; });
+            for (;;)
+            {
+                released.wait(guard, [this] { return !holding || reporting; });
+                if (!holding)
+                    break;
+                tellClient(client);
+                XSync(display, False);
+                reporting = false;
+                released.notify_all();
+            }
             --waiting;
         }
         guard.unlock();
@@ -138,9 +158,8 @@ void StagedWindowManager::frameWindow(Window client)
     XSelectInput(display, frame, SubstructureRedirectMask | SubstructureNotifyMask);
     XSelectInput(display, client, PropertyChangeMask);
     XAddToSaveSet(display, client);
-    const long extents[4] = {side, side, title, side};
-    XChangeProperty(display, client, frameExtents, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(extents), 4);
+    if (!frameSizeLate)
+        sayFrameSize(client);
     XReparentWindow(display, client, frame, side, title);
     frames[client] = frame;
     // Where the window asked to be, to put the frame there once it is let go.
@@ -159,6 +178,8 @@ void StagedWindowManager::placeAndShow(Window client)
                             (hints.flags & (USPosition | PPosition)) != 0;
     const auto place = positioned ? asked[client] : std::pair<int, int>{0, 0};
     XMoveWindow(display, framed->second, place.first, place.second);
+    if (frameSizeLate)
+        sayFrameSize(client);
     XMapWindow(display, client);
     XMapWindow(display, framed->second);
     tellClient(client);
@@ -197,6 +218,13 @@ void StagedWindowManager::configure(const Event& event)
     XMoveResizeWindow(display, framed->second, frameX, frameY, width + 2 * side, height + title + side);
     tellClient(request.window);
     XFlush(display);
+}
+
+void StagedWindowManager::sayFrameSize(Window client)
+{
+    const long extents[4] = {side, side, title, side};
+    XChangeProperty(display, client, frameExtents, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(extents), 4);
 }
 
 void StagedWindowManager::tellClient(Window client)

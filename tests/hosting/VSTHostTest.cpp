@@ -716,9 +716,13 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
         {
             firstPaint,
             pluginResize,
+            pluginResizeHeardLate,
+            pluginResizeFrameSizeUnsaid,
             close
         };
-        for (const auto meanwhile : {Meanwhile::firstPaint, Meanwhile::pluginResize, Meanwhile::close})
+        for (const auto meanwhile :
+             {Meanwhile::firstPaint, Meanwhile::pluginResize, Meanwhile::pluginResizeHeardLate,
+              Meanwhile::pluginResizeFrameSizeUnsaid, Meanwhile::close})
         {
             SCOPED_TRACE("meanwhile: " + std::to_string((int)meanwhile));
             VSTHost host(nullptr);
@@ -726,6 +730,8 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
             ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
             const auto asked = host.getWindowPosition();
 
+            const bool frameSizeUnsaid = meanwhile == Meanwhile::pluginResizeFrameSizeUnsaid;
+            manager.sayFrameSizeAsShown(frameSizeUnsaid);
             manager.hold();
             auto [window, editor] = showEditor(host);
             ASSERT_NE(window, nullptr);
@@ -736,7 +742,8 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
                 {
                     // Looked at first: the look also wakes the framework for what it has read ahead.
                     const auto server = framePixelArea(*window).getPosition();
-                    return manager.heldWindows() == 1 && window->getPeer()->getFrameSizeIfPresent() &&
+                    return manager.heldWindows() == 1 &&
+                           (frameSizeUnsaid || window->getPeer()->getFrameSizeIfPresent()) &&
                            server == window->getScreenPosition();
                 },
                 20000))
@@ -754,8 +761,21 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
                 window->getPeer()->performAnyPendingRepaintsNow();
                 break;
             case Meanwhile::pluginResize:
+            case Meanwhile::pluginResizeFrameSizeUnsaid:
+                // Unsaid, the framework knows no frame and asks for the frame's place itself.
+                EXPECT_EQ((bool)window->getPeer()->getFrameSizeIfPresent(), !frameSizeUnsaid);
                 callFixture<void>("fx_zoomer", "fxZoom", 480, 360);
                 ASSERT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == 480; }, 20000));
+                break;
+            case Meanwhile::pluginResizeHeardLate:
+                // The window manager, before it answers the resize, tells the window of its frame at the size
+                // it was framed with: the window hears its old size, which must not become the size it asks
+                // for.
+                callFixture<void>("fx_zoomer", "fxZoom", 480, 360);
+                ASSERT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == 480; }, 20000));
+                manager.reportHeldFrame();
+                ASSERT_TRUE(GuiTest::pumpUntil(
+                    [&] { return window->getWidth() == framePixelArea(*window).getWidth(); }, 20000));
                 break;
             case Meanwhile::close:
                 window->closeButtonPressed();
@@ -766,6 +786,8 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
             manager.release();
 
             expectPlace(settledFrame(*window).getPosition(), asked, "framed slowly");
+            if (meanwhile != Meanwhile::firstPaint && meanwhile != Meanwhile::close)
+                expectWhole(*window, *editor, {480, 360}, "grown while framed");
             if (meanwhile == Meanwhile::firstPaint)
             {
                 EXPECT_EQ(manager.placeHintsChangedWhileFraming(), 0);
