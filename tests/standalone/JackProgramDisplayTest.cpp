@@ -34,7 +34,8 @@
 namespace
 {
 // A JACK client of the test that plays prepared audio into the ports it is connected to, over and over
-// once started.
+// once started. It can put the server into freewheeling, where each cycle starts only once every client
+// has finished the one before.
 class GuitarPlayer
 {
 public:
@@ -51,6 +52,8 @@ public:
     {
         if (client != nullptr)
         {
+            if (freewheeling)
+                freewheel(false);
             jack_deactivate(client);
             jack_client_close(client);
         }
@@ -60,6 +63,13 @@ public:
     bool connectTo(const juce::String& destination)
     {
         return jack_connect(client, jack_port_name(port), destination.toRawUTF8()) == 0;
+    }
+    bool freewheel(bool on)
+    {
+        const bool done = jack_set_freewheel(client, on ? 1 : 0) == 0;
+        if (done)
+            freewheeling = on;
+        return done;
     }
     void start() { playing = true; }
     size_t timesPlayed() const { return position.load() / audio.size(); }
@@ -96,6 +106,7 @@ private:
     std::vector<float> audio;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
+    bool freewheeling = false;
     std::atomic<bool> playing{false};
     std::atomic<size_t> position{0};
 };
@@ -267,12 +278,16 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
     ASSERT_EQ(programInputs.size(), 2) << programInputs.joinIntoString(", ");
     for (const auto& port : programInputs)
         ASSERT_TRUE(guitar.connectTo(port)) << port;
+    // At the server's own pace, a program that is late for a cycle, as on a busy machine or in a
+    // sanitizer's slow build, misses the guitar's period of that cycle, and a pluck cut up so is not
+    // heard. Freewheeling, the server waits for the program instead: it hears every sample, only
+    // sooner or later than in real time, and the recogniser counts samples, not time.
+    ASSERT_TRUE(guitar.freewheel(true));
     guitar.start();
 
-    // Each pluck comes out as its note. A server without real-time scheduling loses periods on a busy
-    // machine or in a slow (sanitizer's) build, and a pluck that falls into them is not heard: the guitar
-    // plays its plucks again until each has left as MIDI. A lost period can also sound like a further
-    // onset, so only the plucked notes are required.
+    // Each pluck comes out as its note. The guitar plays its plucks again until each has left as MIDI,
+    // so that a period lost while the server changed its pace costs no more than one round. A lost
+    // period can also sound like a further onset, so only the plucked notes are required.
     std::multiset<int> played;
     pumpUntil(
         [&]
@@ -284,6 +299,8 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
             return played.count(52) > 0 && played.count(57) > 0 && played.count(64) > 0;
         },
         120000);
+    // The program's client leaves a server that keeps its own pace again.
+    EXPECT_TRUE(guitar.freewheel(false));
     for (const int note : {52, 57, 64})
         EXPECT_GE(played.count(note), 1u)
             << note << " after the plucks played " << guitar.timesPlayed() << " times";
