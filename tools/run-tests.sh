@@ -44,12 +44,17 @@ fi
 
 # JACK: a dummy-driver server under a name of this run's own (48000 Hz, 256 frames), which the JACK
 # tests find through TN_JACK_TEST_SERVER; no JACK client of the tests may start a server of its own.
-# Its long client timeout keeps a client that a busy test machine delays from being thrown out.
+# Its long client timeout lets a cycle that a busy test machine delays hold back a changed graph for up
+# to 20 s.
+# It may write files of up to 128 MB (its shared memory file takes 107 MB): a server that errs in a loop
+# is stopped when its log reaches that, rather than fill the disk.
 export JACK_NO_START_SERVER=1
 if command -v jackd >/dev/null; then
   export TN_JACK_TEST_SERVER="tonverra-tests-$$"
-  jackd --no-realtime -t 20000 -n "$TN_JACK_TEST_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2 \
-    >"$build/jackd-tests.log" 2>&1 &
+  (
+    ulimit -f $((128 * 1024)) -c 0
+    exec jackd --no-realtime -t 20000 -n "$TN_JACK_TEST_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2
+  ) >"$build/jackd-tests.log" 2>&1 &
   jack_pid=$!
 fi
 

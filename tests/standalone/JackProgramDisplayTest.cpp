@@ -200,7 +200,8 @@ TEST_F(JackProgramDisplay, DeviceSettingsListJackAndPlayedGuitarLeavesAsMidi)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    jack_test::TestServer server;
+    // The guitar puts the server into freewheeling (below), so the server is this test's own.
+    jack_test::TestServer server(jack_test::TestServer::Kind::ownFreewheeling);
     if (!server.exists())
         GTEST_SKIP() << "jackd is not installed";
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +32,19 @@ inline juce::File findOnPath(const juce::String& program)
     return {};
 }
 
+// Client timeouts for the servers, in ms: how long a cycle that a client has not finished may hold back
+// a changed graph (clients and connections) before the server takes the graph into use anyway.
+// Freewheeling, the server waits up to 10 s for each cycle; if the cycle is still unfinished then, it
+// tries again without pause until the client timeout has passed since its last graph change, writing an
+// error to its log each time. With the long timeout, a client stalled for over 10 s (a sanitizer
+// writing a report, say) made it spin and write 60 MB a second; below 10 s, it goes on at once.
+constexpr int longClientTimeoutMs = 20000;
+constexpr int freewheelingClientTimeoutMs = 5000;
+
+// The most a server may write to a file: one that errs in a loop is stopped (by SIGXFSZ) when its log
+// reaches it, rather than fill the disk. The server's own shared memory file (about 107 MB) must fit too.
+constexpr rlim_t maxFileBytes = rlim_t(128) << 20;
+
 // A dummy-driver server known by its process id and stopped by it. JACK allows only a few servers on a
 // machine at once: where TN_JACK_TEST_LOCK names a file (the busy check's copies share one), the server
 // waits for a lock on it and holds it while it lives, so such tests start their servers one at a time.
@@ -38,7 +52,7 @@ class DummyJackServer
 {
 public:
     DummyJackServer(const juce::File& jackd, const juce::String& name, const juce::File& log, int rate,
-                    int period)
+                    int period, int clientTimeoutMs = longClientTimeoutMs)
     {
         if (const char* lock = std::getenv("TN_JACK_TEST_LOCK"); lock != nullptr && *lock != 0)
         {
@@ -49,7 +63,7 @@ public:
         const juce::StringArray args{jackd.getFullPathName(),
                                      "--no-realtime",
                                      "-t",
-                                     "20000",
+                                     juce::String(clientTimeoutMs),
                                      "-n",
                                      name,
                                      "-d",
@@ -76,6 +90,11 @@ public:
         {
             // The server must not outlive the test process, whatever happens to it.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const rlimit logLimit{maxFileBytes, maxFileBytes};
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_FSIZE, &logLimit);
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGXFSZ, SIG_DFL);
             const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0)
             {
@@ -144,13 +163,21 @@ constexpr int serverRate = 48000;
 constexpr int serverPeriod = 256;
 
 // The test script's server, or a server of this process's own; clients of this process use it while
-// the object lives.
+// the object lives. A test that changes how the server runs (freewheeling) asks for a server of its own,
+// so that no other test's clients, which may share the script's server at the same time, feel it.
 class TestServer
 {
 public:
-    TestServer()
+    enum class Kind
     {
-        name = juce::SystemStats::getEnvironmentVariable("TN_JACK_TEST_SERVER", {});
+        scriptsIfAny,
+        ownFreewheeling
+    };
+
+    explicit TestServer(Kind kind = Kind::scriptsIfAny)
+    {
+        if (kind == Kind::scriptsIfAny)
+            name = juce::SystemStats::getEnvironmentVariable("TN_JACK_TEST_SERVER", {});
         if (name.isEmpty())
         {
             const auto jackd = findOnPath("jackd");
@@ -158,7 +185,9 @@ public:
                 return;
             name = "tonverra-test-" + juce::String((int)getpid());
             log = juce::File::createTempFile(".jackd.log");
-            own = std::make_unique<DummyJackServer>(jackd, name, log, serverRate, serverPeriod);
+            own = std::make_unique<DummyJackServer>(
+                jackd, name, log, serverRate, serverPeriod,
+                kind == Kind::ownFreewheeling ? freewheelingClientTimeoutMs : longClientTimeoutMs);
         }
         settings = std::make_unique<ScopedJackClientSettings>(name);
     }
