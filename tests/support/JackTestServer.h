@@ -202,6 +202,7 @@ public:
     bool exists() const { return settings != nullptr; }
     const juce::String& getName() const { return name; }
     juce::String getLog() const { return log.existsAsFile() ? log.loadFileAsString() : juce::String(); }
+    juce::int64 getLogSize() const { return log.getSize(); }
     bool isOwnServerRunning() { return own == nullptr || own->isRunning(); }
 
 private:
