@@ -150,6 +150,15 @@ void starvedSave()
     busy = false;
     loop.join();
 }
+
+// A save that never returns and keeps its processor busy. The counter is unsigned, so it wraps instead of
+// overflowing (a sanitizer ends the process at a signed overflow, before the limit could cut it).
+void spinForEver()
+{
+    for (volatile unsigned i = 0;; i = i + 1)
+    {
+    }
+}
 } // namespace
 
 // The watchdog leaves out of stillness the time the message thread waited for a processor, which it reads
@@ -186,14 +195,7 @@ TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
                  pause();
          },
          false},
-        {"spins",
-         []
-         {
-             for (volatile int i = 0;; i = i + 1)
-             {
-             }
-         },
-         false},
+        {"spins", spinForEver, false},
         // Then no figures can be read any more: a save that holds on is still cut.
         {"runs out of files and spins",
          []
@@ -201,9 +203,7 @@ TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
              while (open("/dev/null", O_RDONLY) >= 0)
              {
              }
-             for (volatile int i = 0;; i = i + 1)
-             {
-             }
+             spinForEver();
          },
          false},
     };
