@@ -139,11 +139,12 @@ void stopOwnThread()
 
 // A host may end its process with instances still open (scanners, test rigs, session scripts), its
 // audio thread still playing, the update check downloading. The blocks, the downloads and the own
-// thread stop first, before the statics they read
-// go, and no joinable thread is left behind. Made at the first instance, it goes before the statics
-// made at load (those made later, such as the recogniser's tables, have no destructor). A static of the
-// library, not an atexit handler, which a sanitizer keeps past an unload: it also goes, with nothing to
-// do, when the host unloads the library.
+// thread stop first, before the statics they read go, and no joinable thread is left behind. Made once
+// the first instance has started the framework, it goes before the statics made at load and those the
+// framework made as it started, such as its list of objects to delete at shutdown, which the own thread
+// adds to when a window event makes it create the desktop (those made later, such as the recogniser's
+// tables, have no destructor). A static of the library, not an atexit handler, which a sanitizer keeps
+// past an unload: it also goes, with nothing to do, when the host unloads the library.
 struct StopAtExit
 {
     ~StopAtExit()
@@ -162,10 +163,10 @@ void PluginMessageLoop::enter()
         return;
     // The network library's exit handlers, made now, run after the one below.
     TextDownload::prepareLibrary();
-    static const StopAtExit stopAtExit;
-    juce::ignoreUnused(stopAtExit);
     juce::initialiseJuce_GUI();
     FrameworkDisplay::open();
+    static const StopAtExit stopAtExit;
+    juce::ignoreUnused(stopAtExit);
     state.stopping = false;
     state.pause =
         std::chrono::milliseconds(juce::SystemStats::getEnvironmentVariable(pauseVariable, {}).getIntValue());
