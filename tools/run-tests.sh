@@ -20,6 +20,12 @@ case $sanitize in
     # Each suppression file says what may go into it and why each entry is there.
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp:print_suppressions=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    # The runtime's record of each thread's dynamic TLS (made by watching __tls_get_addr) can hold a
+    # stale entry once a library with thread-local variables has been unloaded, as the plug-in tests
+    # unload the plug-in: the leak checker's tracer then reads that entry as it scans at the process's
+    # exit and crashes ("Tracer caught signal 11"). Without the record, leaks are still found from
+    # stacks, registers, globals and static TLS.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-intercept_tls_get_addr=0}
     ;;
   thread)
     export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$suppressions/tsan.supp:print_suppressions=0:second_deadlock_stack=1}
