@@ -155,6 +155,7 @@ void JuceAudioSystem::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
     for (auto* client : clients)
         client->prepareToPlay(sampleRate.load(), BlockCutter::pieceSizeFor(deviceBlockSize.load()));
+    jackWatch.deviceStarted(*device);
 }
 
 void JuceAudioSystem::audioDeviceStopped()

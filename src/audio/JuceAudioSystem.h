@@ -2,6 +2,7 @@
 
 #include "audio/BlockCutter.h"
 #include "audio/InternalAudioSystem.h"
+#include "audio/UnheardJackDeviceWatch.h"
 #include "core/LockFreeQueue.h"
 
 #include <array>
@@ -22,10 +23,11 @@ class Processor2;
 // the client lock and never allocates there; the framework's MIDI input thread(s) push into
 // the MIDI input queue (pushes serialised by a spin lock); the message thread adds and
 // removes clients (write side, held only for the set change), swaps the MIDI output device
-// (under a spin lock the block also holds while it sends) and receives the device start and
-// stop callbacks, which run while no block is being processed. sendMidiNow may come from any
-// thread: senders and the start and stop callbacks share a short spin lock that the audio
-// thread never takes, and the sent-MIDI queue is the only hand-over to the block.
+// (under a spin lock the block also holds while it sends), runs the JACK device watch and
+// receives the device start and stop callbacks, which run while no block is being processed.
+// sendMidiNow may come from any thread: senders and the start and stop callbacks share a short
+// spin lock that the audio thread never takes, and the sent-MIDI queue is the only hand-over to
+// the block.
 class JuceAudioSystem : public InternalAudioSystem,
                         public juce::AudioIODeviceCallback,
                         public juce::MidiInputCallback
@@ -107,6 +109,7 @@ private:
     std::atomic<int> deviceBlockSize{0};
 
     juce::AudioDeviceManager deviceManager;
+    UnheardJackDeviceWatch jackWatch{deviceManager};
     juce::String lastError;
     int preferredBlockSize = 0;
 

@@ -1,8 +1,8 @@
 // The audio device settings over the framework's real device manager with fake device types: which
 // controls exist for which type and device, what the choosers offer, the warnings, the channel rules,
 // the layout in a section and the help pages.
-#include "FakeAudioDevices.h"
 #include "standalone/QVAudioDeviceSelectorComponent.h"
+#include "support/FakeAudioDevices.h"
 
 #include "app/resources/ResourceArchive.h"
 #include "core/ProductInfo.h"

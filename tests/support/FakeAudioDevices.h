@@ -4,7 +4,7 @@
 
 #include <vector>
 
-// Audio device types for the device settings tests: each offers devices with the channels, sample
+// Audio device types for the device tests: each offers devices with the channels, sample
 // rates and buffer sizes a test asks for, opened by the framework's real device manager. Nothing
 // runs: the devices are opened and closed, never started by a clock.
 struct FakeDeviceSpec
