@@ -321,8 +321,7 @@ TEST(QuitWatchdogDisplay, OnABusyMachineASlowQuitEndsInOrderAndAHangStillEnds)
         if (!ended)
             program.kill();
         ASSERT_TRUE(ended) << home.log();
-        EXPECT_FALSE(program.endedBySignal());
-        EXPECT_EQ(program.getExitCode(), 0);
+        EXPECT_EQ(program.describeEnd(), "exit code 0") << program.getStandardError() << "\n" << home.log();
         EXPECT_EQ(home.log().contains("Quit held up: saving the settings and the project as they are"), c.cut)
             << home.log();
         EXPECT_EQ(home.log().contains("Exit End"), !c.cut) << home.log();
