@@ -470,8 +470,11 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
         const auto [window, editor] = showEditor(host);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(editor, nullptr);
-        // Settled: the plug-in has asked for nothing in its last turns, however slowly they come.
+        // Settled: the plug-in has asked for nothing in its last turns, however slowly they come, and for
+        // longer than the editor holds a size for a loop: at the hold's end the editor takes the loop's
+        // larger size again if the window system moved it in the hold.
         int settled = before, quietSince = callFlipper<int>("fxIdleTurns");
+        auto quietFrom = std::chrono::steady_clock::now();
         EXPECT_TRUE(GuiTest::pumpUntil(
             [&]
             {
@@ -481,8 +484,10 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
                 {
                     settled = requests;
                     quietSince = turns;
+                    quietFrom = std::chrono::steady_clock::now();
                 }
-                return settled > before && turns - quietSince >= 10;
+                return settled > before && turns - quietSince >= 10 &&
+                       std::chrono::steady_clock::now() - quietFrom > 2 * EditorSizeSettler::loopWindow;
             },
             20000))
             << "show " << show;
@@ -497,6 +502,38 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
         EXPECT_EQ(host.getEditorWindow(), nullptr);
         EXPECT_EQ(callFlipper<int>("fxOpenEditorCount"), 0);
     }
+    host.close();
+}
+
+// The window system resizes an alternating editor as the editor settles, as a window manager's late word on
+// an earlier size does: the editor settles at the larger size again, and never grows beyond it on the way.
+TEST_F(VSTHostEditor, AnAlternatingEditorResizedByTheWindowSystemAsItSettlesGrowsNoLarger)
+{
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    const EditorPixels scale{desktopScale()};
+    struct Largest : juce::ComponentListener
+    {
+        juce::Point<int> seen;
+        void componentMovedOrResized(juce::Component& c, bool, bool) override
+        {
+            seen = {juce::jmax(seen.x, c.getWidth()), juce::jmax(seen.y, c.getHeight())};
+        }
+    } largest;
+    editor->addComponentListener(&largest);
+    // The plug-in has answered the size its window opened at.
+    ASSERT_TRUE(GuiTest::pumpUntil([] { return callFlipper<int>("fxSizeRequests") > 0; }, 20000));
+    const auto small = scale.toLogical({400, 300});
+    editor->setSize(small.x, small.y);
+    GuiTest::pumpFor(3 * int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()));
+    editor->removeComponentListener(&largest);
+    EXPECT_EQ(largest.seen, scale.toLogical({640, 420})) << "at " << desktopScale() << "x";
+    expectWhole(*window, *editor, {640, 420}, "settled again");
+    window->closeButtonPressed();
     host.close();
 }
 
@@ -615,6 +652,39 @@ TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
         GuiTest::pumpFor(userPauseMs);
         callFixture<void>("fx_zoomer", "fxZoom", size.x, size.y);
         expectWhole(*window, *editor, size, juce::String(size.x) + "x" + juce::String(size.y));
+    }
+    window->closeButtonPressed();
+    host.close();
+}
+
+// A plug-in that asks again, several times in a row, for the size it has (as many do after each resize or
+// zoom key) keeps that size. At 1.5x its window holds it with a pixel to spare; the editor does not take
+// that pixel for a size of its own and grow by it.
+TEST_F(VSTHostEditor, AnEditorAskedAgainForItsSizeKeepsIt)
+{
+    const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
+    VSTHost host(nullptr);
+    juce::String error;
+    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    for (const auto size : std::vector<juce::Point<int>>{{640, 420}, {401, 299}})
+    {
+        const juce::String when = juce::String(size.x) + "x" + juce::String(size.y);
+        GuiTest::pumpFor(userPauseMs);
+        callFixture<void>("fx_zoomer", "fxZoom", size.x, size.y);
+        expectWhole(*window, *editor, size, when);
+        GuiTest::pumpFor(userPauseMs);
+        for (int again = 0; again < 3; ++again)
+        {
+            callFixture<void>("fx_zoomer", "fxZoom", size.x, size.y);
+            GuiTest::pumpFor(50);
+        }
+        GuiTest::pumpFor(userPauseMs); // past the quiet that ends any hold the requests began
+        EXPECT_EQ(editor->getBounds().getBottomRight(), EditorPixels{desktopScale()}.toLogical(size))
+            << when << " at " << desktopScale() << "x";
+        expectWhole(*window, *editor, size, when + ", asked again");
     }
     window->closeButtonPressed();
     host.close();

@@ -187,6 +187,20 @@ juce::Point<int> VSTPluginEditor::pluginWindowSize()
     return {};
 }
 
+// The editor's size in the plug-in's pixels. At 1.5x, and at 2x for an odd side, a window of whole logical
+// units holds a plug-in's size with a pixel to spare. An editor showing the size the plug-in asks for, or
+// the size last taken from it, has that size, not the spare pixel: else a plug-in asking again for the size
+// it has would seem to ask for another, and the editor, holding the larger, would grow by that pixel.
+juce::Point<int> VSTPluginEditor::shownSize(juce::Point<int> asked) const
+{
+    const auto scale = pixels();
+    const juce::Point<int> logical{getWidth(), getHeight()};
+    for (const auto size : {asked, takenSize})
+        if (size != juce::Point<int>() && scale.toLogical(size) == logical)
+            return size;
+    return scale.toPixels(logical);
+}
+
 EditorSizeSettler::Moment VSTPluginEditor::now() const
 {
     return {EditorSizeSettler::Clock::now(), idleTurns};
@@ -198,8 +212,7 @@ void VSTPluginEditor::followPlugin(juce::Point<int> size)
         return; // a resize now would only flood the window that is going
     if (!isSane(size))
         return;
-    const auto current = pixels().toPixels({getWidth(), getHeight()});
-    if (const auto taken = sizes.requested(size, current, now()))
+    if (const auto taken = sizes.requested(size, shownSize(size), now()))
         takePluginSize(*taken);
 }
 
@@ -248,8 +261,16 @@ void VSTPluginEditor::childBoundsChanged(juce::Component* child)
     if (child != &embedded || resizing || closing || !pluginEditorOpen)
         return;
     const auto size = pluginWindowSize();
-    if (size.x > 0 && size.y > 0 && size != givenSize)
-        followPlugin(size);
+    if (size.x <= 0 || size.y <= 0 || size == givenSize)
+        return;
+    followPlugin(size);
+    // The embedding shrank to the plug-in's window. Where that is the size the editor shows, with a pixel
+    // to spare at 1.5x, the embedding fills the editor again, and the plug-in's window with it.
+    if (shownSize(size) == size && embedded.getBounds() != getLocalBounds())
+    {
+        const juce::ScopedValueSetter<bool> guard(resizing, true);
+        embedded.setBounds(getLocalBounds());
+    }
 }
 
 void VSTPluginEditor::timerCallback()
@@ -259,7 +280,7 @@ void VSTPluginEditor::timerCallback()
     plugin.getEffect().dispatch(effEditIdle);
     ++idleTurns;
     // A plug-in that went quiet in a hold gets the size it asked for last.
-    if (const auto taken = sizes.quiet(pixels().toPixels({getWidth(), getHeight()}), now()))
+    if (const auto taken = sizes.quiet(shownSize(), now()))
         takePluginSize(*taken);
     // The window opened on a display of another scale than the one guessed before it was on screen.
     if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))

@@ -46,6 +46,7 @@ private:
     EditorPixels pixels() const;
     EditorSizeSettler::Moment now() const;
     juce::Point<int> pluginWindowSize();
+    juce::Point<int> shownSize(juce::Point<int> asked = {}) const;
     void followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
     void showTakenSize();
