@@ -262,6 +262,14 @@ protected:
         VSTHost::VSTPluginWindow* window;
         VSTPluginEditor* editor;
     };
+    // Loads a test plug-in into the host; a failure says why.
+    static testing::AssertionResult loads(VSTHost& host, const char* fixture)
+    {
+        juce::String error;
+        if (host.loadPluginFile(fixturePlugin(fixture), 44100.0, 256, error) != nullptr)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << fixture << ": " << error;
+    }
     static ShownEditor showEditor(VSTHost& host)
     {
         host.showEditorWindow(nullptr);
@@ -356,8 +364,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
 TEST_F(VSTHostEditor, PluginWithoutEditorOpensNothing)
 {
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_synth"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_synth"));
     host.showEditorWindow(nullptr);
     EXPECT_EQ(host.getEditorWindow(), nullptr);
 
@@ -418,8 +425,7 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
 TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
 {
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_resizer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_resizer"));
     const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(editor, nullptr);
@@ -462,8 +468,7 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
 {
     const LoadEveryCore load;
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_flipper"));
     for (int show = 0; show < 3; ++show)
     {
         const int before = callFlipper<int>("fxSizeRequests");
@@ -510,8 +515,7 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
 TEST_F(VSTHostEditor, AnAlternatingEditorResizedByTheWindowSystemAsItSettlesGrowsNoLarger)
 {
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_flipper"));
     const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(editor, nullptr);
@@ -544,8 +548,7 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
 {
     const LoadEveryCore load;
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_flipper"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_flipper"));
     for (int show = 0; show < 2; ++show)
     {
         host.showEditorWindow(nullptr);
@@ -576,8 +579,7 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
     const LoadEveryCore load;
     const juce::Point<int> own{560, 380};
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_echoer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_echoer"));
     for (int show = 1; show <= 4; ++show)
     {
         const juce::String when = "show " + juce::String(show);
@@ -606,8 +608,7 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
         {{400, 300}, {800, 600}, {600, 450}},
     };
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     juce::Point<int> zoom{400, 300};
     for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
     {
@@ -639,8 +640,7 @@ TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
     const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
     const std::vector<juce::Point<int>> sizes = {{401, 299}, {400, 298}, {403, 301}, {404, 302}, {399, 300}};
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     host.showEditorWindow(nullptr);
     auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
     ASSERT_NE(window, nullptr);
@@ -664,8 +664,7 @@ TEST_F(VSTHostEditor, AnEditorAskedAgainForItsSizeKeepsIt)
 {
     const int userPauseMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(editor, nullptr);
@@ -696,8 +695,7 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
 {
     const LoadEveryCore load;
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(editor, nullptr);
@@ -718,8 +716,7 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
 TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
 {
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     const auto show = [&host]
     {
         return showEditor(host).window;
@@ -796,8 +793,7 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
         {
             SCOPED_TRACE("meanwhile: " + std::to_string((int)meanwhile));
             VSTHost host(nullptr);
-            juce::String error;
-            ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+            ASSERT_TRUE(loads(host, "fx_zoomer"));
             const auto asked = host.getWindowPosition();
 
             const bool frameSizeUnsaid = meanwhile == Meanwhile::pluginResizeFrameSizeUnsaid;
@@ -883,8 +879,7 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
 TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
 {
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     const auto show = [&host]
     {
         return showEditor(host).window;
@@ -929,8 +924,7 @@ TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
     } log;
     juce::Logger::setCurrentLogger(&log);
     VSTHost host(nullptr);
-    juce::String error;
-    ASSERT_NE(host.loadPluginFile(fixturePlugin("fx_zoomer"), 44100.0, 256, error), nullptr) << error;
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
     const auto [window, editor] = showEditor(host);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(editor, nullptr);
