@@ -529,8 +529,22 @@ TEST_F(VSTHostEditor, AnAlternatingEditorResizedByTheWindowSystemAsItSettlesGrow
         }
     } largest;
     editor->addComponentListener(&largest);
-    // The plug-in has answered the size its window opened at.
-    ASSERT_TRUE(GuiTest::pumpUntil([] { return callFlipper<int>("fxSizeRequests") > 0; }, 20000));
+    // The plug-in has answered every size its window had: it has asked, then nothing for a few turns. The
+    // window system's word comes now, while the editor may still hold the larger size for the loop, and the
+    // plug-in sees its window change.
+    int requests = 0, quietSince = 0;
+    ASSERT_TRUE(GuiTest::pumpUntil(
+        [&]
+        {
+            const int now = callFlipper<int>("fxSizeRequests"), turns = callFlipper<int>("fxIdleTurns");
+            if (now != requests)
+            {
+                requests = now;
+                quietSince = turns;
+            }
+            return requests > 0 && turns - quietSince >= 3;
+        },
+        20000));
     const auto small = scale.toLogical({400, 300});
     editor->setSize(small.x, small.y);
     GuiTest::pumpFor(3 * int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()));
