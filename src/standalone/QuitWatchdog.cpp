@@ -1,15 +1,16 @@
 #include "standalone/QuitWatchdog.h"
 
-#include "platform/SchedulerFigures.h"
 #include "platform/TaskOwnTime.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <semaphore.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -17,11 +18,11 @@ namespace
 // The saver may itself wait on something the stuck thread holds: the process ends after this at the latest.
 constexpr int saveLimitMs = 3000;
 constexpr int loopBeatMs = 200;
+// How often the stillness is asked for before a quit, so that it is timed from close after each beat.
+constexpr long lookBeforeQuitNs = 100000000;
 
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
-std::atomic<std::int64_t> lastBeat{0};
-static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read next to a signal handler");
 std::mutex saverLock;
 std::function<void()> currentSaver;
 
@@ -30,41 +31,14 @@ pid_t callingThread()
     return (pid_t)syscall(SYS_gettid);
 }
 
-std::int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// A thread's own clock: the steady clock less the time the thread waited for a processor. Time it runs
-// or is blocked counts, so a plug-in that holds it (asleep, waiting or looping) is met as on an idle
-// machine; where the kernel keeps no statistics this is the steady clock.
-struct ThreadClock
-{
-    std::atomic<pid_t> thread{0};
-    std::atomic<std::int64_t> lastWaitedMs{0};
-
-    // How long the thread has waited for a processor. A read that fails gives the last one that did not,
-    // so that a lost reading never looks like a jump of the thread's own clock.
-    std::int64_t waitedMs()
-    {
-        SchedulerFigures figures;
-        if (!SchedulerFigures::read(thread.load(), figures))
-            return lastWaitedMs.load();
-        const std::int64_t waited = figures.waitedNs / 1000000;
-        // The figure only grows: the larger of two readings taken at once on two threads is the later.
-        auto seen = lastWaitedMs.load();
-        while (waited > seen && !lastWaitedMs.compare_exchange_weak(seen, waited))
-        {
-        }
-        return std::max(waited, seen);
-    }
-
-    std::int64_t nowMs() { return steadyMs() - waitedMs(); }
-};
-
-ThreadClock messageThreadClock;
+std::atomic<pid_t> messageThread{0};
+// Beats are only counted on the message thread. Whoever asks for the stillness times it from the first
+// question after a beat on the message thread's own time, which leaves out its waits for a processor: also
+// the wait that goes on as it is asked, which the kernel's figures hold only once it has ended.
+std::atomic<std::uint64_t> beats{0};
+std::mutex stillLock;
+std::uint64_t beatsSeen = 0;          // guarded by stillLock
+std::optional<TaskOwnTime> sinceBeat; // guarded by stillLock
 
 void runSaver()
 {
@@ -73,11 +47,23 @@ void runSaver()
         currentSaver();
 }
 
+bool waitForArming()
+{
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += lookBeforeQuitNs;
+    if (until.tv_nsec >= 1000000000)
+    {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000;
+    }
+    return sem_timedwait(&armed, &until) == 0;
+}
+
 void watch(int graceMs)
 {
-    while (sem_wait(&armed) != 0)
-    {
-    }
+    while (!waitForArming())
+        QuitWatchdog::millisecondsSinceBeat();
     for (;;)
     {
         const auto still = QuitWatchdog::millisecondsSinceBeat();
@@ -111,7 +97,7 @@ void QuitWatchdog::start(int graceMs)
 {
     if (started.exchange(true))
         return;
-    messageThreadClock.thread = callingThread();
+    messageThread = callingThread();
     beat();
     sem_init(&armed, 0, 0);
     std::thread(watch, graceMs).detach();
@@ -125,12 +111,19 @@ void QuitWatchdog::arm()
 
 void QuitWatchdog::beat()
 {
-    lastBeat.store(messageThreadClock.nowMs());
+    beats.fetch_add(1);
 }
 
 std::int64_t QuitWatchdog::millisecondsSinceBeat()
 {
-    return messageThreadClock.nowMs() - lastBeat.load();
+    const std::lock_guard<std::mutex> lock(stillLock);
+    const auto counted = beats.load();
+    if (!sinceBeat || counted != beatsSeen)
+    {
+        beatsSeen = counted;
+        sinceBeat.emplace(messageThread.load());
+    }
+    return sinceBeat->elapsedMs();
 }
 
 void QuitWatchdog::setSaver(std::function<void()> saver)

@@ -11,8 +11,9 @@
 // time does the watchdog save what can be saved without the message thread (the settings and the
 // project as they are in memory) and end the process. A quit that is slow but moves on is never cut.
 // Stillness is timed on the message thread's own clock, which leaves out the time the thread waited for
-// a processor: on a busy machine a quit that waits its turn is slow, not held. The save itself may wait on
-// what holds the message thread, so it has a few seconds, timed the same way on the saver's own clock.
+// a processor, also a wait that goes on as it is timed: on a busy machine a quit that waits its turn, even
+// for seconds at once, is slow, not held. The save itself may wait on what holds the message thread, so it
+// has a few seconds, timed the same way on the saver's own clock.
 //
 // Threading: start, setSaver and clearSaver run on the message thread; beat runs on the message
 // thread; arm may run in a signal handler or on any thread (it only stores and posts a semaphore); the
@@ -26,7 +27,8 @@ void start(int graceMs);
 void arm();
 /** The message thread made progress. */
 void beat();
-/** How long the heartbeat has stood still, in milliseconds. */
+/** How long the heartbeat has stood still, in milliseconds: timed from the first call after the beat,
+    which the watchdog's thread makes within a tenth of a second. */
 std::int64_t millisecondsSinceBeat();
 /** What to save when the message thread stands still; cleared before what it saves goes away. */
 void setSaver(std::function<void()> saver);

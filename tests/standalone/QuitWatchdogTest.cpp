@@ -1,4 +1,5 @@
 #include "standalone/QuitWatchdog.h"
+#include "platform/SchedulerFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -69,6 +71,85 @@ int stillnessBeyondTheTimeSinceTheBeatTenths()
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beaten)
                 .count();
         _exit((int)std::clamp<std::int64_t>((still - since) / 100, 0, 254));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child process of its own (the watchdog is the process's): the message thread beats and then only
+// spins, at the lowest priority on a processor shared with busy threads, so that each turn it gets comes
+// after a long wait, until it has waited 5 s in all. Another thread reads the stillness meanwhile and
+// compares it with the message thread's own time since the beat, which is its time on a processor. The
+// exit status is the largest excess seen, in hundredths of a second (up to 2.54 s), or 255 when no single
+// wait lasted a second.
+int stillnessBeyondOwnTimeWhileWaitingHundredths()
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        QuitWatchdog::start(600000);
+        const auto messageThread = (pid_t)syscall(SYS_gettid);
+        std::atomic<bool> beaten{false}, done{false};
+        std::int64_t excessMs = 0, longestWaitMs = 0;
+        std::thread reader( // made before the message thread is pinned, so it runs elsewhere
+            [&]
+            {
+                while (!beaten)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                SchedulerFigures atBeat, last;
+                SchedulerFigures::read(messageThread, atBeat);
+                last = atBeat;
+                auto movedAt = std::chrono::steady_clock::now();
+                while (!done)
+                {
+                    const auto still = QuitWatchdog::millisecondsSinceBeat();
+                    SchedulerFigures now;
+                    if (SchedulerFigures::read(messageThread, now))
+                    {
+                        const auto ownMs = (now.ranNs - atBeat.ranNs) / 1000000;
+                        excessMs = std::max<std::int64_t>(excessMs, still - ownMs);
+                        // The figures stand still while the thread waits for its turn.
+                        const auto at = std::chrono::steady_clock::now();
+                        if (now.ranNs != last.ranNs || now.waitedNs != last.waitedNs)
+                            movedAt = at;
+                        else if (now.runnable)
+                            longestWaitMs = std::max<std::int64_t>(
+                                longestWaitMs,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(at - movedAt).count());
+                        last = now;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof(one), &one);
+        std::atomic<bool> busy{true};
+        std::vector<std::thread> loops; // on the same processor: a thread takes its creator's
+        for (int i = 0; i < 6; ++i)
+            loops.emplace_back(
+                [&busy]
+                {
+                    while (busy)
+                    {
+                    }
+                });
+        setpriority(PRIO_PROCESS, (id_t)messageThread, 19);
+        const auto waitedBefore = waitedForProcessorMs();
+        QuitWatchdog::beat();
+        beaten = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (waitedForProcessorMs() - waitedBefore < 5000 && std::chrono::steady_clock::now() < until)
+        {
+        }
+        done = true;
+        reader.join();
+        busy = false;
+        for (auto& loop : loops)
+            loop.join();
+        _exit(longestWaitMs < 1000 ? 255 : (int)std::clamp<std::int64_t>(excessMs / 10, 0, 254));
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -172,6 +253,21 @@ TEST(QuitWatchdog, AFailedReadingOfTheMessageThreadsClockIsNoStillness)
     ASSERT_NE(tenths, 255) << "the message thread never waited 2 s for a processor";
     ASSERT_GE(tenths, 0) << "the child did not end by itself";
     EXPECT_LT(tenths, 10) << "stillness of " << tenths / 10.0 << " s more than the time since the beat";
+}
+
+// The kernel adds a wait for a processor to its figures only once the wait has ended. On a crowded processor
+// a thread at a low priority waits seconds at a time for its turn: read during such a wait, the figures
+// alone would count the whole wait so far as stillness, and a quit that only waits its turn could be cut.
+TEST(QuitWatchdog, AWaitForAProcessorThatGoesOnIsNoStillness)
+{
+    if (waitedForProcessorMs() < 0)
+        GTEST_SKIP() << "the kernel keeps no scheduler statistics";
+    const auto hundredths = stillnessBeyondOwnTimeWhileWaitingHundredths();
+    if (hundredths == 255)
+        GTEST_SKIP() << "the message thread never waited a second at once for a processor";
+    ASSERT_GE(hundredths, 0) << "the child did not end by itself";
+    EXPECT_LT(hundredths, 25) << "stillness of " << hundredths / 100.0
+                              << " s more than the thread's own time";
 }
 
 // The watchdog's save may itself wait on what holds the message thread, so it has a limit; the limit counts
