@@ -50,14 +50,15 @@ void runSaver()
 bool waitForArming()
 {
     timespec until{};
-    clock_gettime(CLOCK_REALTIME, &until);
+    clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_nsec += lookBeforeQuitNs;
     if (until.tv_nsec >= 1000000000)
     {
         until.tv_sec += 1;
         until.tv_nsec -= 1000000000;
     }
-    return sem_timedwait(&armed, &until) == 0;
+    // On the steady clock: a change of the wall clock neither stops nor hurries the looks.
+    return sem_clockwait(&armed, CLOCK_MONOTONIC, &until) == 0;
 }
 
 void watch(int graceMs)

@@ -16,7 +16,8 @@
 // has a few seconds, timed the same way on the saver's own clock.
 //
 // Threading: start, setSaver and clearSaver run on the message thread; beat runs on the message
-// thread; arm may run in a signal handler or on any thread (it only stores and posts a semaphore); the
+// thread; millisecondsSinceBeat runs on any thread, never in a signal handler (it takes a lock); arm may
+// run in a signal handler or on any thread (it only stores and posts a semaphore); the
 // saver runs on a thread the watchdog starts.
 namespace QuitWatchdog
 {
