@@ -8,5 +8,6 @@ sanitize=${TN_SANITIZE:-}
 build=${TN_BUILD_DIR:-$root/build${sanitize:+-$sanitize}}
 
 bash "$root/tools/setup.sh"
+. "$root/tools/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTN_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -11,6 +11,7 @@
 # a crashing input in <build>/crashes/<name>/; replay it with the target's program from either build. Skips (exit 0) where clang++ cannot build libFuzzer programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/compiler-cache.sh"
 seconds=${1:-60}
 shift || true
 build=${TN_FUZZ_BUILD_DIR:-$root/build-fuzz}

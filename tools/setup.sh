@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config ccache
   juce-modules-source
   libfftw3-dev libkissfft-dev liblua5.2-dev libexpat1-dev
   libasound2-dev libjack-jackd2-dev jackd2

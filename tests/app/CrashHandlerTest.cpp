@@ -1,4 +1,5 @@
 #include "app/CrashHandler.h"
+#include "TestPaths.h"
 
 #include "audio/JuceAudioSystem.h"
 #include "audio/RecordingClient.h"

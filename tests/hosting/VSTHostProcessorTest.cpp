@@ -1,4 +1,5 @@
 #include "HostingTestSupport.h"
+#include "TestPaths.h"
 #include "ProbePlugins.h"
 
 #include "hosting/VSTHostProcessor.h"

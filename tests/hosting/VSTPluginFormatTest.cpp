@@ -1,4 +1,5 @@
 #include "HostingTestSupport.h"
+#include "TestPaths.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPaths.h"
 #include "HostingTestSupport.h"
 #include "core/ProductInfo.h"
 #include "hosting/ProbeChildProcess.h"

@@ -2,6 +2,7 @@
 // own VST host.
 
 #include "PluginTestSupport.h"
+#include "TestPaths.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
 

@@ -1,4 +1,5 @@
 #include "PluginTestSupport.h"
+#include "TestPaths.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPaths.h"
 #include "hosting/vst2/VSTEffect.h"
 #include "hosting/vst2/VSTModule.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPaths.h"
 #include "ProgramProcess.h"
 #include "UniqueTemporaryFolder.h"
 

@@ -1,4 +1,5 @@
 #include "support/GuiTestSupport.h"
+#include "TestPaths.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
 #include "hosting/VSTHostProcessor.h"
+#include "TestPaths.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/LayoutCheck.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
