@@ -6,6 +6,7 @@
 #include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "hosting/vst2/VSTPluginWindow.h"
 #include "support/GuiTestSupport.h"
 
 #include <chrono>
@@ -75,7 +76,7 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
 
 // The editor shows all of the plug-in's window: the frame and the plug-in's window hold the size wanted in
 // pixels, and the window's content, the editor and its embedding one place.
-void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
+void expectWhole(VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                  const juce::String& when)
 {
     expectPixelsOfShow(window, editor, wanted, when);
@@ -259,7 +260,7 @@ protected:
     // Shows the host's editor: its window, and the plug-in's editor in it (null where either is missing).
     struct ShownEditor
     {
-        VSTHost::VSTPluginWindow* window;
+        VSTPluginWindow* window;
         VSTPluginEditor* editor;
     };
     // Loads a test plug-in into the host; a failure says why.
@@ -273,7 +274,7 @@ protected:
     static ShownEditor showEditor(VSTHost& host)
     {
         host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
         return {window,
                 window != nullptr ? dynamic_cast<VSTPluginEditor*>(window->getContentComponent()) : nullptr};
     }
@@ -310,7 +311,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     knob->addListener(&watcher);
 
     host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "TN Test Effect");
     EXPECT_EQ(window->getPosition(), juce::Point<int>(100, 100));
@@ -566,7 +567,7 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
     for (int show = 0; show < 2; ++show)
     {
         host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
         ASSERT_NE(window, nullptr);
         callFlipper<void>("fxFlipOwnWindow", 20000); // before the message loop has seen any of it
 
@@ -656,7 +657,7 @@ TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
     VSTHost host(nullptr);
     ASSERT_TRUE(loads(host, "fx_zoomer"));
     host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
     ASSERT_NE(window, nullptr);
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
