@@ -477,8 +477,9 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
         ASSERT_NE(window, nullptr);
         ASSERT_NE(editor, nullptr);
         // Settled: the plug-in has asked for nothing in its last turns, however slowly they come, and for
-        // longer than the editor holds a size for a loop: at the hold's end the editor takes the loop's
-        // larger size again if the window system moved it in the hold.
+        // longer than the editor holds a size for a loop: at the hold's end the editor gives it the last size
+        // it asked for, which it answers by flipping back, and at the next hold's end the editor takes the
+        // loop's larger size again if the window system moved it in the hold.
         int settled = before, quietSince = callFlipper<int>("fxIdleTurns");
         auto quietFrom = std::chrono::steady_clock::now();
         EXPECT_TRUE(GuiTest::pumpUntil(
@@ -497,7 +498,8 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
             },
             20000))
             << "show " << show;
-        // Three, and one more for each of a window manager's late words on the window's three sizes.
+        // Three; two more as it answers its last size and then the larger it flips back to; and one for a
+        // window manager's late word on a size.
         EXPECT_LE(settled - before, 6) << "show " << show;
 
         EXPECT_LT(cpuWhilePumping(1500), 0.5 * sanitizerSlowdown) << "show " << show;
@@ -723,6 +725,44 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
     }
     expectWhole(*window, *editor, {800, 600}, "after the steps");
     window->closeButtonPressed();
+    host.close();
+}
+
+// Zoom steps 150 ms apart, as zoom keys pressed quickly or a change of the plug-in's interface scale make
+// them, that end a step back, or forth and back twice: once the plug-in is quiet, the editor is at its last
+// size and stays there, with every core busy.
+TEST_F(VSTHostEditor, AnEditorEndsAtThePluginsLastSizeAfterQuickZoomStepsBack)
+{
+    const LoadEveryCore load;
+    const int holdEndsMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
+    const struct
+    {
+        const char* name;
+        std::vector<juce::Point<int>> steps;
+    } cases[] = {{"plus_plus_minus", {{640, 480}, {700, 525}, {640, 480}}},
+                 {"plus_minus_plus_minus", {{640, 480}, {600, 450}, {640, 480}, {600, 450}}}};
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    for (const auto& zoom : cases)
+    {
+        callFixture<void>("fx_zoomer", "fxZoom", 600, 450); // the size its editor opens with
+        const auto [window, editor] = showEditor(host);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(editor, nullptr);
+        expectWhole(*window, *editor, {600, 450}, juce::String(zoom.name) + ", opened");
+        for (const auto step : zoom.steps)
+        {
+            callFixture<void>("fx_zoomer", "fxZoom", step.x, step.y);
+            GuiTest::pumpFor(150);
+        }
+        const auto last = zoom.steps.back();
+        expectWhole(*window, *editor, last, juce::String(zoom.name) + ", quiet");
+        GuiTest::pumpFor(holdEndsMs); // past the end of any hold the last size could begin
+        expectWhole(*window, *editor, last, juce::String(zoom.name) + ", still quiet");
+        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)), scaleSuffix() + "_" + zoom.name);
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+    }
     host.close();
 }
 

@@ -277,8 +277,10 @@ void VSTPluginEditor::timerCallback()
 {
     if (!pluginEditorOpen)
         return;
-    plugin.getEffect().dispatch(effEditIdle);
+    // Counted first: what the plug-in answers in this turn comes a turn after what the editor took in the
+    // last, also at the end of a hold.
     ++idleTurns;
+    plugin.getEffect().dispatch(effEditIdle);
     // A plug-in that went quiet in a hold gets the size it asked for last.
     if (const auto taken = sizes.quiet(shownSize(), now()))
         takePluginSize(*taken);
