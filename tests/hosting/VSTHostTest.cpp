@@ -968,6 +968,52 @@ TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
     host.close();
 }
 
+// A plug-in whose own size is beyond any screen as its editor opens (it reports 20000x20000 at once) comes up
+// in the placeholder, whole on its screen with its title and close button, and closes as a window manager's
+// close button asks; the refusal is said in the log. Its requests for such a size are answered "not done", a
+// sane one "done" and followed.
+TEST_F(VSTHostEditor, AnEditorOfAnAbsurdSizeAtOpenComesUpInAPlaceholderThatCloses)
+{
+    struct Log : juce::Logger
+    {
+        void logMessage(const juce::String& message) override { lines.add(message); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger(&log);
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    callFixture<void>("fx_zoomer", "fxZoom", 20000, 20000); // the size its editor opens with
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isPluginEditorOpen());
+    const juce::Point<int> placeholder{400, 300};
+    EXPECT_EQ(editor->getBounds().getBottomRight(), placeholder);
+    EXPECT_TRUE(
+        GuiTest::pumpUntil([window = window, editor = editor, placeholder]
+                           { return editorPixelSizes(*window, *editor).frame == frameInPixels(placeholder); },
+                           20000))
+        << editorPixelSizes(*window, *editor);
+    const auto outer = settledFrame(*window);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer)->userArea;
+    EXPECT_TRUE(area.contains(outer)) << outer.toString() << " on " << area.toString();
+    EXPECT_NE(window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowHasCloseButton, 0);
+    GuiTest::writeSnapshot(photographScreen(outerPixelArea(*window)), scaleSuffix());
+    ASSERT_EQ(log.lines.size(), 1) << log.lines.joinIntoString("\n");
+    EXPECT_TRUE(log.lines[0].contains("20000 x 20000")) << log.lines[0];
+
+    callFixture<void>("fx_zoomer", "fxZoom", 31104, 16800);
+    EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 0) << "refused";
+    callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
+    EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 1) << "followed";
+    expectWhole(*window, *editor, {600, 450}, "a sane size after");
+
+    closeAsAWindowManagerDoes(*window);
+    EXPECT_TRUE(GuiTest::pumpUntil([&host] { return host.getEditorWindow() == nullptr; }, 20000));
+    host.close();
+    juce::Logger::setCurrentLogger(nullptr);
+}
+
 // A plug-in asking for an editor far larger than any screen (as one that doubles its size each round ends
 // up doing) is refused, said in the log once, and the editor keeps its size; a sane size is followed after.
 TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
