@@ -18,6 +18,7 @@
 //   buffers filled by sorted insertion     9.07 / 9.60    20.8 / 13.2      83 / 22       16
 //   filled in order, sized on resume       0.51 / 0.58     0.81 / 0.98     8.1 / 9.0      0
 
+#include "BenchPaths.h"
 #include "BenchHome.h"
 #include "BenchPlugin.h"
 #include "support/AllocationCounter.h"

@@ -8,6 +8,7 @@
 // - block_allocs: heap allocations inside the second instance's blocks once it is ready.
 // An instance is ready when its piano answers a note: the bank is loaded after the opening.
 
+#include "BenchPaths.h"
 #include "BenchHome.h"
 #include "BenchPlugin.h"
 #include "support/AllocationCounter.h"

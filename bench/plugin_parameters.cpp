@@ -9,6 +9,7 @@
 // worst_display_ms, the longest getParameter and effGetParamDisplay call; restores, how many restores
 // ran meanwhile.
 
+#include "BenchPaths.h"
 #include "BenchHome.h"
 #include "BenchPlugin.h"
 #include "support/AllocationCounter.h"

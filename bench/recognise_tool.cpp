@@ -2,6 +2,7 @@
 // take of the tests, repeated). Counters: cpu_s, the tool's user and system time; cpu_s_per_audio_s, the
 // same per second of audio, which stays flat while the tool's time grows in proportion to the audio.
 
+#include "BenchPaths.h"
 #include "recognition/KnownTake.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

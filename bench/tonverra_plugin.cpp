@@ -4,6 +4,7 @@
 // The plug-in runs with its default instrument (the Test Piano) and with no instrument, which leaves
 // what the shell, the audio system and the player add to the recogniser.
 
+#include "BenchPaths.h"
 #include "BenchHome.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "recognition/GuitarAudioFixture.h"

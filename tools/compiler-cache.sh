@@ -4,3 +4,5 @@
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+# The framework's build date (__DATE__, __TIME__) does not keep its one file out of the cache.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}

@@ -1,5 +1,5 @@
 #include "app/CrashHandler.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 
 #include "audio/JuceAudioSystem.h"
 #include "audio/RecordingClient.h"

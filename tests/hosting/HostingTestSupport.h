@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>

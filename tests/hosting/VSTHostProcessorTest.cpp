@@ -1,5 +1,5 @@
 #include "HostingTestSupport.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "ProbePlugins.h"
 
 #include "hosting/VSTHostProcessor.h"

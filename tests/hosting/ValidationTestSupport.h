@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "HostingTestSupport.h"
 #include "core/ProductInfo.h"
 #include "hosting/ProbeChildProcess.h"

@@ -2,7 +2,7 @@
 // own VST host.
 
 #include "PluginTestSupport.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
 

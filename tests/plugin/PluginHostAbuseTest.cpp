@@ -3,7 +3,7 @@
 // oversized state.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
 #include "recognition/KnownTake.h"

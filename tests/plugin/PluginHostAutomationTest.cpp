@@ -3,7 +3,7 @@
 // controller at rest whose value comes again with every block.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
 

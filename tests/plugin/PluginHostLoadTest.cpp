@@ -2,7 +2,7 @@
 // calls that come while another host thread holds the plug-in's message loop with a long restore.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
 #include "support/AllocationCounter.h"

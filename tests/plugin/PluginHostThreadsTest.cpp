@@ -3,7 +3,7 @@
 // controller played with the editor closed.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "RawHost.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"

@@ -5,7 +5,7 @@
 // for the instrument.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "RawHost.h"
 #include "support/LockCounter.h"
 

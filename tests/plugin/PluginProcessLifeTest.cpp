@@ -3,7 +3,7 @@
 // library after saving and load it again.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "PluginTestSupport.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "hosting/vst2/VSTEffect.h"
 #include "hosting/vst2/VSTModule.h"
 

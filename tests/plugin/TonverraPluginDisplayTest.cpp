@@ -1,7 +1,7 @@
 // The plug-in's editor in a window that the host makes, as a VST host on Linux gives it one.
 
 #include "PluginTestSupport.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "app/ControllerTestSupport.h"
 #include "support/XImageCopy.h"
 

@@ -1,7 +1,7 @@
 // The plug-in deliverable, loaded and run through the program's own VST host.
 
 #include "PluginHome.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "PluginTestSupport.h"
 #include "recognition/GuitarAudioFixture.h"
 #include "support/AllocationCounter.h"

@@ -2,7 +2,7 @@
 // temporary HOME: the version answer and the plug-in probe never need a window and never touch the
 // user's folder; every other command line is a normal start, which without a display says so.
 #include "ProgramProcess.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "UniqueTemporaryFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

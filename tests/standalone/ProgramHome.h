@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "ProgramProcess.h"
 #include "UniqueTemporaryFolder.h"
 

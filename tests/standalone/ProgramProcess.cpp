@@ -1,5 +1,5 @@
 #include "ProgramProcess.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 
 #include <cerrno>
 #include <csignal>

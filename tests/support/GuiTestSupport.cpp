@@ -1,5 +1,5 @@
 #include "support/GuiTestSupport.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 
 #include <cmath>
 

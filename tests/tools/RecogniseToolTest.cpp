@@ -3,7 +3,7 @@
 // recognition set-ups.
 
 #include "recognition/GuitarAudioFixture.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "recognition/KnownTake.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -3,7 +3,7 @@
 // accepted must be a complete song, and what the writer makes of it must read back the same.
 
 #include "SongFileBytes.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

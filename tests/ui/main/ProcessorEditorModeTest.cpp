@@ -1,5 +1,5 @@
 #include "hosting/VSTHostProcessor.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/LayoutCheck.h"
 #include "ui/main/AudioProcessorEditorMode2.h"

@@ -2,7 +2,7 @@
 // section shows it as left out, and choosing it loads it again.
 
 #include "app/SettingsFile.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"

@@ -2,7 +2,7 @@
 // editor mode, on both pages, and leaves the plug-in's values as they were.
 
 #include "hosting/VSTHost.h"
-#include "TestPaths.h"
+#include "support/TestPaths.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "ui/main/AudioProcessorEditorMode2.h"
 #include "ui/main/MainUiFixture.h"

@@ -1,0 +1,20 @@
+#include "support/TestPaths.h"
+
+#ifndef TN_PLUGIN_LIBRARY_PATH
+#define TN_PLUGIN_LIBRARY_PATH ""
+#endif
+
+namespace tn::testpaths
+{
+const char* sourceDir() { return TN_SOURCE_DIR_PATH; }
+const char* binaryDir() { return TN_BINARY_DIR_PATH; }
+const char* vstFixtureDir() { return TN_VST_FIXTURE_DIR_PATH; }
+const char* tonverraExecutable() { return TN_TONVERRA_EXECUTABLE_PATH; }
+const char* recogniseExecutable() { return TN_RECOGNISE_EXECUTABLE_PATH; }
+const char* exitingHost() { return TN_EXITING_HOST_PATH; }
+const char* editorHost() { return TN_EDITOR_HOST_PATH; }
+const char* testEffect() { return TN_TEST_EFFECT_PATH; }
+const char* testProcessor() { return TN_TEST_PROCESSOR_PATH; }
+const char* nm() { return TN_NM_PATH; }
+const char* pluginLibrary() { return TN_PLUGIN_LIBRARY_PATH; }
+} // namespace tn::testpaths

@@ -1,0 +1,33 @@
+#pragma once
+
+// Where this build's programs, plug-ins and folders are. The paths are compiled into TestPaths.cpp
+// alone (see tests/CMakeLists.txt): a compiler cache keys each file on its definitions, so a clone of
+// the project in another folder then compiles no other test file anew.
+namespace tn::testpaths
+{
+const char* sourceDir();
+const char* binaryDir();
+const char* vstFixtureDir();
+const char* tonverraExecutable();
+const char* recogniseExecutable();
+const char* exitingHost();
+const char* editorHost();
+const char* testEffect();
+const char* testProcessor();
+const char* nm();
+const char* pluginLibrary();
+} // namespace tn::testpaths
+
+#define TN_SOURCE_DIR ::tn::testpaths::sourceDir()
+#define TN_BINARY_DIR ::tn::testpaths::binaryDir()
+#define TN_VST_FIXTURE_DIR ::tn::testpaths::vstFixtureDir()
+#define TN_TONVERRA_EXECUTABLE ::tn::testpaths::tonverraExecutable()
+// The validation tests run the standalone program as the probe child, as the program itself does.
+#define TN_PROBE_EXECUTABLE ::tn::testpaths::tonverraExecutable()
+#define TN_RECOGNISE_EXECUTABLE ::tn::testpaths::recogniseExecutable()
+#define TN_EXITING_HOST ::tn::testpaths::exitingHost()
+#define TN_EDITOR_HOST ::tn::testpaths::editorHost()
+#define TN_TEST_EFFECT ::tn::testpaths::testEffect()
+#define TN_TEST_PROCESSOR ::tn::testpaths::testProcessor()
+#define TN_NM ::tn::testpaths::nm()
+#define TN_PLUGIN_LIBRARY ::tn::testpaths::pluginLibrary()
