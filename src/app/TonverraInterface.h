@@ -31,6 +31,7 @@ class PluginManager;
 class PluginMidiMode;
 class PluginRestoreGuard;
 class RecognitionPresetManager;
+class RecognitionPreset;
 struct SettingRange;
 class TactusEngine;
 class TactusPlayer;
@@ -302,9 +303,16 @@ public:
     void allNotesOff();
 
 private:
+    struct SteppedSetting;
+    /** The six settings whose values are steps; one entry chooses, reads and applies each. */
+    static const SteppedSetting steppedSettings[6];
+    static const SteppedSetting* findStepped(int code);
+    /** The highest step of a stepped setting: its range's, or the last sustain type. */
+    int highestStep(const SteppedSetting& setting) const;
+
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
-    /** The step, semitone or choice a stepped setting holds now. */
-    int currentStep(int code);
+    /** Stores the current recognition preset with the change and selects it again. */
+    void changeCurrentPreset(const std::function<void(RecognitionPreset&)>& change);
     double readSetting(const SettingRange& range);
     void startMidiOutput();
     void startPluginManager(std::unique_ptr<PluginManager>& manager, bool instrument);
