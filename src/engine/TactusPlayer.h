@@ -45,8 +45,8 @@ public:
 // all-notes-off) or hand the recogniser and the chain slots over atomically, and release
 // replaced objects only after the block that may use them has ended, never on the audio thread. The
 // block's MIDI buffers, and the frames it posts, have room for the events prepareMidi was told of and
-// are filled at a constant cost an event; the block never allocates except when a MIDI buffer, or a
-// chord copied into the engine's queues, must grow past every size it has had.
+// are filled at a constant cost an event, and the chords it posts fit the engine's prepared slots; the
+// block never allocates except when a MIDI buffer must grow past every size it has had.
 class TactusPlayer : public TactusActor, public TactusEngineObserver, public ImageSink
 {
 public:
@@ -170,6 +170,7 @@ private:
     void runRecognition(RecognitionProcessor& recogniser, const float* const* in, int numInputChannels,
                         int numSamples, juce::MidiBuffer& midi, float blockMs);
     void releaseHeldChannels(juce::MidiBuffer& out);
+    void postHeldToRoom(EngineEvent& event);
     void trackAccessSequence(const juce::MidiBuffer& midi);
     /** Writes into out what leaves the chain: bends rescaled, loudness and brightness taken out. */
     void rescaleAndFilter(const juce::MidiBuffer& in, juce::MidiBuffer& out);
