@@ -1,8 +1,8 @@
-// The plug-in library under a host that renders a song offline, calling blocks as fast as it can: what
-// the host set before a block is in effect in that block, however slowly the plug-in's own loop runs, and
-// the plug-in's own instrument sounds from the first block, however soon after loading the render starts,
-// so two renders of a song are the same. A real-time host's blocks never wait, neither for the loop nor
-// for the instrument.
+// The plug-in library under a host that renders a song as fast as it can right after loading it, as an
+// export does, whether it says it renders offline or answers nothing (as some hosts do while exporting):
+// what the host set before a block is in effect in that block, however slowly the plug-in's own loop runs,
+// and the plug-in's own instrument sounds from the first block, so two renders of a song are the same. A
+// real-time host's blocks never wait, neither for the loop nor for the instrument.
 
 #include "PluginHome.h"
 #include "TestPaths.h"
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,8 +191,17 @@ double energyOf(const std::vector<float>& samples)
     return sum;
 }
 
+// The process levels a host answers: real time, nothing (some hosts while they export), offline.
+const VstInt32 processLevels[] = {kVstProcessLevelRealtime, kVstProcessLevelUnknown, kVstProcessLevelOffline};
+
+struct Rendered
+{
+    std::vector<std::vector<float>> audio;
+    std::vector<long> waits; // of each block, when the lock counter is there
+};
+
 // An instance made, started and played at once, as an export that loads its project and renders it.
-std::vector<std::vector<float>> renderAtOnce(VstInt32 level, const std::vector<Notes>& song)
+Rendered renderAtOnce(VstInt32 level, const std::vector<Notes>& song)
 {
     RawHost host(pluginFile);
     EXPECT_TRUE(host.isOpen());
@@ -200,66 +210,47 @@ std::vector<std::vector<float>> renderAtOnce(VstInt32 level, const std::vector<N
     host.setProcessLevel(level);
     host.start(44100.0f, blockSize);
     const std::vector<float> silence((size_t)blockSize, 0.0f);
-    std::vector<std::vector<float>> rendered;
+    Rendered rendered;
     onOtherThread(
         [&]
         {
             for (const auto& notes : song)
             {
+                std::optional<LockCounter> counter;
+                if (LockCounter::isAvailable())
+                    counter.emplace();
                 host.process(silence.data(), blockSize, notes);
-                rendered.push_back(host.left);
+                rendered.waits.push_back(counter ? counter->getCount() : 0);
+                rendered.audio.push_back(host.left);
             }
         });
     return rendered;
 }
 
-TEST(PluginRenderingOffline, ARenderStartedRightAfterLoadingSoundsFromItsFirstNoteAndTwiceTheSame)
+TEST(PluginRenderingAtOnce, ARenderRightAfterLoadingSoundsFromItsFirstNoteAndTwiceTheSame)
 {
-    PluginHome home;
-    // A note as the song begins, another half a second later, each heard for a while. (The first block
-    // carries the all-notes-off of the plug-in's start.)
+    // A note as the song begins, others later, each heard for a while. (The first block carries the
+    // all-notes-off of the plug-in's start.)
     std::vector<Notes> song(200);
     song[1] = noteAt(60);
     song[87] = noteAt(67);
-    const auto first = renderAtOnce(kVstProcessLevelOffline, song);
-    ASSERT_EQ(first.size(), song.size());
-    EXPECT_GT(energyOf(first[1]), 0.0) << "the first note's first block";
-    EXPECT_GT(energyOf(first[2]), 0.0) << "the first note's second block";
+    for (const auto level : processLevels)
+    {
+        SCOPED_TRACE("process level " + std::to_string(level));
+        PluginHome home;
+        const auto first = renderAtOnce(level, song);
+        ASSERT_EQ(first.audio.size(), song.size());
+        EXPECT_GT(energyOf(first.audio[1]), 0.0) << "the first note's first block";
+        EXPECT_GT(energyOf(first.audio[2]), 0.0) << "the first note's second block";
+        if (level != kVstProcessLevelOffline && LockCounter::isAvailable())
+            EXPECT_EQ(first.waits[1], first.waits[87]) << "the first note's block waits for nothing";
 
-    // A new instance decodes the bank again: the second render starts as soon after loading.
-    const auto second = renderAtOnce(kVstProcessLevelOffline, song);
-    ASSERT_EQ(second.size(), song.size());
-    for (size_t block = 0; block < song.size(); ++block)
-        ASSERT_EQ(first[block], second[block]) << "block " << block;
-}
-
-TEST(PluginRenderingOffline, ARealTimeBlockRightAfterLoadingPlaysWithoutWaitingForTheInstrument)
-{
-    PluginHome home;
-    // The song's first note is not heard: its block ran while the piano was still loading. A note played
-    // again and again is heard once it has loaded.
-    const std::vector<Notes> song{{}, noteAt(60)};
-    const auto rendered = renderAtOnce(kVstProcessLevelRealtime, song);
-    ASSERT_EQ(rendered.size(), song.size());
-    EXPECT_EQ(energyOf(rendered[1]), 0.0);
-
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
-    host.start(44100.0f, blockSize);
-    const std::vector<float> silence((size_t)blockSize, 0.0f);
-    bool heard = false;
-    onOtherThread(
-        [&]
-        {
-            for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-                 !heard && std::chrono::steady_clock::now() < until;)
-            {
-                host.process(silence.data(), blockSize, noteAt(60));
-                heard = energyOf(host.left) > 0.0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    EXPECT_TRUE(heard);
+        // A new instance decodes the bank again: the second render starts as soon after loading.
+        const auto second = renderAtOnce(level, song);
+        ASSERT_EQ(second.audio.size(), song.size());
+        for (size_t block = 0; block < song.size(); ++block)
+            ASSERT_EQ(first.audio[block], second.audio[block]) << "block " << block;
+    }
 }
 } // namespace
 
