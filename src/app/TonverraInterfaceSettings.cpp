@@ -47,7 +47,7 @@ bool isMessageThread()
 struct TonverraInterface::SteppedSetting
 {
     int code;
-    int lowest, highest; // highest may be lastSustainType
+    int lowest, highest;                // highest may be lastSustainType
     int (*current)(TonverraInterface&); // the step held now; below lowest when there is none to read
     void (*apply)(TonverraInterface&, int step);
 
@@ -64,17 +64,34 @@ const TonverraInterface::SteppedSetting TonverraInterface::steppedSettings[6] = 
      [](TonverraInterface& c)
      { return c.presetManager != nullptr ? c.presetManager->getCurrentPreset().pitchPrediction : -1; },
      [](TonverraInterface& c, int step)
-     { c.changeCurrentPreset([step](RecognitionPreset& preset) { preset.pitchPrediction = step; }); }},
+     {
+         c.changeCurrentPreset([step](RecognitionPreset& preset) { preset.pitchPrediction = step; });
+     }},
     {SettingInfo::recognitionType, 0, 1, [](TonverraInterface& c) { return c.getPolyphony() > 1 ? 1 : 0; },
-     [](TonverraInterface& c, int step) { c.setPolyphony(step > 0 ? polyphonicVoices : 1); }},
+     [](TonverraInterface& c, int step)
+     {
+         c.setPolyphony(step > 0 ? polyphonicVoices : 1);
+     }},
     {SettingInfo::pitchBends, 0, 1, [](TonverraInterface& c) { return c.getPitchBendType(); },
-     [](TonverraInterface& c, int step) { c.setPitchBendType((juce::int8)step); }},
+     [](TonverraInterface& c, int step)
+     {
+         c.setPitchBendType((juce::int8)step);
+     }},
     {SettingInfo::pitchBendRange, 1, 12, [](TonverraInterface& c) { return c.getPitchBendRange(); },
-     [](TonverraInterface& c, int step) { c.setPitchBendRange((juce::int8)step); }},
+     [](TonverraInterface& c, int step)
+     {
+         c.setPitchBendRange((juce::int8)step);
+     }},
     {SettingInfo::pitchShift, -24, 24, [](TonverraInterface& c) { return c.getPitchShift(); },
-     [](TonverraInterface& c, int step) { c.setPitchShift((juce::int8)step); }},
+     [](TonverraInterface& c, int step)
+     {
+         c.setPitchShift((juce::int8)step);
+     }},
     {SettingInfo::sustain, 0, lastSustainType, [](TonverraInterface& c) { return c.getSustainType(); },
-     [](TonverraInterface& c, int step) { c.setSustainType(step); }},
+     [](TonverraInterface& c, int step)
+     {
+         c.setSustainType(step);
+     }},
 };
 
 const TonverraInterface::SteppedSetting* TonverraInterface::findStepped(int code)
@@ -171,6 +188,38 @@ void TonverraInterface::applyNormalisedValue(int code, float value, int controll
         });
 }
 
+bool TonverraInterface::setForBlock(int code, float v)
+{
+    const auto* range = SettingRange::ofCode(code);
+    auto* player = getPlayer();
+    if (range == nullptr || player == nullptr)
+        return false;
+    v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
+    // As applyNormalisedValueNow will set them; a value equal to the player's changes nothing there.
+    auto stepOf = [this, code, v]
+    {
+        const auto* stepped = findStepped(code);
+        return limitWhole(code, stepped->select(v, highestStep(*stepped)));
+    };
+    switch (code)
+    {
+    case SettingInfo::pitchShift:
+        player->setBlockPitchShift(stepOf());
+        return true;
+    case SettingInfo::sustain:
+        player->setSustainType(stepOf());
+        return true;
+    case SettingInfo::instrumentGain:
+        player->setInstrumentGain(limitFraction(code, v));
+        return true;
+    case SettingInfo::effectGain:
+        player->setEffectGain(limitFraction(code, v));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TonverraInterface::schedulePresetWrites(int delayMs)
 {
     if (presetWritesScheduled.exchange(true))
@@ -197,7 +246,8 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
         v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
 
     // The recognition preset holds these two; without it they are not to be had.
-    if ((code == SettingInfo::sensitivity || code == SettingInfo::pitchPrediction) && presetManager == nullptr)
+    if ((code == SettingInfo::sensitivity || code == SettingInfo::pitchPrediction) &&
+        presetManager == nullptr)
         return;
 
     // A host re-sends its automation every block, a learned controller its resting value: for a stepped

@@ -1,5 +1,6 @@
 #include "plugin/VSTWrapper.h"
 
+#include "plugin/BlockSettings.h"
 #include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
@@ -175,7 +176,8 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
       processor(std::move(made)), soundReadiness(dynamic_cast<SoundReadiness*>(processor.get())),
-      hostValues(numParams), fromHostCalls(numParams), fromElsewhere(numParams)
+      blockSettings(dynamic_cast<BlockSettings*>(processor.get())), hostValues(numParams),
+      fromHostCalls(numParams), fromElsewhere(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -281,7 +283,8 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         return;
     }
 
-    waitBeforeOfflineBlock();
+    if (!setHostValuesForBlock())
+        waitBeforeOfflineBlock();
     const juce::ScopedNoDenormals noDenormals;
     outgoing.beginBlock();
 
@@ -405,11 +408,26 @@ void VSTWrapper::applyWaitingHostValues()
     hostValuesApplied.notify_all();
 }
 
+bool VSTWrapper::setHostValuesForBlock()
+{
+    // A host sends a value and the notes it is for before the same block: the block plays with what the
+    // processor can set from here, whatever the loop's pace and the host's process level. A value stays
+    // waiting until the loop has applied it, and is set again before each block meanwhile: what the loop
+    // sets on its way is the same.
+    if (!hostValues.hasWaiting())
+        return true;
+    bool allSet = true;
+    for (int index = 0; index < numParams; ++index)
+        if (float value = 0.0f; hostValues.peek(index, value))
+            allSet = blockSettings != nullptr && blockSettings->setForBlock(index, value) && allSet;
+    return allSet;
+}
+
 void VSTWrapper::waitBeforeOfflineBlock()
 {
     // A host rendering offline calls blocks as fast as it can, and two renders of a song must sound the
-    // same: what the host set before a block is in effect in that block. A real-time block never waits:
-    // its values come within a pass of the loop.
+    // same: what the host set before a block is in effect in that block, also what the block cannot set
+    // itself. A real-time block never waits: such values come within a pass of the loop.
     if (!hostValues.hasWaiting() || getCurrentProcessLevel() != kVstProcessLevelOffline)
         return;
     // The loop applies them, woken now.
