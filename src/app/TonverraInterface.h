@@ -31,6 +31,7 @@ class PluginManager;
 class PluginMidiMode;
 class PluginRestoreGuard;
 class RecognitionPresetManager;
+class RecognitionPreset;
 struct SettingRange;
 class TactusEngine;
 class TactusPlayer;
@@ -51,7 +52,8 @@ class VSTHost;
 // the global settings may be used from any thread. Engine messages (message()) arrive on whatever
 // thread produced them. applyNormalisedValue may be called on any thread; off the message thread it
 // only hands the newest value of its setting to the message thread, so a host's processing thread never
-// waits for the message thread and never writes a file. The audio thread never calls the controller.
+// waits for the message thread and never writes a file. The audio thread calls the controller only for
+// setForBlock, which stores into the player and reads what never changes after initialise.
 class TonverraInterface : public TactusEngineObserver,
                           public PlatformObserver,
                           public RecognitionPresetOwner,
@@ -181,6 +183,11 @@ public:
     float getNormalisedValue(int code);
     /** The MIDI-learn and host-parameter path; controllerNumber -1 when no learned controller sent it. */
     void applyNormalisedValue(int code, float value, int controllerNumber);
+    /** On a processing thread before a block, with no block running: sets on the player what the block
+        plays with of a host's value (the pitch shift, the sustain, the two gains), with plain stores, so
+        the block hears it before applyNormalisedValue has run on the message thread. False for the
+        settings only the message thread changes. */
+    bool setForBlock(int code, float value);
 
     void setPolyphony(int value);
     /** While at least one hold is taken the recogniser listens with five voices, whatever "polyphony"
@@ -302,9 +309,16 @@ public:
     void allNotesOff();
 
 private:
+    struct SteppedSetting;
+    /** The six settings whose values are steps; one entry chooses, reads and applies each. */
+    static const SteppedSetting steppedSettings[6];
+    static const SteppedSetting* findStepped(int code);
+    /** The highest step of a stepped setting: its range's, or the last sustain type. */
+    int highestStep(const SteppedSetting& setting) const;
+
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
-    /** The step, semitone or choice a stepped setting holds now. */
-    int currentStep(int code);
+    /** Stores the current recognition preset with the change and selects it again. */
+    void changeCurrentPreset(const std::function<void(RecognitionPreset&)>& change);
     double readSetting(const SettingRange& range);
     void startMidiOutput();
     void startPluginManager(std::unique_ptr<PluginManager>& manager, bool instrument);
@@ -357,7 +371,7 @@ private:
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
-    juce::StringArray unloggedNotices; // told before the log was open
+    juce::StringArray unloggedNotices;           // told before the log was open
     juce::StringArray loggedPresetNotes;         // each said once a run, however often the presets are read
     std::atomic<int> loggedRecognitionState{-1}; // 1 enabled, 0 disabled, -1 not yet said
     NotewrightFailures notewrightFailures;

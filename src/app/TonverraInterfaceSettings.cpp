@@ -10,11 +10,12 @@
 #include "recognition/RecognitionPresetManager.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
 constexpr int polyphonicVoices = 5;
+// The highest step of the sustain setting: the last of the sustain types, known only at run time.
+constexpr int lastSustainType = -1;
 
 const SettingRange& rangeOf(int code)
 {
@@ -32,28 +33,6 @@ float limitFraction(int code, float value)
     return (float)rangeOf(code).limit(value);
 }
 
-// The step, semitone or choice a normalised value selects for a stepped setting; none for the others.
-std::optional<int> selectedStep(int code, float v, int sustainTypes)
-{
-    switch (code)
-    {
-    case SettingInfo::pitchPrediction:
-        return nearestInteger(3.0f * v);
-    case SettingInfo::recognitionType:
-        return nearestInteger(v) > 0 ? polyphonicVoices : 1;
-    case SettingInfo::pitchBends:
-        return nearestInteger(v);
-    case SettingInfo::pitchBendRange:
-        return nearestInteger(11.0f * v) + 1;
-    case SettingInfo::pitchShift:
-        return nearestInteger(48.0f * v) - 24;
-    case SettingInfo::sustain:
-        return nearestInteger((float)(sustainTypes - 1) * v);
-    default:
-        return std::nullopt;
-    }
-}
-
 bool isMessageThread()
 {
     // Without a message manager there is no other thread to hand the change to.
@@ -61,6 +40,83 @@ bool isMessageThread()
     return manager == nullptr || manager->isThisTheMessageThread();
 }
 } // namespace
+
+// A setting whose values are steps (a choice, a semitone, a count): a normalised value selects the step
+// nearest to it, and a step reads back as the normalised value that selects it, so a host that re-sends
+// what it read changes nothing. Steps run from lowest to highest.
+struct TonverraInterface::SteppedSetting
+{
+    int code;
+    int lowest, highest;                // highest may be lastSustainType
+    int (*current)(TonverraInterface&); // the step held now; below lowest when there is none to read
+    void (*apply)(TonverraInterface&, int step);
+
+    int select(float normalisedValue, int top) const
+    {
+        return lowest + nearestInteger((float)(top - lowest) * normalisedValue);
+    }
+    float normalised(int step, int top) const { return normalise((float)step, (float)lowest, (float)top); }
+};
+
+// The recognition type's steps are mono (0) and polyphonic (1).
+const TonverraInterface::SteppedSetting TonverraInterface::steppedSettings[6] = {
+    {SettingInfo::pitchPrediction, 0, 3,
+     [](TonverraInterface& c)
+     { return c.presetManager != nullptr ? c.presetManager->getCurrentPreset().pitchPrediction : -1; },
+     [](TonverraInterface& c, int step)
+     {
+         c.changeCurrentPreset([step](RecognitionPreset& preset) { preset.pitchPrediction = step; });
+     }},
+    {SettingInfo::recognitionType, 0, 1, [](TonverraInterface& c) { return c.getPolyphony() > 1 ? 1 : 0; },
+     [](TonverraInterface& c, int step)
+     {
+         c.setPolyphony(step > 0 ? polyphonicVoices : 1);
+     }},
+    {SettingInfo::pitchBends, 0, 1, [](TonverraInterface& c) { return c.getPitchBendType(); },
+     [](TonverraInterface& c, int step)
+     {
+         c.setPitchBendType((juce::int8)step);
+     }},
+    {SettingInfo::pitchBendRange, 1, 12, [](TonverraInterface& c) { return c.getPitchBendRange(); },
+     [](TonverraInterface& c, int step)
+     {
+         c.setPitchBendRange((juce::int8)step);
+     }},
+    {SettingInfo::pitchShift, -24, 24, [](TonverraInterface& c) { return c.getPitchShift(); },
+     [](TonverraInterface& c, int step)
+     {
+         c.setPitchShift((juce::int8)step);
+     }},
+    {SettingInfo::sustain, 0, lastSustainType, [](TonverraInterface& c) { return c.getSustainType(); },
+     [](TonverraInterface& c, int step)
+     {
+         c.setSustainType(step);
+     }},
+};
+
+const TonverraInterface::SteppedSetting* TonverraInterface::findStepped(int code)
+{
+    for (const auto& setting : steppedSettings)
+        if (setting.code == code)
+            return &setting;
+    return nullptr;
+}
+
+int TonverraInterface::highestStep(const SteppedSetting& setting) const
+{
+    return setting.highest == lastSustainType ? sustainTypeNames.size() - 1 : setting.highest;
+}
+
+void TonverraInterface::changeCurrentPreset(const std::function<void(RecognitionPreset&)>& change)
+{
+    if (presetManager == nullptr)
+        return;
+    auto preset = presetManager->getCurrentPreset();
+    change(preset);
+    if (preset.name.isNotEmpty())
+        presetManager->storePreset(preset, true);
+    presetManager->selectPreset(preset.name);
+}
 
 void TonverraInterface::notifyControlChanged(int code)
 {
@@ -84,25 +140,13 @@ float TonverraInterface::getPublishedValue(int code) const
 
 float TonverraInterface::getNormalisedValue(int code)
 {
+    if (const auto* stepped = findStepped(code))
+        return stepped->normalised(stepped->current(*this), highestStep(*stepped));
     switch (code)
     {
     case SettingInfo::sensitivity:
         return presetManager != nullptr ? limitFraction(code, presetManager->getCurrentPreset().sensitivity)
                                         : 0.0f;
-    case SettingInfo::pitchPrediction:
-        return presetManager != nullptr
-                   ? normalise((float)presetManager->getCurrentPreset().pitchPrediction, 0.0f, 3.0f)
-                   : 0.0f;
-    case SettingInfo::recognitionType:
-        return normalise(getPolyphony() > 1 ? 1.0f : 0.0f, 0.0f, 1.0f);
-    case SettingInfo::pitchBends:
-        return normalise((float)(juce::int8)getPitchBendType(), 0.0f, 1.0f);
-    case SettingInfo::pitchBendRange:
-        return normalise((float)(juce::int8)getPitchBendRange(), 1.0f, 12.0f);
-    case SettingInfo::pitchShift:
-        return normalise((float)(juce::int8)getPitchShift(), -24.0f, 24.0f);
-    case SettingInfo::sustain:
-        return normalise((float)getSustainType(), 0.0f, (float)(sustainTypeNames.size() - 1));
     case SettingInfo::midiVelocity:
         return getVelocityGain();
     case SettingInfo::instrumentGain:
@@ -144,6 +188,38 @@ void TonverraInterface::applyNormalisedValue(int code, float value, int controll
         });
 }
 
+bool TonverraInterface::setForBlock(int code, float v)
+{
+    const auto* range = SettingRange::ofCode(code);
+    auto* player = getPlayer();
+    if (range == nullptr || player == nullptr)
+        return false;
+    v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
+    // As applyNormalisedValueNow will set them; a value equal to the player's changes nothing there.
+    auto stepOf = [this, code, v]
+    {
+        const auto* stepped = findStepped(code);
+        return limitWhole(code, stepped->select(v, highestStep(*stepped)));
+    };
+    switch (code)
+    {
+    case SettingInfo::pitchShift:
+        player->setBlockPitchShift(stepOf());
+        return true;
+    case SettingInfo::sustain:
+        player->setSustainType(stepOf());
+        return true;
+    case SettingInfo::instrumentGain:
+        player->setInstrumentGain(limitFraction(code, v));
+        return true;
+    case SettingInfo::effectGain:
+        player->setEffectGain(limitFraction(code, v));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TonverraInterface::schedulePresetWrites(int delayMs)
 {
     if (presetWritesScheduled.exchange(true))
@@ -169,81 +245,46 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
     if (const auto* range = SettingRange::ofCode(code))
         v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
 
-    // A host re-sends its automation every block, a learned controller its resting value: for a stepped
-    // setting only another step is a change, whatever the value between steps.
-    const auto step = selectedStep(code, v, sustainTypeNames.size());
-    if (step ? *step == currentStep(code) : std::abs(getNormalisedValue(code) - v) <= 1e-6f)
+    // The recognition preset holds these two; without it they are not to be had.
+    if ((code == SettingInfo::sensitivity || code == SettingInfo::pitchPrediction) &&
+        presetManager == nullptr)
         return;
 
-    switch (code)
+    // A host re-sends its automation every block, a learned controller its resting value: for a stepped
+    // setting only another step is a change, whatever the value between steps.
+    if (const auto* stepped = findStepped(code))
     {
-    case SettingInfo::sensitivity:
-    case SettingInfo::pitchPrediction:
-    {
-        if (presetManager == nullptr)
+        const int step = stepped->select(v, highestStep(*stepped));
+        if (step == stepped->current(*this))
             return;
-        auto preset = presetManager->getCurrentPreset();
-        if (code == SettingInfo::sensitivity)
-            preset.sensitivity = v;
-        else
-            preset.pitchPrediction = *step;
-        if (preset.name.isNotEmpty())
-            presetManager->storePreset(preset, true);
-        presetManager->selectPreset(preset.name);
-        break;
+        stepped->apply(*this, step);
     }
-    case SettingInfo::recognitionType:
-        setPolyphony(*step);
-        break;
-    case SettingInfo::pitchBends:
-        setPitchBendType((juce::int8)*step);
-        break;
-    case SettingInfo::pitchBendRange:
-        setPitchBendRange((juce::int8)*step);
-        break;
-    case SettingInfo::pitchShift:
-        setPitchShift((juce::int8)*step);
-        break;
-    case SettingInfo::sustain:
-        setSustainType(*step);
-        break;
-    case SettingInfo::midiVelocity:
-        setVelocityGain(v);
-        break;
-    case SettingInfo::instrumentGain:
-        setInstrumentGain(v);
-        break;
-    case SettingInfo::effectGain:
-        setEffectGain(v);
-        break;
-    default:
-        return;
+    else
+    {
+        if (std::abs(getNormalisedValue(code) - v) <= 1e-6f)
+            return;
+        switch (code)
+        {
+        case SettingInfo::sensitivity:
+            changeCurrentPreset([v](RecognitionPreset& preset) { preset.sensitivity = v; });
+            break;
+        case SettingInfo::midiVelocity:
+            setVelocityGain(v);
+            break;
+        case SettingInfo::instrumentGain:
+            setInstrumentGain(v);
+            break;
+        case SettingInfo::effectGain:
+            setEffectGain(v);
+            break;
+        default:
+            return;
+        }
     }
 
     // On the message thread, which is what the message-manager lock would give.
     const float readBack = getNormalisedValue(code);
     controlObservers.call([&](ControlObserver& o) { o.controlChangedByMidi(code, readBack); });
-}
-
-int TonverraInterface::currentStep(int code)
-{
-    switch (code)
-    {
-    case SettingInfo::pitchPrediction:
-        return presetManager != nullptr ? presetManager->getCurrentPreset().pitchPrediction : -1;
-    case SettingInfo::recognitionType:
-        return getPolyphony() > 1 ? polyphonicVoices : 1;
-    case SettingInfo::pitchBends:
-        return getPitchBendType();
-    case SettingInfo::pitchBendRange:
-        return getPitchBendRange();
-    case SettingInfo::pitchShift:
-        return getPitchShift();
-    case SettingInfo::sustain:
-        return getSustainType();
-    default:
-        return -1;
-    }
 }
 
 // Setters: the player or recogniser first, then the project value, then the announcement.

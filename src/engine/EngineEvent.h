@@ -14,6 +14,9 @@ struct EngineEvent
         noteChanges = 7, // the note-on and note-off changes of one block (note-offs with velocity 0)
     };
 
+    /** The most notes of an event posted from the audio thread, for which the queues make room. */
+    static constexpr int maxNotes = 64;
+
     EngineEvent() = default;
     EngineEvent(const TabChord& chord, int kind, TactusActor* actor);
 

@@ -15,9 +15,10 @@ TactusEngine::TactusEngine(const juce::String& folder, std::unique_ptr<Platform>
     notifyMessage(TactusEngineObserver::info, "Platform initiaslized");
 
     clock = std::make_unique<EngineClock>(platform.get());
-    // Room for a strum's changes in every slot the audio thread writes; a larger chord grows its slot once.
+    // Every slot the audio thread writes has room for the largest chord it posts, so that no slot grows
+    // in the middle of a song, whichever slot a chord meets.
     otherThreadEvents.prepareBuffers([](EngineEvent& event)
-                                     { event.chord.notes.ensureStorageAllocated(16); });
+                                     { event.chord.notes.ensureStorageAllocated(EngineEvent::maxNotes); });
     otherThreadFrames.prepareBuffers(
         [](NoteState& frame)
         {

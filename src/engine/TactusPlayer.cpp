@@ -18,10 +18,10 @@ TactusPlayer::TactusPlayer(TactusEngine* e)
     stateEvent.kind = EngineEvent::noteState;
     changesEvent.kind = EngineEvent::noteChanges;
     for (auto* event : {&stateEvent, &changesEvent})
-    {
         event->actor = this;
-        event->chord.notes.ensureStorageAllocated(RecognitionProcessor::maxChordNotes);
-    }
+    stateEvent.chord.notes.ensureStorageAllocated(RecognitionProcessor::maxChordNotes);
+    // A block drains every note event the recogniser queued.
+    changesEvent.chord.notes.ensureStorageAllocated(RecognitionProcessor::queueSlots);
     instrumentScratch.setSize(8, maxBlockSize);
     for (auto* buffer : {&hostMidi, &emptyMidi, &scratchMidi, &chainMidi, &heldNoteOffs})
         MidiAppender::reserve(*buffer, defaultMidiEvents);

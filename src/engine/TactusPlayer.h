@@ -39,14 +39,15 @@ public:
 // Threading: processFloat runs on the audio thread under the player's lock, which the hosts also take
 // on the message thread to swap a processor, and the two keyboard states' own short locks; the other
 // operations that reach the hosted processors (prepareToPlay, releaseResources, setPitchBendRange) take
-// it too, so they wait for a running block; setBypassed comes on the audio thread before a block. Setters
-// and tracking changes run on the message thread (prepareToPlay on the thread that starts the device);
+// it too, so they wait for a running block; setBypassed, setBlockPitchShift and the gain and sustain
+// setters (atomic stores) may come on the audio thread before a block. Setters and tracking changes run
+// on the message thread (prepareToPlay on the thread that starts the device);
 // they store plain values (a pitch shift comes into effect at the block's next MIDI pass, with its
 // all-notes-off) or hand the recogniser and the chain slots over atomically, and release
 // replaced objects only after the block that may use them has ended, never on the audio thread. The
 // block's MIDI buffers, and the frames it posts, have room for the events prepareMidi was told of and
-// are filled at a constant cost an event; the block never allocates except when a MIDI buffer, or a
-// chord copied into the engine's queues, must grow past every size it has had.
+// are filled at a constant cost an event, and the chords it posts fit the engine's prepared slots; the
+// block never allocates except when a MIDI buffer must grow past every size it has had.
 class TactusPlayer : public TactusActor, public TactusEngineObserver, public ImageSink
 {
 public:
@@ -99,6 +100,9 @@ public:
     // MIDI handler settings
     void setVelocityCurve(int curve) { velocityCurve = curve; }
     void setPitchShift(int semitones);
+    /** The shift the next MIDI pass plays with, stored alone from a processing thread before a block;
+        setPitchShift follows on the message thread with the tuning. */
+    void setBlockPitchShift(int semitones) { pitchShift = (int8_t)semitones; }
     void setSustainType(int kind) { sustainKind = kind; }
     bool isSustainHolding() const;
     bool isSustainSwitching() const;
@@ -170,6 +174,7 @@ private:
     void runRecognition(RecognitionProcessor& recogniser, const float* const* in, int numInputChannels,
                         int numSamples, juce::MidiBuffer& midi, float blockMs);
     void releaseHeldChannels(juce::MidiBuffer& out);
+    void postHeldToRoom(EngineEvent& event);
     void trackAccessSequence(const juce::MidiBuffer& midi);
     /** Writes into out what leaves the chain: bends rescaled, loudness and brightness taken out. */
     void rescaleAndFilter(const juce::MidiBuffer& in, juce::MidiBuffer& out);

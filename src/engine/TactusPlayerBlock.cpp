@@ -129,14 +129,23 @@ void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* i
     outputKeys.processNextMidiBuffer(midi, 0, numSamples, false);
 
     if (r.popLatestChord(stateEvent.chord))
-        engine->postEvent(stateEvent);
+        postHeldToRoom(stateEvent);
 
     changesEvent.chord.notes.clear();
     if (r.popNoteEvents(changesEvent.chord))
-        engine->postEvent(changesEvent);
+        postHeldToRoom(changesEvent);
 
     MidiAppender::copy(midi, snapshot.midiOut);
     engine->postFrame(snapshot);
+}
+
+void TactusPlayer::postHeldToRoom(EngineEvent& event)
+{
+    // The engine's slots have room for this many notes, made before the first block: a chord with more
+    // (far beyond what a guitar plays) goes without its last ones rather than grow a slot here.
+    while (event.chord.notes.size() > EngineEvent::maxNotes)
+        event.chord.notes.removeLast();
+    engine->postEvent(event);
 }
 
 void TactusPlayer::trackAccessSequence(const juce::MidiBuffer& midi)

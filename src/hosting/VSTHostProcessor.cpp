@@ -220,6 +220,15 @@ void VSTHostProcessor::prepare(int sampleRate)
     instance->prepareToPlay((double)sampleRate, largestBlock);
     prepared = true;
     preparedRate = sampleRate;
+    bendRangeSent = false; // a prepared instance may have forgotten it: the next block tells it again
+}
+
+void VSTHostProcessor::prepareToPlay(int sampleRate, int blockSize)
+{
+    if (sampleRate > 0)
+        prepareAhead(sampleRate, blockSize);
+    else
+        bufferSize = blockSize;
 }
 
 void VSTHostProcessor::prepareAhead(int sampleRate, int newBufferSize)

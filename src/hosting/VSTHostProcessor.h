@@ -8,9 +8,10 @@ class Synth;
 
 // Runs one framework plug-in instance (a hosted VST 2 plug-in, a built-in Synth or Effect, or an
 // empty processor graph) as the player's instrument or effect: it announces the pitch-bend
-// range, prepares the instance with the first block's rate and, as its largest block, the audio
-// system's buffer size (never below minimumPreparedBlock; hosted plug-ins and graphs play longer
-// blocks in pieces), adapts the block's channels to the instance's, and measures the output level.
+// range, prepares the instance when the player is prepared (or at the first block of another rate)
+// with, as its largest block, the audio system's buffer size (never below minimumPreparedBlock;
+// hosted plug-ins and graphs play longer blocks in pieces), adapts the block's channels to the
+// instance's, and measures the output level.
 //
 // Threading: processBuffer runs on the audio thread inside the player's block (under the
 // player's lock, which the host also holds while it swaps processors, and the player while it
@@ -83,8 +84,10 @@ public:
     void setParameterText(int index, const juce::String& text) override {}
 
     // Processor2
-    /** Remembers the audio system's buffer size; the instance is prepared by the next first block. */
-    void prepareToPlay(int sampleRate, int blockSize) override { bufferSize = blockSize; }
+    /** Remembers the audio system's buffer size and, with a rate, prepares the instance now, off the audio
+        thread: instances allocate as they prepare, and the first block after a resume must not. A block
+        at another rate prepares it again. */
+    void prepareToPlay(int sampleRate, int blockSize) override;
     void releaseResources() override;
     bool acceptsAudioInput() override { return true; }
     bool producesAudioOutput() override { return true; }

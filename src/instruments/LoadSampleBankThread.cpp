@@ -12,7 +12,8 @@ LoadSampleBankThread::LoadSampleBankThread(SamplerSynth* target, Source bankSour
 
 LoadSampleBankThread::~LoadSampleBankThread()
 {
-    // The worker writes into the sampler and into the held bank.
+    // The worker writes into the sampler and into the held bank; told to stop, it does so within a sound.
+    signalThreadShouldExit();
     waitForThreadToExit(-1);
 }
 
@@ -20,7 +21,7 @@ void LoadSampleBankThread::run()
 {
     if (sampler == nullptr || source == nullptr)
         return;
-    bank = source();
+    bank = source([this] { return threadShouldExit(); });
     if (bank != nullptr)
         sampler->setSampleBank(bank.get());
     sampler->setAwaitingBank(false); // a bank that failed to come is waited for no more

@@ -53,7 +53,8 @@ int SampleBankSfz::parseKey(const juce::String& value)
     return 0;
 }
 
-SampleBankSfz::SampleBankSfz(Archive* node)
+SampleBankSfz::SampleBankSfz(Archive* node, std::function<bool()> stopQuestion)
+    : shouldStop(std::move(stopQuestion))
 {
     if (node == nullptr)
         return;
@@ -105,6 +106,11 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
 
     for (const auto& line : lines)
     {
+        if (shouldStop && shouldStop())
+        {
+            stopped = true;
+            return;
+        }
         if (!line.contains("//"))
         {
             if (line.contains("<group>"))

@@ -2,11 +2,14 @@
 
 #include "instruments/SampleBank.h"
 
+#include <functional>
+
 class Archive;
 class Track;
 
 // A bank read from a line-oriented SFZ sample map inside an archive, with its Ogg Vorbis or WAV samples
-// next to it. Never fails: what cannot be read is left out or stays silent.
+// next to it. Never fails: what cannot be read is left out or stays silent. A reading that its stop
+// question ends (asked before each line, so between two samples) leaves the bank part-read.
 //
 // Threading: built wholly on the constructing thread; touches no shared state.
 class SampleBankSfz : public SampleBank
@@ -14,8 +17,9 @@ class SampleBankSfz : public SampleBank
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SampleBankSfz>;
 
-    // Reads node when it is an SFZ file, otherwise its first child that is one.
-    explicit SampleBankSfz(Archive* node);
+    // Reads node when it is an SFZ file, otherwise its first child that is one; stops early once
+    // shouldStop, when given, answers true.
+    explicit SampleBankSfz(Archive* node, std::function<bool()> shouldStop = {});
     ~SampleBankSfz() override = default;
 
     // A new, encoded bank sharing the first sound that answers each note and velocity the track plays;
@@ -25,7 +29,13 @@ public:
     // A key value: a number, or a sharp note name of octaves 2 to 7 ("c4" = 60); 0 otherwise.
     static int parseKey(const juce::String& value);
 
+    /** Whether the stop question ended the reading before its end. */
+    bool wasStopped() const { return stopped; }
+
 private:
     void readSfz(Archive& sfzNode);
     void loadSample(Archive& sfzNode, StereoSound& sound, juce::String path);
+
+    std::function<bool()> shouldStop;
+    bool stopped = false;
 };

@@ -2,6 +2,7 @@
 
 #include "instruments/SampleBank.h"
 
+#include <functional>
 #include <memory>
 
 // The Test Piano's embedded bank, decoded once per process and shared by every Test Piano open in it.
@@ -10,8 +11,9 @@
 // one who asks.
 //
 // Threading: acquire runs on a loader or the message thread, never on the audio thread. The first caller
-// decodes the bank under a lock; callers meanwhile wait for it and get the same bank.
+// decodes the bank under a lock; callers meanwhile wait for it and get the same bank. A caller whose
+// shouldStop says so gives up, waiting or decoding, with null; a decoding given up is shared with nobody.
 namespace TestPianoBank
 {
-std::shared_ptr<SampleBank> acquire();
+std::shared_ptr<SampleBank> acquire(const std::function<bool()>& shouldStop = {});
 } // namespace TestPianoBank

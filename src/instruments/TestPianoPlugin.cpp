@@ -7,7 +7,7 @@ TestPianoPlugin::TestPianoPlugin() : BuiltinPlugin("Test Piano", true) {}
 
 TestPianoPlugin::~TestPianoPlugin()
 {
-    // The loader waits for itself to finish; it fills the processor's sampler, so it goes first.
+    // The loader fills the processor's sampler, so it goes first; told to stop, it ends within a sound.
     loader.reset();
 }
 

@@ -9,7 +9,8 @@
 // the first time it is chosen, or taken from another Test Piano of the process that holds it already.
 // It renders silence until the bank is installed.
 //
-// Threading: message thread only; the destructor waits for a loader that is still running.
+// Threading: message thread only; the destructor stops a loader that is still running, which ends
+// within one sound.
 class TestPianoPlugin : public BuiltinPlugin
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TonverraInterface.h"
+#include "plugin/BlockSettings.h"
 #include "plugin/HostMidiRoom.h"
 #include "plugin/SoundReadiness.h"
 
@@ -18,7 +19,8 @@ class ExternalAudioSystem;
 // Threading: construction, destruction and the editor on the host's user-interface thread, which is
 // the framework's message thread while it calls. processBlock on the host's processing thread: no
 // lock, no allocation after the first block. The wrapper sets parameters and the state on the
-// message thread (a host's parameter value waits for the plug-in's message loop); reading a
+// message thread (a host's parameter value waits for the plug-in's message loop), and what a block plays
+// with of a host's value on the processing thread before the block (setForBlock); reading a
 // parameter or its text may come on any thread, and so may its name and label and the program's
 // name, which never change, and whether its instrument can sound (under the player's lock, as a
 // block). prepareToPlay, releaseResources and the programs come on the message thread, as the
@@ -27,7 +29,8 @@ class ExternalAudioSystem;
 class SKPlugin : public juce::AudioProcessor,
                  public TonverraInterface::ControlObserver,
                  public HostMidiRoom,
-                 public SoundReadiness
+                 public SoundReadiness,
+                 public BlockSettings
 {
 public:
     static constexpr int numParameters = 10;
@@ -73,6 +76,9 @@ public:
 
     // SoundReadiness
     bool canSound() override { return controller->canInstrumentSound(); }
+
+    // BlockSettings
+    bool setForBlock(int index, float value) override { return controller->setForBlock(index, value); }
 
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */
     bool isNotifyingHost() const { return notifying.load(); }

@@ -1,10 +1,10 @@
 #pragma once
 
 // A processor that tells VSTWrapper whether what it plays can sound yet (an instrument may still be
-// loading its sounds), so that a host rendering offline has its first block wait for it, as for its values.
+// loading its sounds), so that a resume or a restore returns only once it can, before the host's blocks.
 //
-// Threading: any thread: the message thread, and a processing thread before an offline block runs. The
-// answer takes no lock but those a block takes itself.
+// Threading: any thread but a processing thread: the host's thread that resumes or restores. The answer
+// takes no lock but those a block takes itself.
 class SoundReadiness
 {
 public:

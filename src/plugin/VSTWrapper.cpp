@@ -1,5 +1,6 @@
 #include "plugin/VSTWrapper.h"
 
+#include "plugin/BlockSettings.h"
 #include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
@@ -55,10 +56,10 @@ constexpr int ownEventsPerBlock = 1024;
 // How long an offline block waits for the loop to apply the host's values: far beyond any pass, so
 // only a loop held up by something gone wrong lets a render go on without them rather than hang.
 constexpr auto offlineValuesWait = std::chrono::seconds(5);
-// How long an offline block waits for the processor's instrument to sound, looking this often: far beyond
-// the loading of any built-in instrument on a busy machine, so only a loader gone wrong lets a render go
-// on without it rather than hang.
-constexpr auto offlineSoundWait = std::chrono::seconds(30);
+// How long a resume or a restore waits for the processor's instrument to sound, looking this often: far
+// beyond the loading of any built-in instrument on a busy machine, so only a loader gone wrong lets the
+// host go on without it rather than hang.
+constexpr auto instrumentLoadWait = std::chrono::seconds(30);
 constexpr auto soundLookInterval = std::chrono::milliseconds(2);
 } // namespace
 
@@ -175,7 +176,8 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
       processor(std::move(made)), soundReadiness(dynamic_cast<SoundReadiness*>(processor.get())),
-      hostValues(numParams), fromHostCalls(numParams), fromElsewhere(numParams)
+      blockSettings(dynamic_cast<BlockSettings*>(processor.get())), hostValues(numParams),
+      fromHostCalls(numParams), fromElsewhere(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -190,12 +192,7 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
         setEditor(new Editor(*this));
 
     processor->addListener(this);
-    PluginMessageLoop::addTask(this,
-                               [this]
-                               {
-                                   applyWaitingHostValues();
-                                   lookWhetherProcessorSounds();
-                               });
+    PluginMessageLoop::addTask(this, [this] { applyWaitingHostValues(); });
 }
 
 VSTWrapper::~VSTWrapper()
@@ -242,8 +239,8 @@ void VSTWrapper::resume()
             room->prepareHostMidi(eventsPerBlock);
         processor->prepareToPlay(sampleRate, samples);
         active = true;
-        mayNotSound = soundReadiness != nullptr;
     }
+    waitUntilProcessorSounds();
     AudioEffectX::resume(); // asks the host for its events: outside the loop's lock
 }
 
@@ -286,7 +283,8 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         return;
     }
 
-    waitBeforeOfflineBlock();
+    if (!setHostValuesForBlock())
+        waitBeforeOfflineBlock();
     const juce::ScopedNoDenormals noDenormals;
     outgoing.beginBlock();
 
@@ -410,37 +408,46 @@ void VSTWrapper::applyWaitingHostValues()
     hostValuesApplied.notify_all();
 }
 
+bool VSTWrapper::setHostValuesForBlock()
+{
+    // A host sends a value and the notes it is for before the same block: the block plays with what the
+    // processor can set from here, whatever the loop's pace and the host's process level. A value stays
+    // waiting until the loop has applied it, and is set again before each block meanwhile: what the loop
+    // sets on its way is the same.
+    if (!hostValues.hasWaiting())
+        return true;
+    bool allSet = true;
+    for (int index = 0; index < numParams; ++index)
+        if (float value = 0.0f; hostValues.peek(index, value))
+            allSet = blockSettings != nullptr && blockSettings->setForBlock(index, value) && allSet;
+    return allSet;
+}
+
 void VSTWrapper::waitBeforeOfflineBlock()
 {
     // A host rendering offline calls blocks as fast as it can, and two renders of a song must sound the
-    // same: what the host set before a block is in effect in that block, and the processor's instrument
-    // sounds from the first block on (a second of loading is many seconds of the song). A real-time block
-    // never waits: its values come within a pass of the loop, its instrument as soon as it has loaded.
-    const bool soundUnsure = mayNotSound.load();
-    if ((!soundUnsure && !hostValues.hasWaiting()) || getCurrentProcessLevel() != kVstProcessLevelOffline)
+    // same: what the host set before a block is in effect in that block, also what the block cannot set
+    // itself. A real-time block never waits: such values come within a pass of the loop.
+    if (!hostValues.hasWaiting() || getCurrentProcessLevel() != kVstProcessLevelOffline)
         return;
-    if (hostValues.hasWaiting())
-    {
-        // The loop applies them, woken now.
-        PluginMessageLoop::wake();
-        std::unique_lock<std::mutex> guard(hostValuesLock);
-        hostValuesApplied.wait_for(guard, offlineValuesWait, [this] { return !hostValues.hasWaiting(); });
-    }
-    if (soundUnsure)
-    {
-        // Nothing tells when a loader is done: the block looks.
-        const auto until = std::chrono::steady_clock::now() + offlineSoundWait;
-        while (!soundReadiness->canSound() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(soundLookInterval);
-        mayNotSound = false; // it sounds, or it is waited for no more
-    }
+    // The loop applies them, woken now.
+    PluginMessageLoop::wake();
+    std::unique_lock<std::mutex> guard(hostValuesLock);
+    hostValuesApplied.wait_for(guard, offlineValuesWait, [this] { return !hostValues.hasWaiting(); });
 }
 
-void VSTWrapper::lookWhetherProcessorSounds()
+void VSTWrapper::waitUntilProcessorSounds()
 {
-    // Spares real-time blocks asking the host how it processes once the instrument sounds.
-    if (mayNotSound.load() && soundReadiness->canSound())
-        mayNotSound = false;
+    // Hosts render as fast as they can right after loading a song, and many never say they render offline:
+    // the instrument must sound from the first block, whatever the host's pace, so that two renders are the
+    // same. A resume or a restore comes before the blocks that play with it, on a thread of the host's
+    // that may wait (never a processing thread): it returns once the instrument can sound. Nothing tells
+    // when a loader is done, so it looks.
+    if (soundReadiness == nullptr)
+        return;
+    const auto until = std::chrono::steady_clock::now() + instrumentLoadWait;
+    while (!soundReadiness->canSound() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(soundLookInterval);
 }
 
 void VSTWrapper::applyHostValue(int index, float value)
@@ -537,17 +544,19 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     const ProcessExitGate::Block inFlight;
     if (data == nullptr || byteSize <= 0 || !inFlight.mayRun())
         return 0;
-    const MessageThreadCall onMessageThread(*this);
-    applyWaitingHostValues(); // values set before the state gives way to it
-    // The host knows what it restores: the values the state brings, and the gestures around them, are not
-    // told back to it as the user's moves, which a host writing automation would record.
-    restoringHostState = juce::Thread::getCurrentThreadId();
-    if (isPreset)
-        processor->setCurrentProgramStateInformation(data, byteSize);
-    else
-        processor->setStateInformation(data, byteSize);
-    restoringHostState = nullptr;
-    mayNotSound = soundReadiness != nullptr; // the state may bring an instrument that loads its sounds
+    {
+        const MessageThreadCall onMessageThread(*this);
+        applyWaitingHostValues(); // values set before the state gives way to it
+        // The host knows what it restores: the values the state brings, and the gestures around them, are
+        // not told back to it as the user's moves, which a host writing automation would record.
+        restoringHostState = juce::Thread::getCurrentThreadId();
+        if (isPreset)
+            processor->setCurrentProgramStateInformation(data, byteSize);
+        else
+            processor->setStateInformation(data, byteSize);
+        restoringHostState = nullptr;
+    }
+    waitUntilProcessorSounds(); // the state may bring an instrument that loads its sounds
     return 1;
 }
 

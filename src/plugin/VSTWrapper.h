@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+class BlockSettings;
 class SoundReadiness;
 
 /** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
@@ -25,19 +26,22 @@ juce::AudioProcessor* createPluginFilter();
 // through. The first wrapper of the process starts the framework and the plug-in's own message
 // loop; the last one stops both. A parameter the host sets, on whatever thread, is applied by the
 // message loop within a pass (the latest value of each parameter wins), or sooner by a host call
-// that reads what it changes; a host that renders offline has the values it set before a block
-// applied before that block runs, and its first block after a resume or a restore waits until the
-// processor's instrument can sound (when the processor tells, through SoundReadiness). What the
-// processor announces while it applies a host value or a state the host restores is not sent back to
-// the host as automation.
+// that reads what it changes; what the processor's block plays with (through BlockSettings) is set by
+// the next block itself before it runs, so it is in effect in the block the host set it before, at any
+// process level; a host that renders offline also has the other values it set before a block applied
+// before that block runs. A resume or a restore returns once the processor's instrument can sound (when
+// the processor tells, through SoundReadiness), so that a render sounds from its first block however
+// soon it starts. What the processor announces while it applies a host value or a state the host
+// restores is not sent back to the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
 // nothing and wait for nothing here once resumed (buffers and the outgoing MIDI list are sized on
 // resume from the largest block the host declared), call the processor under its callback lock and
 // then tell the host what waits for it. The one wait: a block of a host that says it renders offline
-// waits, before the processor runs, for the loop to apply the host's values that wait for it and for
-// the processor's instrument to be able to sound, each within a cap. Parameter and state calls on any
+// waits, before the processor runs, for the loop to apply the host's values that the block could not
+// set itself, within a cap. Resume and a restore wait, on the host's calling thread and outside the
+// loop's lock, for the instrument to be able to sound, within a cap. Parameter and state calls on any
 // host thread. Once the process is ending, ProcessExitGate lets blocks only clear the outputs and state
 // calls answer with nothing. A parameter's text comes from the value waiting for the loop, without
 // lock. Everything that needs the message thread runs in a PluginMessageLoop::Scope on the calling
@@ -114,9 +118,10 @@ private:
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
+    bool setHostValuesForBlock();
     void waitBeforeOfflineBlock();
+    void waitUntilProcessorSounds();
     void tellDroppedMidi();
-    void lookWhetherProcessorSounds();
     void applyHostValue(int index, float value);
     HostAnnouncements& announcementsHere();
     void tellHost(HostAnnouncements& announcements);
@@ -125,6 +130,7 @@ private:
     Characteristics characteristics;
     std::unique_ptr<juce::AudioProcessor> processor;
     SoundReadiness* const soundReadiness; // the processor, when it tells; null otherwise
+    BlockSettings* const blockSettings;   // the processor, when its blocks set host values; null otherwise
 
     bool active = false;
     juce::AudioBuffer<float> channels; // the processor works in place on these
@@ -143,6 +149,4 @@ private:
     std::atomic<juce::Thread::ThreadID> restoringHostState{nullptr};
     std::atomic<bool> bypassed{false};
     std::atomic<int> droppedMidi{0}; // what the run's blocks could not send back to the host
-    // Since the last resume or restore, the processor's instrument may not have sounded yet.
-    std::atomic<bool> mayNotSound{false};
 };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace sampler_fixtures;
@@ -269,15 +271,52 @@ TEST(TestPianoPlugin, RendersWhileTheLoaderFillsTheSampler)
     EXPECT_GT(buffer.getMagnitude(0, blockSize), 0.0f);
 }
 
-TEST(TestPianoPlugin, ShutdownWhileLoadingWaitsForTheLoader)
+TEST(TestPianoPlugin, ShutdownWhileLoadingStopsTheLoaderAndLetsTheSamplerGo)
 {
     for (int i = 0; i < 3; ++i)
     {
         auto plugin = std::make_unique<TestPianoPlugin>();
         VSTHostProcessor::Ptr processor = plugin->createProcessor();
         processor = nullptr;
-        plugin.reset(); // waits for the loader, then lets the sampler go
+        plugin.reset(); // stops the loader, then lets the sampler go
         EXPECT_EQ(plugin, nullptr);
+    }
+}
+
+TEST(LoadSampleBankThread, DestroyedWhileFetchingTellsTheFetchToStopAndWaitsOnlyForThat)
+{
+    // A fetch that would take a minute unless told to stop: an instrument closed while it loads.
+    std::atomic<bool> toldToStop{false};
+    auto sampler = std::make_unique<SamplerSynth>(juce::String("Piano for Testing setup"));
+    {
+        LoadSampleBankThread loader(sampler.get(),
+                                    [&](const LoadSampleBankThread::ShouldStop& shouldStop)
+                                    {
+                                        const auto until =
+                                            std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                                        while (!shouldStop() && std::chrono::steady_clock::now() < until)
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                        toldToStop = shouldStop();
+                                        return std::shared_ptr<SampleBank>();
+                                    });
+        loader.startThread();
+    }
+    EXPECT_TRUE(toldToStop.load());
+    EXPECT_EQ(sampler->getSampleBank(), nullptr);
+}
+
+TEST(TestPianoBank, ADecodingToldToStopIsSharedWithNobodyAndTheNextDecodesItWhole)
+{
+    // Stopped at once, and stopped after some of its sounds.
+    for (const int answersBeforeStop : {0, 10})
+    {
+        SCOPED_TRACE(answersBeforeStop);
+        int asked = 0;
+        EXPECT_EQ(TestPianoBank::acquire([&] { return asked++ >= answersBeforeStop; }), nullptr);
+        EXPECT_GT(asked, answersBeforeStop);
+        const auto bank = TestPianoBank::acquire();
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(bank->sounds.size(), 58);
     }
 }
 

@@ -1,12 +1,12 @@
-// The plug-in library under a host that renders a song offline, calling blocks as fast as it can: what
-// the host set before a block is in effect in that block, however slowly the plug-in's own loop runs, and
-// the plug-in's own instrument sounds from the first block, however soon after loading the render starts,
-// so two renders of a song are the same. A real-time host's blocks never wait, neither for the loop nor
-// for the instrument.
+// The plug-in library under a host that renders a song as fast as it can right after loading it, as an
+// export does, whether it says it renders offline or answers nothing (as some hosts do while exporting):
+// what the host set before a block is in effect in that block, however slowly the plug-in's own loop runs,
+// and the plug-in's own instrument sounds from the first block, so two renders of a song are the same. A
+// real-time host's blocks never wait, neither for the loop nor for the instrument.
 
 #include "PluginHome.h"
-#include "support/TestPaths.h"
 #include "RawHost.h"
+#include "support/TestPaths.h"
 #include "support/LockCounter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,15 +60,15 @@ AllNotesOff allNotesOffOf(const std::vector<std::vector<RawHost::SentEvent>>& bl
     return found;
 }
 
-// A song of silent blocks with the pitch shift automated at some of them, rendered offline once the
-// instance has settled; each change ends the notes of every channel once, in its own block.
-AllNotesOff renderSong(const std::map<int, int>& shiftAtBlock, int blocks)
+// A song of silent blocks with the pitch shift automated at some of them, rendered at once at a process
+// level once the instance has settled; each change ends the notes of every channel once, in its own block.
+AllNotesOff renderSong(VstInt32 level, const std::map<int, int>& shiftAtBlock, int blocks)
 {
     RawHost host(pluginFile);
     EXPECT_TRUE(host.isOpen());
     if (!host.isOpen())
         return {};
-    host.setProcessLevel(kVstProcessLevelOffline);
+    host.setProcessLevel(level);
     host.start(44100.0f, blockSize);
     const std::vector<float> silence((size_t)blockSize, 0.0f);
     AllNotesOff rendered;
@@ -94,7 +95,10 @@ const struct
     int pauseMs;
 } loopPaces[] = {{"the loop at its own pace", 0}, {"the loop slowed", 300}};
 
-TEST(PluginRenderingOffline, AValueSetBeforeABlockIsInEffectInThatBlock)
+// The process levels a host answers: real time, nothing (some hosts while they export), offline.
+const VstInt32 processLevels[] = {kVstProcessLevelRealtime, kVstProcessLevelUnknown, kVstProcessLevelOffline};
+
+TEST(PluginRenderingAtOnce, AValueSetBeforeABlockIsInEffectInThatBlockAtEveryLevel)
 {
     // Changes in the first block, in two blocks in a row, and after a long stretch without any.
     const std::map<int, int> shiftAtBlock{{0, 12}, {5, -7}, {6, 3}, {20, 0}};
@@ -103,27 +107,30 @@ TEST(PluginRenderingOffline, AValueSetBeforeABlockIsInEffectInThatBlock)
     for (int channel = 1; channel <= 16; ++channel)
         everyChannelOnce[channel] = 1;
 
-    for (const auto& pace : loopPaces)
-    {
-        SCOPED_TRACE(pace.loop);
-        PluginHome home;
-        const SlowedLoop slowed(pace.pauseMs);
-        for (int render = 0; render < 2; ++render)
+    for (const auto level : processLevels)
+        for (const auto& pace : loopPaces)
         {
-            SCOPED_TRACE("render " + std::to_string(render + 1));
-            const auto rendered = renderSong(shiftAtBlock, blocks);
-            ASSERT_EQ(rendered.size(), (size_t)blocks);
-            for (int block = 0; block < blocks; ++block)
+            SCOPED_TRACE(std::string(pace.loop) + ", process level " + std::to_string(level));
+            PluginHome home;
+            const SlowedLoop slowed(pace.pauseMs);
+            for (int render = 0; render < 2; ++render)
             {
-                const auto expected = shiftAtBlock.count(block) > 0 ? everyChannelOnce : std::map<int, int>{};
-                EXPECT_EQ(rendered[(size_t)block], expected) << "block " << block;
+                SCOPED_TRACE("render " + std::to_string(render + 1));
+                const auto rendered = renderSong(level, shiftAtBlock, blocks);
+                ASSERT_EQ(rendered.size(), (size_t)blocks);
+                for (int block = 0; block < blocks; ++block)
+                {
+                    const auto expected =
+                        shiftAtBlock.count(block) > 0 ? everyChannelOnce : std::map<int, int>{};
+                    EXPECT_EQ(rendered[(size_t)block], expected) << "block " << block;
+                }
             }
         }
-    }
 }
 
-// The waits a block takes on the processing thread, with a pitch shift set just before it or not.
-long waitsOfBlock(RawHost& host, bool valueSetBefore, int semitones)
+// The waits a block takes on the processing thread with a value set just before it, waiting for the loop or
+// (appliedFirst) applied already by a host call that reads the state: the same block with the same change.
+long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst)
 {
     const std::vector<float> silence((size_t)blockSize, 0.0f);
     long waits = 0;
@@ -131,8 +138,9 @@ long waitsOfBlock(RawHost& host, bool valueSetBefore, int semitones)
         [&]
         {
             host.process(silence.data(), blockSize); // a processing thread from here on
-            if (valueSetBefore)
-                host.setParameter(pitchShift, normalisedShift(semitones));
+            host.setParameter(parameter, value);
+            if (appliedFirst)
+                host.getChunk();
             const LockCounter counter;
             host.process(silence.data(), blockSize);
             waits = counter.getCount();
@@ -140,36 +148,41 @@ long waitsOfBlock(RawHost& host, bool valueSetBefore, int semitones)
     return waits;
 }
 
-TEST(PluginRenderingOffline, OnlyABlockOfAHostRenderingOfflineWaitsForTheLoop)
+TEST(PluginRenderingAtOnce, OnlyAnOfflineBlockWaitsForTheLoopAndOnlyForWhatItCannotSetItself)
 {
     if (!LockCounter::isAvailable())
         GTEST_SKIP() << "no lock counter in this build";
     // The loop makes no pass while the test runs: a block that waited for it would wait in vain.
     const SlowedLoop stopped(10 * 60 * 1000);
+    constexpr int sensitivity = 0, instrumentGain = 8;
     const struct
     {
         VstInt32 level;
+        int parameter;
         bool waits;
-    } cases[] = {{kVstProcessLevelRealtime, false},
-                 {kVstProcessLevelUnknown, false},
-                 {kVstProcessLevelPrefetch, false},
-                 {kVstProcessLevelOffline, true}};
-    int semitones = 1;
+    } cases[] = {
+        {kVstProcessLevelRealtime, pitchShift, false}, {kVstProcessLevelRealtime, sensitivity, false},
+        {kVstProcessLevelUnknown, pitchShift, false},  {kVstProcessLevelPrefetch, instrumentGain, false},
+        {kVstProcessLevelOffline, pitchShift, false},  {kVstProcessLevelOffline, instrumentGain, false},
+        {kVstProcessLevelOffline, sensitivity, true}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE("process level " + std::to_string(c.level));
+        SCOPED_TRACE("process level " + std::to_string(c.level) + ", parameter " +
+                     std::to_string(c.parameter));
         PluginHome home;
         RawHost host(pluginFile);
         ASSERT_TRUE(host.isOpen());
         host.setProcessLevel(c.level);
         host.start(44100.0f, blockSize);
-        const long withoutValue = waitsOfBlock(host, false, 0);
-        EXPECT_EQ(waitsOfBlock(host, false, 0), withoutValue) << "the count of a block is not its own";
-        const long withValue = waitsOfBlock(host, true, semitones++);
+        // Two changes of each kind, from the default: first applied before the block, then not.
+        const long applied = waitsOfBlock(host, c.parameter, 0.3f, true);
+        EXPECT_EQ(waitsOfBlock(host, c.parameter, 0.2f, true), applied)
+            << "the count of a block is not its own";
+        const long waiting = waitsOfBlock(host, c.parameter, 0.3f, false);
         if (c.waits)
-            EXPECT_GT(withValue, withoutValue);
+            EXPECT_GT(waiting, applied);
         else
-            EXPECT_EQ(withValue, withoutValue);
+            EXPECT_EQ(waiting, applied);
     }
 }
 
@@ -190,8 +203,23 @@ double energyOf(const std::vector<float>& samples)
     return sum;
 }
 
+// What a host sets before a block: the pitch shift's semitones or the instrument's gain.
+struct Automation
+{
+    int parameter;
+    float value;
+};
+
+struct Rendered
+{
+    std::vector<std::vector<float>> audio;
+    std::vector<std::vector<RawHost::SentEvent>> midi;
+    std::vector<long> waits; // of each block, when the lock counter is there
+};
+
 // An instance made, started and played at once, as an export that loads its project and renders it.
-std::vector<std::vector<float>> renderAtOnce(VstInt32 level, const std::vector<Notes>& song)
+Rendered renderAtOnce(VstInt32 level, const std::vector<Notes>& song,
+                      const std::map<int, Automation>& automation = {})
 {
     RawHost host(pluginFile);
     EXPECT_TRUE(host.isOpen());
@@ -200,66 +228,150 @@ std::vector<std::vector<float>> renderAtOnce(VstInt32 level, const std::vector<N
     host.setProcessLevel(level);
     host.start(44100.0f, blockSize);
     const std::vector<float> silence((size_t)blockSize, 0.0f);
-    std::vector<std::vector<float>> rendered;
+    Rendered rendered;
     onOtherThread(
         [&]
         {
-            for (const auto& notes : song)
+            for (size_t block = 0; block < song.size(); ++block)
             {
-                host.process(silence.data(), blockSize, notes);
-                rendered.push_back(host.left);
+                if (const auto change = automation.find((int)block); change != automation.end())
+                    host.setParameter(change->second.parameter, change->second.value);
+                std::optional<LockCounter> counter;
+                if (LockCounter::isAvailable())
+                    counter.emplace();
+                host.process(silence.data(), blockSize, song[block]);
+                rendered.waits.push_back(counter ? counter->getCount() : 0);
+                rendered.audio.push_back(host.left);
             }
+            rendered.midi = host.takeMidi();
         });
     return rendered;
 }
 
-TEST(PluginRenderingOffline, ARenderStartedRightAfterLoadingSoundsFromItsFirstNoteAndTwiceTheSame)
+// The note-ons of a block, in order, and whether all the notes were ended before the first of them.
+std::vector<int> noteOnsIn(const std::vector<RawHost::SentEvent>& block)
 {
-    PluginHome home;
-    // A note as the song begins, another half a second later, each heard for a while. (The first block
-    // carries the all-notes-off of the plug-in's start.)
-    std::vector<Notes> song(200);
-    song[1] = noteAt(60);
-    song[87] = noteAt(67);
-    const auto first = renderAtOnce(kVstProcessLevelOffline, song);
-    ASSERT_EQ(first.size(), song.size());
-    EXPECT_GT(energyOf(first[1]), 0.0) << "the first note's first block";
-    EXPECT_GT(energyOf(first[2]), 0.0) << "the first note's second block";
-
-    // A new instance decodes the bank again: the second render starts as soon after loading.
-    const auto second = renderAtOnce(kVstProcessLevelOffline, song);
-    ASSERT_EQ(second.size(), song.size());
-    for (size_t block = 0; block < song.size(); ++block)
-        ASSERT_EQ(first[block], second[block]) << "block " << block;
+    std::vector<int> notes;
+    for (const auto& event : block)
+        if (event.message.isNoteOn())
+            notes.push_back(event.message.getNoteNumber());
+    return notes;
 }
 
-TEST(PluginRenderingOffline, ARealTimeBlockRightAfterLoadingPlaysWithoutWaitingForTheInstrument)
+int allNotesOffIn(const std::vector<RawHost::SentEvent>& block)
 {
-    PluginHome home;
-    // The song's first note is not heard: its block ran while the piano was still loading. A note played
-    // again and again is heard once it has loaded.
-    const std::vector<Notes> song{{}, noteAt(60)};
-    const auto rendered = renderAtOnce(kVstProcessLevelRealtime, song);
-    ASSERT_EQ(rendered.size(), song.size());
-    EXPECT_EQ(energyOf(rendered[1]), 0.0);
+    int count = 0;
+    for (const auto& event : block)
+        count += event.message.isControllerOfType(123) ? 1 : 0;
+    return count;
+}
 
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
-    host.start(44100.0f, blockSize);
-    const std::vector<float> silence((size_t)blockSize, 0.0f);
-    bool heard = false;
-    onOtherThread(
-        [&]
+TEST(PluginRenderingAtOnce, ARenderRightAfterLoadingSoundsFromItsFirstNoteWithItsAutomationAndTwiceTheSame)
+{
+    constexpr int instrumentGain = 8;
+    // A note as the song begins, others later; the pitch shift changes with a note in its block, the
+    // instrument is made silent and loud again, each in its own block. (The first block carries the
+    // all-notes-off of the plug-in's start.)
+    std::vector<Notes> song(200);
+    song[1] = noteAt(60);
+    song[40] = noteAt(60);
+    song[70] = noteAt(64);
+    song[87] = noteAt(67);
+    song[120] = noteAt(62);
+    const std::map<int, Automation> automation{{40, {pitchShift, normalisedShift(12)}},
+                                               {60, {instrumentGain, 0.0f}},
+                                               {70, {instrumentGain, 0.5f}},
+                                               {120, {pitchShift, normalisedShift(-5)}}};
+    for (const auto level : processLevels)
+        for (const auto& pace : loopPaces)
         {
-            for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-                 !heard && std::chrono::steady_clock::now() < until;)
+            SCOPED_TRACE(std::string(pace.loop) + ", process level " + std::to_string(level));
+            PluginHome home;
+            const SlowedLoop slowed(pace.pauseMs);
+            const auto first = renderAtOnce(level, song, automation);
+            ASSERT_EQ(first.audio.size(), song.size());
+            ASSERT_EQ(first.midi.size(), song.size());
+            EXPECT_GT(energyOf(first.audio[1]), 0.0) << "the first note's first block";
+            EXPECT_GT(energyOf(first.audio[2]), 0.0) << "the first note's second block";
+            // The shift's block ends the old notes first, then plays its note shifted.
+            EXPECT_EQ(allNotesOffIn(first.midi[40]), 16);
+            EXPECT_EQ(noteOnsIn(first.midi[40]), std::vector<int>{72});
+            EXPECT_EQ(noteOnsIn(first.midi[120]), std::vector<int>{57});
+            EXPECT_GT(energyOf(first.audio[59]), 0.0);
+            EXPECT_EQ(energyOf(first.audio[60]), 0.0) << "the instrument made silent";
+            EXPECT_GT(energyOf(first.audio[70]), 0.0) << "the instrument loud again";
+            if (level != kVstProcessLevelOffline && LockCounter::isAvailable())
+                EXPECT_EQ(first.waits[1], first.waits[87]) << "the first note's block waits for nothing";
+
+            // A new instance decodes the bank again: the second render starts as soon after loading.
+            const auto second = renderAtOnce(level, song, automation);
+            ASSERT_EQ(second.audio.size(), song.size());
+            for (size_t block = 0; block < song.size(); ++block)
+                ASSERT_EQ(first.audio[block], second.audio[block]) << "block " << block;
+        }
+}
+
+// A real-time host sends a pitch shift and a note for the same block, at small and large blocks (which the
+// plug-in plays in pieces): the note sounds shifted and goes on sounding once the loop has applied the
+// change; the old notes end before it. Against a run in which the shift was set long before.
+TEST(PluginRenderingAtOnce, ANoteInTheBlockOfAPitchShiftSoundsShiftedAndIsNotCut)
+{
+    for (const auto level : {kVstProcessLevelRealtime, kVstProcessLevelUnknown})
+        for (const int size : {256, 4096})
+        {
+            SCOPED_TRACE("process level " + std::to_string(level) + ", blocks of " + std::to_string(size));
+            PluginHome home;
+            const std::vector<float> silence((size_t)size, 0.0f);
+            // The energy of the note's block and the blocks after it, and the MIDI they sent.
+            auto play = [&](bool shiftWithTheNote, std::vector<std::vector<RawHost::SentEvent>>& midi)
             {
-                host.process(silence.data(), blockSize, noteAt(60));
-                heard = energyOf(host.left) > 0.0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    EXPECT_TRUE(heard);
+                RawHost host(pluginFile);
+                EXPECT_TRUE(host.isOpen());
+                host.setProcessLevel(level);
+                host.start(44100.0f, size);
+                double energy = 0.0;
+                if (!shiftWithTheNote)
+                {
+                    host.setParameter(pitchShift, normalisedShift(2));
+                    host.getChunk(); // applies what waits
+                }
+                onOtherThread(
+                    [&]
+                    {
+                        for (int i = 0; i < 3; ++i)
+                            host.process(silence.data(), size);
+                        host.takeMidi();
+                        if (shiftWithTheNote)
+                            host.setParameter(pitchShift, normalisedShift(2));
+                        host.process(silence.data(), size, noteAt(60));
+                        energy += energyOf(host.left);
+                    });
+                host.getChunk(); // the loop has applied the change by now
+                onOtherThread(
+                    [&]
+                    {
+                        for (int i = 0; i < 8192 / size; ++i)
+                        {
+                            host.process(silence.data(), size);
+                            energy += energyOf(host.left);
+                        }
+                    });
+                midi = host.takeMidi();
+                return energy;
+            };
+            std::vector<std::vector<RawHost::SentEvent>> changed, unchanged;
+            const double withChange = play(true, changed);
+            const double withoutChange = play(false, unchanged);
+            ASSERT_FALSE(changed.empty());
+            EXPECT_EQ(noteOnsIn(changed[0]), std::vector<int>{62});
+            EXPECT_EQ(allNotesOffIn(changed[0]), 16);
+            ASSERT_FALSE(changed[0].empty());
+            EXPECT_TRUE(changed[0].back().message.isNoteOn()) << "the old notes end before the new one";
+            for (size_t block = 1; block < changed.size(); ++block)
+                EXPECT_EQ(allNotesOffIn(changed[block]), 0) << "block " << block << " after the change";
+            EXPECT_GT(withoutChange, 0.0);
+            EXPECT_GT(withChange, 0.5 * withoutChange);
+        }
 }
 } // namespace
 

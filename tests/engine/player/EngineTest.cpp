@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "support/AllocationCounter.h"
 #include "support/FakeMidiOutputDevice.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,36 @@ TEST(TactusEngine, AudioThreadEventsArriveBeforeMessageThreadEvents)
     const int expected[] = {2, 4, 1, 3};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(f.observer.events[i].chord.time, expected[i]);
+}
+
+TEST(TactusEngine, AnAudioThreadsEventsOfTheLargestChordAllocateInNoSlot)
+{
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    EngineFixture f;
+    // Chords of every size up to the largest, each as often as the queue has slots, so every slot meets
+    // the largest while the message thread takes none (a song's middle, whatever slot a chord meets).
+    EngineEvent event;
+    event.kind = EngineEvent::noteChanges;
+    event.chord.notes.ensureStorageAllocated(EngineEvent::maxNotes);
+    long allocations = -1;
+    onOtherThread(
+        [&]
+        {
+            const AllocationCounter counter;
+            for (const int notes : {1, 6, 17, 22, EngineEvent::maxNotes})
+            {
+                while (event.chord.notes.size() < notes)
+                    event.chord.notes.append().fret = (uint8_t)event.chord.notes.size();
+                for (int i = 0; i < TactusEngine::eventSlots + 4; ++i)
+                    f.engine->postEvent(event);
+            }
+            allocations = counter.getCount();
+        });
+    EXPECT_EQ(allocations, 0);
+    f.engine->processPendingEvents();
+    ASSERT_FALSE(f.observer.events.empty());
+    EXPECT_EQ(f.observer.events.back().chord.notes.size(), EngineEvent::maxNotes);
 }
 
 TEST(TactusEngine, MidiOutputFlagFollowsTheDeviceSet)
