@@ -50,27 +50,6 @@ juce::String stemOf(const juce::File& file)
     return dot >= 0 ? fileName.substring(0, dot) : fileName;
 }
 
-// Writes a hidden temporary file beside the target and renames it over the target, so the
-// old file stays whole until the new one is complete.
-bool replaceFileWithText(const juce::File& target, const juce::String& text)
-{
-    const auto temporary = target.getParentDirectory().getNonexistentChildFile(
-        ".preset-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()), ".tmp", false);
-    bool written = false;
-    {
-        juce::FileOutputStream out(temporary);
-        written = out.openedOk() && out.writeText(text, false, false, nullptr);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (written &&
-        std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temporary.deleteFile();
-    return false;
-}
 } // namespace
 
 RecognitionPresetManager::RecognitionPresetManager(RecognitionPresetOwner& ownerToUse, Access access)
@@ -141,6 +120,10 @@ void RecognitionPresetManager::loadPresets()
         factoryNames.add(preset.name);
         presets[preset.name] = preset;
     }
+
+    // What a write that a run ended before its rename left here.
+    if (!readOnly)
+        removeStaleTemporaryFiles(getPresetFolder());
 
     auto files = getPresetFolder().findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles,
                                                   false, "*" + extension);
@@ -369,7 +352,9 @@ bool RecognitionPresetManager::hasPendingWrites()
 bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const RecognitionPreset& preset)
 {
     const auto file = getPresetFile(folder, preset.name);
-    if (replaceFileWithText(file, preset.toString()))
+    const auto text = preset.toString();
+    if (replaceFileAtomically(file, [&](juce::OutputStream& out)
+                              { return out.writeText(text, false, false, nullptr); }))
     {
         failingNames.erase(preset.name);
         return true;

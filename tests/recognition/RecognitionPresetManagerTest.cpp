@@ -647,6 +647,24 @@ TEST_F(PresetManagerTest, ReplacingAFileNeverShowsItMissingOrIncomplete)
     EXPECT_EQ(filesBelowUserFolder(), names({"TNRecognitionPresets/Mine.tnsetup"}));
 }
 
+// A run ended between writing a set-up and renaming it into place left its hidden temporary file: the next
+// load removes it, and leaves every file of the user's that only looks like one.
+TEST_F(PresetManagerTest, ALoadRemovesWhatAnUnfinishedWriteLeft)
+{
+    const juce::String stale = ".Mine.tnsetup.tonverra-write-0123456789abcdef.tmp";
+    const juce::String foreign[] = {".backup-2024.tmp", ".preset-7b2f.tmp", ".Mine.tnsetup-2024.tmp"};
+    presetFolder().createDirectory();
+    ASSERT_TRUE(presetFolder().getChildFile(stale).replaceWithText("half"));
+    for (const auto& name : foreign)
+        ASSERT_TRUE(presetFolder().getChildFile(name).replaceWithText("the user's"));
+
+    manager->loadPresets();
+
+    EXPECT_FALSE(presetFolder().getChildFile(stale).exists());
+    for (const auto& name : foreign)
+        EXPECT_EQ(presetFolder().getChildFile(name).loadFileAsString(), "the user's") << name;
+}
+
 TEST_F(PresetManagerTest, CallsFromTwoThreadsAreSerialised)
 {
     manager->loadPresets();
