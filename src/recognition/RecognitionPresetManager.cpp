@@ -189,9 +189,13 @@ bool RecognitionPresetManager::noteDamage(const juce::File& file, const Recognit
         if (reading.unplaced > 0)
         {
             const int count = std::abs(reading.shift);
-            line << " (it holds " << count << (count > 1 ? " values too " : " value too ")
-                 << (reading.shift < 0 ? "few" : "many") << " inside, so " << reading.unplaced
-                 << (reading.unplaced > 1 ? " of them have" : " of them has") << " no certain place)";
+            if (count == 0)
+                line << " (values inside are out of place where it cannot be told how, so ";
+            else
+                line << " (it holds " << count << (count > 1 ? " values too " : " value too ")
+                     << (reading.shift < 0 ? "few" : "many") << " inside, so ";
+            line << reading.unplaced << (reading.unplaced > 1 ? " of them have" : " of them has")
+                 << " no certain place)";
         }
         what.add(line);
     }

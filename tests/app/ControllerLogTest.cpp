@@ -80,7 +80,7 @@ TEST(ControllerLog, RecognitionSetupFilesCorrectedOrLeftOutAreNamed)
                             setupFile(home, "Retuned").replaceWithText(preset.toString());
                             juce::StringArray tokens;
                             tokens.addTokens(preset.toString(), ";", "");
-                            tokens.set(260, "7");
+                            tokens.set(260, "20");
                             setupFile(home, "Foreign").replaceWithText(tokens.joinIntoString(";"));
                         });
     f.start();
