@@ -29,14 +29,40 @@ shift $((OPTIND - 1))
 
 logs=$root/build/artefacts/busy-check
 rm -rf "$logs"; mkdir -p "$logs"
+# Each background job leads a process group of its own, so that a copy ends with everything it started.
+set -m
 busy=()
 displays=()
+copy_groups=()
+places=()
+# An interrupted check ends its copies too: left running without their displays, they would log false
+# failures. A copy whose program does not end on SIGTERM gets SIGKILL after five seconds.
 cleanup() {
+  trap - EXIT INT TERM HUP
+  disown -a # no notice for each job that is ended here
+  for group in "${copy_groups[@]}"; do
+    kill -TERM -- "-$group" 2>/dev/null || true
+  done
+  for _ in $(seq 50); do
+    running=0
+    for group in "${copy_groups[@]}"; do
+      kill -0 -- "-$group" 2>/dev/null && running=1
+    done
+    [ "$running" = 0 ] && break
+    sleep 0.1
+  done
+  for group in "${copy_groups[@]}"; do
+    kill -KILL -- "-$group" 2>/dev/null || true
+  done
   for pid in "${busy[@]}" "${displays[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
+  rm -rf "${places[@]}"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 for _ in $(seq "$loops"); do
   sh -c 'while :; do :; done' &
@@ -60,20 +86,27 @@ export TN_JACK_TEST_LOCK=$logs/jack-server.lock
 for round in $(seq "$rounds"); do
   for program in "$@"; do
     name=$(basename "$program")
-    pids=()
+    copy_groups=()
+    places=()
     for copy in $(seq "$copies"); do
       place=$(mktemp -d)
+      places+=("$place")
       mkdir -p "$place/home" "$place/tmp"
+      # In the foreground of its copy's group, the program stays in that group; it reads nothing.
       (
         export HOME=$place/home TMPDIR=$place/tmp DISPLAY=":${display_numbers[$((copy - 1))]}"
         unset TN_JACK_TEST_SERVER
-        timeout 1800 "$program" --gtest_filter="$filter" >"$logs/$name.$round.$copy.log" 2>&1
+        timeout --foreground 1800 "$program" --gtest_filter="$filter" </dev/null \
+          >"$logs/$name.$round.$copy.log" 2>&1
         echo $? >"$logs/$name.$round.$copy.status"
         rm -rf "$place"
       ) &
-      pids+=($!)
+      copy_groups+=($!)
     done
-    wait "${pids[@]}"
+    wait "${copy_groups[@]}"
+    # Ended and reaped: their ids may be another's by now.
+    copy_groups=()
+    places=()
     failed=$(grep -l -v '^0$' "$logs/$name.$round".*.status 2>/dev/null | wc -l)
     echo "round $round, $name: $failed of $copies copies failed"
   done

@@ -6,6 +6,7 @@
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
 #include "core/FileReplacement.h"
+#include "core/FrameworkLogger.h"
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/SignalSafeWrite.h"
@@ -43,6 +44,8 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
       shell(shellToServe), settingsFile(SettingsFile::defaultFileFor(productNameOfKind(productKind)))
 {
     selfReference = this;
+    // The framework's own warnings, and ours written through it, go into the log file too.
+    FrameworkLogger::install();
     CrashHandler::install(&TonverraInterface::logCrash);
     setProductInfo(productKind, version, buildWord, hostName);
     sustainTypeNames.add("Defined by instrument");
@@ -95,6 +98,8 @@ TonverraInterface::~TonverraInterface()
     effectManager.reset();
     pluginMidiMode.reset();
     routeManager.reset();
+    if (logger != nullptr)
+        FrameworkLogger::removeLogFile(*logger);
     logger.reset();
     if (crashLogDescriptor >= 0)
         ::close(crashLogDescriptor);
@@ -129,8 +134,11 @@ void TonverraInterface::openLog(const juce::String& name)
 {
     logFile = userDirectory.getChildFile(getProductName() + " Log " + getBuildWord() + ".txt");
     userDirectory.createDirectory();
+    if (logger != nullptr)
+        FrameworkLogger::removeLogFile(*logger);
     logger = std::make_unique<juce::FileLogger>(logFile, getProductName() + " " + getVersionText() + " - " +
                                                              name + " " + getWordSizeText());
+    FrameworkLogger::addLogFile(*logger);
 
     if (crashLogDescriptor < 0)
         crashLogDescriptor = ::open(logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);

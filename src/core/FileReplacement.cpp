@@ -13,7 +13,9 @@
 namespace
 {
 constexpr const char* temporaryEnding = ".tmp";
-constexpr int maxHexDigits = 16;
+// Only this program's writers put it in a name, so a start that clears what they left takes nobody else's.
+constexpr const char* writerMark = ".tonverra-write-";
+constexpr int hexDigits = 16;
 
 bool fail(juce::String* whyNot, const juce::String& reason)
 {
@@ -27,12 +29,13 @@ juce::String systemReason()
     return std::strerror(errno);
 }
 
-// ".<target's name>-<random hex>.tmp", hidden beside the target.
+// ".<target's name>.tonverra-write-<16 random hex digits>.tmp", hidden beside the target.
 juce::File temporaryFor(const juce::File& target)
 {
-    return target.getSiblingFile("." + target.getFileName() + "-" +
-                                 juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) +
-                                 temporaryEnding);
+    char hex[hexDigits + 1];
+    std::snprintf(hex, sizeof(hex), "%016llx",
+                  (unsigned long long)juce::Random::getSystemRandom().nextInt64());
+    return target.getSiblingFile("." + target.getFileName() + writerMark + hex + temporaryEnding);
 }
 
 bool isTemporaryName(const juce::String& name)
@@ -40,10 +43,9 @@ bool isTemporaryName(const juce::String& name)
     if (!name.startsWithChar('.') || !name.endsWith(temporaryEnding))
         return false;
     const auto inner = name.substring(1, name.length() - (int)std::strlen(temporaryEnding));
-    const int dash = inner.lastIndexOfChar('-');
-    const auto hex = inner.substring(dash + 1);
-    return dash > 0 && hex.isNotEmpty() && hex.length() <= maxHexDigits &&
-           hex.containsOnly("0123456789abcdef");
+    const int mark = inner.lastIndexOf(writerMark);
+    const auto hex = inner.substring(mark + (int)std::strlen(writerMark));
+    return mark > 0 && hex.length() == hexDigits && hex.containsOnly("0123456789abcdef");
 }
 
 // A new temporary file, held (flock) until it is renamed or removed: a start that clears what a killed
@@ -73,8 +75,16 @@ int createHeldTemporary(const juce::File& target, juce::File& temporary)
 }
 } // namespace
 
-bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
-                           juce::String* whyNot)
+namespace
+{
+enum class Placing
+{
+    overTheTarget,
+    onlyWhereNoneIs
+};
+
+bool writeAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
+                     juce::String* whyNot, Placing placing)
 {
     const auto folder = target.getParentDirectory();
     if (const auto made = folder.createDirectory(); made.failed())
@@ -91,15 +101,48 @@ bool replaceFileAtomically(const juce::File& target, const std::function<bool(ju
 
     // On the disk before the rename: after a power cut the file system keeps the old file or the whole
     // new one, never an empty one. rename() replaces the target in one step; never delete the target first.
+    // link() gives the new file its name in one step too, and fails where a file of that name is.
+    const auto from = temporary.getFullPathName().toRawUTF8();
+    const auto to = target.getFullPathName().toRawUTF8();
     juce::String reason;
-    if (!writeAllBytes(descriptor, content.getData(), content.getDataSize()) || ::fsync(descriptor) != 0 ||
-        std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
+    if (!writeAllBytes(descriptor, content.getData(), content.getDataSize()) || ::fsync(descriptor) != 0)
         reason = systemReason();
-        temporary.deleteFile();
+    else if (placing == Placing::overTheTarget)
+    {
+        if (std::rename(from, to) != 0)
+            reason = systemReason();
     }
+    else if (::link(from, to) != 0)
+    {
+        // A file system without links: the name is looked at just before the rename instead.
+        const int linkError = errno;
+        if ((linkError == EPERM || linkError == ENOTSUP) && !target.exists())
+        {
+            if (std::rename(from, to) == 0)
+                placing = Placing::overTheTarget;
+            else
+                reason = systemReason();
+        }
+        else
+            reason = std::strerror(linkError);
+    }
+    if (reason.isNotEmpty() || placing == Placing::onlyWhereNoneIs)
+        temporary.deleteFile();
     ::close(descriptor);
     return reason.isEmpty() || fail(whyNot, reason);
+}
+} // namespace
+
+bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
+                           juce::String* whyNot)
+{
+    return writeAtomically(target, write, whyNot, Placing::overTheTarget);
+}
+
+bool createFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
+                          juce::String* whyNot)
+{
+    return writeAtomically(target, write, whyNot, Placing::onlyWhereNoneIs);
 }
 
 void removeStaleTemporaryFiles(const juce::File& folder)

@@ -5,7 +5,8 @@
 #include <functional>
 
 /** Writes a file so that a reader never sees it half-written: what write() makes goes into a hidden
-    temporary file beside the target (".<name>-<hex>.tmp", held by its writer until it is gone), which
+    temporary file beside the target (".<name>.tonverra-write-<16 hex digits>.tmp", held by its writer
+    until it is gone), which
     is flushed to the disk and then renamed over the target in one step. The old file stays whole until
     the new one is complete, also across a power cut. False, with the target untouched and the temporary
     file removed, when write() answers false or writing, flushing or the rename fails; whyNot, when given,
@@ -18,8 +19,14 @@ bool replaceFileAtomically(const juce::File& target, const std::function<bool(ju
 bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& document,
                         juce::String* whyNot = nullptr);
 
+/** Writes a new file the same way, only where none of that name exists: a file that appears meanwhile is
+    kept and the new one is not written (false, whyNot "File exists"). */
+bool createFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
+                          juce::String* whyNot = nullptr);
+
 /** Removes the temporary files of replacements in the folder that were never finished (the program was
-    ended between writing and renaming): only names of the form above that no writer holds now. */
+    ended between writing and renaming): only names of the form above, which carry a mark only this
+    program writes, that no writer holds now. A file of any other name is left, whatever it looks like. */
 void removeStaleTemporaryFiles(const juce::File& folder);
 
 /** Moves a file that could not be read out of the way of the next write, as "<name>.unreadable" or,

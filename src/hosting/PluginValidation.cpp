@@ -61,8 +61,9 @@ bool cancelled(ScanControl* control)
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target)
 {
-    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable, control))
-        return cancelled(control) ? juce::String() : "Invalid Executable";
+    if (juce::String why; !TNCustomScanner::isValidHelperExecutable(
+            helperExecutable, control, TNCustomScanner::versionAnswerLimitMs, &why))
+        return cancelled(control) ? juce::String() : "Invalid Executable: " + why;
 
     VSTPluginFormat format;
     ScanningList local(helperExecutable, control, -1);
@@ -97,8 +98,9 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
                                juce::StringArray& crashedFiles, PluginFailureReasons& failureReasons,
                                const juce::StringArray& folders)
 {
-    if (!TNCustomScanner::isValidHelperExecutable(helperExecutable, control))
-        return cancelled(control) ? juce::String() : "Invalid Executable";
+    if (juce::String why; !TNCustomScanner::isValidHelperExecutable(
+            helperExecutable, control, TNCustomScanner::versionAnswerLimitMs, &why))
+        return cancelled(control) ? juce::String() : "Invalid Executable: " + why;
 
     const juce::FileSearchPath searchPath(getDefaultVstSearchPath() + ";" + folders.joinIntoString(";"));
     VSTPluginFormat format;

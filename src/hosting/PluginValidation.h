@@ -16,9 +16,9 @@
 using PluginFailureReasons = std::map<juce::String, juce::String>;
 
 /** Validates one file, without a time limit but cancellable; the empty text on success or cancel,
-    else "Invalid Executable", "Failed to load plugin" followed by the file's name in quotes and the
-    reason when the system gave one, "Plugin crashed or was unresponsive", the text that says the file
-    is not a plug-in, or "Unsupported plugin format". What it finds is added to target. */
+    else "Invalid Executable: " and how the helper failed, "Failed to load plugin" followed by the file's name
+   in quotes and the reason when the system gave one, "Plugin crashed or was unresponsive", the text that says
+   the file is not a plug-in, or "Unsupported plugin format". What it finds is added to target. */
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target);
 
@@ -27,7 +27,8 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
     receiver hands it on under its own lock) and writes the files that could not be loaded, or crashed,
     into the two lists, and why a file could not be loaded into failureReasons when the system said;
     a library that is no plug-in (it has no VST entry point) goes in neither. The empty text, or
-    "Invalid Executable". A cancel ends the child of the file being validated at once. */
+    "Invalid Executable: " and how the helper failed. A cancel ends the child of the file being validated at
+   once. */
 juce::String scanPluginFolders(const std::function<void(const juce::String&)>& status,
                                const juce::String& helperExecutable, ScanControl* control,
                                juce::KnownPluginList& target, juce::StringArray& failedFiles,

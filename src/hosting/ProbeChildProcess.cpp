@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -21,18 +22,25 @@ ProbeChildProcess::~ProbeChildProcess()
     closePipe();
 }
 
-bool ProbeChildProcess::start(const juce::String& program, const juce::StringArray& arguments)
+bool ProbeChildProcess::start(const juce::String& program, const juce::StringArray& arguments,
+                              juce::String* whyNot)
 {
+    const auto fail = [whyNot](int error)
+    {
+        if (whyNot != nullptr)
+            *whyNot = std::strerror(error);
+        return false;
+    };
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (!reaped)
-            return false;
+            return fail(EBUSY);
     }
     closePipe();
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return false;
+        return fail(errno);
 
     std::vector<std::string> words{program.toStdString()};
     for (const auto& argument : arguments)
@@ -69,13 +77,13 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     if (failure != 0)
     {
         close(fds[0]);
-        return false;
+        return fail(failure);
     }
 
     const std::lock_guard<std::mutex> guard(lock);
     pid = child;
     reaped = false;
-    signalled = false;
+    status = 0;
     pipeRead = fds[0];
     return true;
 }
@@ -118,11 +126,9 @@ bool ProbeChildProcess::reapIfEnded()
         return false;
 
     ::kill(-pid, SIGKILL);
-    int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
     {
     }
-    signalled = WIFSIGNALED(status);
     reaped = true;
     return true;
 }
@@ -136,7 +142,18 @@ bool ProbeChildProcess::hasEnded()
 bool ProbeChildProcess::endedBySignal()
 {
     const std::lock_guard<std::mutex> guard(lock);
-    return reapIfEnded() && signalled;
+    return reapIfEnded() && WIFSIGNALED(status);
+}
+
+juce::String ProbeChildProcess::describeEnd()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!reapIfEnded() || pid == 0)
+        return {};
+    if (WIFSIGNALED(status))
+        return "ended on signal " + juce::String(WTERMSIG(status)) + " (" +
+               juce::String(strsignal(WTERMSIG(status))) + ")";
+    return "ended with exit code " + juce::String(WEXITSTATUS(status));
 }
 
 void ProbeChildProcess::kill()
@@ -164,28 +181,32 @@ bool ProbeChildProcess::waitForEnd(int timeoutMs)
 bool ProbeChildProcess::readAllOutput(juce::MemoryBlock& output, int timeoutMs, size_t maxBytes)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, timeoutMs);
-    const auto keep = [&](char byte)
-    {
-        if (output.getSize() < maxBytes)
-            output.append(&byte, 1);
-    };
-    while (juce::Time::getMillisecondCounter() < deadline)
+    for (;;)
     {
         char byte = 0;
         const auto read = readByte(byte, 10);
         if (read == Read::byte)
-            keep(byte);
+        {
+            // What has come is read whatever the time (at most maxBytes of it): on a busy machine this
+            // thread may come back to the pipe only after the deadline, and a cut answer is a wrong one.
+            if (output.getSize() < maxBytes)
+            {
+                output.append(&byte, 1);
+                continue;
+            }
+        }
         else if (hasEnded())
         {
-            // What the child wrote just before it ended is still in the pipe.
-            while (readByte(byte, 0) == Read::byte && juce::Time::getMillisecondCounter() < deadline)
-                keep(byte);
+            // All the child wrote is in the pipe now.
+            while (output.getSize() < maxBytes && readByte(byte, 0) == Read::byte)
+                output.append(&byte, 1);
             return true;
         }
         else if (read == Read::closed)
             juce::Thread::sleep(5);
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
     }
-    return false;
 }
 
 void ProbeChildProcess::closePipe()

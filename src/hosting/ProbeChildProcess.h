@@ -26,19 +26,24 @@ public:
     /** Ends a child that still runs and waits for it. */
     ~ProbeChildProcess();
 
-    /** Starts program (a full path) with arguments; false when it could not be started. */
-    bool start(const juce::String& program, const juce::StringArray& arguments);
+    /** Starts program (a full path) with arguments; false when it could not be started, with the
+        system's reason in whyNot when given. */
+    bool start(const juce::String& program, const juce::StringArray& arguments,
+               juce::String* whyNot = nullptr);
 
     Read readByte(char& byte, int waitMs);
     /** True once the child has ended (it is then reaped); true as well when none was started. */
     bool hasEnded();
     /** True when the child ended on a signal rather than by returning or exiting. */
     bool endedBySignal();
+    /** How the child ended: "ended with exit code 3" or "ended on signal 9 (Killed)"; empty while it runs. */
+    juce::String describeEnd();
     /** Ends the child and everything in its process group at once. */
     void kill();
     /** Waits until the child has ended, at most timeoutMs; true when it has. */
     bool waitForEnd(int timeoutMs);
-    /** Reads everything the child writes until it ends, at most timeoutMs and maxBytes. */
+    /** Reads what the child writes, keeping at most maxBytes in all, until it ends (true) or, while
+        nothing comes, until timeoutMs have passed (false). What has come is read however late. */
     bool readAllOutput(juce::MemoryBlock& output, int timeoutMs, size_t maxBytes);
 
     pid_t getProcessId() const { return pid; }
@@ -50,7 +55,7 @@ private:
     std::mutex lock;
     pid_t pid = 0;
     bool reaped = true;
-    bool signalled = false;
+    int status = 0; // as waitpid gave it, once reaped
     int pipeRead = -1;
 
     JUCE_DECLARE_NON_COPYABLE(ProbeChildProcess)

@@ -13,28 +13,49 @@ constexpr int forcedEndWaitMs = 10000;
 constexpr size_t maxVersionAnswerBytes = 65536;
 constexpr size_t maxFailureReasonBytes = 4096;
 
+// What a reason shows of the helper's own answer.
+constexpr int maxQuotedCharacters = 200;
+
 juce::StringArray productWords()
 {
     auto words = juce::StringArray::fromTokens(getProductName(), " ", "");
     words.removeEmptyStrings();
     return words;
 }
+
+// Another program's text: kept to one line of checked UTF-8.
+juce::String oneLineOf(const juce::MemoryBlock& bytes)
+{
+    const auto text = stringOfUncheckedUtf8(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    juce::String line;
+    for (const auto character : text)
+        line += character < 0x20 || character == 0x7f ? (juce::juce_wchar)' ' : character;
+    return line.trim();
+}
 } // namespace
 
 bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, ScanControl* control,
-                                              int answerLimitMs)
+                                              int answerLimitMs, juce::String* whyNot)
 {
+    const auto refuse = [whyNot](const juce::String& reason)
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
+        return false;
+    };
     if (executable.isEmpty())
-        return false;
+        return refuse("no helper program is named");
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(executable);
+    const auto path = file.getFullPathName();
     if (!file.existsAsFile())
-        return false;
+        return refuse(path + " is not a file");
 
     auto arguments = productWords();
     arguments.add("Standalone");
     ProbeChildProcess child;
-    if (!child.start(file.getFullPathName(), arguments))
-        return false;
+    juce::String startFailure;
+    if (!child.start(path, arguments, &startFailure))
+        return refuse(path + " could not be started: " + startFailure);
 
     // Read in short slices: a busy machine takes seconds to start the program, and a cancel meanwhile
     // must not wait for its answer. The limit counts only the time the program had, not its waits for
@@ -50,9 +71,17 @@ bool TNCustomScanner::isValidHelperExecutable(const juce::String& executable, Sc
     {
         child.kill();
         child.waitForEnd(forcedEndWaitMs);
-        return false;
+        return refuse(path + " gave no answer within " + juce::String(answerLimitMs / 1000.0, 1) +
+                      " s of its own time and was ended");
     }
-    return output.toString().contains("TNVERSION " + getVersionText() + getWordSizeDigits());
+    const auto expected = "TNVERSION " + getVersionText() + getWordSizeDigits();
+    const auto answer = oneLineOf(output);
+    if (answer.contains(expected))
+        return true;
+    const auto shown =
+        answer.length() > maxQuotedCharacters ? answer.substring(0, maxQuotedCharacters) + "..." : answer;
+    return refuse(path + (answer.isEmpty() ? " printed nothing" : " printed \"" + shown + "\"") +
+                  " in place of \"" + expected + "\" and " + child.describeEnd());
 }
 
 TNCustomScanner::TNCustomScanner(const juce::String& executable, ScanControl* scanControl, int timeout)
@@ -137,16 +166,12 @@ bool TNCustomScanner::readResultFile(const juce::File& resultFile,
 
 juce::String TNCustomScanner::readFailureReason(const juce::File& resultFile)
 {
-    // Another program's text: kept to one line of checked UTF-8 of a reasonable length.
+    // Kept to a reasonable length.
     juce::MemoryBlock bytes;
     if (!resultFile.existsAsFile() || resultFile.getSize() > (juce::int64)maxFailureReasonBytes ||
         !resultFile.loadFileAsData(bytes))
         return {};
-    auto text = stringOfUncheckedUtf8(static_cast<const char*>(bytes.getData()), bytes.getSize());
-    juce::String line;
-    for (const auto character : text)
-        line += character < 0x20 || character == 0x7f ? (juce::juce_wchar)' ' : character;
-    return line.trim();
+    return oneLineOf(bytes);
 }
 
 void TNCustomScanner::endChild()

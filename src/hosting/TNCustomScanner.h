@@ -23,9 +23,12 @@ public:
     static constexpr int versionAnswerLimitMs = 30000;
 
     /** The version probe: true when executable is a standalone program of this version and word size.
-        A cancel of control ends the program at once, with false. */
+        A cancel of control ends the program at once, with false. When false, whyNot (when given) says how
+        the program failed: it is no file, could not be started, gave no answer in time, or printed
+        something else (what, and how it ended). */
     static bool isValidHelperExecutable(const juce::String& executable, ScanControl* control = nullptr,
-                                        int answerLimitMs = versionAnswerLimitMs);
+                                        int answerLimitMs = versionAnswerLimitMs,
+                                        juce::String* whyNot = nullptr);
 
     /** A child that has not ended after timeoutMs of its own time (its waits for a processor not counted)
         is ended; a negative timeoutMs waits without a limit. Either way a cancel of control ends it. */

@@ -7,20 +7,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 
 namespace
 {
-// One kind of X error: its key (0 while the slot is free), the text of its first report, that report's
-// line (kept until a log takes it: the first errors come before the program's log is open) and the
-// repeats not yet logged.
+// One kind of X error: its key (0 while the slot is free), the text of its first report and the repeats
+// not yet logged.
 struct ErrorKind
 {
     std::atomic<std::uint32_t> key{0};
     std::atomic<bool> described{false};
     char description[160] = {};
-    char firstLine[256] = {};
-    bool firstLineInLog = false; // guarded by logLock
     std::atomic<std::uint64_t> repeats{0};
 };
 
@@ -29,35 +25,12 @@ constexpr int maxKinds = 32;
 ErrorKind kinds[maxKinds];
 std::atomic<std::uint64_t> otherRepeats{0};
 
-// The log besides the framework's; its lock is taken only to write a line, never for a repeat.
-std::mutex logLock;
-std::function<void(const juce::String&)> extraLog;
-
 std::atomic<void (*)()> lossHandler{nullptr};
 XIOErrorHandler reportBefore = nullptr;
 
 void writeLine(const juce::String& line)
 {
     juce::Logger::writeToLog(line);
-    const std::lock_guard<std::mutex> hold(logLock);
-    if (extraLog)
-        extraLog(line);
-}
-
-// Hands the first lines no log has taken yet to the log, if there is one; called with logLock held.
-void passFirstLinesToLog()
-{
-    if (!extraLog)
-        return;
-    for (auto& kind : kinds)
-    {
-        if (kind.key.load(std::memory_order_acquire) == 0)
-            break;
-        if (!kind.described.load(std::memory_order_acquire) || kind.firstLineInLog)
-            continue;
-        kind.firstLineInLog = true;
-        extraLog(juce::String(kind.firstLine));
-    }
 }
 
 std::uint32_t keyOf(const XErrorEvent& event)
@@ -89,15 +62,14 @@ void describe(ErrorKind& kind, Display* display, const XErrorEvent& event)
     XGetErrorText(display, event.error_code, text, (int)sizeof(text) - 1);
     std::snprintf(kind.description, sizeof(kind.description), "%s (request %d.%d)", text,
                   (int)event.request_code, (int)event.minor_code);
-    std::snprintf(kind.firstLine, sizeof(kind.firstLine),
+    char firstLine[256] = {};
+    std::snprintf(firstLine, sizeof(firstLine),
                   "X error ignored: %s (request %d.%d, resource 0x%lx); more of this kind are counted", text,
                   (int)event.request_code, (int)event.minor_code, (unsigned long)event.resourceid);
     logRepeats(); // what came since the last count, before the new kind
-    juce::Logger::writeToLog(juce::String(kind.firstLine));
+    writeLine(juce::String(firstLine));
     // Only now are its repeats (other threads may have met it meanwhile) told, after its first line.
-    const std::lock_guard<std::mutex> hold(logLock);
     kind.described.store(true, std::memory_order_release);
-    passFirstLinesToLog();
 }
 
 int logXError(Display* display, XErrorEvent* event)
@@ -137,13 +109,6 @@ void installXErrorHandler()
 void reportRepeatedXErrors()
 {
     logRepeats();
-}
-
-void setXErrorLog(std::function<void(const juce::String&)> write)
-{
-    const std::lock_guard<std::mutex> hold(logLock);
-    extraLog = std::move(write);
-    passFirstLinesToLog();
 }
 
 void setXConnectionLossHandler(void (*onLoss)())

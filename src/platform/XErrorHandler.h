@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
-
 // Keeps an X protocol error raised anywhere in the process (a hosted plug-in's own renderer, say) from
 // ending it: Xlib's default handler exits, this one logs the error and lets the program go on. The
 // standalone program installs it at start; so do the tests that open plug-in editors. Installing again
@@ -12,9 +10,7 @@
 // Each kind of error (error code, request and minor request) is logged the first time only; without a
 // window manager the framework raises the same one many times a second. Later ones of a kind are only
 // counted, and the counts are logged when a new kind comes and by reportRepeatedXErrors. Each line goes to
-// the framework's logger (standard error, unless a logger is set) and to the log that setXErrorLog names,
-// so that a user's log file carries them. The first line of each kind is kept, so that a log named after
-// it came still gets it once.
+// the framework's logger, which the program points at its log file too (src/core/FrameworkLogger.h).
 //
 // Threading: install on the message thread; the handler runs on whichever thread Xlib reports on, any
 // number at once. A repeat costs a few atomic operations; only a new kind formats and logs a line.
@@ -23,11 +19,6 @@ void installXErrorHandler();
 // Logs, for each kind of X error that came again since its last count was logged, how many more times
 // it came. The standalone program calls it as it ends.
 void reportRepeatedXErrors();
-
-// Where each line goes besides the framework's logger; an empty function stops that. write is called on
-// whichever thread met the error, and here with the first line of each kind no log has had yet; once
-// this returns, the previous function is no longer called.
-void setXErrorLog(std::function<void(const juce::String&)> write);
 
 // The loss of the display connection: the X server ended (a desktop session's end, a crash) or dropped the
 // program. Xlib reports it once, on the thread that met it, and ends the process with exit code 1 should

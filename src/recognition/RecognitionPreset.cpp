@@ -52,7 +52,8 @@ bool isDecimalDigit(juce::juce_wchar c)
 
 // Leading blanks, an optional sign, then decimal digits up to the first other character;
 // saturates at the 32-bit range (the framework's reader wraps and refuses "+"). Empty when no digit
-// follows: a damaged token is no number, not 0.
+// follows: a damaged token is no number, not 0. The version token is read so; a field's token must be
+// a whole number of its field's form and range (fits).
 std::optional<int> readInteger(const juce::String& token)
 {
     auto p = token.getCharPointer().findEndOfWhitespace();
@@ -79,30 +80,8 @@ std::optional<int> readInteger(const juce::String& token)
     return int(std::min(magnitude, int64_t(std::numeric_limits<int>::max())));
 }
 
-// Read as the framework reads it (in the "C" locale), when blanks and a sign are followed by a digit or
-// by a point and a digit; empty otherwise ("nan", "inf", letters, nothing). A number beyond a float's
-// range saturates at it, as integers do, so that what is written back ("inf" otherwise) reads again.
-std::optional<float> readFloat(const juce::String& token)
-{
-    auto p = token.getCharPointer().findEndOfWhitespace();
-
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    if (*p == '.')
-        ++p;
-
-    if (!isDecimalDigit(*p))
-        return std::nullopt;
-
-    const float value = token.getFloatValue();
-    if (std::isinf(value))
-        return std::copysign(std::numeric_limits<float>::max(), value);
-    return value;
-}
-
-// What a field's token holds, for telling where the fields of a text with a token too many or too few
-// sit: the forms and ranges the writer gives them.
+// What a field's token holds: the forms and ranges the writer gives them. A token of another form or
+// beyond the range is damage, read into no field, and tells where the fields of a damaged text sit.
 enum class FieldKind
 {
     unread,
@@ -330,39 +309,47 @@ RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray token
         }
     }
 
-    // With a value missing or added inside, the fields after it would be read from their neighbours'
-    // tokens: only the fields whose token is certain are read.
+    // With a value missing, added or out of place inside, the fields after it would be read from their
+    // neighbours' tokens: only the fields whose token is certain are read.
     const auto kinds = fieldKindsOf(*layout);
     const auto fitting = kindsFittedBy(tokens);
-    const TokenPlacement placement(layout->tokenCount, tokens.size(),
-                                   [&](int field, int token)
-                                   { return (fitting[size_t(token)] & kindBit(kinds[size_t(field)])) != 0; });
+    unsigned carried = 0;
+    for (const auto kind : kinds)
+        if (kind != FieldKind::unread)
+            carried |= kindBit(kind);
+    const auto canHold = [&](int field, int token)
+    {
+        return (fitting[size_t(token)] & kindBit(kinds[size_t(field)])) != 0;
+    };
+    const TokenPlacement placement(layout->tokenCount, tokens.size(), canHold,
+                                   [&](int token) { return (fitting[size_t(token)] & carried) == 0; });
 
-    // A field whose token is missing or holds no number keeps its default.
+    // A field whose token is missing or cannot be its value (no number, out of its range) keeps its default.
     const auto readField = [&](int index, auto parse, auto& value)
     {
         ++reading.fields;
         const int token = placement.tokenOf(index);
         if (placement.isUncertain(index))
             ++reading.unplaced;
-        else if (const auto parsed = token >= 0 ? parse(tokens[token]) : std::nullopt)
+        else if (const auto parsed =
+                     token >= 0 && canHold(index, token) ? parse(tokens[token]) : std::nullopt)
             value = *parsed;
         else
             ++reading.unread;
     };
 
-    readField(layout->pitchPrediction, readInteger, pitchPrediction);
-    readField(layout->sensitivity, readFloat, sensitivity);
+    readField(layout->pitchPrediction, wholeInteger, pitchPrediction);
+    readField(layout->sensitivity, wholeNumber, sensitivity);
 
     for (int k = 0; k < layout->noteCount; ++k)
     {
         const auto note = size_t(layout->firstNote + k);
-        readField(layout->firstCurveToken + k, readFloat, noteSensitivity[note]);
+        readField(layout->firstCurveToken + k, wholeNumber, noteSensitivity[note]);
         int flag = 1;
         if (layout->firstFlagToken >= 0)
         {
             flag = 0;
-            readField(layout->firstFlagToken + k, readInteger, flag);
+            readField(layout->firstFlagToken + k, wholeInteger, flag);
         }
         noteSensitivityEnabled[note] = flag > 0;
     }
@@ -375,9 +362,9 @@ RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray token
     }
     else
     {
-        readField(layout->revision, readInteger, revision);
-        readField(layout->instrumentKind, readInteger, instrumentKind);
-        readField(layout->lowestNote, readInteger, lowestNote);
+        readField(layout->revision, wholeInteger, revision);
+        readField(layout->instrumentKind, wholeInteger, instrumentKind);
+        readField(layout->lowestNote, wholeInteger, lowestNote);
     }
 
     // Tokens too many whose place does not matter to any field were skipped.

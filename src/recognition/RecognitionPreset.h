@@ -34,9 +34,10 @@ public:
     int defaultRampStart() const;
 
     /** How much of a text was read: the fields its version holds, those of them that could not be read
-        (missing, or holding no number), those that could not be placed with certainty because the text
-        holds tokens too many or too few inside (shift: how many, negative when too few), and tokens too
-        many that were skipped. */
+        (missing, or holding no number or one out of the field's range), those that could not be placed
+        with certainty because the text holds tokens too many or too few inside, or values out of place
+        with the count right (shift: how many too many, negative when too few), and tokens too many that
+        were skipped. */
     struct Reading
     {
         int fields = 0;
@@ -49,11 +50,12 @@ public:
     };
 
     /** Always yields a preset: what can be read of a text of versions 1 to 6 is read, and every field
-        that cannot be read keeps its default (a text of no known version leaves them all). An empty
-        token too many is skipped. With tokens too many or too few inside, at one place or several, a field is
-        read only where its token is certain: where every way of spreading the surplus or the gap that fits
-        the text best leaves it at the same token. The others keep their defaults. reading, when given,
-        tells how much was read. */
+        that cannot be read (no number, or one out of its range) keeps its default (a text of no known
+        version leaves them all). An empty token too many is skipped. Where the text is damaged inside
+        (tokens too many or too few, at one place or several, or values that do not fit their fields with
+        the count right, as a value deleted at one place and one added at another leave it), a field is read
+        only where its token is certain (see TokenPlacement). The others keep their defaults. reading, when
+        given, tells how much was read. */
     static RecognitionPreset fromString(bool builtIn, RecognitionPresetOwner* owner, const juce::String& name,
                                         const juce::String& text, Reading* reading = nullptr);
 
@@ -62,7 +64,8 @@ public:
 
     /** Brings every value into the range the recogniser and the interface work in: a sensitivity that is
         not a number (NaN) takes its default, any other is clamped to 0..1; Pitch Prediction is clamped to
-       0..3 and the lowest note to 0..80. The text form itself reads and writes values as they stand. */
+       0..3 and the lowest note to 0..80. The text form writes values as they stand; it reads none out of
+       its field's range. */
     void limitToRanges();
 
     bool builtIn = false;

@@ -50,27 +50,6 @@ juce::String stemOf(const juce::File& file)
     return dot >= 0 ? fileName.substring(0, dot) : fileName;
 }
 
-// Writes a hidden temporary file beside the target and renames it over the target, so the
-// old file stays whole until the new one is complete.
-bool replaceFileWithText(const juce::File& target, const juce::String& text)
-{
-    const auto temporary = target.getParentDirectory().getNonexistentChildFile(
-        ".preset-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()), ".tmp", false);
-    bool written = false;
-    {
-        juce::FileOutputStream out(temporary);
-        written = out.openedOk() && out.writeText(text, false, false, nullptr);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (written &&
-        std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temporary.deleteFile();
-    return false;
-}
 } // namespace
 
 RecognitionPresetManager::RecognitionPresetManager(RecognitionPresetOwner& ownerToUse, Access access)
@@ -142,6 +121,10 @@ void RecognitionPresetManager::loadPresets()
         presets[preset.name] = preset;
     }
 
+    // What a write that a run ended before its rename left here.
+    if (!readOnly)
+        removeStaleTemporaryFiles(getPresetFolder());
+
     auto files = getPresetFolder().findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles,
                                                   false, "*" + extension);
     files.sort(); // the same result whatever order the directory lists its files in
@@ -206,9 +189,13 @@ bool RecognitionPresetManager::noteDamage(const juce::File& file, const Recognit
         if (reading.unplaced > 0)
         {
             const int count = std::abs(reading.shift);
-            line << " (it holds " << count << (count > 1 ? " values too " : " value too ")
-                 << (reading.shift < 0 ? "few" : "many") << " inside, so " << reading.unplaced
-                 << (reading.unplaced > 1 ? " of them have" : " of them has") << " no certain place)";
+            if (count == 0)
+                line << " (values inside are out of place where it cannot be told how, so ";
+            else
+                line << " (it holds " << count << (count > 1 ? " values too " : " value too ")
+                     << (reading.shift < 0 ? "few" : "many") << " inside, so ";
+            line << reading.unplaced << (reading.unplaced > 1 ? " of them have" : " of them has")
+                 << " no certain place)";
         }
         what.add(line);
     }
@@ -369,7 +356,9 @@ bool RecognitionPresetManager::hasPendingWrites()
 bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const RecognitionPreset& preset)
 {
     const auto file = getPresetFile(folder, preset.name);
-    if (replaceFileWithText(file, preset.toString()))
+    const auto text = preset.toString();
+    if (replaceFileAtomically(file, [&](juce::OutputStream& out)
+                              { return out.writeText(text, false, false, nullptr); }))
     {
         failingNames.erase(preset.name);
         return true;

@@ -1,184 +1,166 @@
 #include "recognition/TokenPlacement.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <limits>
 
 namespace
 {
 constexpr int unreachable = std::numeric_limits<int>::max() / 4;
 
-// Misfits of every field at every offset a profile may give it, worked out once: the searches below
-// look at each several times.
-class MisfitTable
+// Deletions and additions weighed beyond those the count asks for: one pair, which leaves the count as it is.
+constexpr int extraPairs = 1;
+// The damage of each edit a profile assumes. A value typed that cannot be its field's weighs as much as a
+// value deleted at one place and one added at another: where either explains the list, neither is certain.
+constexpr int editDamage = 1;
+constexpr int misfitDamage = 2;
+
+// A cost for each state of a profile: the field it is at, its offset (the field is read from token
+// field + offset) and how many edits against the count's direction it has made.
+class StateCosts
 {
 public:
-    // token(field, offset): the token the offset puts the field at, or -1 for none.
-    template <typename TokenAt>
-    MisfitTable(int fields, int offsets, const TokenPlacement::Fits& fits, TokenAt token)
-        : width(offsets), cells(size_t(fields) * size_t(offsets), 1)
-    {
-        for (int f = 1; f < fields; ++f)
-            for (int j = 0; j < offsets; ++j)
-            {
-                const int t = token(f, j);
-                cells[index(f, j)] = t >= 0 && fits(f, t) ? 0 : 1;
-            }
-    }
-
-    int operator()(int field, int offset) const { return cells[index(field, offset)]; }
-
-private:
-    size_t index(int field, int offset) const { return size_t(field) * size_t(width) + size_t(offset); }
-
-    const int width;
-    std::vector<std::uint8_t> cells;
-};
-
-// A (fields + 1) by offsets table of costs, every cell unreachable at first.
-class CostTable
-{
-public:
-    CostTable(int fields, int offsets)
-        : width(offsets), cells(size_t(fields + 1) * size_t(offsets), unreachable)
+    StateCosts(int fields, int lowestOffset, int offsets)
+        : lowest(lowestOffset), width(offsets),
+          cells(size_t(fields + 1) * size_t(offsets) * size_t(extraPairs + 1), unreachable)
     {
     }
 
-    int& at(int field, int offset) { return cells[size_t(field) * size_t(width) + size_t(offset)]; }
+    int& at(int field, int offset, int against)
+    {
+        return cells[(size_t(field) * size_t(width) + size_t(offset - lowest)) * size_t(extraPairs + 1) +
+                     size_t(against)];
+    }
 
 private:
+    const int lowest;
     const int width;
     std::vector<int> cells;
 };
 } // namespace
 
-TokenPlacement::TokenPlacement(int fields, int tokens, const Fits& fits)
+TokenPlacement::TokenPlacement(int fields, int tokens, const Fits& fits, const IsJunk& isJunk)
     : fieldCount(fields), tokenCount(tokens), shift(tokens - fields), placed(size_t(std::max(0, fields)))
 {
     for (int f = 0; f < fieldCount; ++f)
         placed[size_t(f)] = f;
-    if (shift == 0 || fieldCount <= 1)
+    if (fieldCount <= 1)
         return;
-    if (shift < 0)
-        placeMissing(fits);
-    else
-        placeSurplus(fits);
-}
-
-// A profile takes -shift fields as missing, anywhere after field 0; every other field is read, in order,
-// from the next token. Offset j: the fields missing before the field.
-void TokenPlacement::placeMissing(const Fits& fits)
-{
-    const int gap = -shift;
-    const int offsets = gap + 1;
-    const auto readable = [this](int f, int j)
-    {
-        return f - j >= 1 && f - j < tokenCount;
-    };
-    const MisfitTable misfit(fieldCount, offsets, fits,
-                             [&](int f, int j) { return readable(f, j) ? f - j : -1; });
-
-    // before.at(f, j): the fewest misfits of fields 1..f-1 with j of them missing; after.at(f, j): of the
-    // fields from f on, with j missing before f.
-    CostTable before(fieldCount, offsets), after(fieldCount, offsets);
-    before.at(1, 0) = 0;
-    for (int f = 1; f < fieldCount; ++f)
-        for (int j = 0; j < offsets; ++j)
-        {
-            const int cost = before.at(f, j);
-            if (cost >= unreachable)
-                continue;
-            if (j < gap)
-                before.at(f + 1, j + 1) = std::min(before.at(f + 1, j + 1), cost);
-            if (readable(f, j))
-                before.at(f + 1, j) = std::min(before.at(f + 1, j), cost + misfit(f, j));
-        }
-    after.at(fieldCount, gap) = 0;
-    for (int f = fieldCount; --f >= 1;)
-        for (int j = 0; j < offsets; ++j)
-        {
-            int cost = j < gap ? after.at(f + 1, j + 1) : unreachable;
-            if (readable(f, j))
-                cost = std::min(cost, misfit(f, j) + after.at(f + 1, j));
-            after.at(f, j) = std::min(cost, unreachable);
-        }
-    const int best = after.at(1, 0);
-
-    auto spread = placed;
-    for (int f = 1; f < fieldCount; ++f)
-    {
-        int token = noToken;
-        bool missing = false;
-        bool several = false;
-        for (int j = 0; j < offsets; ++j)
-        {
-            const int cost = before.at(f, j);
-            if (cost >= unreachable)
-                continue;
-            if (j < gap && cost + after.at(f + 1, j + 1) == best)
-                missing = true;
-            if (readable(f, j) && cost + misfit(f, j) + after.at(f + 1, j) == best)
-            {
-                several = several || token != noToken;
-                token = f - j;
-            }
-        }
-        spread[size_t(f)] = several || (missing && token != noToken) ? uncertain : token;
-    }
-
-    // A list cut short keeps the tokens it has where they were written.
-    if (!readAsCutShort(fits, best))
-        placed = std::move(spread);
-}
-
-// A profile skips shift tokens, anywhere after token 0, and reads the fields in order from the others.
-// Offset j: the tokens skipped before the field's own.
-void TokenPlacement::placeSurplus(const Fits& fits)
-{
     if (shift > maximumSurplus)
     {
         std::fill(placed.begin() + 1, placed.end(), uncertain);
         return;
     }
-    const int offsets = shift + 1;
-    const MisfitTable misfit(fieldCount, offsets, fits, [](int f, int j) { return f + j; });
+    placeByProfiles(fits, isJunk);
+}
 
-    // before.at(f, j): the fewest misfits of fields 1..f with field f at offset j; after.at(f, j): of the
-    // fields after f, with field f at offset j.
-    CostTable before(fieldCount, offsets), after(fieldCount, offsets);
-    before.at(0, 0) = 0;
-    for (int f = 1; f < fieldCount; ++f)
+// A profile reads fields 1 on in order. Before a field it may skip the token at hand (an added token,
+// offset + 1); it may take a field as missing (offset - 1); else it reads the field from token
+// field + offset, a misfit when the token cannot hold it. The count fixes the offset at the end; edits
+// against its direction (deletions when tokens are too many or just enough, additions when too few) are
+// allowed extraPairs times, each with one more edit the other way.
+void TokenPlacement::placeByProfiles(const Fits& fits, const IsJunk& isJunk)
+{
+    const bool addingIsAgainst = shift < 0;
+    const int lowestOffset = shift >= 0 ? -extraPairs : shift - extraPairs;
+    const int highestOffset = shift >= 0 ? shift + extraPairs : extraPairs;
+    const int offsets = highestOffset - lowestOffset + 1;
+    const auto readable = [this](int token)
     {
-        int lowest = unreachable;
-        for (int j = 0; j < offsets; ++j)
-        {
-            lowest = std::min(lowest, before.at(f - 1, j));
-            if (lowest < unreachable)
-                before.at(f, j) = lowest + misfit(f, j);
-        }
-    }
-    for (int j = 0; j < offsets; ++j)
-        after.at(fieldCount - 1, j) = 0;
-    for (int f = fieldCount - 1; --f >= 0;)
+        return token >= 1 && token < tokenCount;
+    };
+    const auto misfit = [&](int f, int token)
     {
-        int lowest = unreachable;
-        for (int j = offsets; --j >= 0;)
-        {
-            lowest = std::min(lowest, misfit(f + 1, j) + after.at(f + 1, j));
-            after.at(f, j) = lowest;
-        }
-    }
-    int best = unreachable;
-    for (int j = 0; j < offsets; ++j)
-        best = std::min(best, before.at(fieldCount - 1, j));
+        return fits(f, token) ? 0 : misfitDamage;
+    };
+    // A token that could be the value of no field of the list (junk) is damage whether it is read or
+    // skipped: taken for an added token, it weighs its misfit besides. So it is never read better as an
+    // added token than as a value typed in its place, and a list whose count it upsets has no certain place
+    // for the fields between it and wherever a token may have been added.
+    const auto adding = [&](int token)
+    {
+        return editDamage + (isJunk(token) ? misfitDamage : 0);
+    };
+    // Edits against the count's direction so far, after an addition or a deletion; past the allowance: -1.
+    const auto afterAdding = [&](int against)
+    {
+        const int next = against + (addingIsAgainst ? 1 : 0);
+        return next <= extraPairs ? next : -1;
+    };
+    const auto afterDeleting = [&](int against)
+    {
+        const int next = against + (addingIsAgainst ? 0 : 1);
+        return next <= extraPairs ? next : -1;
+    };
+
+    // before.at(f, j, a): the least damage of a profile that has dealt with fields 1..f-1 and is at offset j
+    // with a edits against the count, field f not yet read; after.at(f, j, a): the least damage from there
+    // to the end. Field fieldCount stands for the end, where only added tokens may follow.
+    StateCosts before(fieldCount, lowestOffset, offsets), after(fieldCount, lowestOffset, offsets);
+    before.at(1, 0, 0) = 0;
+    for (int f = 1; f <= fieldCount; ++f)
+        for (int a = 0; a <= extraPairs; ++a)
+            for (int j = lowestOffset; j <= highestOffset; ++j)
+            {
+                const int cost = before.at(f, j, a);
+                if (cost >= unreachable)
+                    continue;
+                const int token = f + j;
+                if (const int next = afterAdding(a); readable(token) && next >= 0 && j < highestOffset)
+                    before.at(f, j + 1, next) = std::min(before.at(f, j + 1, next), cost + adding(token));
+                if (f == fieldCount)
+                    continue;
+                if (readable(token))
+                    before.at(f + 1, j, a) = std::min(before.at(f + 1, j, a), cost + misfit(f, token));
+                if (const int next = afterDeleting(a); next >= 0 && j > lowestOffset)
+                    before.at(f + 1, j - 1, next) =
+                        std::min(before.at(f + 1, j - 1, next), cost + editDamage);
+            }
+    for (int f = fieldCount; f >= 1; --f)
+        for (int a = extraPairs; a >= 0; --a)
+            for (int j = highestOffset; j >= lowestOffset; --j)
+            {
+                const int token = f + j;
+                int cost = f == fieldCount && j == shift ? 0 : unreachable;
+                if (const int next = afterAdding(a); readable(token) && next >= 0 && j < highestOffset)
+                    cost = std::min(cost, adding(token) + after.at(f, j + 1, next));
+                if (f < fieldCount && readable(token))
+                    cost = std::min(cost, misfit(f, token) + after.at(f + 1, j, a));
+                if (const int next = afterDeleting(a); f < fieldCount && next >= 0 && j > lowestOffset)
+                    cost = std::min(cost, editDamage + after.at(f + 1, j - 1, next));
+                after.at(f, j, a) = std::min(cost, unreachable);
+            }
+    const int least = after.at(1, 0, 0);
+
+    // A list cut short keeps the tokens it has where they were written. Its stretch is weighed against the
+    // profiles with deletions only, by their misfits alone.
+    if (const int deletionsOnly = before.at(fieldCount, shift, 0);
+        shift < 0 && deletionsOnly < unreachable &&
+        readAsCutShort(fits, (deletionsOnly + shift * editDamage) / misfitDamage))
+        return;
 
     for (int f = 1; f < fieldCount; ++f)
     {
         int token = noToken;
-        for (int j = 0; j < offsets; ++j)
-            if (before.at(f, j) + after.at(f, j) == best)
-                token = token == noToken ? f + j : uncertain;
-        placed[size_t(f)] = token;
+        bool missing = false;
+        bool several = false;
+        for (int a = 0; a <= extraPairs; ++a)
+            for (int j = lowestOffset; j <= highestOffset; ++j)
+            {
+                const int cost = before.at(f, j, a);
+                if (cost >= unreachable)
+                    continue;
+                const int read = f + j;
+                if (readable(read) && cost + misfit(f, read) + after.at(f + 1, j, a) == least)
+                {
+                    several = several || (token != noToken && token != read);
+                    token = read;
+                }
+                if (const int next = afterDeleting(a);
+                    next >= 0 && j > lowestOffset &&
+                    cost + editDamage + after.at(f + 1, j - 1, next) == least)
+                    missing = true;
+            }
+        placed[size_t(f)] = several || (missing && token != noToken) ? uncertain : token;
     }
 }
 

@@ -3,11 +3,19 @@
 #include <functional>
 #include <vector>
 
-/** Which token each field of a fixed-length token list is read from when the list holds more or fewer
-    tokens than it has fields. The surplus or the gap may lie in any number of places: every way of
-    spreading it over the list is weighed, and those where the fewest tokens fail to fit their fields
-    explain the list best. A field is placed only where all of these agree on its token; a field they
-    place differently has no certain place. Field 0 never moves: it says how the rest is laid out.
+/** Which token each field of a fixed-length token list is read from, when the list may be damaged: tokens
+    added, values deleted, values typed that cannot be their field's. Each way of reading the list (a
+    profile) takes some tokens for added ones and some fields for ones whose value was deleted, and reads
+    every other field, in order, from the next token. Its damage counts each of those edits once and each
+    token read into a field it cannot hold twice: a mistyped value is as likely as a value deleted at one
+    place and one added at another. A token that could be the value of no field of the list (junk) weighs
+    as much skipped as read. The profiles weighed are those with the fewest edits the count allows and
+    those with one deletion and one addition more; those with the least damage explain the list best. A
+    field is placed only where all of these agree on its token; a field they place differently has no
+    certain place. So an undamaged list, or one with a value mistyped where nothing else could explain
+    it, is read as it stands, while one whose tokens stop fitting their fields somewhere as a moved value
+    would leave them, even with the count right, is read only where the damage cannot have moved
+    anything. Field 0 never moves: it says how the rest is laid out.
 
     A list that ends early is read as cut short when its missing fields, taken as one stretch, fit best at
     its end (and perhaps before its last token, which a cut may have left half written) and nowhere else,
@@ -19,8 +27,10 @@ class TokenPlacement
 public:
     /** fits(field, token): the token could hold that field. */
     using Fits = std::function<bool(int field, int token)>;
+    /** isJunk(token): the token could be the value of no field the list carries. */
+    using IsJunk = std::function<bool(int token)>;
 
-    TokenPlacement(int fieldCount, int tokenCount, const Fits& fits);
+    TokenPlacement(int fieldCount, int tokenCount, const Fits& fits, const IsJunk& isJunk);
 
     /** The token a field is read from; -1 when it has none or no certain one. */
     int tokenOf(int field) const;
@@ -39,8 +49,7 @@ private:
     static constexpr int uncertain = -2;
 
     bool readAsCutShort(const Fits& fits, int best);
-    void placeMissing(const Fits& fits);
-    void placeSurplus(const Fits& fits);
+    void placeByProfiles(const Fits& fits, const IsJunk& isJunk);
 
     int fieldCount;
     int tokenCount;

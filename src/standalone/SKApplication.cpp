@@ -1,6 +1,7 @@
 #include "standalone/SKApplication.h"
 
 #include "app/TonverraInterface.h"
+#include "core/FrameworkLogger.h"
 #include "core/ProductInfo.h"
 #include "hosting/PluginProbe.h"
 #include "platform/DesktopScales.h"
@@ -48,6 +49,9 @@ void SKApplication::initialise(const juce::String&)
         return;
     }
 
+    // Warnings met from here on reach the log file, once the controller has opened it.
+    FrameworkLogger::install();
+
     // Without a display there is no window to run in: say so and end with an error instead of
     // running on unseen, with no way to quit. An unset DISPLAY counts as none (the framework would
     // otherwise try display :0 of whoever runs one there).
@@ -68,9 +72,6 @@ void SKApplication::initialise(const juce::String&)
     QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { saveWithoutDisplay(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
-    // X errors go into the log file too, where a user's report carries them; the window has opened the
-    // log, and the first line of each kind met before that goes in now.
-    setXErrorLog([controller = controller.get()](const juce::String& line) { controller->log(line); });
 }
 
 void SKApplication::shutdown()
@@ -79,7 +80,6 @@ void SKApplication::shutdown()
     heartbeat.reset();
     mainWindow.reset();
     reportRepeatedXErrors();
-    setXErrorLog({});
 }
 
 void SKApplication::systemRequestedQuit()

@@ -50,6 +50,21 @@ TEST(ControllerLog, EngineMessagesCarryTheirLevelWordAndReachObservers)
     EXPECT_EQ(f.logLines()[f.logLines().size() - 1], "plain line");
 }
 
+// A warning written through the framework's logger (a refused editor size, an X error, the display scales)
+// reaches the log file of the standalone program and of the plug-in alike.
+TEST(ControllerLog, WarningsWrittenThroughTheFrameworkReachTheLogFile)
+{
+    for (const auto shell : {TonverraInterface::Shell::standalone, TonverraInterface::Shell::plugin})
+    {
+        ControllerFixture f(shell);
+        f.start();
+        const auto warning = "Fixture Editor asked for an editor of 20000 x 20000 pixels; refused, shell " +
+                             ControllerFixture::buildWordOf(shell);
+        juce::Logger::writeToLog(warning);
+        EXPECT_TRUE(f.logLines().contains(warning)) << f.logLines().joinIntoString("\n");
+    }
+}
+
 TEST(ControllerLog, RecognitionSetupFilesCorrectedOrLeftOutAreNamed)
 {
     const auto setupFile = [](const TemporaryHome& home, const juce::String& name)
@@ -65,7 +80,7 @@ TEST(ControllerLog, RecognitionSetupFilesCorrectedOrLeftOutAreNamed)
                             setupFile(home, "Retuned").replaceWithText(preset.toString());
                             juce::StringArray tokens;
                             tokens.addTokens(preset.toString(), ";", "");
-                            tokens.set(260, "7");
+                            tokens.set(260, "20");
                             setupFile(home, "Foreign").replaceWithText(tokens.joinIntoString(";"));
                         });
     f.start();

@@ -130,23 +130,27 @@ TEST(ControllerSettings, ShutdownLeavesNoTemporaryFilesBeside)
 }
 
 // A run ended between writing a file and renaming it into place left its hidden temporary file; the next
-// start removes it, in the user folder and the project folder alike, and leaves a file of the user's that
-// only looks like one.
+// start removes it, in the user folder, the project folder and the script folders alike, and leaves every
+// file of the user's that only looks like one.
 TEST(ControllerSettings, AStartRemovesWhatAnUnfinishedWriteLeft)
 {
-    const char* stale[] = {".Tonverra.settings-5d41402abc4b2a76.tmp",
-                           "TNProjects/.Default.tnproject-9e107d9d372bb682.tmp"};
-    const char* foreign = "TNProjects/.Default.tnproject-draft.tmp";
+    const char* stale[] = {".Tonverra.settings.tonverra-write-5d41402abc4b2a76.tmp",
+                           "TNProjects/.Default.tnproject.tonverra-write-9e107d9d372bb682.tmp",
+                           "Notewright/.Arpeggio.lua.tonverra-write-0123456789abcdef.tmp"};
+    const char* foreign[] = {".backup-2024.tmp", "TNProjects/.backup-2024.tmp",
+                             "TNProjects/.Default.tnproject-draft.tmp", "Notewright/.backup-2024.tmp"};
     ControllerFixture f(TonverraInterface::Shell::standalone, 10,
                         [&](const TemporaryHome& home)
                         {
                             for (const auto* name : stale)
                                 home.quorvane().getChildFile(name).create();
-                            home.quorvane().getChildFile(foreign).create();
+                            for (const auto* name : foreign)
+                                home.quorvane().getChildFile(name).create();
                         });
     for (const auto* name : stale)
         EXPECT_FALSE(f.home.quorvane().getChildFile(name).exists()) << name;
-    EXPECT_TRUE(f.home.quorvane().getChildFile(foreign).existsAsFile());
+    for (const auto* name : foreign)
+        EXPECT_TRUE(f.home.quorvane().getChildFile(name).existsAsFile()) << name;
 }
 
 // What the end of a run could not write is told at the next start, once, with the file, the system's

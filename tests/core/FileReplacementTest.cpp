@@ -103,7 +103,7 @@ TEST(ReplaceFileAtomically, TheNewContentIsFlushedWholeBeforeItsRename)
     ASSERT_EQ(flushes.size(), 1u);
     const auto flushed = juce::File(flushes[0].path);
     EXPECT_EQ(flushed.getParentDirectory(), folder);
-    EXPECT_TRUE(flushed.getFileName().startsWith(".Default.tnproject-")) << flushes[0].path;
+    EXPECT_TRUE(flushed.getFileName().startsWith(".Default.tnproject.tonverra-write-")) << flushes[0].path;
     EXPECT_TRUE(flushed.getFileName().endsWith(".tmp")) << flushes[0].path;
     EXPECT_EQ(flushes[0].size, (off_t)content.size());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
@@ -111,8 +111,9 @@ TEST(ReplaceFileAtomically, TheNewContentIsFlushedWholeBeforeItsRename)
 }
 
 // What a write that was ended before its rename left goes at the next start: only the writer's own hidden
-// temporary files that nobody holds. A file that only looks like one, a folder of that name and one that a
-// writer holds now (another copy of the program, the plug-in in a host) stay.
+// temporary files, marked as only this program marks them, that nobody holds. A file that only looks like
+// one (a user's own, or one an older writer left, which cannot be told from a user's), a folder of that
+// name and one that a writer holds now (another copy of the program, the plug-in in a host) stay.
 TEST(RemoveStaleTemporaryFiles, RemovesOnlyTheWritersOwnThatNobodyHolds)
 {
     const struct
@@ -120,16 +121,18 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyTheWritersOwnThatNobodyHolds)
         const char* name;
         bool removed;
     } files[] = {
-        {".Default.tnproject-3f9a0c21b7d4e865.tmp", true},
-        {".Tonverra.settings-7.tmp", true},
-        {".My Set.tnproject-a1b2.tmp", true},
-        {"Default.tnproject-3f9a.tmp", false},      // not hidden
-        {".Default.tnproject-notes.tmp", false},    // no number after the dash
-        {".Default.tnproject-3F9A.tmp", false},     // not the writer's digits
-        {".Default.tnproject-3f9a.tmp.bak", false}, // another ending
-        {".Default.tnproject3f9a.tmp", false},      // no dash
-        {".-3f9a.tmp", false},                      // no name
-        {".x-3f9a0c21b7d4e8651.tmp", false},        // more digits than the writer makes
+        {".Default.tnproject.tonverra-write-3f9a0c21b7d4e865.tmp", true},
+        {".Tonverra.settings.tonverra-write-0000000000000007.tmp", true},
+        {".My Set.tnproject.tonverra-write-a1b2c3d4e5f60718.tmp", true},
+        {".backup-2024.tmp", false},                                        // a user's own
+        {".Default.tnproject-3f9a0c21b7d4e865.tmp", false},                 // no mark
+        {"Default.tnproject.tonverra-write-3f9a0c21b7d4e865.tmp", false},   // not hidden
+        {".Default.tnproject.tonverra-write-3f9a.tmp", false},              // fewer digits than the writer's
+        {".Default.tnproject.tonverra-write-3f9a0c21b7d4e8651.tmp", false}, // more
+        {".Default.tnproject.tonverra-write-3F9A0C21B7D4E865.tmp", false},  // not the writer's digits
+        {".Default.tnproject.tonverra-write-notes-and-more.tmp", false},    // no number
+        {".Default.tnproject.tonverra-write-3f9a0c21b7d4e865.tmp.bak", false}, // another ending
+        {"..tonverra-write-3f9a0c21b7d4e865.tmp", false},                      // no name
         {"Default.tnproject", false},
     };
     juce::TemporaryFile folderName;
@@ -137,9 +140,9 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyTheWritersOwnThatNobodyHolds)
     ASSERT_TRUE(folder.createDirectory());
     for (const auto& f : files)
         folder.getChildFile(f.name).replaceWithText("content");
-    const auto aFolder = folder.getChildFile(".Stage.tnproject-1234.tmp");
+    const auto aFolder = folder.getChildFile(".Stage.tnproject.tonverra-write-0000000000001234.tmp");
     ASSERT_TRUE(aFolder.createDirectory());
-    const auto held = folder.getChildFile(".Live.tnproject-5678.tmp");
+    const auto held = folder.getChildFile(".Live.tnproject.tonverra-write-0000000000005678.tmp");
     held.replaceWithText("being written");
     const int holder = open(held.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -154,6 +157,30 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyTheWritersOwnThatNobodyHolds)
     close(holder);
     removeStaleTemporaryFiles(folder);
     EXPECT_FALSE(held.exists()) << "once its writer is gone";
+    folder.deleteRecursively();
+}
+
+// A new file is written whole under its name, or not at all where a file of that name is already: that
+// one stays as it was. Either way no temporary file is left beside it.
+TEST(CreateFileAtomically, WritesOnlyWhereNoFileIs)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    const auto target = folder.getChildFile("Scripts/Arpeggio.lua");
+    const auto writeNew = [](juce::OutputStream& out)
+    {
+        return out.writeText("new", false, false, nullptr);
+    };
+
+    juce::String whyNot;
+    ASSERT_TRUE(createFileAtomically(target, writeNew, &whyNot)) << whyNot;
+    EXPECT_EQ(target.loadFileAsString(), "new");
+
+    ASSERT_TRUE(target.replaceWithText("the user's"));
+    EXPECT_FALSE(createFileAtomically(target, writeNew, &whyNot));
+    EXPECT_EQ(whyNot, "File exists");
+    EXPECT_EQ(target.loadFileAsString(), "the user's");
+    EXPECT_EQ(target.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
     folder.deleteRecursively();
 }
 } // namespace

@@ -546,7 +546,11 @@ TEST_F(PluginBrowserDisplay, InvalidHelperIsReportedAfterTheScan)
     ASSERT_TRUE(waitForDialog(page.getScanDialog()));
     const auto dialogs = dialogsOn(*content);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(alertTextOf(*dialogs[0]), "Invalid Executable");
+    // How the helper failed, for a user's report.
+    EXPECT_TRUE(
+        alertTextOf(*dialogs[0]).startsWith("Invalid Executable: /bin/true printed nothing in place of"))
+        << alertTextOf(*dialogs[0]);
+    EXPECT_TRUE(alertTextOf(*dialogs[0]).endsWith("and ended with exit code 0")) << alertTextOf(*dialogs[0]);
 }
 
 TEST_F(PluginBrowserDisplay, HelpShowsThePluginManagerPages)

@@ -133,28 +133,65 @@ protected:
 };
 } // namespace
 
+// A program that is not this version's helper is refused, and the reason says how it failed: it is no file,
+// could not be started, or printed something else (what, and how it ended).
 TEST_F(PluginValidation, VersionProbeAcceptsOnlyThisVersionAndWordSize)
 {
+    const juce::String expected = "in place of \"TNVERSION 1.0.064\"";
+    auto notExecutable = scratch.script("not-executable", "echo 'TNVERSION 1.0.064'");
+    notExecutable.setExecutePermission(false);
     const struct
     {
         juce::String executable;
         bool valid;
+        juce::String why; // what the reason holds besides the program's path
     } cases[] = {
-        {probeProgram(), true},
-        {"", false},
-        {scratch.folder.getFullPathName(), false},
-        {scratch.folder.getChildFile("missing").getFullPathName(), false},
-        {scratch.script("other-word-size", "echo 'TNVERSION 1.0.032'").getFullPathName(), false},
-        {scratch.script("other-version", "echo 'TNVERSION 1.0.164'").getFullPathName(), false},
-        {scratch.script("silent", "exit 0").getFullPathName(), false},
+        {probeProgram(), true, {}},
+        {"", false, "no helper program is named"},
+        {scratch.folder.getFullPathName(), false, "is not a file"},
+        {scratch.folder.getChildFile("missing").getFullPathName(), false, "is not a file"},
+        {scratch.script("other-word-size", "echo 'TNVERSION 1.0.032'").getFullPathName(), false,
+         "printed \"TNVERSION 1.0.032\" " + expected + " and ended with exit code 0"},
+        {scratch.script("other-version", "echo 'TNVERSION 1.0.164'").getFullPathName(), false,
+         "printed \"TNVERSION 1.0.164\" " + expected},
+        {scratch.script("silent", "exit 0").getFullPathName(), false,
+         "printed nothing " + expected + " and ended with exit code 0"},
+        {scratch.script("failing", "echo 'cannot open display'; exit 3").getFullPathName(), false,
+         "printed \"cannot open display\" " + expected + " and ended with exit code 3"},
+        {scratch.script("crashing", "kill -SEGV $$").getFullPathName(), false,
+         "printed nothing " + expected + " and ended on signal 11"},
         {scratch.script("noisy", "echo starting; echo 'TNVERSION 1.0.064'; echo done >&2").getFullPathName(),
-         true},
-        {fixturePlugin("fx_effect"), false}, // a file that cannot be started
+         true,
+         {}},
+        // A library, not a program: it starts and crashes at once.
+        {fixturePlugin("fx_effect"), false, "printed nothing " + expected + " and ended on signal 11"},
+        {notExecutable.getFullPathName(), false, "could not be started: Permission denied"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.executable.toStdString());
-        EXPECT_EQ(TNCustomScanner::isValidHelperExecutable(c.executable), c.valid);
+        juce::String why;
+        EXPECT_EQ(TNCustomScanner::isValidHelperExecutable(c.executable, nullptr,
+                                                           TNCustomScanner::versionAnswerLimitMs, &why),
+                  c.valid);
+        EXPECT_TRUE(why.contains(c.why)) << why;
+    }
+}
+
+// The answer of a helper that has ended is read whole whenever the reader comes to it: on a busy machine the
+// scanner's thread may come back to the pipe long after the time it gave itself.
+TEST_F(PluginValidation, AHelpersAnswerIsReadWholeHoweverLateTheReaderComes)
+{
+    const auto helper = scratch.script("answering", "echo 'TNVERSION 1.0.064'");
+    for (int run = 0; run < 5; ++run)
+    {
+        ProbeChildProcess child;
+        ASSERT_TRUE(child.start(helper.getFullPathName(), {}));
+        ASSERT_TRUE(child.waitForEnd(60000));
+        juce::MemoryBlock output;
+        EXPECT_TRUE(child.readAllOutput(output, 0, 65536));
+        EXPECT_EQ(output.toString(), "TNVERSION 1.0.064\n");
+        EXPECT_EQ(child.describeEnd(), "ended with exit code 0");
     }
 }
 
@@ -164,7 +201,10 @@ TEST_F(PluginValidation, VersionProbeRefusesAProgramThatNeverEnds)
     const auto hanging = scratch.script("hanging", "echo $$ > '" + pidFile.getFullPathName() +
                                                        "'; echo 'TNVERSION 1.0.064'; exec sleep 600");
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE(TNCustomScanner::isValidHelperExecutable(hanging.getFullPathName()));
+    juce::String why;
+    EXPECT_FALSE(TNCustomScanner::isValidHelperExecutable(hanging.getFullPathName(), nullptr,
+                                                          TNCustomScanner::versionAnswerLimitMs, &why));
+    EXPECT_EQ(why, hanging.getFullPathName() + " gave no answer within 30.0 s of its own time and was ended");
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 120000u) << "it waited for the program to end";
     EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
 }
@@ -310,11 +350,14 @@ TEST_F(PluginValidation, AnInvalidExecutableStartsNothing)
     for (const auto& executable : {juce::String(), scratch.folder.getFullPathName(),
                                    scratch.script("old", "echo 'TNVERSION 0.9.064'").getFullPathName()})
     {
+        juce::String why;
+        TNCustomScanner::isValidHelperExecutable(executable, nullptr, TNCustomScanner::versionAnswerLimitMs,
+                                                 &why);
         EXPECT_EQ(addSinglePluginFile(executable, &control, fixturePlugin("fx_effect"), target),
-                  "Invalid Executable");
+                  "Invalid Executable: " + why);
         EXPECT_EQ(scanPluginFolders([&](const juce::String& text) { status = text; }, executable, &control,
                                     target, failed, crashed, reasons, {}),
-                  "Invalid Executable");
+                  "Invalid Executable: " + why);
     }
     EXPECT_EQ(target.getNumTypes(), 0);
     EXPECT_EQ(status, "before");

@@ -81,15 +81,6 @@ TEST(XErrorHandlerDisplay, EachKindIsLoggedOnceAndItsRepeatsAreCountedAcrossThre
     }
 
     LogLines log;
-    // The program's log file, besides the framework's logger.
-    juce::CriticalSection fileLock;
-    juce::StringArray fileLines;
-    setXErrorLog(
-        [&](const juce::String& line)
-        {
-            const juce::ScopedLock sl(fileLock);
-            fileLines.add(line);
-        });
     installXErrorHandler();
     std::vector<std::thread> running;
     for (auto* display : displays)
@@ -124,73 +115,7 @@ TEST(XErrorHandlerDisplay, EachKindIsLoggedOnceAndItsRepeatsAreCountedAcrossThre
                             [](const auto& line)
                             { return line.contains("X error ignored 9 more times: BadDrawable"); }),
               1);
-    {
-        const juce::ScopedLock sl(fileLock);
-        EXPECT_EQ(fileLines, lines) << "every line, counts too, goes into the log file as well";
-    }
-
-    // Once the log file is let go, nothing more goes there.
-    setXErrorLog({});
-    raiseBadDrawables(displays[0], 2);
-    reportRepeatedXErrors();
-    EXPECT_EQ(log.get().size(), 6);
-    {
-        const juce::ScopedLock sl(fileLock);
-        EXPECT_EQ(fileLines.size(), 5);
-    }
 
     for (auto* display : displays)
         XCloseDisplay(display);
-}
-
-// The program's log opens after the display: the first line of a kind met before then goes into the log
-// once it is named, and so do the repeats counted meanwhile.
-TEST(XErrorHandlerDisplay, AKindMetBeforeTheLogIsNamedGoesIntoIt)
-{
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    // A window that does not exist cannot be destroyed: BadWindow from DestroyWindow (request 4).
-    const auto raiseBadWindows = [display](int count)
-    {
-        for (int i = 0; i < count; ++i)
-            XDestroyWindow(display, (Window)0x7fffffe);
-        XSync(display, False);
-    };
-
-    LogLines log;
-    setXErrorLog({});
-    installXErrorHandler();
-    raiseBadWindows(3);
-    const auto first = log.get();
-    ASSERT_EQ(first.size(), 1) << first.joinIntoString("\n");
-    EXPECT_TRUE(first[0].startsWith("X error ignored: BadWindow")) << first[0];
-
-    juce::CriticalSection fileLock;
-    juce::StringArray fileLines;
-    const auto fileLog = [&](juce::StringArray& into)
-    {
-        return [&](const juce::String& line)
-        {
-            const juce::ScopedLock sl(fileLock);
-            into.add(line);
-        };
-    };
-    setXErrorLog(fileLog(fileLines));
-    raiseBadWindows(2);
-    reportRepeatedXErrors();
-    {
-        const juce::ScopedLock sl(fileLock);
-        ASSERT_EQ(fileLines.size(), 2) << fileLines.joinIntoString("\n");
-        EXPECT_EQ(fileLines[0], first[0]);
-        EXPECT_TRUE(fileLines[1].startsWith("X error ignored 4 more times: BadWindow")) << fileLines[1];
-    }
-
-    // Told to one log only: a log named later does not get it again.
-    juce::StringArray laterLines;
-    setXErrorLog(fileLog(laterLines));
-    setXErrorLog({});
-    EXPECT_TRUE(laterLines.isEmpty()) << laterLines.joinIntoString("\n");
-    XCloseDisplay(display);
 }

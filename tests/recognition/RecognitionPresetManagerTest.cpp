@@ -647,6 +647,24 @@ TEST_F(PresetManagerTest, ReplacingAFileNeverShowsItMissingOrIncomplete)
     EXPECT_EQ(filesBelowUserFolder(), names({"TNRecognitionPresets/Mine.tnsetup"}));
 }
 
+// A run ended between writing a set-up and renaming it into place left its hidden temporary file: the next
+// load removes it, and leaves every file of the user's that only looks like one.
+TEST_F(PresetManagerTest, ALoadRemovesWhatAnUnfinishedWriteLeft)
+{
+    const juce::String stale = ".Mine.tnsetup.tonverra-write-0123456789abcdef.tmp";
+    const juce::String foreign[] = {".backup-2024.tmp", ".preset-7b2f.tmp", ".Mine.tnsetup-2024.tmp"};
+    presetFolder().createDirectory();
+    ASSERT_TRUE(presetFolder().getChildFile(stale).replaceWithText("half"));
+    for (const auto& name : foreign)
+        ASSERT_TRUE(presetFolder().getChildFile(name).replaceWithText("the user's"));
+
+    manager->loadPresets();
+
+    EXPECT_FALSE(presetFolder().getChildFile(stale).exists());
+    for (const auto& name : foreign)
+        EXPECT_EQ(presetFolder().getChildFile(name).loadFileAsString(), "the user's") << name;
+}
+
 TEST_F(PresetManagerTest, CallsFromTwoThreadsAreSerialised)
 {
     manager->loadPresets();
@@ -696,7 +714,7 @@ TEST_F(PresetManagerTest, CallsFromTwoThreadsAreSerialised)
 
 namespace
 {
-TEST_F(PresetManagerTest, ValuesOutOfRangeInAFileAreClampedAndNeverWrittenBack)
+TEST_F(PresetManagerTest, ValuesOutOfRangeInAFileTakeTheirDefaultsAndAreNeverWrittenBack)
 {
     juce::StringArray tokens{"6", "3", "9", "nan"};
     for (int n = 0; n < 128; ++n)
@@ -710,10 +728,14 @@ TEST_F(PresetManagerTest, ValuesOutOfRangeInAFileAreClampedAndNeverWrittenBack)
 
     RecognitionPreset wild;
     ASSERT_TRUE(manager->findPreset("Wild", wild));
+    const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Wild", "");
     EXPECT_EQ(wild.sensitivity, 0.25f) << "a non-number becomes the default";
     EXPECT_EQ(wild.pitchPrediction, 3);
-    for (int n = 0; n < 128; ++n)
-        EXPECT_EQ(wild.noteSensitivity[(size_t)n], n % 2 == 0 ? 1.0f : 0.0f) << n;
+    for (size_t n = 0; n < 128; ++n)
+        EXPECT_EQ(wild.noteSensitivity[n], defaults.noteSensitivity[n]) << n;
+    const auto notes = owner->takeNotes();
+    ASSERT_EQ(notes.size(), 1) << notes.joinIntoString("\n");
+    EXPECT_TRUE(notes[0].contains("values could not be read and take their defaults")) << notes[0];
 
     // A preset stored out of range by a caller is written in range too.
     wild.sensitivity = 4.0f;
@@ -820,15 +842,17 @@ TEST_F(PresetManagerTest, DamagedValuesKeepTheirDefaultsAndAreNamedInTheLog)
         {"lowest note offered", 10, 261, "39", true, 2, 0.7f, 39, {}},
         {"lowest note between tunings", 10, 261, "52", true, 2, 0.7f, 40, "lowest note 52"},
         {"lowest note 80", 10, 261, "80", true, 2, 0.7f, 40, "lowest note 80"},
-        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "lowest note 200"},
+        // Out of any note's range: it may as well be the kind's value moved, so neither is certain.
+        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "2 of its 261 values could not be read"},
         {"lowest note below", 10, 261, "30", true, 2, 0.7f, 38, "lowest note 30"},
-        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 38, "lowest note -5"},
+        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 40, "2 of its 261 values could not be read"},
         {"fourth edition takes the bass tuning to the nearest", 100, 261, "28", true, 2, 0.7f, 38,
          "lowest note 28"},
         {"the bass offers no tunings", 20, 261, "28", true, 2, 0.7f, 28, {}},
         {"kind not a number: this product's", 10, 260, "nan", true, 2, 0.7f, 40,
          "1 of its 261 values could not be read"},
-        {"kind damaged", 10, 260, "1O", false, 0, 0.0f, 0, "product kind 1, not 10"},
+        {"kind damaged: this product's", 10, 260, "1O", true, 2, 0.7f, 40,
+         "1 of its 261 values could not be read"},
         {"kind of another product", 10, 260, "20", false, 0, 0.0f, 0, "product kind 20, not 10"},
     };
 
@@ -1112,6 +1136,218 @@ TEST_F(PresetManagerTest, ValuesMissingOrAddedAtTwoPlacesShiftNoField)
                         wrong.add(name + ": " + juce::String(defaulted) +
                                   " values at their defaults, logged " + notes[0]);
                 }
+    }
+    EXPECT_TRUE(wrong.isEmpty())
+        << wrong.size() << " of " << texts << " texts, among them:\n"
+        << juce::StringArray(wrong.begin(), juce::jmin(20, wrong.size())).joinIntoString("\n");
+}
+} // namespace
+
+namespace
+{
+// Where the fields of customTokens(version) begin: Pitch Prediction, the sensitivity, the curve, the flags.
+struct CustomPlaces
+{
+    explicit CustomPlaces(int version)
+        : pitchPrediction(version == 4 ? 1 : 2), sensitivity(pitchPrediction + 1), curve(sensitivity + 1),
+          flags(version == 1 ? -1 : curve + (version == 6 ? 128 : 48))
+    {
+    }
+
+    int pitchPrediction, sensitivity, curve, flags;
+};
+
+// A value deleted at one place and one added at another leave the count right, and a value typed out of its
+// range with one added leaves it one too many: the fields between the two places would be read from their
+// neighbours' tokens. Where the tokens show the damage, no field is: each holds the file's value or its
+// default, the log counts exactly the values that took their defaults and says why, and the file is kept.
+TEST_F(PresetManagerTest, AValueDeletedOrMistypedAndOneAddedElsewhereShiftsNoField)
+{
+    enum class Edit
+    {
+        deleted,
+        typed // the value replaced by a token out of its field's range
+    };
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        int (*first)(const CustomPlaces&); // the deleted or mistyped token
+        const char* typed;
+        int (*second)(const CustomPlaces&,
+                      int tokens); // where a token is added, in the text before the edits
+        const char* added;
+        const char* why;
+        bool needsFlags;
+    };
+    constexpr auto pitchPrediction = [](const CustomPlaces& p)
+    {
+        return p.pitchPrediction;
+    };
+    constexpr auto sensitivity = [](const CustomPlaces& p)
+    {
+        return p.sensitivity;
+    };
+    constexpr auto curveValue = [](const CustomPlaces& p)
+    {
+        return p.curve + 10;
+    };
+    constexpr auto flag = [](const CustomPlaces& p)
+    {
+        return p.flags + 20;
+    };
+    constexpr auto first = [](const CustomPlaces&, int)
+    {
+        return 1;
+    };
+    constexpr auto laterCurveValue = [](const CustomPlaces& p, int)
+    {
+        return p.curve + 30;
+    };
+    constexpr auto amongTheFlags = [](const CustomPlaces& p, int)
+    {
+        return p.flags + 20;
+    };
+    constexpr auto inTheCurve = [](const CustomPlaces& p, int)
+    {
+        return p.curve + 10;
+    };
+    constexpr auto atTheEnd = [](const CustomPlaces&, int tokens)
+    {
+        return tokens;
+    };
+    const char* const outOfPlace = "values inside are out of place";
+    const char* const oneTooMany = "1 value too many inside";
+    const Case cases[] = {
+        {"a curve value deleted, one added among the flags", Edit::deleted, curveValue, "", amongTheFlags,
+         "0.5", outOfPlace, true},
+        {"a flag deleted, a value added in the curve before it", Edit::deleted, flag, "", inTheCurve, "0.5",
+         outOfPlace, true},
+        {"Pitch Prediction deleted, a curve value added later", Edit::deleted, pitchPrediction, "",
+         laterCurveValue, "0.5", outOfPlace, false},
+        {"a curve value typed out of range, a value added later in the curve", Edit::typed, curveValue, "1.5",
+         laterCurveValue, "0.5", oneTooMany, false},
+        {"Pitch Prediction typed out of range, a value added before it", Edit::typed, pitchPrediction, "4",
+         first, "0.5", oneTooMany, false},
+        {"the sensitivity typed out of range, a value added at the end", Edit::typed, sensitivity, "-0.2",
+         atTheEnd, "0.5", oneTooMany, false},
+        {"a flag typed out of range, a flag added later", Edit::typed, flag, "2.5", atTheEnd, "1", oneTooMany,
+         true},
+    };
+    createManager(100);
+    const auto folder = presetFolderOf(100);
+    const auto file = folder.getChildFile("Mine" + extensionOf(100));
+    folder.createDirectory();
+    const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
+    for (int version = 1; version <= 6; ++version)
+        for (const auto& c : cases)
+        {
+            if (c.needsFlags && version == 1)
+                continue;
+            SCOPED_TRACE("version " + std::to_string(version) + ": " + c.what);
+            const auto source = customTokens(version);
+            const CustomPlaces places(version);
+            RecognitionPreset::Reading whole;
+            const auto written =
+                RecognitionPreset::fromString(false, owner.get(), "Mine", source.joinIntoString(";"), &whole);
+            const int at = c.first(places);
+            const int addAt = c.second(places, source.size());
+            auto edited = source;
+            edited.insert(addAt, c.added);
+            const int shifted = addAt <= at ? at + 1 : at;
+            if (c.edit == Edit::deleted)
+                edited.remove(shifted);
+            else
+                edited.set(shifted, c.typed);
+            const auto text = edited.joinIntoString(";");
+            ASSERT_TRUE(file.replaceWithText(text));
+            manager->loadPresets();
+
+            RecognitionPreset read;
+            const auto notes = owner->takeNotes();
+            ASSERT_EQ(notes.size(), 1) << notes.joinIntoString("\n");
+            if (!manager->findPreset("Mine", read))
+            {
+                // Nothing of it is certain (the oldest versions hold a token any value fits): kept aside.
+                EXPECT_TRUE(notes[0].contains("could not be read; it was kept as")) << notes[0];
+                EXPECT_EQ(folder.getChildFile(file.getFileName() + ".unreadable").loadFileAsString(), text);
+                folder.getChildFile(file.getFileName() + ".unreadable").deleteFile();
+                continue;
+            }
+            const int defaulted = expectEachFieldReadOrDefault(read, written, defaults);
+            EXPECT_TRUE(notes[0].contains(file.getFullPathName())) << notes[0];
+            EXPECT_TRUE(notes[0].contains(juce::String(defaulted) + " of its " + juce::String(whole.fields) +
+                                          " values could not be read and take their defaults"))
+                << notes[0];
+            // Where the added token's place is certain after all, only the mistyped value took its default.
+            EXPECT_TRUE(notes[0].contains(c.why) || (c.edit == Edit::typed && defaulted == 1 &&
+                                                     notes[0].contains("1 surplus token was skipped")))
+                << notes[0];
+
+            restartManager(); // shuts down, writing the set-ups
+            EXPECT_EQ(file.loadFileAsString(), text) << "kept as it was";
+        }
+}
+
+// A value typed out of its range anywhere, and a value added 7, 40 or 130 tokens before or after it, in every
+// text version: no field is read from a neighbour's token, and the log counts the values that took their
+// defaults.
+TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
+{
+    createManager(100);
+    const auto folder = presetFolderOf(100);
+    const auto file = folder.getChildFile("Mine" + extensionOf(100));
+    const auto aside = folder.getChildFile("Mine" + extensionOf(100) + ".unreadable");
+    folder.createDirectory();
+    const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
+    juce::StringArray wrong;
+    int texts = 0;
+    for (int version = 1; version <= 6; ++version)
+    {
+        const auto source = customTokens(version);
+        RecognitionPreset::Reading whole;
+        const auto written =
+            RecognitionPreset::fromString(false, owner.get(), "Mine", source.joinIntoString(";"), &whole);
+        for (const int apart : {-130, -40, -7, 7, 40, 130})
+            for (int typedAt = 1; typedAt < source.size(); ++typedAt)
+            {
+                const int addedAt = typedAt + apart;
+                if (addedAt < 1 || addedAt > source.size())
+                    continue;
+                const auto name = "version " + juce::String(version) + ", token " + juce::String(typedAt) +
+                                  " typed 1.5, 0.5 added at " + juce::String(addedAt);
+                auto edited = source;
+                edited.set(typedAt, "1.5");
+                edited.insert(addedAt, "0.5");
+                ++texts;
+                ASSERT_TRUE(file.replaceWithText(edited.joinIntoString(";")));
+                manager->loadPresets();
+                const auto notes = owner->takeNotes();
+                if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
+                {
+                    wrong.add(name + ": logged " + notes.joinIntoString(" | "));
+                    continue;
+                }
+                RecognitionPreset read;
+                if (!manager->findPreset("Mine", read))
+                {
+                    if (!notes[0].contains("could not be read; it was kept as") || !aside.deleteFile())
+                        wrong.add(name + ": left out, logged " + notes[0]);
+                    continue;
+                }
+                int defaulted = 0;
+                const auto misread = misreadFields(read, written, defaults, defaulted);
+                if (!misread.empty())
+                    wrong.add(name + ": " + juce::String(misread.front()) + " (and " +
+                              juce::String((int)misread.size() - 1) + " more)");
+                else if (defaulted == 0
+                             ? notes[0].contains("could not be read")
+                             : !notes[0].contains(juce::String(defaulted) + " of its " +
+                                                  juce::String(whole.fields) +
+                                                  " values could not be read and take their defaults"))
+                    wrong.add(name + ": " + juce::String(defaulted) + " values at their defaults, logged " +
+                              notes[0]);
+            }
     }
     EXPECT_TRUE(wrong.isEmpty())
         << wrong.size() << " of " << texts << " texts, among them:\n"

@@ -385,49 +385,52 @@ TEST(RecognitionPresetText, VersionTokenIsReadFromItsStart)
     }
 }
 
-TEST(RecognitionPresetText, IntegerTokensTakeSignAndSaturate)
+// A field's token is read when it is a whole number of the field's form, blanks and a sign aside, inside the
+// field's range; any other token is damage and the field keeps its default (here: revision 3, Pitch
+// Prediction 3, sensitivity 0.25, a flag not set).
+TEST(RecognitionPresetText, TokensAreReadOnlyAsWholeNumbersOfTheirFieldsFormAndRange)
 {
     FakePresetOwner owner(10);
     constexpr int maxInt = std::numeric_limits<int>::max();
     constexpr int minInt = std::numeric_limits<int>::min();
 
-    const std::pair<const char*, int> cases[] = {
-        {"2", 2},
-        {"+5", 5},
-        {"-3", -3},
-        {"  42", 42},
-        {"12abc", 12},
-        {"7.9", 7},
-        // No digit after blanks and a sign: no number, so the field keeps its default (3).
-        {"abc", 3},
-        {"nan", 3},
-        {"", 3},
-        {"-", 3},
-        {"+-4", 3},
-        {"\"7\"", 3},
-        {"2147483647", maxInt},
-        {"2147483648", maxInt},
-        {"99999999999999999999", maxInt},
-        {"-2147483648", minInt},
-        {"-2147483649", minInt},
-        {"-99999999999999999999", minInt},
-    };
-
-    for (const auto& [token, value] : cases)
+    const struct
     {
-        const auto preset = RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 2, token));
-        EXPECT_EQ(preset.pitchPrediction, value) << "token '" << token << "'";
+        const char* token;
+        int value;
+    } pitchPredictions[] = {
+        {"2", 2},      {"+1", 1},   {"  0", 0},  {"3 ", 3},          {"4", -1}, {"-1", -1}, {"12abc", -1},
+        {"7.9", -1},   {"1.0", -1}, {"abc", -1}, {"nan", -1},        {"", -1},  {"-", -1},  {"+-1", -1},
+        {"\"2\"", -1}, {"1e0", -1}, {"0x1", -1}, {"2147483648", -1}, // -1: damage, the default (3) stays
+    };
+    for (const auto& c : pitchPredictions)
+    {
+        RecognitionPreset::Reading reading;
+        const auto preset =
+            RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 2, c.token), &reading);
+        EXPECT_EQ(preset.pitchPrediction, c.value < 0 ? 3 : c.value) << "token '" << c.token << "'";
+        EXPECT_EQ(reading.isWhole(), c.value >= 0) << "token '" << c.token << "'";
     }
 
-    // Instrument kind and lowest note go through the same reader and are taken without limits.
-    EXPECT_EQ(RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 261, "-5")).lowestNote, -5);
+    // The revision takes any whole number, saturated at the 32-bit range.
+    const std::pair<const char*, int> revisions[] = {
+        {"+5", 5},
+        {"-3", -3},
+        {"2147483647", maxInt},
+        {"99999999999999999999", maxInt},
+        {"-2147483649", minInt},
+    };
+    for (const auto& [token, value] : revisions)
+        EXPECT_EQ(RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 1, token)).revision,
+                  value)
+            << "token '" << token << "'";
     EXPECT_EQ(RecognitionPreset::fromString(false, &owner, "x", withToken(owner, 260, "+20")).instrumentKind,
               20);
 
-    // A flag is set when its integer is above 0.
-    const std::pair<const char*, bool> flags[] = {{"1", true},   {"+2", true}, {" 7x", true}, {"0", false},
-                                                  {"-1", false}, {"x", false}, {"0.9", false}};
-
+    // A flag is 0 or 1.
+    const std::pair<const char*, bool> flags[] = {{"1", true},    {"+1", true},  {" 1 ", true}, {"0", false},
+                                                  {"+2", false},  {"7x", false}, {"-1", false}, {"x", false},
+                                                  {"0.9", false}, {"1.0", false}};
     for (const auto& [token, enabled] : flags)
     {
         const auto preset =
@@ -436,7 +439,7 @@ TEST(RecognitionPresetText, IntegerTokensTakeSignAndSaturate)
     }
 }
 
-TEST(RecognitionPresetText, FloatTokensAreReadFromTheirStart)
+TEST(RecognitionPresetText, LevelTokensAreReadOnlyAsDecimalNumbersFromZeroToOne)
 {
     FakePresetOwner owner(10);
 
@@ -444,21 +447,23 @@ TEST(RecognitionPresetText, FloatTokensAreReadFromTheirStart)
         {"0.5", 0.5f},
         {" .25", 0.25f},
         {"+0.75", 0.75f},
-        {"-1e-3", -0.001f},
-        {"2.5e2", 250.0f},
-        {"1,5", 1.0f},
-        {"2.5.3", 2.5f},
-        {"3x", 3.0f},
+        {"1", 1.0f},
+        {"0", 0.0f},
+        {"1e-1", 0.1f},
         {"0.1", 0.1f},
-        // No number: the field keeps its default (0.25).
+        // Damage: the field keeps its default (0.25).
+        {"-1e-3", 0.25f},
+        {"2.5e2", 0.25f},
+        {"1.5", 0.25f},
+        {"1,5", 0.25f},
+        {"2.5.3", 0.25f},
+        {"3x", 0.25f},
         {"abc", 0.25f},
         {"", 0.25f},
         {"\"0.5\"", 0.25f},
         {"nan", 0.25f},
         {"inf", 0.25f},
-        // Beyond a float's range: the largest float, so that it is written back as a number.
-        {"1e99", std::numeric_limits<float>::max()},
-        {"-4e38", -std::numeric_limits<float>::max()},
+        {"1e99", 0.25f},
         {".", 0.25f},
         {"-x", 0.25f},
     };
@@ -503,13 +508,13 @@ TEST(RecognitionPresetText, WritingAndReadingBackKeepsEveryField)
 
     auto original = defaultPreset(owner);
     original.revision = 0;
-    original.pitchPrediction = -2;
+    original.pitchPrediction = 1;
     original.sensitivity = 0.123456789f;
     original.lowestNote = 38;
 
     for (int n = 0; n < RecognitionPreset::numNotes; ++n)
     {
-        original.noteSensitivity[size_t(n)] = float(std::sin(n * 0.37) * std::pow(10.0, n % 9 - 5));
+        original.noteSensitivity[size_t(n)] = float(std::abs(std::sin(n * 0.37)) * std::pow(10.0, n % 9 - 8));
         original.noteSensitivityEnabled[size_t(n)] = n % 5 == 1;
     }
 
@@ -517,7 +522,7 @@ TEST(RecognitionPresetText, WritingAndReadingBackKeepsEveryField)
     const auto read = RecognitionPreset::fromString(false, &owner, "x", text);
 
     EXPECT_EQ(read.revision, 3);
-    EXPECT_EQ(read.pitchPrediction, -2);
+    EXPECT_EQ(read.pitchPrediction, 1);
     EXPECT_EQ(read.instrumentKind, 10);
     EXPECT_EQ(read.lowestNote, 38);
     EXPECT_EQ(read.noteSensitivityEnabled, original.noteSensitivityEnabled);
@@ -586,8 +591,11 @@ void expectFloatTexts()
         preset.sensitivity = value;
         const auto written = preset.toString();
         EXPECT_EQ(tokensOf(written)[3], text) << "value " << value;
+        // Read back where it is a sensitivity at all (0 to 1); else it is damage and the default stays.
+        const float read = juce::String(text).getFloatValue();
         EXPECT_EQ(RecognitionPreset::fromString(false, &owner, "x", written).sensitivity,
-                  juce::String(text).getFloatValue());
+                  read >= 0.0f && read <= 1.0f ? read : 0.25f)
+            << "value " << value;
     }
 }
 } // namespace

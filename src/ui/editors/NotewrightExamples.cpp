@@ -1,5 +1,6 @@
 #include "ui/editors/NotewrightExamples.h"
 
+#include "core/FileReplacement.h"
 #include "ui/editors/NotewrightScriptTexts.h"
 
 const char* const NotewrightExamples::defaultLink = "https://quorvane.example/tonverra/notewright";
@@ -35,14 +36,11 @@ juce::Array<juce::File> NotewrightExamples::writeMissingExamples(const juce::Fil
     for (const auto& script : getExamples(link))
     {
         const auto file = folder.getChildFile(script.name + ".lua");
-        if (file.exists() || !file.getParentDirectory().createDirectory())
+        if (file.exists())
             continue;
-        // The temporary file sits beside the target, so the rename never crosses file systems.
-        juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-        if (!temporary.getFile().replaceWithText(script.text, false, false, "\n"))
-            continue;
-        // Checked again just before the rename: a file that appeared meanwhile is kept.
-        if (!file.exists() && temporary.getFile().moveFileTo(file))
+        // A file that appeared meanwhile is kept.
+        if (createFileAtomically(file, [&](juce::OutputStream& out)
+                                 { return out.writeText(script.text, false, false, "\n"); }))
             written.add(file);
     }
     return written;
