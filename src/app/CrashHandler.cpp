@@ -136,14 +136,14 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
     const int count = depth - first - 1;
     // Who started the thread: the outermost frame that is ours or a plug-in's (the system's thread
     // start and the C++ library's come before it).
-    const char* startedByPlugin = nullptr;
+    int startedByPlugin = -1;
     bool startedByUs = false;
-    for (int i = count - 1; i >= 0 && startedByPlugin == nullptr && !startedByUs; --i)
+    for (int i = count - 1; i >= 0 && startedByPlugin < 0 && !startedByUs; --i)
     {
         startedByPlugin = PluginLibraryCode::find(&frames[i], 1);
-        startedByUs = startedByPlugin == nullptr && ownCode.contains(frames[i]);
+        startedByUs = startedByPlugin < 0 && ownCode.contains(frames[i]);
     }
-    const char* inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : nullptr;
+    int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : -1;
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
     Line line;
@@ -152,19 +152,19 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
         line.add("message thread");
     else if (AudioThreads::isCurrent())
         line.add("audio thread");
-    else if (startedByPlugin != nullptr)
+    else if (startedByPlugin >= 0)
     {
         line.add("thread of the plug-in ");
-        line.add(startedByPlugin);
+        line.add(PluginLibraryCode::fileName(startedByPlugin));
         if (inPlugin == startedByPlugin)
-            inPlugin = nullptr;
+            inPlugin = -1;
     }
     else
         line.add(startedByUs ? "worker thread" : "thread of a system library");
-    if (inPlugin != nullptr)
+    if (inPlugin >= 0)
     {
         line.add(", in the plug-in ");
-        line.add(inPlugin);
+        line.add(PluginLibraryCode::fileName(inPlugin));
     }
     line.add(" (id ");
     line.addNumber((unsigned long)::syscall(SYS_gettid));
