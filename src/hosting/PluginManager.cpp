@@ -27,7 +27,7 @@ bool decodeState(const juce::String& text, juce::MemoryBlock& block)
     return block.fromBase64Encoding(text);
 }
 
-// An address in a hosted plug-in's library, by which a crash on a thread of its own is told to be its.
+// An address in a hosted plug-in's library, by which a crash in its code is told to be its.
 const void* codeOf(juce::AudioPluginInstance& instance)
 {
     auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
@@ -147,6 +147,9 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     if (host == nullptr)
         return "Could not create plugin processor";
     owner.log("Loaded " + kindWord + ": " + identifier);
+    // From now on a crash in its code, wherever and whenever it comes, is blamed on it.
+    if (auto* instance = processor->getPluginInstance(); instance != nullptr && !processor->isBuiltIn())
+        owner.getRestoreGuard().hosting(identifier, codeOf(*instance));
     // As hosts do: the state goes in before the plug-in is resumed and played. A resumed plug-in may
     // run threads of its own, and the audio thread must never find it half restored.
     restoreStateOf(*processor, identifier);

@@ -36,6 +36,22 @@ struct ProgramHome
     }
     ~ProgramHome() { folder.deleteRecursively(); }
 
+    /** The user chose the JACK server's devices (the server this process's clients use), so that the
+        program plays. */
+    bool playOnJack() const
+    {
+        juce::PropertySet settings;
+        juce::File keptAside;
+        SettingsFile file(settingsFile());
+        file.read(settings, keptAside);
+        juce::XmlElement setup("DEVICESETUP");
+        setup.setAttribute("deviceType", "JACK");
+        setup.setAttribute("audioOutputDeviceName", "system");
+        setup.setAttribute("audioInputDeviceName", "system");
+        settings.setValue("audiosystem", &setup);
+        return file.write(settings);
+    }
+
     static juce::String fixturePlugin(const char* name)
     {
         return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";
