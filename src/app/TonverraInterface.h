@@ -137,6 +137,7 @@ public:
     juce::String getProjectValue(const juce::String& key, const juce::String& defaultValue) override;
     juce::PropertySet& getGlobalSettings() override { return globalSettings; }
     PluginRestoreGuard& getRestoreGuard() override { return *restoreGuard; }
+    void slotHolds(bool instrument, const juce::String& identifier) override;
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
     bool isLicenceAgreementAccepted();
@@ -348,7 +349,14 @@ private:
     // name or values change wholesale: saveWithoutPlugins may write from another thread.
     juce::CriticalSection fileLock;
     juce::StringArray unsavedAtEnd; // under fileLock
-    juce::String stateHandOver;     // the hosted plug-in asked for its state now; under fileLock
+    // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
+    // under fileLock.
+    struct SlotState
+    {
+        juce::String plugin;
+        bool takenAtEnd = false;
+    };
+    std::array<SlotState, 2> slotStates;
     std::function<void()> progressListener;
     juce::String pendingProjectName;
     int pendingCountdown = 0;

@@ -102,8 +102,11 @@ void TonverraInterface::saveWithoutPlugins()
         if (!ProjectFile::write(file, projectSettings, &whyNot))
             noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
-    if (stateHandOver.isNotEmpty())
-        noteUnsavedAtEnd(unsavedPluginStateText(stateHandOver));
+    // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
+    // state call, in an editor's close before the save, in any other call of a plug-in.
+    for (const auto& slot : slotStates)
+        if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
+            noteUnsavedAtEnd(unsavedPluginStateText(slot.plugin));
     restoreGuard->noteQuitCut();
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettingsText(whyNot));
@@ -135,8 +138,8 @@ juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) 
 juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier) const
 {
     return "When " + getProductName() + " last ended, the plug-in " + identifier +
-           " had not handed over its state when the quit had to be cut short, so what was changed inside the "
-           "plug-in in that run is lost. The project keeps the plug-in's state from before.";
+           " had not handed over its state when the quit had to be cut short, so what was changed inside the plug-in since the project was last saved is lost. The project "
+           "keeps the plug-in's state as it was saved last.";
 }
 
 void TonverraInterface::noteUnsavedAtEnd(const juce::String& text)
@@ -331,17 +334,18 @@ void TonverraInterface::storeMidiProcessorStates()
 
 void TonverraInterface::storeStateOf(PluginManager& manager)
 {
-    // A hosted plug-in may never hand its state over: a quit cut meanwhile names it to the user.
-    const auto processor = manager.getCurrentProcessor();
-    const auto asked =
-        processor != nullptr && !processor->isBuiltIn() ? manager.getCurrentIdentifier() : juce::String();
-    {
-        const juce::ScopedLock lock(fileLock);
-        stateHandOver = asked;
-    }
+    // A hosted plug-in may never hand its state over: a quit cut before the end's save has it names it.
     manager.saveState();
+    if (endSave != EndSave::underway)
+        return;
     const juce::ScopedLock lock(fileLock);
-    stateHandOver.clear();
+    slotStates[&manager == instrumentManager.get() ? 0 : 1].takenAtEnd = true;
+}
+
+void TonverraInterface::slotHolds(bool instrument, const juce::String& identifier)
+{
+    const juce::ScopedLock lock(fileLock);
+    slotStates[instrument ? 0 : 1] = {identifier, false};
 }
 
 void TonverraInterface::closeHostedPlugins()

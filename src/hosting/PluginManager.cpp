@@ -59,6 +59,7 @@ PluginManager::~PluginManager()
     stopTimer();
     if (auto* host = getHost())
         host->close();
+    owner.slotHolds(isInstrument, {});
     builtins.clear(); // last first
 }
 
@@ -157,6 +158,8 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
         processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
     host->setProcessor(processor, owner.getPitchBendRange());
     storeIdentifier(identifier);
+    // Our own instruments never hold a quit up; an outside plug-in may, and then its state is lost.
+    owner.slotHolds(isInstrument, processor->isBuiltIn() ? juce::String() : identifier);
     return {};
 }
 
@@ -168,6 +171,7 @@ void PluginManager::unload()
     if (auto* instance = processor->getPluginInstance())
         saveStateOf(*instance);
     storeIdentifier({});
+    owner.slotHolds(isInstrument, {});
     getHost()->close();
 }
 
