@@ -40,8 +40,10 @@ juce::String whatThePluginDid(const PluginRestoreGuard::Blame& blame)
 {
     using Guard = PluginRestoreGuard;
     if (blame.reason == Guard::Reason::didNotReturn)
-        return " had not finished taking back its saved state when " + getProductName() +
-               " had to be ended at its quit";
+        return " had not finished taking back its saved state when " +
+               (blame.ending == Guard::Ending::displayLost
+                    ? "the display went away and " + getProductName() + " had to end without it"
+                    : getProductName() + " had to be ended at its quit");
     const auto crashed = " crashed " + getProductName();
     switch (blame.doing)
     {
@@ -439,7 +441,7 @@ void TonverraInterface::saveAtEnd()
     if (endSave == EndSave::underway)
     {
         // Ended from inside its own save: what is in memory is all there is.
-        saveWithoutPlugins();
+        saveWithoutPlugins(PluginRestoreGuard::Ending::quit);
         return;
     }
     endSave = EndSave::underway;

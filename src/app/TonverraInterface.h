@@ -9,6 +9,7 @@
 #include "app/resources/ResourceArchive.h"
 #include "engine/TactusEngineObserver.h"
 #include "hosting/PluginManagerOwner.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHostProcessor.h"
 #include "platform/PlatformObserver.h"
 #include "processing/MidiProcessor.h"
@@ -29,7 +30,6 @@ class MidiOutputDevice;
 class OutputRouteManager;
 class PluginManager;
 class PluginMidiMode;
-class PluginRestoreGuard;
 class RecognitionPresetManager;
 struct SettingRange;
 class TactusEngine;
@@ -260,7 +260,7 @@ public:
     /** Writes the project and the settings as they are in memory, asking no plug-in for its state: for a
         quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck;
         it waits for a write of the same files in progress, so the last write holds the newest values. */
-    void saveWithoutPlugins();
+    void saveWithoutPlugins(PluginRestoreGuard::Ending ending);
     /** Told on the message thread at each step of the start and the shutdown and before each hosted
         plug-in is loaded or its or a script's state is asked for: a quit that moves on is told from one
         that is stuck. */
@@ -326,7 +326,7 @@ private:
     // start of the standalone, whose end no window shows: what it was and the system's reason.
     juce::String unsavedProjectText(const juce::File& file, const juce::String& whyNot) const;
     juce::String unsavedSettingsText(const juce::String& whyNot) const;
-    juce::String unsavedPluginStateText(const juce::String& identifier) const;
+    juce::String unsavedPluginStateText(const juce::String& identifier, PluginRestoreGuard::Ending ending) const;
     void noteUnsavedAtEnd(const juce::String& text);
     void writeUnsavedAtEndNote();
     void tellUnsavedAtLastEnd();

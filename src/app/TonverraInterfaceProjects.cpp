@@ -91,7 +91,7 @@ bool TonverraInterface::saveProject()
     return false;
 }
 
-void TonverraInterface::saveWithoutPlugins()
+void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending)
 {
     log("Quit held up: saving the settings and the project as they are");
     const juce::ScopedLock lock(fileLock);
@@ -106,8 +106,8 @@ void TonverraInterface::saveWithoutPlugins()
     // state call, in an editor's close before the save, in any other call of a plug-in.
     for (const auto& slot : slotStates)
         if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
-            noteUnsavedAtEnd(unsavedPluginStateText(slot.plugin));
-    restoreGuard->noteQuitCut();
+            noteUnsavedAtEnd(unsavedPluginStateText(slot.plugin, ending));
+    restoreGuard->noteQuitCut(ending);
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettingsText(whyNot));
     writeUnsavedAtEndNote();
@@ -135,10 +135,15 @@ juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) 
     return lost + "Check that its folder can be written and the disk is not full.";
 }
 
-juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier) const
+juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier,
+                                                      PluginRestoreGuard::Ending ending) const
 {
     return "When " + getProductName() + " last ended, the plug-in " + identifier +
-           " had not handed over its state when the quit had to be cut short, so what was changed inside the plug-in since the project was last saved is lost. The project "
+           " had not handed over its state when " +
+           (ending == PluginRestoreGuard::Ending::displayLost
+                ? "the display went away and " + getProductName() + " had to end without it"
+                : juce::String("the quit had to be cut short")) +
+           ", so what was changed inside the plug-in since the project was last saved is lost. The project "
            "keeps the plug-in's state as it was saved last.";
 }
 

@@ -71,7 +71,8 @@ PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
     Blame blame;
     const auto cut = settings.getValue(key("restorecutplugin"));
     if (cut.isNotEmpty())
-        blame = {cut, Reason::didNotReturn, Doing::restoring};
+        blame = {cut, Reason::didNotReturn, Doing::restoring,
+                 settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost : Ending::quit};
     if (crashRecord.existsAsFile())
     {
         // The identifier, then what it was doing (a record of an earlier version has only the identifier,
@@ -80,7 +81,7 @@ PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
         lines.addLines(crashRecord.loadFileAsString());
         if (lines.size() > 0 && lines[0].isNotEmpty())
         {
-            blame = {lines[0], Reason::crashed, Doing::restoring};
+            blame = {lines[0], Reason::crashed, Doing::restoring, Ending::quit};
             for (int i = 0; i < (int)std::size(doingWords); ++i)
                 if (lines[1] == doingWords[i])
                     blame.doing = (Doing)i;
@@ -90,6 +91,7 @@ PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
     const bool hadNotes = settings.containsKey(key("restoringplugin")) || cut.isNotEmpty();
     settings.removeValue(key("restoringplugin"));
     settings.removeValue(key("restorecutplugin"));
+    settings.removeValue(key("restorecutending"));
     if (blame.identifier.isNotEmpty())
     {
         leftOut.addIfNotAlreadyThere(blame.identifier);
@@ -141,11 +143,14 @@ void PluginRestoreGuard::restore(const juce::String& identifier, const void* plu
     }
 }
 
-void PluginRestoreGuard::noteQuitCut()
+void PluginRestoreGuard::noteQuitCut(Ending ending)
 {
     const std::lock_guard<std::mutex> lock(underwayLock);
-    if (underway.isNotEmpty())
-        settings.setValue(key("restorecutplugin"), underway);
+    if (underway.isEmpty())
+        return;
+    settings.setValue(key("restorecutplugin"), underway);
+    if (ending == Ending::displayLost)
+        settings.setValue(key("restorecutending"), "display");
 }
 
 void PluginRestoreGuard::recordFatalSignal()

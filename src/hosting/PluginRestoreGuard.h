@@ -36,11 +36,18 @@ public:
         called,    // a call of the program's on its main thread (its editor, its programs)
         ownThread  // on a thread of its own (a loader it left running, say)
     };
+    // Why the program had to end when a quit was cut.
+    enum class Ending
+    {
+        quit,
+        displayLost
+    };
     struct Blame
     {
         juce::String identifier;
         Reason reason = Reason::none;
         Doing doing = Doing::restoring;
+        Ending ending = Ending::quit;
     };
 
     /** writeSettings writes the global settings to disk and answers whether it could; the crash record
@@ -65,8 +72,8 @@ public:
                  const std::function<void()>& handOver);
 
     /** A quit is being cut: a hand-over that has not returned is noted in the global settings, which the
-        caller writes next. */
-    void noteQuitCut();
+        caller writes next, with why the program had to end. */
+    void noteQuitCut(Ending ending);
 
     /** Async-signal-safe once the crash handler is installed: a fatal signal whose crashing thread runs a
         hosted plug-in's code, or that comes on a hand-over's thread, writes the crash record. */

@@ -65,7 +65,13 @@ void SKApplication::initialise(const juce::String&)
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
     controller->setProgressListener(QuitWatchdog::beat);
-    QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
+    QuitWatchdog::setSaver(
+        [this]
+        {
+            controller->saveWithoutPlugins(QuitWatchdog::firstRequest() == QuitWatchdog::Request::displayLost
+                                               ? PluginRestoreGuard::Ending::displayLost
+                                               : PluginRestoreGuard::Ending::quit);
+        });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { saveWithoutDisplay(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
     // X errors go into the log file too, where a user's report carries them; the window has opened the

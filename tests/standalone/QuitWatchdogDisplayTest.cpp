@@ -475,6 +475,49 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
     EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
 }
 
+// The display goes away while a plug-in takes its saved state back so slowly that the watchdog has to end
+// the program: nobody asked it to quit, and the next start says what happened, not a quit.
+TEST(QuitWatchdogDisplay, ADisplayLostDuringASlowRestoreIsToldAsSuchAtTheNextStart)
+{
+    if (jack_test::findOnPath("Xvfb") == juce::File())
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display for the next start";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_SET_MS", "120000"}});
+    const auto testDisplay = juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).toStdString();
+    {
+        PrivateDisplay screen;
+        ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+        home.extraEnvironment["DISPLAY"] = screen.getName().toStdString();
+        home.extraEnvironment["JACK_NO_START_SERVER"] = "1";
+        ProgramProcess first;
+        ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
+        ASSERT_TRUE(waitFor([&] { return home.traced("set begin") > 0 || !first.isRunning(); }, 60000));
+        ASSERT_TRUE(first.isRunning()) << home.log();
+        screen.stop();
+        const bool ended = first.waitForEnd(60000);
+        if (!ended)
+            first.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_FALSE(first.endedBySignal());
+        EXPECT_EQ(first.getExitCode(), 0) << first.getStandardError();
+    }
+
+    home.extraEnvironment["DISPLAY"] = testDisplay;
+    home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
+    const int logged = home.log().length();
+    ProgramProcess second;
+    ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+    const auto log = home.log().substring(logged);
+    EXPECT_TRUE(log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
+                             "the display went away and Tonverra had to end without it"))
+        << log;
+    EXPECT_FALSE(log.contains("at its quit")) << log;
+    kill(second.getProcessId(), SIGTERM);
+    ASSERT_TRUE(second.waitForEnd(60000));
+    EXPECT_EQ(second.getExitCode(), 0);
+}
+
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's
 // change and the plug-in's new state are written, also when the plug-in takes 8 seconds to hand its state
 // over and the request comes again meanwhile. Only the watchdog cuts a save short, when the plug-in never
