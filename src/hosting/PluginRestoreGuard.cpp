@@ -1,6 +1,7 @@
 #include "hosting/PluginRestoreGuard.h"
 
 #include "core/AudioThreads.h"
+#include "core/FaultAddress.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/PluginLibraryCode.h"
@@ -162,7 +163,15 @@ void PluginRestoreGuard::recordFatalSignal()
     // the thread handing a state over may a crash with no plug-in frame (one that jumped into the C
     // library, say) still be that plug-in's.
     void* frames[128];
-    const int count = backtrace(frames, 128);
+    int count = 0;
+    if (FaultAddress::isInLoadedCode())
+        count = backtrace(frames, 128);
+    else
+    {
+        // Unloaded code cannot be walked (see FaultAddress), nor is it a hosted plug-in's any more.
+        frames[0] = const_cast<void*>(FaultAddress::instruction());
+        count = 1;
+    }
     const long restoring = handOverThread.load();
     const int slot = PluginLibraryCode::find(frames, count, true);
     const char* identifier = nullptr;

@@ -3,6 +3,7 @@
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
 #include "hosting/PluginProbe.h"
+#include "hosting/vst2/VSTModule.h"
 #include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/DisplayLossQuit.h"
@@ -81,6 +82,9 @@ void SKApplication::initialise(const juce::String&)
 
 void SKApplication::shutdown()
 {
+    // The quit closes the hosted plug-ins after it saved; a thread one left running must not find its
+    // code unloaded under it, which would turn a saved quit into a crash. The process ends soon anyway.
+    VSTModule::keepLibrariesLoaded();
     QuitWatchdog::beat();
     heartbeat.reset();
     mainWindow.reset();

@@ -56,6 +56,7 @@ enum class Crash
     pluginsCoreLibraryThread,
     pluginsOpenedCoreLibraryThread,
     ourWorker,
+    threadOutlivingItsPlugin,
     audioThread,
     systemLibraryThread
 };
@@ -83,6 +84,12 @@ void crashAs(const juce::File& report, Crash crash)
                                                                                          : "fx_badchunk"))
             plugin->setStateInformation("BAD!", 4);
         break;
+    case Crash::threadOutlivingItsPlugin:
+        // Its thread, started at the resume, runs on after the plug-in is closed and its library unloaded.
+        if (auto plugin = hostedFixture("fx_outlive"))
+            plugin->prepareToPlay(44100.0, 512);
+        for (;;)
+            pause();
     case Crash::ourWorker:
         std::thread(
             []
@@ -147,6 +154,7 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         {Crash::pluginsCoreLibraryThread, "Thread: thread of the plug-in fx_thincore.so (id "},
         {Crash::pluginsOpenedCoreLibraryThread, "Thread: thread of the plug-in fx_opencore.so (id "},
         {Crash::ourWorker, "Thread: worker thread (id "},
+        {Crash::threadOutlivingItsPlugin, "Thread: thread, in the unloaded plug-in fx_outlive.so (id "},
         {Crash::audioThread, "Thread: audio thread (id "},
         {Crash::systemLibraryThread, "Thread: thread of a system library (id "},
     };

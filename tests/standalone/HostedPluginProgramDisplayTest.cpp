@@ -249,3 +249,30 @@ TEST(HostedPluginProgramDisplay, SigtermEndsTheProgramWhenAPluginDoesNotReturn)
     EXPECT_TRUE(home.settingsFile().loadFileAsString().contains("\"startmode\""));
     EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Stuck (VST)");
 }
+
+// A plug-in that leaves a thread of its own running after it is closed: once the quit has saved, nothing
+// that thread does turns the end into a crash. Three quits, each ending with 0 and no crash report.
+TEST(HostedPluginProgramDisplay, APluginThreadOutlivingItsPluginLeavesTheQuitEndingWithZero)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ProgramHome home("fx_outlive", "TN Outlive", {});
+    for (int start = 1; start <= 3; ++start)
+    {
+        SCOPED_TRACE(start);
+        const int logged = home.log().length();
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        EXPECT_TRUE(home.log().substring(logged).contains("Loaded instrument: TN Outlive (VST)"));
+        kill(program.getProcessId(), SIGTERM);
+        const bool ended = program.waitForEnd(60000);
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_FALSE(program.endedBySignal()) << program.describeEnd() << home.log().substring(logged);
+        EXPECT_EQ(program.getExitCode(), 0);
+        const auto log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("Exit End")) << log;
+        EXPECT_FALSE(log.contains("Crash:")) << log;
+    }
+}

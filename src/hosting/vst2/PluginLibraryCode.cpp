@@ -11,6 +11,7 @@ constexpr int maxLibraries = 16; // a plug-in's file and the libraries it brough
 struct Slot
 {
     std::atomic<bool> inUse{false};
+    std::atomic<bool> unloaded{false}; // the library went, its ranges and name are kept for the report
     std::atomic<int> numLibraries{0};
     LibraryCode code[maxLibraries];
     char name[256] = {};
@@ -55,13 +56,18 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::String& nam
         return -1;
     const auto brought = before.codeLoadedSince();
     const std::lock_guard<std::mutex> lock(changeLock);
+    // A slot never taken first, so that the memory of an unloaded library lasts as long as it can.
     int free = -1;
+    for (int i = 0; i < numSlots && free < 0; ++i)
+        if (!slots[i].inUse.load() && !slots[i].unloaded.load())
+            free = i;
     for (int i = 0; i < numSlots && free < 0; ++i)
         if (!slots[i].inUse.load())
             free = i;
     if (free < 0)
         return -1;
     auto& slot = slots[free];
+    slot.unloaded.store(false);
     slot.numLibraries.store(0);
     name.copyToUTF8(slot.name, sizeof(slot.name));
     slot.addLibrary(code);
@@ -101,6 +107,15 @@ void PluginLibraryCode::remove(int slot)
     const std::lock_guard<std::mutex> lock(changeLock);
     slots[slot].inUse.store(false);
     slots[slot].hosted.store(false);
+    slots[slot].unloaded.store(true);
+}
+
+int PluginLibraryCode::findUnloaded(const void* address)
+{
+    for (int s = 0; s < numSlots; ++s)
+        if (slots[s].unloaded.load() && slots[s].contains(address))
+            return s;
+    return -1;
 }
 
 void PluginLibraryCode::setHostedName(const void* addressInLibrary, const juce::String& name)

@@ -20,7 +20,7 @@ namespace PluginLibraryCode
 int add(const void* addressInLibrary, const juce::String& name, const LoadedLibraries& before);
 /** The plug-in in slot may have loaded libraries since before (during a call): they are its code too. */
 void addLoadedSince(int slot, const LoadedLibraries& before);
-/** Before the library is unloaded. */
+/** Before the library is unloaded; its code is remembered as unloaded until its slot is taken again. */
 void remove(int slot);
 /** The name under which the program hosts the plug-in whose library holds addressInLibrary; empty to take
     it back. */
@@ -33,5 +33,8 @@ int find(void* const* addresses, int numAddresses, bool hostedOnly = false);
 /** Async-signal-safe: the library's file name, and the name it is hosted under (empty when none), of a
     slot that find answered. */
 const char* fileName(int slot);
+/** Async-signal-safe: the slot of a plug-in library unloaded since whose code held address, or -1: the
+    crash report names it for a thread that outlived it. */
+int findUnloaded(const void* address);
 const char* hostedName(int slot);
 } // namespace PluginLibraryCode

@@ -3,6 +3,7 @@
 #include "core/Utf8.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -66,8 +67,20 @@ void VSTModule::noteLibrariesLoadedSince(const LoadedLibraries& before) const
     PluginLibraryCode::addLoadedSince(codeSlot, before);
 }
 
+namespace
+{
+std::atomic<bool> keepingLoaded{false};
+} // namespace
+
+void VSTModule::keepLibrariesLoaded()
+{
+    keepingLoaded = true;
+}
+
 VSTModule::~VSTModule()
 {
+    if (keepingLoaded.load())
+        return; // the code stays, and so does its note for the crash report
     PluginLibraryCode::remove(codeSlot);
     dlclose(handle);
 }

@@ -28,6 +28,10 @@ public:
 
     ~VSTModule();
 
+    /** From now on no plug-in library is unloaded, for the rest of the process: at the program's end, once
+        everything is saved, a thread a plug-in left running must not find its code gone. */
+    static void keepLibrariesLoaded();
+
     VstPluginMainProc getEntry() const { return entry; }
     const juce::File& getFile() const { return file; }
     /** The library's folder as a zero-terminated text the plug-in may keep a pointer to. */
