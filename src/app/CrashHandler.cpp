@@ -146,7 +146,9 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
     {
         Line line;
         line.add("Thread: ");
-        line.add(isMessageThread() ? "message thread" : AudioThreads::isCurrent() ? "audio thread" : "thread");
+        line.add(isMessageThread()           ? "message thread"
+                 : AudioThreads::isCurrent() ? "audio thread"
+                                             : "thread");
         void* at[1] = {const_cast<void*>(FaultAddress::instruction())};
         const int unloaded = PluginLibraryCode::findUnloaded(at[0]);
         line.add(unloaded >= 0 ? ", in the unloaded plug-in " : ", in code that is no longer loaded");

@@ -90,9 +90,10 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
     const auto blame = restoreGuard->takeBlame();
     if (blame.reason != PluginRestoreGuard::Reason::none)
-        tellUser("The plug-in " + blame.identifier + whatThePluginDid(blame) +
-                 ", so it is left out until you choose it again. Its state is kept in the project: choose the "
-                 "plug-in again to try it once more.");
+        tellUser(
+            "The plug-in " + blame.identifier + whatThePluginDid(blame) +
+            ", so it is left out until you choose it again. Its state is kept in the project: choose the "
+            "plug-in again to try it once more.");
 
     if (!isPlugin())
     {

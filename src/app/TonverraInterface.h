@@ -326,7 +326,8 @@ private:
     // start of the standalone, whose end no window shows: what it was and the system's reason.
     juce::String unsavedProjectText(const juce::File& file, const juce::String& whyNot) const;
     juce::String unsavedSettingsText(const juce::String& whyNot) const;
-    juce::String unsavedPluginStateText(const juce::String& identifier, PluginRestoreGuard::Ending ending) const;
+    juce::String unsavedPluginStateText(const juce::String& identifier,
+                                        PluginRestoreGuard::Ending ending) const;
     void noteUnsavedAtEnd(const juce::String& text);
     void writeUnsavedAtEndNote();
     void tellUnsavedAtLastEnd();

@@ -136,7 +136,7 @@ juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) 
 }
 
 juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier,
-                                                      PluginRestoreGuard::Ending ending) const
+                                                       PluginRestoreGuard::Ending ending) const
 {
     return "When " + getProductName() + " last ended, the plug-in " + identifier +
            " had not handed over its state when " +

@@ -73,7 +73,8 @@ PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
     const auto cut = settings.getValue(key("restorecutplugin"));
     if (cut.isNotEmpty())
         blame = {cut, Reason::didNotReturn, Doing::restoring,
-                 settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost : Ending::quit};
+                 settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost
+                                                                         : Ending::quit};
     if (crashRecord.existsAsFile())
     {
         // The identifier, then what it was doing (a record of an earlier version has only the identifier,

@@ -78,8 +78,8 @@ void crashAs(const juce::File& report, Crash crash)
     case Crash::pluginsOpenedCoreLibraryThread:
         // The first crashes in its state call, the others on a worker they restore on: in the plug-in's
         // file, in the core library the file is linked to, in the core library it loads when opened.
-        if (auto plugin = hostedFixture(crash == Crash::pluginsOwnThread           ? "fx_workercrash"
-                                        : crash == Crash::pluginsCoreLibraryThread ? "fx_thincore"
+        if (auto plugin = hostedFixture(crash == Crash::pluginsOwnThread                 ? "fx_workercrash"
+                                        : crash == Crash::pluginsCoreLibraryThread       ? "fx_thincore"
                                         : crash == Crash::pluginsOpenedCoreLibraryThread ? "fx_opencore"
                                                                                          : "fx_badchunk"))
             plugin->setStateInformation("BAD!", 4);

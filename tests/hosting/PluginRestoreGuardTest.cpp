@@ -31,16 +31,16 @@ void crashOnAThreadOfTheProgram()
 
 enum class Crash
 {
-    handOverThread,   // the restored plug-in's effSetChunk itself
-    pluginsWorker,    // a worker the restored plug-in starts in effSetChunk
-    coreLibraryWorker, // a worker of the core library the restored plug-in's file is linked to
-    loaderLeftRunning, // a loader the plug-in leaves running after effSetChunk returned
-    audioThread,       // the plug-in's audio callback, with the state it took
-    messageThread,     // a call of the program's on its main thread, with no hand-over under way
-    programsThread,    // a thread of the program, during the hand-over
+    handOverThread,     // the restored plug-in's effSetChunk itself
+    pluginsWorker,      // a worker the restored plug-in starts in effSetChunk
+    coreLibraryWorker,  // a worker of the core library the restored plug-in's file is linked to
+    loaderLeftRunning,  // a loader the plug-in leaves running after effSetChunk returned
+    audioThread,        // the plug-in's audio callback, with the state it took
+    messageThread,      // a call of the program's on its main thread, with no hand-over under way
+    programsThread,     // a thread of the program, during the hand-over
     otherPluginsWorker, // a worker of another hosted plug-in (in the core library it opened), meanwhile
-    unhostedWorker,    // a worker of a plug-in the program does not host in a slot, during the hand-over
-    noHandOver         // a thread of the program, with no hand-over under way
+    unhostedWorker,     // a worker of a plug-in the program does not host in a slot, during the hand-over
+    noHandOver          // a thread of the program, with no hand-over under way
 };
 
 const char* fixtureOf(Crash crash)
@@ -156,7 +156,8 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
             settings, [] { return true; }, folder);
         const auto blame = next.takeBlame();
         const bool blamed = juce::String(c.blamed).isNotEmpty();
-        EXPECT_EQ(blame.reason, blamed ? PluginRestoreGuard::Reason::crashed : PluginRestoreGuard::Reason::none);
+        EXPECT_EQ(blame.reason,
+                  blamed ? PluginRestoreGuard::Reason::crashed : PluginRestoreGuard::Reason::none);
         EXPECT_EQ(blame.identifier, c.blamed);
         if (blamed)
         {

@@ -62,8 +62,10 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
         juce::String told;
         bool plays;
     } plugins[] = {
-        {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id ", restoring},
-        {"fx_workercrash", "TN Worker Crash", "Thread: thread of the plug-in fx_workercrash.so (id ", restoring},
+        {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id ",
+         restoring},
+        {"fx_workercrash", "TN Worker Crash", "Thread: thread of the plug-in fx_workercrash.so (id ",
+         restoring},
         {"fx_thincore", "TN Thin Core", "Thread: thread of the plug-in fx_thincore.so (id ", restoring},
         {"fx_lateloader", "TN Late Loader", "Thread: thread of the plug-in fx_lateloader.so (id ",
          " crashed Tonverra on a thread of its own (a loader it left running, say)"},
@@ -101,7 +103,8 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
             ProgramProcess next;
             ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
             const auto log = home.log().substring(logged);
-            EXPECT_EQ(log.contains("The plug-in " + identifier + plugin.told + leftOutUntilChosen), start == 2)
+            EXPECT_EQ(log.contains("The plug-in " + identifier + plugin.told + leftOutUntilChosen),
+                      start == 2)
                 << log;
             EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
 

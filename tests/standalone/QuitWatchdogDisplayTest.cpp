@@ -256,9 +256,9 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
         ProgramProcess cut;
         ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
         for (const auto& identifier : lost)
-            ASSERT_TRUE(home.log().contains("Loaded " +
-                                            juce::String(identifier.startsWith("TN Slow") ? "instrument" : "effect") +
-                                            ": " + identifier))
+            ASSERT_TRUE(home.log().contains(
+                "Loaded " + juce::String(identifier.startsWith("TN Slow") ? "instrument" : "effect") + ": " +
+                identifier))
                 << home.log();
         if (c.holdInProgram)
         {
@@ -275,7 +275,8 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
         const auto cutAt = cutLog.indexOf("Quit held up");
         ASSERT_GE(cutAt, 0) << cutLog;
         for (const auto& identifier : lost)
-            EXPECT_TRUE(cutLog.substring(cutAt).contains(identifier + " had not handed over its state")) << cutLog;
+            EXPECT_TRUE(cutLog.substring(cutAt).contains(identifier + " had not handed over its state"))
+                << cutLog;
         EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
 
         hold.deleteFile();
@@ -509,8 +510,9 @@ TEST(QuitWatchdogDisplay, ADisplayLostDuringASlowRestoreIsToldAsSuchAtTheNextSta
     ProgramProcess second;
     ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
     const auto log = home.log().substring(logged);
-    EXPECT_TRUE(log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
-                             "the display went away and Tonverra had to end without it"))
+    EXPECT_TRUE(
+        log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
+                     "the display went away and Tonverra had to end without it"))
         << log;
     EXPECT_FALSE(log.contains("at its quit")) << log;
     kill(second.getProcessId(), SIGTERM);

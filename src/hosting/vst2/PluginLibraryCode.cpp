@@ -49,7 +49,8 @@ bool isSlot(int slot)
 }
 } // namespace
 
-int PluginLibraryCode::add(const void* addressInLibrary, const juce::String& name, const LoadedLibraries& before)
+int PluginLibraryCode::add(const void* addressInLibrary, const juce::String& name,
+                           const LoadedLibraries& before)
 {
     const auto code = LibraryCode::containing(addressInLibrary);
     if (code.isEmpty())
