@@ -15,6 +15,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/IgnoredXErrors.h"
 #include "support/PrivateDisplay.h"
+#include "support/ProgramWindowFinder.h"
 #include "support/XImageCopy.h"
 
 #include <chrono>
@@ -403,6 +404,13 @@ bool framedWhereManaged(juce::Component& window)
     const auto inner = frameWindow(window);
     return own.display != nullptr && inner != 0 &&
            (!windowManagerRuns(own.display) || topLevelWindow(own.display, inner) != inner);
+}
+
+void closeAsAWindowManagerDoes(juce::Component& window)
+{
+    const OwnDisplay own;
+    if (own.display != nullptr)
+        ProgramWindowFinder(own.display).requestClose(frameWindow(window));
 }
 
 juce::Point<int> ownEditorSize(VSTPluginInstance& instance)

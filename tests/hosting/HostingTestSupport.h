@@ -144,3 +144,5 @@ juce::Rectangle<int> framePixelArea(juce::Component& window);
 juce::Rectangle<int> outerPixelArea(juce::Component& window);
 // Where a window manager runs, the window is in a frame of its own; where none runs, always.
 bool framedWhereManaged(juce::Component& window);
+// Sends the window what a window manager sends when the user presses its close button.
+void closeAsAWindowManagerDoes(juce::Component& window);

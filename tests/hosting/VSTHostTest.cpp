@@ -6,6 +6,7 @@
 #include "hosting/vst2/EditorPixels.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "hosting/vst2/VSTPluginWindow.h"
 #include "support/GuiTestSupport.h"
 
 #include <chrono>
@@ -75,7 +76,7 @@ template <typename Result, typename... Args> Result callFlipper(const char* func
 
 // The editor shows all of the plug-in's window: the frame and the plug-in's window hold the size wanted in
 // pixels, and the window's content, the editor and its embedding one place.
-void expectWhole(VSTHost::VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
+void expectWhole(VSTPluginWindow& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                  const juce::String& when)
 {
     expectPixelsOfShow(window, editor, wanted, when);
@@ -259,7 +260,7 @@ protected:
     // Shows the host's editor: its window, and the plug-in's editor in it (null where either is missing).
     struct ShownEditor
     {
-        VSTHost::VSTPluginWindow* window;
+        VSTPluginWindow* window;
         VSTPluginEditor* editor;
     };
     // Loads a test plug-in into the host; a failure says why.
@@ -273,7 +274,7 @@ protected:
     static ShownEditor showEditor(VSTHost& host)
     {
         host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
         return {window,
                 window != nullptr ? dynamic_cast<VSTPluginEditor*>(window->getContentComponent()) : nullptr};
     }
@@ -310,7 +311,7 @@ TEST_F(VSTHostEditor, OpensAndClosesThePluginsEditorWindow)
     knob->addListener(&watcher);
 
     host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "TN Test Effect");
     EXPECT_EQ(window->getPosition(), juce::Point<int>(100, 100));
@@ -476,8 +477,9 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
         ASSERT_NE(window, nullptr);
         ASSERT_NE(editor, nullptr);
         // Settled: the plug-in has asked for nothing in its last turns, however slowly they come, and for
-        // longer than the editor holds a size for a loop: at the hold's end the editor takes the loop's
-        // larger size again if the window system moved it in the hold.
+        // longer than the editor holds a size for a loop: at the hold's end the editor gives it the last size
+        // it asked for, which it answers by flipping back, and at the next hold's end the editor takes the
+        // loop's larger size again if the window system moved it in the hold.
         int settled = before, quietSince = callFlipper<int>("fxIdleTurns");
         auto quietFrom = std::chrono::steady_clock::now();
         EXPECT_TRUE(GuiTest::pumpUntil(
@@ -496,7 +498,8 @@ TEST_F(VSTHostEditor, AnEditorAlternatingBetweenTwoSizesSettlesAtTheLarger)
             },
             20000))
             << "show " << show;
-        // Three, and one more for each of a window manager's late words on the window's three sizes.
+        // Three; two more as it answers its last size and then the larger it flips back to; and one for a
+        // window manager's late word on a size.
         EXPECT_LE(settled - before, 6) << "show " << show;
 
         EXPECT_LT(cpuWhilePumping(1500), 0.5 * sanitizerSlowdown) << "show " << show;
@@ -566,7 +569,7 @@ TEST_F(VSTHostEditor, AFlippingEditorClosesAtOnce)
     for (int show = 0; show < 2; ++show)
     {
         host.showEditorWindow(nullptr);
-        auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+        auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
         ASSERT_NE(window, nullptr);
         callFlipper<void>("fxFlipOwnWindow", 20000); // before the message loop has seen any of it
 
@@ -656,7 +659,7 @@ TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
     VSTHost host(nullptr);
     ASSERT_TRUE(loads(host, "fx_zoomer"));
     host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<VSTHost::VSTPluginWindow*>(host.getEditorWindow());
+    auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
     ASSERT_NE(window, nullptr);
     auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
     ASSERT_NE(editor, nullptr);
@@ -722,6 +725,44 @@ TEST_F(VSTHostEditor, AnEditorTakesThePluginsLastSizeAfterQuickStepsThatStop)
     }
     expectWhole(*window, *editor, {800, 600}, "after the steps");
     window->closeButtonPressed();
+    host.close();
+}
+
+// Zoom steps 150 ms apart, as zoom keys pressed quickly or a change of the plug-in's interface scale make
+// them, that end a step back, or forth and back twice: once the plug-in is quiet, the editor is at its last
+// size and stays there, with every core busy.
+TEST_F(VSTHostEditor, AnEditorEndsAtThePluginsLastSizeAfterQuickZoomStepsBack)
+{
+    const LoadEveryCore load;
+    const int holdEndsMs = int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500;
+    const struct
+    {
+        const char* name;
+        std::vector<juce::Point<int>> steps;
+    } cases[] = {{"plus_plus_minus", {{640, 480}, {700, 525}, {640, 480}}},
+                 {"plus_minus_plus_minus", {{640, 480}, {600, 450}, {640, 480}, {600, 450}}}};
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    for (const auto& zoom : cases)
+    {
+        callFixture<void>("fx_zoomer", "fxZoom", 600, 450); // the size its editor opens with
+        const auto [window, editor] = showEditor(host);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(editor, nullptr);
+        expectWhole(*window, *editor, {600, 450}, juce::String(zoom.name) + ", opened");
+        for (const auto step : zoom.steps)
+        {
+            callFixture<void>("fx_zoomer", "fxZoom", step.x, step.y);
+            GuiTest::pumpFor(150);
+        }
+        const auto last = zoom.steps.back();
+        expectWhole(*window, *editor, last, juce::String(zoom.name) + ", quiet");
+        GuiTest::pumpFor(holdEndsMs); // past the end of any hold the last size could begin
+        expectWhole(*window, *editor, last, juce::String(zoom.name) + ", still quiet");
+        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)), scaleSuffix() + "_" + zoom.name);
+        window->closeButtonPressed();
+        EXPECT_EQ(host.getEditorWindow(), nullptr);
+    }
     host.close();
 }
 
@@ -925,6 +966,52 @@ TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
         window->closeButtonPressed();
     }
     host.close();
+}
+
+// A plug-in whose own size is beyond any screen as its editor opens (it reports 20000x20000 at once) comes up
+// in the placeholder, whole on its screen with its title and close button, and closes as a window manager's
+// close button asks; the refusal is said in the log. Its requests for such a size are answered "not done", a
+// sane one "done" and followed.
+TEST_F(VSTHostEditor, AnEditorOfAnAbsurdSizeAtOpenComesUpInAPlaceholderThatCloses)
+{
+    struct Log : juce::Logger
+    {
+        void logMessage(const juce::String& message) override { lines.add(message); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger(&log);
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    callFixture<void>("fx_zoomer", "fxZoom", 20000, 20000); // the size its editor opens with
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isPluginEditorOpen());
+    const juce::Point<int> placeholder{400, 300};
+    EXPECT_EQ(editor->getBounds().getBottomRight(), placeholder);
+    EXPECT_TRUE(
+        GuiTest::pumpUntil([window = window, editor = editor, placeholder]
+                           { return editorPixelSizes(*window, *editor).frame == frameInPixels(placeholder); },
+                           20000))
+        << editorPixelSizes(*window, *editor);
+    const auto outer = settledFrame(*window);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer)->userArea;
+    EXPECT_TRUE(area.contains(outer)) << outer.toString() << " on " << area.toString();
+    EXPECT_NE(window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowHasCloseButton, 0);
+    GuiTest::writeSnapshot(photographScreen(outerPixelArea(*window)), scaleSuffix());
+    ASSERT_EQ(log.lines.size(), 1) << log.lines.joinIntoString("\n");
+    EXPECT_TRUE(log.lines[0].contains("20000 x 20000")) << log.lines[0];
+
+    callFixture<void>("fx_zoomer", "fxZoom", 31104, 16800);
+    EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 0) << "refused";
+    callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
+    EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 1) << "followed";
+    expectWhole(*window, *editor, {600, 450}, "a sane size after");
+
+    closeAsAWindowManagerDoes(*window);
+    EXPECT_TRUE(GuiTest::pumpUntil([&host] { return host.getEditorWindow() == nullptr; }, 20000));
+    host.close();
+    juce::Logger::setCurrentLogger(nullptr);
 }
 
 // A plug-in asking for an editor far larger than any screen (as one that doubles its size each round ends

@@ -39,12 +39,25 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, S
     lastInHold.reset();
     lastRequest = now;
 
-    if (const auto* before = taken.find(size); before != nullptr && soonAfter(before->when, now))
+    // Given the last size it asked for as a loop went quiet, it asks at once to return to the loop's other:
+    // it flips by itself. This loop and any later one end at the larger.
+    const auto sinceQuietTake = quietTake ? now.turn - quietTake->when.turn : -1;
+    const bool flipsBack = sinceQuietTake >= 1 && sinceQuietTake <= loopTurns &&
+                           isLoopSize(quietTake->size) && isLoopSize(size) && size != quietTake->size;
+    quietTake.reset();
+    flips = flips || flipsBack;
+
+    if (const auto* before = taken.find(size);
+        flipsBack || (before != nullptr && soonAfter(before->when, now)))
     {
         holding = true;
-        loop = {size, current};
+        if (!flipsBack)
+            loop = {size, current};
         if (area(size) <= area(current))
+        {
+            lastInHold = size;
             return std::nullopt;
+        }
     }
     taken.remember(size, now);
     return size;
@@ -57,13 +70,20 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::quiet(Size current, Mo
     holding = false;
     auto last = lastInHold;
     lastInHold.reset();
-    // A loop stays at its larger size, also when the window system moved the editor in the hold.
-    if (last && (*last == loop[0] || *last == loop[1]))
+    // A plug-in that flips stays at the loop's larger size, also when the window system moved the editor in
+    // the hold. Any other has told its last size.
+    if (flips && last && isLoopSize(*last))
         last = area(loop[0]) > area(loop[1]) ? loop[0] : loop[1];
     if (!last || *last == current)
         return std::nullopt;
     taken.remember(*last, now);
+    quietTake = Exchange{*last, now};
     return last;
+}
+
+bool EditorSizeSettler::isLoopSize(Size size) const
+{
+    return size == loop[0] || size == loop[1];
 }
 
 bool EditorSizeSettler::soonAfter(Moment take, Moment now)

@@ -13,11 +13,11 @@
 //   its window was given; that is not a size it wants. A size the plug-in had itself, which the window
 //   system hands back late, is no such gift.
 // - a loop: a request to return, soon after, to a size the editor took from the plug-in shortly before, as
-//   a plug-in does that asks for another size after every resize. The editor takes the larger of that size
-//   and its own and holds it, following no request until the plug-in has been quiet for a moment; then it
-//   takes the last size the plug-in asked for in the hold, unless that is a size of the loop (a plug-in
-//   that alternates stays at the larger), and follows again. A user's zoom comes seconds apart, a loop
-//   many times a second.
+//   a plug-in does that asks for another size after every resize, and as quick zoom steps forth and back do.
+//   The editor takes the larger of that size and its own and holds it, following no request until the
+//   plug-in has been quiet for a moment; then it takes the last size the plug-in asked for, and follows
+//   again. A plug-in that answers that size at once by asking for the loop's other flips by itself: its
+//   loops end at the larger. A user's zoom comes seconds apart, a loop many times a second.
 // "Soon after a take" counts in the plug-in's idle turns as well as in time: on a loaded machine a plug-in
 // answers a resize at its next turn, which can come seconds later.
 //
@@ -72,10 +72,13 @@ private:
     };
 
     static bool soonAfter(Moment take, Moment now);
+    bool isLoopSize(Size size) const;
 
     Exchanges taken, givenByHost;
     bool holding = false;
     Moment lastRequest{};
-    std::array<Size, 2> loop{};     // the sizes the plug-in went back and forth between as the hold began
-    std::optional<Size> lastInHold; // the last size it asked for in the hold
+    std::array<Size, 2> loop{};        // the sizes the plug-in went back and forth between as the hold began
+    std::optional<Size> lastInHold;    // the last size it asked for in the hold, unless the editor took it
+    std::optional<Exchange> quietTake; // the size taken as the last hold ended, until the next request
+    bool flips = false;                // it answered such a size by returning to the loop's other
 };

@@ -108,7 +108,8 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     // Its rectangle after opening is its size, whatever it asked for while it opened.
     if (const auto bounds = getPluginRect(); !bounds.isEmpty())
         takePluginSize({bounds.getWidth(), bounds.getHeight()});
-    else if (takenSize == juce::Point<int>())
+    // One that knows no size yet, or none that any screen could hold, opens in a window the user can close.
+    if (takenSize == juce::Point<int>())
         setSize(placeholderWidth, placeholderHeight); // ours: its echo is not a request
     if (takenSize != juce::Point<int>())
         sizes.opened(takenSize, now());
@@ -145,10 +146,10 @@ juce::Rectangle<int> VSTPluginEditor::getPluginRect() const
             juce::jmax(0, rect->bottom - rect->top)};
 }
 
-void VSTPluginEditor::resizeRequested(int width, int height)
+bool VSTPluginEditor::resizeRequested(int width, int height)
 {
     if (width <= 0 || height <= 0 || closing)
-        return;
+        return false;
 
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
@@ -158,9 +159,9 @@ void VSTPluginEditor::resizeRequested(int width, int height)
                 if (safe != nullptr)
                     safe->resizeRequested(width, height);
             });
-        return;
+        return fitsAnyScreen({width, height});
     }
-    followPlugin({width, height});
+    return followPlugin({width, height});
 }
 
 EditorPixels VSTPluginEditor::pixels() const
@@ -206,19 +207,25 @@ EditorSizeSettler::Moment VSTPluginEditor::now() const
     return {EditorSizeSettler::Clock::now(), idleTurns};
 }
 
-void VSTPluginEditor::followPlugin(juce::Point<int> size)
+bool VSTPluginEditor::followPlugin(juce::Point<int> size)
 {
     if (closing)
-        return; // a resize now would only flood the window that is going
+        return false; // a resize now would only flood the window that is going
     if (!isSane(size))
-        return;
+        return false;
     if (const auto taken = sizes.requested(size, shownSize(size), now()))
         takePluginSize(*taken);
+    return true;
+}
+
+bool VSTPluginEditor::fitsAnyScreen(juce::Point<int> size)
+{
+    return size.x <= largestSide && size.y <= largestSide;
 }
 
 bool VSTPluginEditor::isSane(juce::Point<int> size)
 {
-    if (size.x <= largestSide && size.y <= largestSide)
+    if (fitsAnyScreen(size))
         return true;
     if (!refusedOnce)
         juce::Logger::writeToLog(plugin.getName() + " asked for an editor of " + juce::String(size.x) +
@@ -277,8 +284,10 @@ void VSTPluginEditor::timerCallback()
 {
     if (!pluginEditorOpen)
         return;
-    plugin.getEffect().dispatch(effEditIdle);
+    // Counted first: what the plug-in answers in this turn comes a turn after what the editor took in the
+    // last, also at the end of a hold.
     ++idleTurns;
+    plugin.getEffect().dispatch(effEditIdle);
     // A plug-in that went quiet in a hold gets the size it asked for last.
     if (const auto taken = sizes.quiet(shownSize(), now()))
         takePluginSize(*taken);

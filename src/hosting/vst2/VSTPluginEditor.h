@@ -16,7 +16,8 @@ class VSTPluginInstance;
 // taken for a request: a plug-in that echoes what it was given, asks again after every resize, or
 // alternates between two sizes, cannot fight the window for ever. Sizes to and from the plug-in are in the
 // screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
-// A size larger than any screen is refused, and said in the log once.
+// A size larger than any screen is refused, answered "not done" to the plug-in and said in the log once; a
+// plug-in whose own size is such as its editor opens gets the placeholder.
 //
 // Threading: message thread only; a size request that arrives on another thread is passed on
 // asynchronously.
@@ -34,8 +35,8 @@ public:
         behind are dropped at once. The destructor does this if no one did. */
     void closePluginEditor();
 
-    /** The plug-in asked for a new size (audioMasterSizeWindow). */
-    void resizeRequested(int width, int height);
+    /** The plug-in asked for a new size (audioMasterSizeWindow): false when it is refused. */
+    bool resizeRequested(int width, int height);
 
     void resized() override;
     void childBoundsChanged(juce::Component* child) override;
@@ -47,9 +48,10 @@ private:
     EditorSizeSettler::Moment now() const;
     juce::Point<int> pluginWindowSize();
     juce::Point<int> shownSize(juce::Point<int> asked = {}) const;
-    void followPlugin(juce::Point<int> size);
+    bool followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
     void showTakenSize();
+    static bool fitsAnyScreen(juce::Point<int> size);
     bool isSane(juce::Point<int> size);
 
     VSTPluginInstance& plugin;

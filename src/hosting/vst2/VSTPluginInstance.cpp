@@ -430,9 +430,8 @@ VstIntPtr VSTPluginInstance::handleHostRequest(VstInt32 opcode, VstInt32 index, 
         auto* editor = openingEditor.load();
         if (editor == nullptr)
             editor = dynamic_cast<VSTPluginEditor*>(getActiveEditor());
-        if (editor != nullptr)
-            editor->resizeRequested(index, (int)value);
-        return 1;
+        // Not done without an editor, or for a size refused: the plug-in may keep its own size then.
+        return editor != nullptr && editor->resizeRequested(index, (int)value) ? 1 : 0;
     }
     case audioMasterGetSampleRate:
         return getSampleRate() > 0.0 ? (VstIntPtr)getSampleRate() : 44100;

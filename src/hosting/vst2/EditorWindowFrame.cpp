@@ -1,0 +1,76 @@
+// The framework's X11 connection is asked where the window manager's frame is.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "hosting/vst2/EditorWindowFrame.h"
+
+namespace EditorWindowFrame
+{
+juce::Point<int> onScreen(juce::Rectangle<int> outer)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer);
+    if (display == nullptr)
+        return outer.getPosition();
+    // Scaled, the framework rounds the window's place to whole units as it resizes it, which can take a frame
+    // whose border is an odd number of pixels a unit further: room is kept for that.
+    const int room = juce::approximatelyEqual(display->scale, 1.0) ? 0 : 1;
+    const auto area = display->userArea;
+    return {juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth() - room)),
+            juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight() - room))};
+}
+
+std::optional<Framed> find(juce::ComponentPeer& peer)
+{
+    const auto own = (::Window)(juce::pointer_sized_int)peer.getNativeHandle();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || own == 0)
+        return std::nullopt;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto frame = own;
+    ::Window root = 0;
+    for (;;)
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0)
+            return std::nullopt;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        frame = parent;
+    }
+    if (frame == own)
+        return std::nullopt;
+    // The window's place within its frame does not change as the frame moves, so the frame's place follows
+    // from the window's even if the window manager moves it meanwhile. The frame's outer corner includes
+    // its own border.
+    int ownX = 0, ownY = 0, inFrameX = 0, inFrameY = 0, unusedX = 0, unusedY = 0;
+    unsigned frameWidth = 0, frameHeight = 0, frameBorder = 0, ownWidth = 0, ownHeight = 0, unused = 0;
+    ::Window child = 0;
+    XWindowAttributes frameAttributes;
+    if (XGetWindowAttributes(display, frame, &frameAttributes) == 0 ||
+        XGetGeometry(display, frame, &root, &unusedX, &unusedY, &frameWidth, &frameHeight, &frameBorder,
+                     &unused) == 0 ||
+        XGetGeometry(display, own, &root, &unusedX, &unusedY, &ownWidth, &ownHeight, &unused, &unused) == 0 ||
+        XTranslateCoordinates(display, own, frame, 0, 0, &inFrameX, &inFrameY, &child) == 0 ||
+        XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0)
+        return std::nullopt;
+    // The replies read ahead the framework's events, which would wait in its queue until something more came
+    // on its connection: an event of no kind, sent to the window, brings it.
+    if (XEventsQueued(display, QueuedAlready) > 0)
+    {
+        XEvent wake{};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.window = own;
+        wake.xclient.format = 32;
+        XSendEvent(display, own, False, NoEventMask, &wake);
+        XFlush(display);
+    }
+    const auto edge = int(frameBorder);
+    return Framed{{ownX - inFrameX - edge, ownY - inFrameY - edge, int(frameWidth) + 2 * edge,
+                   int(frameHeight) + 2 * edge},
+                  {ownX, ownY, int(ownWidth), int(ownHeight)},
+                  frameAttributes.map_state == IsViewable};
+}
+} // namespace EditorWindowFrame

@@ -1,0 +1,174 @@
+#include "hosting/vst2/VSTPluginWindow.h"
+
+#include "hosting/vst2/EditorWindowFrame.h"
+#include "hosting/vst2/VSTPluginEditor.h"
+
+VSTPluginWindow::VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& placeToKeep)
+    : juce::DocumentWindow(editor->getName(), juce::Colour(245, 245, 245), juce::DocumentWindow::closeButton,
+                           false),
+      place(placeToKeep)
+{
+    // The window goes on screen only once it has the editor's size: a size of its own, corrected later,
+    // could come back from the window system after the editor's and be handed to the plug-in.
+    setUsingNativeTitleBar(true);
+    setContentOwned(editor, true);
+    // A new window has no frame yet: the window manager puts the frame's top left where the window asks to
+    // be. The frame is the last window's until this one's is known.
+    const auto& last = place.frame;
+    askedAt =
+        EditorWindowFrame::onScreen({place.topLeft.x, place.topLeft.y, getWidth() + last.getLeftAndRight(),
+                                     getHeight() + last.getTopAndBottom()});
+    setTopLeftPosition(askedAt);
+    addToDesktop();
+    // The framework moves a window to the place it has for it at its first paint. Shown, that paint can come
+    // while the window manager frames the window, when the place heard is inside a frame not yet put where
+    // asked, and the window would be sent there; it also rewrites the hints that ask for the place just as
+    // the window manager reads them. So the first paint is done before the window is shown.
+    if (auto* peer = getPeer())
+    {
+        peer->repaint(getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
+    setVisible(true);
+}
+
+juce::BorderSize<int> VSTPluginWindow::frameSize() const
+{
+    return frame.value_or(place.frame);
+}
+
+void VSTPluginWindow::noteFrame()
+{
+    auto* peer = getPeer();
+    const auto pixels = peer != nullptr ? EditorWindowFrame::find(*peer) : std::nullopt;
+    beingFramed = pixels && !pixels->shown;
+    if (!pixels || beingFramed)
+        return;
+    // In logical units rounded as the window's own place is, so that the place less the frame is the frame's
+    // place at any scale; the framework's own idea of the frame can be taken at the wrong scale while the
+    // window is new.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect(pixels->window, true);
+    const auto outer = displays.physicalToLogical(pixels->frame, display);
+    const auto inner = displays.physicalToLogical(pixels->window, display);
+    // Only a frame in step with the window's own place and size counts: the window may not have heard yet of
+    // the framing (its place is still the one it asked for), or the server may not have moved it yet.
+    if (inner == getScreenBounds())
+        frame =
+            juce::BorderSize<int>(inner.getY() - outer.getY(), inner.getX() - outer.getX(),
+                                  outer.getBottom() - inner.getBottom(), outer.getRight() - inner.getRight());
+}
+
+void VSTPluginWindow::childBoundsChanged(juce::Component* child)
+{
+    // Only ahead of a resize to the content's new size. The window also lays its content out at every size it
+    // hears, and while the window manager has not yet answered a resize that is the size the window asked to
+    // leave: a move then would ask for that size again, after the new one, and the window would keep it.
+    if (child == getContentComponent() && !holdsContent())
+        takeFramedPlace();
+    juce::DocumentWindow::childBoundsChanged(child);
+}
+
+bool VSTPluginWindow::holdsContent()
+{
+    const auto* content = getContentComponent();
+    const auto border = getContentComponentBorder();
+    return content != nullptr && content->getWidth() + border.getLeftAndRight() == getWidth() &&
+           content->getHeight() + border.getTopAndBottom() == getHeight();
+}
+
+void VSTPluginWindow::takeFramedPlace()
+{
+    auto* peer = getPeer();
+    if (frame || peer == nullptr)
+        return;
+    const auto pixels = EditorWindowFrame::find(*peer);
+    const auto own = peer->getFrameSizeIfPresent();
+    if (!pixels || (pixels->shown && !own))
+        return;
+    // While the window manager frames the window, the place heard may be inside a frame not yet put where
+    // asked: the window keeps the place it asked for, less the frame the framework has in mind. A window
+    // manager may say the frame's size only as it shows it: knowing none yet, the framework asks for the
+    // frame's place itself.
+    const auto border = own ? *own : juce::BorderSize<int>();
+    const auto place =
+        pixels->shown
+            ? juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels->window).getPosition()
+            : askedAt + juce::Point<int>(border.getLeft(), border.getTop());
+    if (place != getScreenPosition())
+        setTopLeftPosition(place);
+}
+
+void VSTPluginWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    // The window may just have heard where the window manager put it.
+    if (!frame)
+        noteFrame();
+}
+
+void VSTPluginWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    keepOnScreen();
+}
+
+void VSTPluginWindow::broughtToFront()
+{
+    // A window manager maps the window once it has framed it, maybe without moving it.
+    juce::DocumentWindow::broughtToFront();
+    noteFrame();
+}
+
+void VSTPluginWindow::keepOnScreen()
+{
+    if (!isOnDesktop())
+        return;
+    // A window not framed yet stands where its frame is to come.
+    const auto border = frameSize();
+    const auto outer = frame ? border.addedTo(getBounds())
+                             : juce::Rectangle<int>(getX(), getY(), getWidth() + border.getLeftAndRight(),
+                                                    getHeight() + border.getTopAndBottom());
+    // The framework moves the window by its own idea of the frame, which can differ from the frame by a
+    // rounding at 2x: given that back, the frame comes where it is asked to.
+    if (const auto fitted = EditorWindowFrame::onScreen(outer); fitted != outer.getPosition())
+    {
+        const auto present = getPeer()->getFrameSizeIfPresent();
+        const auto own = present ? *present : juce::BorderSize<int>();
+        setTopLeftPosition(fitted.x + own.getLeft(), fitted.y + own.getTop());
+    }
+}
+
+VSTPluginWindow::~VSTPluginWindow()
+{
+    // The frame's top left: a window manager puts a new window's frame where the window asks to be. The
+    // frame is learnt with the window's place, so the two agree (a move of its own that the server has made
+    // already brings no event); a window not framed yet stands where its frame is to come, and the frame
+    // known last stays the one expected.
+    noteFrame();
+    if (frame)
+        place.frame = *frame;
+    // Closed while the window manager frames it, the place it has heard may be inside a frame not yet put in
+    // place: it was where it asked to be.
+    const auto at = !frame && beingFramed ? askedAt
+                                          : juce::Point<int>{getX() - (frame ? frame->getLeft() : 0),
+                                                             getY() - (frame ? frame->getTop() : 0)};
+    // Off the unit scale the framework rounds the window's place and the frame to logical units apart, and
+    // moves the window by up to a unit as it resizes it: a place within a unit of the one asked for is kept
+    // as asked, or the editor would creep a unit further at every Show.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    const bool rounded = display != nullptr && !juce::approximatelyEqual(display->scale, 1.0);
+    const bool kept = rounded && std::abs(at.x - askedAt.x) <= 1 && std::abs(at.y - askedAt.y) <= 1;
+    place.topLeft = kept ? askedAt : at;
+    // Away from the screen first, then let go of the plug-in, so that its going (or its flipping)
+    // causes no new events for the window that is being torn down.
+    setVisible(false);
+    if (auto* editor = dynamic_cast<VSTPluginEditor*>(getContentComponent()))
+        editor->closePluginEditor();
+    clearContentComponent();
+}
+
+void VSTPluginWindow::closeButtonPressed()
+{
+    delete this;
+}

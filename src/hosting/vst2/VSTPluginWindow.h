@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+// Where a host's next editor window opens: the top left of the last one's frame, and that frame as the window
+// manager made it, which a new window has not got yet.
+struct EditorWindowPlace
+{
+    juce::Point<int> topLeft{100, 100};
+    juce::BorderSize<int> frame;
+};
+
+// The window around a plug-in's own editor; it deletes itself when closed. It opens with its frame where the
+// last one's was, and it is kept whole on its screen where the screen can hold it, also when the plug-in's
+// editor grows. As it closes it leaves its place for the next.
+//
+// Threading: message thread only.
+class VSTPluginWindow : public juce::DocumentWindow
+{
+public:
+    /** The place must outlive the window. */
+    VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& place);
+    ~VSTPluginWindow() override;
+    void closeButtonPressed() override;
+    void moved() override;
+    void resized() override;
+    void childBoundsChanged(juce::Component* child) override;
+    void broughtToFront() override;
+
+private:
+    juce::BorderSize<int> frameSize() const;
+    void noteFrame();
+    // The framework asks for a new size at its own idea of the window's place less its idea of the frame:
+    // one learnt before the other, a size asked for moves the frame by the frame. Until the frame is
+    // known, the window first takes the place the server has it at, as the framework would once it heard,
+    // and while the window manager still frames it, the place it asked for.
+    void takeFramedPlace();
+    bool holdsContent(); // the window's size is its content's, with the border around it
+    void keepOnScreen();
+
+    EditorWindowPlace& place;
+    // The window manager's frame around this window, learnt as the window is mapped (framed), as it moves
+    // until the frame is known, and as it closes; only once the window manager has put the frame in place
+    // and shown it, and only in step with the window's place.
+    std::optional<juce::BorderSize<int>> frame;
+    bool beingFramed = false; // last seen in a frame that the window manager has not shown yet
+    juce::Point<int> askedAt; // where the frame's top left was asked to open
+};
