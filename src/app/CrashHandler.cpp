@@ -1,6 +1,7 @@
 #include "app/CrashHandler.h"
 
 #include "core/AudioThreads.h"
+#include "core/FaultAddress.h"
 #include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/vst2/PluginLibraryCode.h"
@@ -60,6 +61,22 @@ struct Line
     }
 };
 
+// Ends a thread line with the thread's id and name, and the line end.
+void addIdAndName(Line& line)
+{
+    line.add(" (id ");
+    line.addNumber((unsigned long)::syscall(SYS_gettid));
+    char name[17] = {};
+    if (::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && name[0] != 0)
+    {
+        line.add(", named ");
+        line.add(name);
+    }
+    line.add(")");
+    line.text[line.length++] = '\r';
+    line.text[line.length++] = '\n';
+}
+
 int indexOf(int signalNumber)
 {
     for (int i = 0; i < numHandled; ++i)
@@ -70,6 +87,7 @@ int indexOf(int signalNumber)
 
 void handleSignal(int signalNumber, siginfo_t* info, void* context)
 {
+    FaultAddress::note(context);
     if (auto report = reportFunction.load())
         report(signalNumber);
 
@@ -123,6 +141,23 @@ void CrashHandler::uninstall()
 
 void CrashHandler::writeThreadLine(int fileDescriptor)
 {
+    // A thread whose code was unloaded under it: its stack cannot be walked, but what it is can be told.
+    if (!FaultAddress::isInLoadedCode())
+    {
+        Line line;
+        line.add("Thread: ");
+        line.add(isMessageThread()           ? "message thread"
+                 : AudioThreads::isCurrent() ? "audio thread"
+                                             : "thread");
+        void* at[1] = {const_cast<void*>(FaultAddress::instruction())};
+        const int unloaded = PluginLibraryCode::findUnloaded(at[0]);
+        line.add(unloaded >= 0 ? ", in the unloaded plug-in " : ", in code that is no longer loaded");
+        if (unloaded >= 0)
+            line.add(PluginLibraryCode::fileName(unloaded));
+        addIdAndName(line);
+        writeAllBytes(fileDescriptor, line.text, line.length);
+        return;
+    }
     void* stack[128];
     const int depth = backtrace(stack, 128);
     // The thread's own frames begin after this report and the handler (ours) and the system's return
@@ -136,14 +171,14 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
     const int count = depth - first - 1;
     // Who started the thread: the outermost frame that is ours or a plug-in's (the system's thread
     // start and the C++ library's come before it).
-    const char* startedByPlugin = nullptr;
+    int startedByPlugin = -1;
     bool startedByUs = false;
-    for (int i = count - 1; i >= 0 && startedByPlugin == nullptr && !startedByUs; --i)
+    for (int i = count - 1; i >= 0 && startedByPlugin < 0 && !startedByUs; --i)
     {
         startedByPlugin = PluginLibraryCode::find(&frames[i], 1);
-        startedByUs = startedByPlugin == nullptr && ownCode.contains(frames[i]);
+        startedByUs = startedByPlugin < 0 && ownCode.contains(frames[i]);
     }
-    const char* inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : nullptr;
+    int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : -1;
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
     Line line;
@@ -152,36 +187,28 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
         line.add("message thread");
     else if (AudioThreads::isCurrent())
         line.add("audio thread");
-    else if (startedByPlugin != nullptr)
+    else if (startedByPlugin >= 0)
     {
         line.add("thread of the plug-in ");
-        line.add(startedByPlugin);
+        line.add(PluginLibraryCode::fileName(startedByPlugin));
         if (inPlugin == startedByPlugin)
-            inPlugin = nullptr;
+            inPlugin = -1;
     }
     else
         line.add(startedByUs ? "worker thread" : "thread of a system library");
-    if (inPlugin != nullptr)
+    if (inPlugin >= 0)
     {
         line.add(", in the plug-in ");
-        line.add(inPlugin);
+        line.add(PluginLibraryCode::fileName(inPlugin));
     }
-    line.add(" (id ");
-    line.addNumber((unsigned long)::syscall(SYS_gettid));
-    char name[17] = {};
-    if (::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && name[0] != 0)
-    {
-        line.add(", named ");
-        line.add(name);
-    }
-    line.add(")");
-    line.text[line.length++] = '\r';
-    line.text[line.length++] = '\n';
+    addIdAndName(line);
     writeAllBytes(fileDescriptor, line.text, line.length);
 }
 
 void CrashHandler::writeBacktrace(int fileDescriptor)
 {
+    if (!FaultAddress::isInLoadedCode())
+        return;
     void* frames[64];
     const int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, fileDescriptor);

@@ -35,6 +35,30 @@ void clearCurrentController(TonverraInterface* controller)
     if (currentController.compare_exchange_strong(expected, nullptr))
         currentCrashDescriptor = -1;
 }
+
+// The notice's words for what a left-out plug-in did at the last run.
+juce::String whatThePluginDid(const PluginRestoreGuard::Blame& blame)
+{
+    using Guard = PluginRestoreGuard;
+    if (blame.reason == Guard::Reason::didNotReturn)
+        return " had not finished taking back its saved state when " +
+               (blame.ending == Guard::Ending::displayLost
+                    ? "the display went away and " + getProductName() + " had to end without it"
+                    : getProductName() + " had to be ended at its quit");
+    const auto crashed = " crashed " + getProductName();
+    switch (blame.doing)
+    {
+    case Guard::Doing::playing:
+        return crashed + " while it played (in its audio processing)";
+    case Guard::Doing::called:
+        return crashed + " while " + getProductName() + " called it (its editor or its programs, say)";
+    case Guard::Doing::ownThread:
+        return crashed + " on a thread of its own (a loader it left running, say)";
+    case Guard::Doing::restoring:
+        break;
+    }
+    return crashed + " while its saved state was being restored";
+}
 } // namespace
 
 TonverraInterface::TonverraInterface(int productKind, const juce::String& version,
@@ -69,16 +93,10 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
     const auto blame = restoreGuard->takeBlame();
     if (blame.reason != PluginRestoreGuard::Reason::none)
-    {
-        const auto what = blame.reason == PluginRestoreGuard::Reason::crashed
-                              ? " crashed " + getProductName() + " while its saved state was being restored"
-                              : " had not finished taking back its saved state when " + getProductName() +
-                                    " had to be ended at its quit";
         tellUser(
-            "The plug-in " + blame.identifier + what +
+            "The plug-in " + blame.identifier + whatThePluginDid(blame) +
             ", so it is left out until you choose it again. Its state is kept in the project: choose the "
             "plug-in again to try it once more.");
-    }
 
     if (!isPlugin())
     {
@@ -432,7 +450,7 @@ void TonverraInterface::saveAtEnd()
     if (endSave == EndSave::underway)
     {
         // Ended from inside its own save: what is in memory is all there is.
-        saveWithoutPlugins();
+        saveWithoutPlugins(PluginRestoreGuard::Ending::quit);
         return;
     }
     endSave = EndSave::underway;

@@ -9,6 +9,7 @@
 #include "app/resources/ResourceArchive.h"
 #include "engine/TactusEngineObserver.h"
 #include "hosting/PluginManagerOwner.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHostProcessor.h"
 #include "platform/PlatformObserver.h"
 #include "processing/MidiProcessor.h"
@@ -29,7 +30,6 @@ class MidiOutputDevice;
 class OutputRouteManager;
 class PluginManager;
 class PluginMidiMode;
-class PluginRestoreGuard;
 class RecognitionPresetManager;
 class RecognitionPreset;
 struct SettingRange;
@@ -139,6 +139,7 @@ public:
     juce::String getProjectValue(const juce::String& key, const juce::String& defaultValue) override;
     juce::PropertySet& getGlobalSettings() override { return globalSettings; }
     PluginRestoreGuard& getRestoreGuard() override { return *restoreGuard; }
+    void slotHolds(bool instrument, const juce::String& identifier) override;
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
     bool isLicenceAgreementAccepted();
@@ -266,7 +267,7 @@ public:
     /** Writes the project and the settings as they are in memory, asking no plug-in for its state: for a
         quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck;
         it waits for a write of the same files in progress, so the last write holds the newest values. */
-    void saveWithoutPlugins();
+    void saveWithoutPlugins(PluginRestoreGuard::Ending ending);
     /** Told on the message thread at each step of the start and the shutdown and before each hosted
         plug-in is loaded or its or a script's state is asked for: a quit that moves on is told from one
         that is stuck. */
@@ -339,7 +340,8 @@ private:
     // start of the standalone, whose end no window shows: what it was and the system's reason.
     juce::String unsavedProjectText(const juce::File& file, const juce::String& whyNot) const;
     juce::String unsavedSettingsText(const juce::String& whyNot) const;
-    juce::String unsavedPluginStateText(const juce::String& identifier) const;
+    juce::String unsavedPluginStateText(const juce::String& identifier,
+                                        PluginRestoreGuard::Ending ending) const;
     void noteUnsavedAtEnd(const juce::String& text);
     void writeUnsavedAtEndNote();
     void tellUnsavedAtLastEnd();
@@ -362,7 +364,14 @@ private:
     // name or values change wholesale: saveWithoutPlugins may write from another thread.
     juce::CriticalSection fileLock;
     juce::StringArray unsavedAtEnd; // under fileLock
-    juce::String stateHandOver;     // the hosted plug-in asked for its state now; under fileLock
+    // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
+    // under fileLock.
+    struct SlotState
+    {
+        juce::String plugin;
+        bool takenAtEnd = false;
+    };
+    std::array<SlotState, 2> slotStates;
     std::function<void()> progressListener;
     juce::String pendingProjectName;
     int pendingCountdown = 0;

@@ -91,7 +91,7 @@ bool TonverraInterface::saveProject()
     return false;
 }
 
-void TonverraInterface::saveWithoutPlugins()
+void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending)
 {
     log("Quit held up: saving the settings and the project as they are");
     const juce::ScopedLock lock(fileLock);
@@ -102,9 +102,12 @@ void TonverraInterface::saveWithoutPlugins()
         if (!ProjectFile::write(file, projectSettings, &whyNot))
             noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
-    if (stateHandOver.isNotEmpty())
-        noteUnsavedAtEnd(unsavedPluginStateText(stateHandOver));
-    restoreGuard->noteQuitCut();
+    // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
+    // state call, in an editor's close before the save, in any other call of a plug-in.
+    for (const auto& slot : slotStates)
+        if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
+            noteUnsavedAtEnd(unsavedPluginStateText(slot.plugin, ending));
+    restoreGuard->noteQuitCut(ending);
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettingsText(whyNot));
     writeUnsavedAtEndNote();
@@ -132,11 +135,16 @@ juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) 
     return lost + "Check that its folder can be written and the disk is not full.";
 }
 
-juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier) const
+juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier,
+                                                       PluginRestoreGuard::Ending ending) const
 {
     return "When " + getProductName() + " last ended, the plug-in " + identifier +
-           " had not handed over its state when the quit had to be cut short, so what was changed inside the "
-           "plug-in in that run is lost. The project keeps the plug-in's state from before.";
+           " had not handed over its state when " +
+           (ending == PluginRestoreGuard::Ending::displayLost
+                ? "the display went away and " + getProductName() + " had to end without it"
+                : juce::String("the quit had to be cut short")) +
+           ", so what was changed inside the plug-in since the project was last saved is lost. The project "
+           "keeps the plug-in's state as it was saved last.";
 }
 
 void TonverraInterface::noteUnsavedAtEnd(const juce::String& text)
@@ -331,17 +339,18 @@ void TonverraInterface::storeMidiProcessorStates()
 
 void TonverraInterface::storeStateOf(PluginManager& manager)
 {
-    // A hosted plug-in may never hand its state over: a quit cut meanwhile names it to the user.
-    const auto processor = manager.getCurrentProcessor();
-    const auto asked =
-        processor != nullptr && !processor->isBuiltIn() ? manager.getCurrentIdentifier() : juce::String();
-    {
-        const juce::ScopedLock lock(fileLock);
-        stateHandOver = asked;
-    }
+    // A hosted plug-in may never hand its state over: a quit cut before the end's save has it names it.
     manager.saveState();
+    if (endSave != EndSave::underway)
+        return;
     const juce::ScopedLock lock(fileLock);
-    stateHandOver.clear();
+    slotStates[&manager == instrumentManager.get() ? 0 : 1].takenAtEnd = true;
+}
+
+void TonverraInterface::slotHolds(bool instrument, const juce::String& identifier)
+{
+    const juce::ScopedLock lock(fileLock);
+    slotStates[instrument ? 0 : 1] = {identifier, false};
 }
 
 void TonverraInterface::closeHostedPlugins()

@@ -17,6 +17,13 @@ public:
     bool contains(const void* address) const;
     /** Whether any of the addresses, such as a thread's return addresses, lies in this code. */
     bool containsAnyOf(void* const* addresses, int numAddresses) const;
+    /** Where the code begins (null when empty): an address inside it. */
+    const void* start() const { return count > 0 ? (const void*)ranges[0].begin : nullptr; }
+    /** Whether both are the code of the same library, loaded at the same place. */
+    bool sameAs(const LibraryCode& other) const
+    {
+        return count > 0 && count == other.count && ranges[0].begin == other.ranges[0].begin;
+    }
 
 private:
     struct Range

@@ -27,7 +27,7 @@ bool decodeState(const juce::String& text, juce::MemoryBlock& block)
     return block.fromBase64Encoding(text);
 }
 
-// An address in a hosted plug-in's library, by which a crash on a thread of its own is told to be its.
+// An address in a hosted plug-in's library, by which a crash in its code is told to be its.
 const void* codeOf(juce::AudioPluginInstance& instance)
 {
     auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
@@ -59,6 +59,7 @@ PluginManager::~PluginManager()
     stopTimer();
     if (auto* host = getHost())
         host->close();
+    owner.slotHolds(isInstrument, {});
     builtins.clear(); // last first
 }
 
@@ -147,6 +148,9 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     if (host == nullptr)
         return "Could not create plugin processor";
     owner.log("Loaded " + kindWord + ": " + identifier);
+    // From now on a crash in its code, wherever and whenever it comes, is blamed on it.
+    if (auto* instance = processor->getPluginInstance(); instance != nullptr && !processor->isBuiltIn())
+        owner.getRestoreGuard().hosting(identifier, codeOf(*instance));
     // As hosts do: the state goes in before the plug-in is resumed and played. A resumed plug-in may
     // run threads of its own, and the audio thread must never find it half restored.
     restoreStateOf(*processor, identifier);
@@ -154,6 +158,8 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
         processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
     host->setProcessor(processor, owner.getPitchBendRange());
     storeIdentifier(identifier);
+    // Our own instruments never hold a quit up; an outside plug-in may, and then its state is lost.
+    owner.slotHolds(isInstrument, processor->isBuiltIn() ? juce::String() : identifier);
     return {};
 }
 
@@ -165,6 +171,7 @@ void PluginManager::unload()
     if (auto* instance = processor->getPluginInstance())
         saveStateOf(*instance);
     storeIdentifier({});
+    owner.slotHolds(isInstrument, {});
     getHost()->close();
 }
 

@@ -1,8 +1,12 @@
 #include "hosting/PluginRestoreGuard.h"
 
-#include "core/LibraryCode.h"
+#include "core/AudioThreads.h"
+#include "core/FaultAddress.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
+#include "hosting/vst2/PluginLibraryCode.h"
+
+#include <juce_events/juce_events.h>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -19,16 +23,14 @@ juce::String key(const char* word)
     return juce::String(word) + getWordSizeDigits();
 }
 
-// The hand-over under way, as the crash handler reads it: plain memory, filled before the thread that
-// makes it is set (0 while there is none).
-struct HandOverRecord
-{
-    char path[4096];
-    char identifier[1024];
-    size_t identifierLength;
-    LibraryCode pluginCode;
-};
-HandOverRecord handOverRecord;
+// The words of the crash record for what the plug-in was doing, on the line after its identifier.
+const char* const doingWords[] = {"restoring", "playing", "called", "ownthread"};
+
+// What the crash handler reads: plain memory, each field filled before it is announced. The record's path
+// is set once a guard is made; the hand-over under way is set before its thread is (0 while there is none).
+char recordPath[4096];
+std::atomic<bool> hasRecordPath{false};
+char handOverIdentifier[1024];
 std::atomic<long> handOverThread{0};
 
 // The kernel's id of the calling thread; async-signal-safe.
@@ -37,13 +39,18 @@ long currentThreadId()
     return (long)::syscall(SYS_gettid);
 }
 
-void copyInto(char* destination, size_t capacity, const juce::String& text, size_t* length = nullptr)
+// Reads the framework's note of the message thread without its lock, which the crashing thread may hold.
+bool isMessageThread()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+void copyInto(char* destination, size_t capacity, const juce::String& text)
 {
     const auto bytes = text.getNumBytesAsUTF8() < capacity ? text.getNumBytesAsUTF8() : capacity - 1;
     std::memcpy(destination, text.toRawUTF8(), bytes);
     destination[bytes] = 0;
-    if (length != nullptr)
-        *length = bytes;
 }
 } // namespace
 
@@ -54,6 +61,10 @@ PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::f
 {
     leftOut.addTokens(settings.getValue(key("leftoutplugins")), "\n", {});
     leftOut.removeEmptyStrings();
+    // The guards of a process keep their record in one user folder; the last one made says where.
+    hasRecordPath.store(false);
+    copyInto(recordPath, sizeof(recordPath), crashRecord.getFullPathName());
+    hasRecordPath.store(true);
 }
 
 PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
@@ -61,17 +72,28 @@ PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
     Blame blame;
     const auto cut = settings.getValue(key("restorecutplugin"));
     if (cut.isNotEmpty())
-        blame = {cut, Reason::didNotReturn};
+        blame = {cut, Reason::didNotReturn, Doing::restoring,
+                 settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost
+                                                                         : Ending::quit};
     if (crashRecord.existsAsFile())
     {
-        const auto crashed = crashRecord.loadFileAsString();
-        if (crashed.isNotEmpty())
-            blame = {crashed, Reason::crashed};
+        // The identifier, then what it was doing (a record of an earlier version has only the identifier,
+        // written during a restore).
+        juce::StringArray lines;
+        lines.addLines(crashRecord.loadFileAsString());
+        if (lines.size() > 0 && lines[0].isNotEmpty())
+        {
+            blame = {lines[0], Reason::crashed, Doing::restoring, Ending::quit};
+            for (int i = 0; i < (int)std::size(doingWords); ++i)
+                if (lines[1] == doingWords[i])
+                    blame.doing = (Doing)i;
+        }
     }
     // The note an earlier version left before every hand-over tells nothing of how the run ended.
     const bool hadNotes = settings.containsKey(key("restoringplugin")) || cut.isNotEmpty();
     settings.removeValue(key("restoringplugin"));
     settings.removeValue(key("restorecutplugin"));
+    settings.removeValue(key("restorecutending"));
     if (blame.identifier.isNotEmpty())
     {
         leftOut.addIfNotAlreadyThere(blame.identifier);
@@ -100,13 +122,16 @@ void PluginRestoreGuard::storeLeftOut()
         settings.setValue(key("leftoutplugins"), leftOut.joinIntoString("\n"));
 }
 
+void PluginRestoreGuard::hosting(const juce::String& identifier, const void* pluginCode)
+{
+    PluginLibraryCode::setHostedName(pluginCode, identifier);
+}
+
 void PluginRestoreGuard::restore(const juce::String& identifier, const void* pluginCode,
                                  const std::function<void()>& handOver)
 {
-    handOverRecord.pluginCode = LibraryCode::containing(pluginCode);
-    copyInto(handOverRecord.path, sizeof(handOverRecord.path), crashRecord.getFullPathName());
-    copyInto(handOverRecord.identifier, sizeof(handOverRecord.identifier), identifier,
-             &handOverRecord.identifierLength);
+    hosting(identifier, pluginCode);
+    copyInto(handOverIdentifier, sizeof(handOverIdentifier), identifier);
     {
         const std::lock_guard<std::mutex> lock(underwayLock);
         underway = identifier;
@@ -120,31 +145,61 @@ void PluginRestoreGuard::restore(const juce::String& identifier, const void* plu
     }
 }
 
-void PluginRestoreGuard::noteQuitCut()
+void PluginRestoreGuard::noteQuitCut(Ending ending)
 {
     const std::lock_guard<std::mutex> lock(underwayLock);
-    if (underway.isNotEmpty())
-        settings.setValue(key("restorecutplugin"), underway);
+    if (underway.isEmpty())
+        return;
+    settings.setValue(key("restorecutplugin"), underway);
+    if (ending == Ending::displayLost)
+        settings.setValue(key("restorecutending"), "display");
 }
 
 void PluginRestoreGuard::recordFatalSignal()
 {
-    const long restoring = handOverThread.load();
-    if (restoring == 0)
+    if (!hasRecordPath.load())
         return;
-    // Beside the hand-over's own thread, a thread that runs the plug-in's code is the plug-in's doing (one
-    // it restores on, say), wherever it crashed: its stack goes through the plug-in's library. A thread
-    // that does not (another part of the program, another plug-in) is not.
-    if (restoring != currentThreadId())
+    // Blamed by code, not by moment: the innermost hosted plug-in on the crashing thread's stack (the
+    // faulting address and the return addresses), whatever thread it is and whenever it comes. Only on
+    // the thread handing a state over may a crash with no plug-in frame (one that jumped into the C
+    // library, say) still be that plug-in's.
+    void* frames[128];
+    int count = 0;
+    if (FaultAddress::isInLoadedCode())
+        count = backtrace(frames, 128);
+    else
     {
-        void* frames[128];
-        const int count = backtrace(frames, 128);
-        if (!handOverRecord.pluginCode.containsAnyOf(frames, count))
-            return;
+        // Unloaded code cannot be walked (see FaultAddress), nor is it a hosted plug-in's any more.
+        frames[0] = const_cast<void*>(FaultAddress::instruction());
+        count = 1;
     }
-    const int descriptor = ::open(handOverRecord.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const long restoring = handOverThread.load();
+    const int slot = PluginLibraryCode::find(frames, count, true);
+    const char* identifier = nullptr;
+    Doing doing = Doing::restoring;
+    if (slot >= 0)
+    {
+        identifier = PluginLibraryCode::hostedName(slot);
+        if (restoring != 0 && std::strcmp(identifier, handOverIdentifier) == 0)
+            doing = Doing::restoring;
+        else if (AudioThreads::isCurrent())
+            doing = Doing::playing;
+        else if (isMessageThread())
+            doing = Doing::called;
+        else
+            doing = Doing::ownThread;
+    }
+    else if (restoring != 0 && restoring == currentThreadId())
+        identifier = handOverIdentifier;
+    if (identifier == nullptr || identifier[0] == 0)
+        return;
+    const int descriptor = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return;
-    writeAllBytes(descriptor, handOverRecord.identifier, handOverRecord.identifierLength);
+    const char* word = doingWords[(int)doing];
+    writeAllBytes(descriptor, identifier, std::strlen(identifier));
+    writeAllBytes(descriptor, "\n", 1);
+    writeAllBytes(descriptor, word, std::strlen(word));
+    writeAllBytes(descriptor, "\n", 1);
     ::close(descriptor);
 }

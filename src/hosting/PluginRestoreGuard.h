@@ -5,16 +5,17 @@
 #include <functional>
 #include <mutex>
 
-// Keeps a hosted plug-in that takes the program down while its saved state is handed back from locking
-// the user out, and blames no plug-in for what it did not do. During a hand-over two things can be told
-// about it: a fatal signal that is the plug-in's writes a crash record file (from the crash handler,
-// async-signal-safe), and a quit that had to be cut notes the plug-in in the global settings that the cut
-// writes. A fatal signal is the plug-in's on the thread that makes the hand-over, and on any thread whose
-// stack runs through the plug-in's library (a thread it restores on); a crash on any other thread blames
-// nobody. Either one, found
-// at the next start, leaves that plug-in out until the user chooses it again, and says which of the two
-// happened. A run that ended in any other way during a hand-over (a kill, a power loss) leaves neither,
-// and the plug-in loads as usual. The list of left-out plug-ins lives in the global settings.
+// Keeps a hosted plug-in that takes the program down from locking the user out, and blames no plug-in for
+// what it did not do. Two things can be told about a plug-in: a fatal signal whose crashing thread runs
+// the plug-in's code writes a crash record file (from the crash handler, async-signal-safe), and a quit
+// that had to be cut while the plug-in's state hand-over had not returned notes the plug-in in the global
+// settings that the cut writes. A fatal signal is the plug-in's when the crashing thread's stack runs
+// through its code (its file or a library it brought, see PluginLibraryCode), on any thread and at any
+// moment: its restore, a loader it left running, its audio, a call of the program's; and on the thread
+// that hands its state over, while it does. A crash that runs through no hosted plug-in's code blames
+// nobody. Either one, found at the next start, leaves that plug-in out until the user chooses it again,
+// and says what happened. A run that ended in any other way (a kill, a power loss) leaves neither, and the
+// plug-in loads as usual. The list of left-out plug-ins lives in the global settings.
 //
 // Threading: message thread, except noteQuitCut (the thread that cuts a quit) and recordFatalSignal (a
 // signal handler on the crashing thread).
@@ -24,13 +25,29 @@ public:
     enum class Reason
     {
         none,
-        crashed,     // a fatal signal during its hand-over
+        crashed,     // a fatal signal in its code
         didNotReturn // a quit was cut while its hand-over had not returned
+    };
+    // What a plug-in that crashed was doing, as the crashing thread tells.
+    enum class Doing
+    {
+        restoring, // its saved state was being handed back
+        playing,   // on the audio thread
+        called,    // a call of the program's on its main thread (its editor, its programs)
+        ownThread  // on a thread of its own (a loader it left running, say)
+    };
+    // Why the program had to end when a quit was cut.
+    enum class Ending
+    {
+        quit,
+        displayLost
     };
     struct Blame
     {
         juce::String identifier;
         Reason reason = Reason::none;
+        Doing doing = Doing::restoring;
+        Ending ending = Ending::quit;
     };
 
     /** writeSettings writes the global settings to disk and answers whether it could; the crash record
@@ -45,17 +62,21 @@ public:
     /** The user chose the plug-in again: it loads like any other. */
     void letIn(const juce::String& identifier);
 
+    /** The program hosts the plug-in whose library holds pluginCode (its dispatcher) under identifier: a
+        crash in its code blames it from now on, until the library is unloaded. */
+    void hosting(const juce::String& identifier, const void* pluginCode);
+
     /** Runs handOver, told to the crash handler and to a quit that is cut meanwhile. pluginCode is an
-        address in the plug-in's library (its dispatcher), or null when its threads are not to be told. */
+        address in the plug-in's library (its dispatcher). */
     void restore(const juce::String& identifier, const void* pluginCode,
                  const std::function<void()>& handOver);
 
     /** A quit is being cut: a hand-over that has not returned is noted in the global settings, which the
-        caller writes next. */
-    void noteQuitCut();
+        caller writes next, with why the program had to end. */
+    void noteQuitCut(Ending ending);
 
-    /** Async-signal-safe once the crash handler is installed: a fatal signal that is the plug-in's, while
-        a hand-over is under way, writes the crash record. */
+    /** Async-signal-safe once the crash handler is installed: a fatal signal whose crashing thread runs a
+        hosted plug-in's code, or that comes on a hand-over's thread, writes the crash record. */
     static void recordFatalSignal();
 
 private:

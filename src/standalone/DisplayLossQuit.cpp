@@ -23,7 +23,7 @@ std::atomic<bool> lost{false};
 void reportLoss()
 {
     lost = true;
-    QuitWatchdog::arm();
+    QuitWatchdog::arm(QuitWatchdog::Request::displayLost);
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages != nullptr && messages->isThisTheMessageThread())
         saveAndEnd();

@@ -77,7 +77,7 @@ void MainWindowCloseWatcher::watch()
         if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)) != 0)
         {
             looking = false;
-            QuitWatchdog::arm();
+            QuitWatchdog::arm(QuitWatchdog::Request::displayLost);
             continue;
         }
         XEvent event;

@@ -23,6 +23,7 @@ constexpr long lookBeforeQuitNs = 100000000;
 
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
+std::atomic<QuitWatchdog::Request> armedBy{QuitWatchdog::Request::quit};
 std::mutex saverLock;
 std::function<void()> currentSaver;
 
@@ -104,10 +105,17 @@ void QuitWatchdog::start(int graceMs)
     std::thread(watch, graceMs).detach();
 }
 
-void QuitWatchdog::arm()
+void QuitWatchdog::arm(Request request)
 {
-    if (started.load() && !isArmed.exchange(true))
-        sem_post(&armed);
+    if (!started.load() || isArmed.exchange(true))
+        return;
+    armedBy = request;
+    sem_post(&armed);
+}
+
+QuitWatchdog::Request QuitWatchdog::firstRequest()
+{
+    return armedBy.load();
 }
 
 void QuitWatchdog::beat()

@@ -24,8 +24,17 @@ namespace QuitWatchdog
 /** Starts the watchdog's thread once per process; graceMs is how long the message thread may stand
     still during a quit. */
 void start(int graceMs);
-/** A quit was asked for: from now on a heartbeat that stands still ends the process. Async-signal-safe. */
-void arm();
+// What asked the program to end: the user or the desktop (a close, a quit signal), or the display's loss.
+enum class Request
+{
+    quit,
+    displayLost
+};
+/** A quit was asked for: from now on a heartbeat that stands still ends the process. The first request
+    is the one that counts. Async-signal-safe. */
+void arm(Request request = Request::quit);
+/** The request that armed the watchdog first. */
+Request firstRequest();
 /** The message thread made progress. */
 void beat();
 /** How long the heartbeat has stood still, in milliseconds: timed from the first call after the beat,

@@ -4,6 +4,7 @@
 #include "core/FrameworkLogger.h"
 #include "core/ProductInfo.h"
 #include "hosting/PluginProbe.h"
+#include "hosting/vst2/VSTModule.h"
 #include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/DisplayLossQuit.h"
@@ -69,13 +70,22 @@ void SKApplication::initialise(const juce::String&)
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
     controller->setProgressListener(QuitWatchdog::beat);
-    QuitWatchdog::setSaver([this] { controller->saveWithoutPlugins(); });
+    QuitWatchdog::setSaver(
+        [this]
+        {
+            controller->saveWithoutPlugins(QuitWatchdog::firstRequest() == QuitWatchdog::Request::displayLost
+                                               ? PluginRestoreGuard::Ending::displayLost
+                                               : PluginRestoreGuard::Ending::quit);
+        });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { saveWithoutDisplay(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
 
 void SKApplication::shutdown()
 {
+    // The quit closes the hosted plug-ins after it saved; a thread one left running must not find its
+    // code unloaded under it, which would turn a saved quit into a crash. The process ends soon anyway.
+    VSTModule::keepLibrariesLoaded();
     QuitWatchdog::beat();
     heartbeat.reset();
     mainWindow.reset();

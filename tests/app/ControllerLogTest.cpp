@@ -298,7 +298,8 @@ TEST(ControllerCrashLogDeathTest, TheReportNamesTheCrashingThreadAndOnlyTheHandO
         if (onHandOverThread)
         {
             ASSERT_EQ(record.size(), 1);
-            EXPECT_EQ(record[0].loadFileAsString(), "Some Effect");
+            // The plug-in, and what it was doing.
+            EXPECT_EQ(record[0].loadFileAsString(), "Some Effect\nrestoring\n");
         }
         else
             EXPECT_TRUE(record.isEmpty()) << "a crash elsewhere blamed the plug-in being restored";

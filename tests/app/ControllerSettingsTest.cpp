@@ -188,7 +188,7 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
             if (c.settingsBlocked)
                 block(home.settingsFile());
             if (c.cut)
-                controller.saveWithoutPlugins();
+                controller.saveWithoutPlugins(PluginRestoreGuard::Ending::quit);
             else
                 controller.shutdown();
             project.deleteRecursively();

@@ -53,7 +53,10 @@ enum class Crash
     messageThread,
     messageThreadInAPlugin,
     pluginsOwnThread,
+    pluginsCoreLibraryThread,
+    pluginsOpenedCoreLibraryThread,
     ourWorker,
+    threadOutlivingItsPlugin,
     audioThread,
     systemLibraryThread
 };
@@ -71,10 +74,22 @@ void crashAs(const juce::File& report, Crash crash)
         break;
     case Crash::messageThreadInAPlugin:
     case Crash::pluginsOwnThread:
-        // The first crashes in its state call, the second on a worker it restores on.
-        if (auto plugin = hostedFixture(crash == Crash::pluginsOwnThread ? "fx_workercrash" : "fx_badchunk"))
+    case Crash::pluginsCoreLibraryThread:
+    case Crash::pluginsOpenedCoreLibraryThread:
+        // The first crashes in its state call, the others on a worker they restore on: in the plug-in's
+        // file, in the core library the file is linked to, in the core library it loads when opened.
+        if (auto plugin = hostedFixture(crash == Crash::pluginsOwnThread                 ? "fx_workercrash"
+                                        : crash == Crash::pluginsCoreLibraryThread       ? "fx_thincore"
+                                        : crash == Crash::pluginsOpenedCoreLibraryThread ? "fx_opencore"
+                                                                                         : "fx_badchunk"))
             plugin->setStateInformation("BAD!", 4);
         break;
+    case Crash::threadOutlivingItsPlugin:
+        // Its thread, started at the resume, runs on after the plug-in is closed and its library unloaded.
+        if (auto plugin = hostedFixture("fx_outlive"))
+            plugin->prepareToPlay(44100.0, 512);
+        for (;;)
+            pause();
     case Crash::ourWorker:
         std::thread(
             []
@@ -124,7 +139,8 @@ bool endedByTheCrash(int status)
 }
 
 // The crash report's thread line says what the crashing thread is, beside its id and name, so that a
-// report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart.
+// report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart. A
+// plug-in's thread is one that runs its code, also the code of a library the plug-in brought with it.
 TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
 {
     const struct
@@ -135,7 +151,10 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         {Crash::messageThread, "Thread: message thread (id "},
         {Crash::messageThreadInAPlugin, "Thread: message thread, in the plug-in fx_badchunk.so (id "},
         {Crash::pluginsOwnThread, "Thread: thread of the plug-in fx_workercrash.so (id "},
+        {Crash::pluginsCoreLibraryThread, "Thread: thread of the plug-in fx_thincore.so (id "},
+        {Crash::pluginsOpenedCoreLibraryThread, "Thread: thread of the plug-in fx_opencore.so (id "},
         {Crash::ourWorker, "Thread: worker thread (id "},
+        {Crash::threadOutlivingItsPlugin, "Thread: thread, in the unloaded plug-in fx_outlive.so (id "},
         {Crash::audioThread, "Thread: audio thread (id "},
         {Crash::systemLibraryThread, "Thread: thread of a system library (id "},
     };

@@ -1,6 +1,7 @@
 #include "HostingTestSupport.h"
 
 #include "app/CrashHandler.h"
+#include "core/AudioThreads.h"
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 
@@ -30,38 +31,81 @@ void crashOnAThreadOfTheProgram()
 
 enum class Crash
 {
-    handOverThread, // the restored plug-in's effSetChunk itself
-    pluginsWorker,  // a worker the restored plug-in starts in effSetChunk
-    programsThread, // a thread of the program, meanwhile
-    otherPluginsWorker,
-    noHandOver
+    handOverThread,     // the restored plug-in's effSetChunk itself
+    pluginsWorker,      // a worker the restored plug-in starts in effSetChunk
+    coreLibraryWorker,  // a worker of the core library the restored plug-in's file is linked to
+    loaderLeftRunning,  // a loader the plug-in leaves running after effSetChunk returned
+    audioThread,        // the plug-in's audio callback, with the state it took
+    messageThread,      // a call of the program's on its main thread, with no hand-over under way
+    programsThread,     // a thread of the program, during the hand-over
+    otherPluginsWorker, // a worker of another hosted plug-in (in the core library it opened), meanwhile
+    unhostedWorker,     // a worker of a plug-in the program does not host in a slot, during the hand-over
+    noHandOver          // a thread of the program, with no hand-over under way
 };
 
-// Runs in the child: the crash handler reports as in the program, then the crash.
-void crashWhileRestoring(const juce::File& folder, Crash crash)
+const char* fixtureOf(Crash crash)
 {
+    switch (crash)
+    {
+    case Crash::handOverThread:
+    case Crash::messageThread:
+        return "fx_badchunk";
+    case Crash::pluginsWorker:
+        return "fx_workercrash";
+    case Crash::coreLibraryWorker:
+        return "fx_thincore";
+    case Crash::loaderLeftRunning:
+        return "fx_lateloader";
+    case Crash::audioThread:
+        return "fx_playcrash";
+    default:
+        return "fx_synth";
+    }
+}
+
+// Runs in the child: the crash handler reports as in the program, then the crash.
+void crashWhileHosting(const juce::File& folder, Crash crash)
+{
+    juce::ScopedJuceInitialiser_GUI messageThread; // this thread
     CrashHandler::install([](int) { PluginRestoreGuard::recordFatalSignal(); });
-    auto restored = createVstInstance(fixturePlugin(crash == Crash::handOverThread  ? "fx_badchunk"
-                                                    : crash == Crash::pluginsWorker ? "fx_workercrash"
-                                                                                    : "fx_synth"));
-    auto other = createVstInstance(fixturePlugin("fx_workercrash"));
+    auto restored = createVstInstance(fixturePlugin(fixtureOf(crash)));
+    auto other = createVstInstance(fixturePlugin("fx_opencore"));
     if (restored == nullptr || other == nullptr)
         std::_Exit(3);
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, folder);
+    guard.hosting("Some Instrument", codeOf(*restored));
+    if (crash != Crash::unhostedWorker)
+        guard.hosting("Other Effect", codeOf(*other));
     if (crash == Crash::noHandOver)
         crashOnAThreadOfTheProgram();
+    if (crash == Crash::messageThread)
+        handBack(*restored);
     guard.restore("Some Instrument", codeOf(*restored),
                   [&]
                   {
                       if (crash == Crash::programsThread)
                           crashOnAThreadOfTheProgram();
-                      else if (crash == Crash::otherPluginsWorker)
+                      else if (crash == Crash::otherPluginsWorker || crash == Crash::unhostedWorker)
                           handBack(*other);
                       else
                           handBack(*restored);
                   });
+    if (crash == Crash::audioThread)
+        std::thread(
+            [&]
+            {
+                AudioThreads::noteCurrent();
+                restored->prepareToPlay(44100.0, 64);
+                juce::AudioBuffer<float> buffer(2, 64);
+                juce::MidiBuffer midi;
+                restored->processBlock(buffer, midi);
+            })
+            .join();
+    if (crash == Crash::loaderLeftRunning)
+        for (;;)
+            pause();
     std::_Exit(4);
 }
 
@@ -73,23 +117,31 @@ bool endedByTheCrash(int status)
             WEXITSTATUS(status) != 4);
 }
 
-// A crash during a hand-over is the restored plug-in's when it happens on the thread that hands the state
-// over or on a thread that runs the plug-in's code, such as a worker it restores on: that blames the
-// plug-in at the next start. A crash on another thread of the program, or on another plug-in's worker,
-// meanwhile, or with no hand-over under way, blames nobody.
-TEST(PluginRestoreGuardDeathTest, OnlyACrashOfTheRestoredPluginsOwnBlamesIt)
+// A crash is a hosted plug-in's when the crashing thread runs its code (its file or the core library it
+// brought), whatever the thread and whenever it comes: that blames the plug-in at the next start and says
+// what it was doing. A crash on the thread that hands a state over is the restored plug-in's too. A crash
+// on a thread of the program, or in the code of a plug-in the program hosts in no slot, blames nobody; one
+// in another hosted plug-in's code during a hand-over blames that one, not the one restored.
+TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
 {
+    using Doing = PluginRestoreGuard::Doing;
     const struct
     {
         const char* what;
         Crash crash;
-        bool blamed;
+        const char* blamed;
+        Doing doing;
     } cases[] = {
-        {"on the hand-over thread", Crash::handOverThread, true},
-        {"on the plug-in's own worker", Crash::pluginsWorker, true},
-        {"on a thread of the program", Crash::programsThread, false},
-        {"on another plug-in's worker", Crash::otherPluginsWorker, false},
-        {"with no hand-over under way", Crash::noHandOver, false},
+        {"on the hand-over thread", Crash::handOverThread, "Some Instrument", Doing::restoring},
+        {"on the plug-in's own worker", Crash::pluginsWorker, "Some Instrument", Doing::restoring},
+        {"on its core library's worker", Crash::coreLibraryWorker, "Some Instrument", Doing::restoring},
+        {"on a loader left running", Crash::loaderLeftRunning, "Some Instrument", Doing::ownThread},
+        {"in its audio callback", Crash::audioThread, "Some Instrument", Doing::playing},
+        {"in a call on the message thread", Crash::messageThread, "Some Instrument", Doing::called},
+        {"on another hosted plug-in's worker", Crash::otherPluginsWorker, "Other Effect", Doing::ownThread},
+        {"on a thread of the program", Crash::programsThread, "", Doing::restoring},
+        {"on an unhosted plug-in's worker", Crash::unhostedWorker, "", Doing::restoring},
+        {"with no hand-over under way", Crash::noHandOver, "", Doing::restoring},
     };
     for (const auto& c : cases)
     {
@@ -97,17 +149,41 @@ TEST(PluginRestoreGuardDeathTest, OnlyACrashOfTheRestoredPluginsOwnBlamesIt)
         const juce::TemporaryFile folderName;
         const auto folder = folderName.getFile();
         ASSERT_TRUE(folder.createDirectory());
-        EXPECT_EXIT(crashWhileRestoring(folder, c.crash), endedByTheCrash, "");
+        EXPECT_EXIT(crashWhileHosting(folder, c.crash), endedByTheCrash, "");
 
         juce::PropertySet settings;
         PluginRestoreGuard next(
             settings, [] { return true; }, folder);
         const auto blame = next.takeBlame();
+        const bool blamed = juce::String(c.blamed).isNotEmpty();
         EXPECT_EQ(blame.reason,
-                  c.blamed ? PluginRestoreGuard::Reason::crashed : PluginRestoreGuard::Reason::none);
-        EXPECT_EQ(blame.identifier, c.blamed ? "Some Instrument" : "");
-        EXPECT_EQ(next.isLeftOut("Some Instrument"), c.blamed);
+                  blamed ? PluginRestoreGuard::Reason::crashed : PluginRestoreGuard::Reason::none);
+        EXPECT_EQ(blame.identifier, c.blamed);
+        if (blamed)
+        {
+            EXPECT_EQ(blame.doing, c.doing);
+        }
+        EXPECT_EQ(next.isLeftOut("Some Instrument"), juce::String(c.blamed) == "Some Instrument");
+        EXPECT_EQ(next.isLeftOut("Other Effect"), juce::String(c.blamed) == "Other Effect");
         folder.deleteRecursively();
     }
+}
+
+// A crash record of an earlier version holds only the identifier, written during a restore.
+TEST(PluginRestoreGuard, AnEarlierVersionsCrashRecordBlamesTheRestore)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    folder.getChildFile("restorecrash64").replaceWithText("Some Instrument");
+    juce::PropertySet settings;
+    PluginRestoreGuard guard(
+        settings, [] { return true; }, folder);
+    const auto blame = guard.takeBlame();
+    EXPECT_EQ(blame.identifier, "Some Instrument");
+    EXPECT_EQ(blame.reason, PluginRestoreGuard::Reason::crashed);
+    EXPECT_EQ(blame.doing, PluginRestoreGuard::Doing::restoring);
+    EXPECT_FALSE(folder.getChildFile("restorecrash64").exists());
+    folder.deleteRecursively();
 }
 } // namespace

@@ -2,6 +2,8 @@
 // a temporary HOME: whatever a plug-in does, the user is never locked out and the program ends when told.
 #include "ProgramHome.h"
 
+#include "support/JackTestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -41,32 +43,55 @@ struct SlowChunkHome : ProgramHome
 const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
 } // namespace
 
-// A plug-in whose state crashes it when handed back ends one run, whether it crashes in the hand-over
-// itself or on a worker thread of its own that it restores on. The next starts come up without it, the
-// first one says why, and the project keeps the choice and the state for the day it is chosen again.
-TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosenAgain)
+// A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
+// the hand-over of its state itself, on a worker it restores on (in its own file, or in the core library
+// its file is linked to), on a loader it leaves running after the hand-over returned, in its audio callback
+// with the state it took. The next starts come up without it, the first one says which plug-in it was and
+// what it was doing, and the project keeps the choice and the state for the day it is chosen again.
+TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAgain)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server; // the audio callback runs only with a device that plays
+    const juce::String restoring = " crashed Tonverra while its saved state was being restored";
     const struct
     {
         const char* fixture;
         const char* name;
         const char* crashingThread; // as the crash report names it
+        juce::String told;
+        bool plays;
     } plugins[] = {
-        {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id "},
-        {"fx_workercrash", "TN Worker Crash", "Thread: thread of the plug-in fx_workercrash.so (id "},
+        {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id ",
+         restoring},
+        {"fx_workercrash", "TN Worker Crash", "Thread: thread of the plug-in fx_workercrash.so (id ",
+         restoring},
+        {"fx_thincore", "TN Thin Core", "Thread: thread of the plug-in fx_thincore.so (id ", restoring},
+        {"fx_lateloader", "TN Late Loader", "Thread: thread of the plug-in fx_lateloader.so (id ",
+         " crashed Tonverra on a thread of its own (a loader it left running, say)"},
+        {"fx_playcrash", "TN Play Crash", "Thread: audio thread, in the plug-in fx_playcrash.so (id ",
+         " crashed Tonverra while it played (in its audio processing)", true},
     };
     for (const auto& plugin : plugins)
     {
         SCOPED_TRACE(plugin.fixture);
+        if (plugin.plays && !server.exists())
+        {
+            ADD_FAILURE() << "no JACK server to play on";
+            continue;
+        }
         const juce::String identifier = juce::String(plugin.name) + " (VST)";
         ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock("BAD!", 4));
+        if (plugin.plays)
+            ASSERT_TRUE(home.playOnJack());
         const auto state = home.projectValue("instrumentstate64");
 
         ProgramProcess first;
         ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
-        ASSERT_TRUE(first.waitForEnd(60000));
+        const bool ended = first.waitForEnd(60000);
+        if (!ended)
+            first.kill();
+        ASSERT_TRUE(ended) << home.log();
         // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
         EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
         EXPECT_TRUE(home.log().contains("Crash:\r\n" + juce::String(plugin.crashingThread))) << home.log();
@@ -78,9 +103,7 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsRestoreIsLeftOutUntilChosen
             ProgramProcess next;
             ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
             const auto log = home.log().substring(logged);
-            EXPECT_EQ(log.contains("The plug-in " + identifier +
-                                   " crashed Tonverra while its saved state was being restored" +
-                                   leftOutUntilChosen),
+            EXPECT_EQ(log.contains("The plug-in " + identifier + plugin.told + leftOutUntilChosen),
                       start == 2)
                 << log;
             EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
@@ -228,4 +251,31 @@ TEST(HostedPluginProgramDisplay, SigtermEndsTheProgramWhenAPluginDoesNotReturn)
     // What the run changed in memory reached the disk: the page it showed, the project's choice.
     EXPECT_TRUE(home.settingsFile().loadFileAsString().contains("\"startmode\""));
     EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Stuck (VST)");
+}
+
+// A plug-in that leaves a thread of its own running after it is closed: once the quit has saved, nothing
+// that thread does turns the end into a crash. Three quits, each ending with 0 and no crash report.
+TEST(HostedPluginProgramDisplay, APluginThreadOutlivingItsPluginLeavesTheQuitEndingWithZero)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ProgramHome home("fx_outlive", "TN Outlive", {});
+    for (int start = 1; start <= 3; ++start)
+    {
+        SCOPED_TRACE(start);
+        const int logged = home.log().length();
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        EXPECT_TRUE(home.log().substring(logged).contains("Loaded instrument: TN Outlive (VST)"));
+        kill(program.getProcessId(), SIGTERM);
+        const bool ended = program.waitForEnd(60000);
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_FALSE(program.endedBySignal()) << program.describeEnd() << home.log().substring(logged);
+        EXPECT_EQ(program.getExitCode(), 0);
+        const auto log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("Exit End")) << log;
+        EXPECT_FALSE(log.contains("Crash:")) << log;
+    }
 }

@@ -36,6 +36,45 @@ struct ProgramHome
     }
     ~ProgramHome() { folder.deleteRecursively(); }
 
+    /** The user shows a second fixture plug-in too and chose it as the project's effect. */
+    bool addEffect(const char* fixture, const juce::String& name) const
+    {
+        juce::PropertySet settings;
+        juce::File keptAside;
+        SettingsFile file(settingsFile());
+        file.read(settings, keptAside);
+        juce::KnownPluginList shown;
+        if (auto xml = settings.getXmlValue("selectedplugins64"))
+            shown.recreateFromXml(*xml);
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat().findAllTypesForFile(found, fixturePlugin(fixture));
+        for (auto* description : found)
+            shown.addType(*description);
+        settings.setValue("selectedplugins64", shown.createXml().get());
+
+        juce::PropertySet project;
+        if (auto document = ProjectFile::parse(projectFile().loadFileAsString()))
+            ProjectFile::readInto(*document, project);
+        project.setValue("effectplugin64", name + " (VST)");
+        return !found.isEmpty() && file.write(settings) && ProjectFile::write(projectFile(), project);
+    }
+
+    /** The user chose the JACK server's devices (the server this process's clients use), so that the
+        program plays. */
+    bool playOnJack() const
+    {
+        juce::PropertySet settings;
+        juce::File keptAside;
+        SettingsFile file(settingsFile());
+        file.read(settings, keptAside);
+        juce::XmlElement setup("DEVICESETUP");
+        setup.setAttribute("deviceType", "JACK");
+        setup.setAttribute("audioOutputDeviceName", "system");
+        setup.setAttribute("audioInputDeviceName", "system");
+        settings.setValue("audiosystem", &setup);
+        return file.write(settings);
+    }
+
     static juce::String fixturePlugin(const char* name)
     {
         return juce::String(TN_VST_FIXTURE_DIR) + "/" + name + ".so";

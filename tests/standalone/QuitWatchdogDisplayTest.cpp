@@ -209,16 +209,30 @@ TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
     EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
 }
 
-// The plug-in never hands its state over at the quit, so the watchdog cuts it: what was changed inside the
-// plug-in in that run is lost. The cut run's log names the plug-in, and the next start tells the user
-// once.
-TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStateWasLost)
+// A quit the watchdog has to cut, wherever a hosted plug-in holds the message thread: in its state call at
+// the quit's save, or in another call before the save began (the plug-in's program, which the program asks
+// twice a second). Every hosted plug-in whose state the quit had not taken yet is lost for that run: the
+// cut run's log names each, and the next start tells the user each once.
+TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", "600000"}});
-    const juce::String told = "When Tonverra last ended, the plug-in TN Slow Chunk (VST) had not handed over "
-                              "its state when the quit had to be cut short";
+    const struct
+    {
+        const char* what;
+        const char* getChunkMs;
+        bool holdInProgram;
+        bool withEffect;
+    } cases[] = {
+        {"held in the instrument's state call", "600000", false, false},
+        {"held in the instrument's program", "0", true, false},
+        {"held in the instrument's state call, the effect's state not yet taken", "600000", false, true},
+    };
+    const auto told = [](const juce::String& identifier)
+    {
+        return "When Tonverra last ended, the plug-in " + identifier +
+               " had not handed over its state when the quit had to be cut short";
+    };
     const auto count = [](const juce::String& text, const juce::String& part)
     {
         int found = 0;
@@ -226,33 +240,59 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStateWasLost)
             ++found;
         return found;
     };
-
-    ProgramProcess cut;
-    ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
-    kill(cut.getProcessId(), SIGTERM);
-    const bool ended = cut.waitForEnd(60000);
-    if (!ended)
-        cut.kill();
-    ASSERT_TRUE(ended) << home.log();
-    EXPECT_EQ(cut.getExitCode(), 0);
-    const auto cutLog = home.log();
-    const auto cutAt = cutLog.indexOf("Quit held up");
-    ASSERT_GE(cutAt, 0) << cutLog;
-    EXPECT_TRUE(cutLog.substring(cutAt).contains("TN Slow Chunk (VST) had not handed over its state"))
-        << cutLog;
-    EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
-
-    for (int start = 0; start < 2; ++start)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(start == 0 ? "the next start" : "the one after");
+        SCOPED_TRACE(c.what);
+        SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", c.getChunkMs}});
+        const auto hold = home.folder.getChildFile("hold");
+        home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
+        juce::StringArray lost{"TN Slow Chunk (VST)"};
+        if (c.withEffect)
+        {
+            ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect"));
+            lost.add("TN Test Effect (VST)");
+        }
+
+        ProgramProcess cut;
+        ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
+        for (const auto& identifier : lost)
+            ASSERT_TRUE(home.log().contains(
+                "Loaded " + juce::String(identifier.startsWith("TN Slow") ? "instrument" : "effect") + ": " +
+                identifier))
+                << home.log();
+        if (c.holdInProgram)
+        {
+            ASSERT_TRUE(hold.create());
+            ASSERT_TRUE(waitFor([&] { return home.traced("held") > 0; }, 30000));
+        }
+        kill(cut.getProcessId(), SIGTERM);
+        const bool ended = cut.waitForEnd(60000);
+        if (!ended)
+            cut.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_EQ(cut.getExitCode(), 0);
+        const auto cutLog = home.log();
+        const auto cutAt = cutLog.indexOf("Quit held up");
+        ASSERT_GE(cutAt, 0) << cutLog;
+        for (const auto& identifier : lost)
+            EXPECT_TRUE(cutLog.substring(cutAt).contains(identifier + " had not handed over its state"))
+                << cutLog;
+        EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+
+        hold.deleteFile();
         home.extraEnvironment["TN_SLOW_CHUNK_GET_MS"] = "0";
-        const int before = home.log().length();
-        ProgramProcess next;
-        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
-        kill(next.getProcessId(), SIGTERM);
-        ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
-        EXPECT_EQ(count(home.log().substring(before), told), start == 0 ? 1 : 0)
-            << home.log().substring(before);
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE(start == 0 ? "the next start" : "the one after");
+            const int before = home.log().length();
+            ProgramProcess next;
+            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+            kill(next.getProcessId(), SIGTERM);
+            ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
+            const auto log = home.log().substring(before);
+            for (const auto& identifier : lost)
+                EXPECT_EQ(count(log, told(identifier)), start == 0 ? 1 : 0) << log;
+        }
     }
 }
 
@@ -434,6 +474,50 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
     EXPECT_EQ(home.projectValue("pitchshift"), "12");
     // The state the plug-in handed over at the user's Save, which the project on disk does not hold.
     EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+}
+
+// The display goes away while a plug-in takes its saved state back so slowly that the watchdog has to end
+// the program: nobody asked it to quit, and the next start says what happened, not a quit.
+TEST(QuitWatchdogDisplay, ADisplayLostDuringASlowRestoreIsToldAsSuchAtTheNextStart)
+{
+    if (jack_test::findOnPath("Xvfb") == juce::File())
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display for the next start";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_SET_MS", "120000"}});
+    const auto testDisplay = juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).toStdString();
+    {
+        PrivateDisplay screen;
+        ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+        home.extraEnvironment["DISPLAY"] = screen.getName().toStdString();
+        home.extraEnvironment["JACK_NO_START_SERVER"] = "1";
+        ProgramProcess first;
+        ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
+        ASSERT_TRUE(waitFor([&] { return home.traced("set begin") > 0 || !first.isRunning(); }, 60000));
+        ASSERT_TRUE(first.isRunning()) << home.log();
+        screen.stop();
+        const bool ended = first.waitForEnd(60000);
+        if (!ended)
+            first.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_FALSE(first.endedBySignal());
+        EXPECT_EQ(first.getExitCode(), 0) << first.getStandardError();
+    }
+
+    home.extraEnvironment["DISPLAY"] = testDisplay;
+    home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
+    const int logged = home.log().length();
+    ProgramProcess second;
+    ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+    const auto log = home.log().substring(logged);
+    EXPECT_TRUE(
+        log.contains("The plug-in TN Slow Chunk (VST) had not finished taking back its saved state when "
+                     "the display went away and Tonverra had to end without it"))
+        << log;
+    EXPECT_FALSE(log.contains("at its quit")) << log;
+    kill(second.getProcessId(), SIGTERM);
+    ASSERT_TRUE(second.waitForEnd(60000));
+    EXPECT_EQ(second.getExitCode(), 0);
 }
 
 // Every way the program is asked to end runs the one quit: the settings, the project with the user's

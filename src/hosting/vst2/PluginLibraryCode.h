@@ -1,20 +1,40 @@
 #pragma once
 
+#include "core/LoadedLibraries.h"
+
 #include <juce_core/juce_core.h>
 
 // The code of every plug-in library loaded into the process, with the library's file name, so that the
-// crash report can name the plug-in whose code a crashing thread runs (see LibraryCode).
+// crash handler can name the plug-in whose code a crashing thread runs (see LibraryCode). A plug-in's code
+// is its own file and every library that came into the process with it: those its file needs (a thin VST
+// file linked to its own core library) and those it loads itself while the host calls it. A library the
+// program had loaded before is nobody's, as it is shared. Once the program hosts a library's plug-in in a
+// slot, the slot's name for it goes beside the file name, for the crash record.
 //
-// Threading: add and remove on the thread that loads and unloads the library; find on any thread, a
-// signal handler included.
+// Threading: add, addLoadedSince, remove and setHostedName on any thread but an audio thread (the loader's
+// list is read); find, fileName and hostedName on any thread, a signal handler included.
 namespace PluginLibraryCode
 {
-/** Notes the library that holds addressInLibrary under name; the slot to remove, or -1 when all are
-    taken. */
-int add(const void* addressInLibrary, const juce::String& name);
-/** Before the library is unloaded. */
+/** Notes the library that holds addressInLibrary under name, with the libraries loaded since before; the
+    slot to remove, or -1 when all are taken. */
+int add(const void* addressInLibrary, const juce::String& name, const LoadedLibraries& before);
+/** The plug-in in slot may have loaded libraries since before (during a call): they are its code too. */
+void addLoadedSince(int slot, const LoadedLibraries& before);
+/** Before the library is unloaded; its code is remembered as unloaded until its slot is taken again. */
 void remove(int slot);
-/** Async-signal-safe: the name of the noted library that holds the first of the addresses that lies in
-    one (for a stack's return addresses, the innermost plug-in), or null. */
-const char* find(void* const* addresses, int numAddresses);
+/** The name under which the program hosts the plug-in whose library holds addressInLibrary; empty to take
+    it back. */
+void setHostedName(const void* addressInLibrary, const juce::String& name);
+
+/** Async-signal-safe: the slot of the noted plug-in whose code holds the first of the addresses that lies
+    in one (for a stack's return addresses, the innermost plug-in), or -1; only slots with a hosted name
+    when hostedOnly. */
+int find(void* const* addresses, int numAddresses, bool hostedOnly = false);
+/** Async-signal-safe: the library's file name, and the name it is hosted under (empty when none), of a
+    slot that find answered. */
+const char* fileName(int slot);
+/** Async-signal-safe: the slot of a plug-in library unloaded since whose code held address, or -1: the
+    crash report names it for a thread that outlived it. */
+int findUnloaded(const void* address);
+const char* hostedName(int slot);
 } // namespace PluginLibraryCode

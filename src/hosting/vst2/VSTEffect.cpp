@@ -35,6 +35,23 @@ void copyText(void* destination, const char* text, size_t capacity)
     std::strncpy(out, text, capacity - 1);
     out[capacity - 1] = 0;
 }
+// The calls in which plug-ins set themselves up and may load libraries of their own (a core library, the
+// editor's toolkit), which are their code from then on. Only these pay for a look at the loader's list,
+// and none of them comes on an audio thread.
+bool mayLoadLibraries(VstInt32 opcode)
+{
+    switch (opcode)
+    {
+    case effOpen:
+    case effMainsChanged:
+    case effSetChunk:
+    case effSetProgram:
+    case effEditOpen:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 std::unique_ptr<VSTEffect> VSTEffect::open(VSTModule::Ptr module, int shellId, juce::String& error)
@@ -49,7 +66,9 @@ std::unique_ptr<VSTEffect> VSTEffect::open(VSTModule::Ptr module, int shellId, j
 
     auto* previous = effectBeingOpened;
     effectBeingOpened = result.get();
+    const auto before = LoadedLibraries::now();
     AEffect* effect = result->module->getEntry()(hostCallback);
+    result->module->noteLibrariesLoadedSince(before);
     effectBeingOpened = previous;
 
     if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr)
@@ -74,7 +93,12 @@ VSTEffect::~VSTEffect()
 
 VstIntPtr VSTEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const
 {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    if (!mayLoadLibraries(opcode))
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    const auto before = LoadedLibraries::now();
+    const auto result = effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    module->noteLibrariesLoadedSince(before);
+    return result;
 }
 
 juce::String VSTEffect::getText(VstInt32 opcode, VstInt32 index) const

@@ -3,6 +3,7 @@
 #include "core/Utf8.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -14,6 +15,8 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
         return nullptr;
     }
 
+    // What the library brings with it (the libraries it needs) is its code too.
+    const auto before = LoadedLibraries::now();
     // RTLD_LOCAL keeps each plug-in's symbols to itself, so two plug-ins built from the same
     // framework do not bind to each other's copies.
     void* handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -40,7 +43,7 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
         return nullptr;
     }
 
-    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file));
+    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file, before));
 }
 
 bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
@@ -53,14 +56,31 @@ bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
     return withoutEntry;
 }
 
-VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f)
+VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f, const LoadedLibraries& before)
     : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString()),
-      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f.getFileName()))
+      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f.getFileName(), before))
 {
+}
+
+void VSTModule::noteLibrariesLoadedSince(const LoadedLibraries& before) const
+{
+    PluginLibraryCode::addLoadedSince(codeSlot, before);
+}
+
+namespace
+{
+std::atomic<bool> keepingLoaded{false};
+} // namespace
+
+void VSTModule::keepLibrariesLoaded()
+{
+    keepingLoaded = true;
 }
 
 VSTModule::~VSTModule()
 {
+    if (keepingLoaded.load())
+        return; // the code stays, and so does its note for the crash report
     PluginLibraryCode::remove(codeSlot);
     dlclose(handle);
 }

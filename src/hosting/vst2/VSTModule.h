@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadedLibraries.h"
 #include "hosting/vst2/Vst2Abi.h"
 
 #include <juce_core/juce_core.h>
@@ -27,13 +28,19 @@ public:
 
     ~VSTModule();
 
+    /** From now on no plug-in library is unloaded, for the rest of the process: at the program's end, once
+        everything is saved, a thread a plug-in left running must not find its code gone. */
+    static void keepLibrariesLoaded();
+
     VstPluginMainProc getEntry() const { return entry; }
     const juce::File& getFile() const { return file; }
     /** The library's folder as a zero-terminated text the plug-in may keep a pointer to. */
     const char* getFolderPath() const { return folder.c_str(); }
+    /** The plug-in may have loaded libraries of its own since before: they count as its code. */
+    void noteLibrariesLoadedSince(const LoadedLibraries& before) const;
 
 private:
-    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file);
+    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file, const LoadedLibraries& before);
 
     void* handle;
     VstPluginMainProc entry;

@@ -1,0 +1,18 @@
+#pragma once
+
+// The instruction a fatal signal interrupted, as the crash handler notes it, so that whoever reports the
+// crash can tell whether the crashing thread's stack may be walked: the unwinder reads the code at that
+// address, and where it is no longer loaded (a library unloaded while a thread of it still ran) the walk
+// would itself fault inside the handler and end the process with nothing reported.
+//
+// Threading: note and the questions in the signal handler of the crashing thread (async-signal-safe); one
+// crash at a time is told truly.
+namespace FaultAddress
+{
+/** From the signal handler's context argument. */
+void note(const void* signalContext);
+/** The interrupted instruction, or null when none is noted. */
+const void* instruction();
+/** False when the interrupted instruction lies in no mapped memory, so that the stack is not to be walked. */
+bool isInLoadedCode();
+} // namespace FaultAddress
