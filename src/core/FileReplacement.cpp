@@ -35,7 +35,8 @@ juce::File temporaryFor(const juce::File& target)
     char hex[hexDigits + 1];
     std::snprintf(hex, sizeof(hex), "%016llx",
                   (unsigned long long)juce::Random::getSystemRandom().nextInt64());
-    return target.getSiblingFile("." + target.getFileName() + writerMark + hex + temporaryEnding);
+    return target.getSiblingFile("." + target.getFileName() + writerMark + juce::String(hex) +
+                                 temporaryEnding);
 }
 
 bool isTemporaryName(const juce::String& name)
