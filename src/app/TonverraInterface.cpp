@@ -91,8 +91,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
 
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
-    const auto blame = restoreGuard->takeBlame();
-    if (blame.reason != PluginRestoreGuard::Reason::none)
+    for (const auto& blame : restoreGuard->takeBlame())
         tellUser(
             "The plug-in " + blame.identifier + whatThePluginDid(blame) +
             ", so it is left out until you choose it again. Its state is kept in the project: choose the "
