@@ -19,9 +19,9 @@ const void* codeOf(juce::AudioPluginInstance& instance)
     return reinterpret_cast<const void*>(hosted.getEffect().get()->dispatcher);
 }
 
-void handBack(juce::AudioPluginInstance& instance)
+void handBack(juce::AudioPluginInstance& instance, const char* state = "BAD!")
 {
-    instance.setStateInformation("BAD!", 4);
+    instance.setStateInformation(state, 4);
 }
 
 void crashOnAThreadOfTheProgram()
@@ -42,8 +42,15 @@ enum class Crash
     unhostedWorker,     // a worker of a plug-in the program does not host in a slot, during the hand-over
     noHandOver,         // a thread of the program, with no hand-over under way
     lateCore,           // a thread of the core library the plug-in loaded later on a thread of its own
-    lateCoreBeside      // the same, with the other plug-in hosted from the same folder
+    lateCoreBeside,     // the same, with the other plug-in hosted from the same folder
+    sharedCoreCall,     // the core library two hosted plug-ins share, called by the restored one's file
+    sharedCoreThread    // a thread of that shared core library, after the hand-over
 };
+
+bool sharesCore(Crash crash)
+{
+    return crash == Crash::sharedCoreCall || crash == Crash::sharedCoreThread;
+}
 
 const char* fixtureOf(Crash crash)
 {
@@ -63,6 +70,9 @@ const char* fixtureOf(Crash crash)
     case Crash::lateCore:
     case Crash::lateCoreBeside:
         return "fx_latecore";
+    case Crash::sharedCoreCall:
+    case Crash::sharedCoreThread:
+        return "fx_thineffect";
     default:
         return "fx_synth";
     }
@@ -73,8 +83,9 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
 {
     juce::ScopedJuceInitialiser_GUI messageThread; // this thread
     CrashHandler::install([](int) { PluginRestoreGuard::recordFatalSignal(); });
+    // The plug-in sharing a core library with the restored one loads it first.
+    auto other = createVstInstance(fixturePlugin(sharesCore(crash) ? "fx_thincore" : "fx_opencore"));
     auto restored = createVstInstance(fixturePlugin(fixtureOf(crash)));
-    auto other = createVstInstance(fixturePlugin("fx_opencore"));
     if (restored == nullptr || other == nullptr)
         std::_Exit(3);
     juce::PropertySet settings;
@@ -95,7 +106,7 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
                       else if (crash == Crash::otherPluginsWorker || crash == Crash::unhostedWorker)
                           handBack(*other);
                       else
-                          handBack(*restored);
+                          handBack(*restored, crash == Crash::sharedCoreThread ? "LATE" : "BAD!");
                   });
     if (crash == Crash::audioThread)
         std::thread(
@@ -108,7 +119,8 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
                 restored->processBlock(buffer, midi);
             })
             .join();
-    if (crash == Crash::loaderLeftRunning || crash == Crash::lateCore || crash == Crash::lateCoreBeside)
+    if (crash == Crash::loaderLeftRunning || crash == Crash::lateCore || crash == Crash::lateCoreBeside ||
+        crash == Crash::sharedCoreThread)
         for (;;)
             pause();
     std::_Exit(4);
@@ -127,8 +139,9 @@ bool endedByTheCrash(int status)
 // whenever it comes: that blames the plug-in at the next start and says what it was doing. A crash on the
 // thread that hands a state over is the restored plug-in's too. A crash on a thread of the program, or in
 // the code of a plug-in the program hosts in no slot, blames nobody; one in another hosted plug-in's code
-// during a hand-over blames that one, not the one restored. A library loaded from the folder two hosted
-// plug-ins live in is both's, as nothing tells them apart.
+// during a hand-over blames that one, not the one restored. Code two hosted plug-ins share (a core library
+// both files need, one loaded from the folder both live in) is the one's whose own file called it, and
+// both's when nothing tells them apart.
 TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
 {
     using Doing = PluginRestoreGuard::Doing;
@@ -154,6 +167,8 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
         {"on a thread of a core it loaded later", Crash::lateCore, some, Doing::ownThread},
         {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, both,
          Doing::ownThread},
+        {"in a shared core its own file called", Crash::sharedCoreCall, some, Doing::restoring},
+        {"on a thread of a shared core", Crash::sharedCoreThread, both, Doing::ownThread},
     };
     for (const auto& c : cases)
     {

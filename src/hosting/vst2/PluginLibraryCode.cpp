@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <link.h>
 #include <mutex>
 #include <string>
@@ -126,6 +127,42 @@ void noteFolder(Slot& slot, const juce::File& file)
     slot.byFolder.store(true);
 }
 
+// A library another plug-in brought that this plug-in's file needs too is this one's as well: the loader
+// only counted it again, so comparing its lists showed nothing new.
+void addSharedNeeds(Slot& slot, const void* addressInLibrary)
+{
+    Dl_info info;
+    link_map* self = nullptr;
+    if (dladdr1(addressInLibrary, &info, (void**)&self, RTLD_DL_LINKMAP) == 0 || self == nullptr ||
+        self->l_ld == nullptr)
+        return;
+    const char* strings = nullptr;
+    for (const auto* entry = self->l_ld; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_STRTAB)
+            // The loader relocates the dynamic section's addresses on most systems; not on all.
+            strings = (const char*)(entry->d_un.d_ptr < self->l_addr ? self->l_addr + entry->d_un.d_ptr
+                                                                     : entry->d_un.d_ptr);
+    if (strings == nullptr)
+        return;
+    for (const auto* entry = self->l_ld; entry->d_tag != DT_NULL; ++entry)
+    {
+        if (entry->d_tag != DT_NEEDED)
+            continue;
+        // Found among the loaded libraries by name only; nothing is loaded.
+        void* needed = dlopen(strings + entry->d_un.d_val, RTLD_LAZY | RTLD_NOLOAD);
+        if (needed == nullptr)
+            continue;
+        link_map* map = nullptr;
+        if (dlinfo(needed, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_ld != nullptr)
+        {
+            const auto code = LibraryCode::containing(map->l_ld);
+            if (!code.isEmpty() && isAnyPluginsCode(code))
+                slot.addLibrary(code);
+        }
+        dlclose(needed);
+    }
+}
+
 // Which noted plug-ins' code holds each address: a bit per slot.
 struct Claims
 {
@@ -208,6 +245,7 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     slot.addLibrary(code);
     for (const auto& library : brought)
         slot.addLibrary(library);
+    addSharedNeeds(slot, addressInLibrary);
     noteFolder(slot, file);
     // The same file loaded again brings nothing new where what an earlier load brought is still loaded
     // (the loader only counts a library loaded twice, and one a plug-in loaded itself often stays): it has

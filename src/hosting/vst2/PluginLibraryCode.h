@@ -9,9 +9,10 @@
 // is its own file and every library that came into the process with it: those its file needs (a thin VST
 // file linked to its own core library) and those it loads itself while the host calls it, and any library
 // loaded from its folder or below it that the program had not loaded itself, whenever and by whichever
-// thread (found at the crash in the kernel's list of mappings). A library the program had loaded before is
-// nobody's, as it is shared. Once the program hosts a library's plug-in in a slot, the slot's name for it
-// goes beside the file name, for the crash record.
+// thread (found at the crash in the kernel's list of mappings). A library another plug-in brought counts
+// for this one too when its file needs it. A library the program had loaded before is nobody's, as it is
+// shared. Once the program hosts a library's plug-in in a slot, the slot's name for it goes beside the
+// file name, for the crash record.
 //
 // Threading: add, addLoadedSince, remove and setHostedName on any thread but an audio thread (the loader's
 // list is read); find, fileName and hostedName on any thread, a signal handler included.
