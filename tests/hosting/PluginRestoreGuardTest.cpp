@@ -43,6 +43,7 @@ enum class Crash
     noHandOver,         // a thread of the program, with no hand-over under way
     lateCore,           // a thread of the core library the plug-in loaded later on a thread of its own
     lateCoreBeside,     // the same, with the other plug-in hosted from the same folder
+    lateCoreLinked,     // the same as lateCore, the plug-in loaded through a link to its folder
     sharedCoreCall,     // the core library two hosted plug-ins share, called by the restored one's file
     sharedCoreThread    // a thread of that shared core library, after the hand-over
 };
@@ -69,6 +70,7 @@ const char* fixtureOf(Crash crash)
         return "fx_playcrash";
     case Crash::lateCore:
     case Crash::lateCoreBeside:
+    case Crash::lateCoreLinked:
         return "fx_latecore";
     case Crash::sharedCoreCall:
     case Crash::sharedCoreThread:
@@ -85,14 +87,19 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
     CrashHandler::install([](int) { PluginRestoreGuard::recordFatalSignal(); });
     // The plug-in sharing a core library with the restored one loads it first.
     auto other = createVstInstance(fixturePlugin(sharesCore(crash) ? "fx_thincore" : "fx_opencore"));
-    auto restored = createVstInstance(fixturePlugin(fixtureOf(crash)));
+    auto path = fixturePlugin(fixtureOf(crash));
+    const auto link = folder.getChildFile("linked");
+    if (crash == Crash::lateCoreLinked &&
+        juce::File(path).getParentDirectory().createSymbolicLink(link, false))
+        path = link.getChildFile(juce::File(path).getFileName()).getFullPathName();
+    auto restored = createVstInstance(path);
     if (restored == nullptr || other == nullptr)
         std::_Exit(3);
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, folder);
     guard.hosting("Some Instrument", codeOf(*restored));
-    if (crash != Crash::unhostedWorker && crash != Crash::lateCore)
+    if (crash != Crash::unhostedWorker && crash != Crash::lateCore && crash != Crash::lateCoreLinked)
         guard.hosting("Other Effect", codeOf(*other));
     if (crash == Crash::noHandOver)
         crashOnAThreadOfTheProgram();
@@ -120,7 +127,7 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
             })
             .join();
     if (crash == Crash::loaderLeftRunning || crash == Crash::lateCore || crash == Crash::lateCoreBeside ||
-        crash == Crash::sharedCoreThread)
+        crash == Crash::lateCoreLinked || crash == Crash::sharedCoreThread)
         for (;;)
             pause();
     std::_Exit(4);
@@ -165,6 +172,8 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
         {"on an unhosted plug-in's worker", Crash::unhostedWorker, nobody, Doing::restoring},
         {"with no hand-over under way", Crash::noHandOver, nobody, Doing::restoring},
         {"on a thread of a core it loaded later", Crash::lateCore, some, Doing::ownThread},
+        {"on that thread, loaded through a link to its folder", Crash::lateCoreLinked, some,
+         Doing::ownThread},
         {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, both,
          Doing::ownThread},
         {"in a shared core its own file called", Crash::sharedCoreCall, some, Doing::restoring},

@@ -3,7 +3,9 @@
 #include "core/ExecutableMappings.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -87,7 +89,11 @@ void noteFolder(Slot& slot, const juce::File& file)
 {
     slot.byFolder.store(false);
     slot.numProgramFiles = 0;
-    const auto folder = file.getParentDirectory().getFullPathName() + "/";
+    // As the kernel's list names files: with every link resolved.
+    char real[PATH_MAX];
+    if (::realpath(file.getParentDirectory().getFullPathName().toRawUTF8(), real) == nullptr)
+        return;
+    const auto folder = juce::String(juce::CharPointer_UTF8(real)) + "/";
     if (folder.getNumBytesAsUTF8() >= sizeof(slot.folder) || folder == "//")
         return;
     folder.copyToUTF8(slot.folder, sizeof(slot.folder));
@@ -113,7 +119,8 @@ void noteFolder(Slot& slot, const juce::File& file)
         &inFolder);
     for (const auto& loaded : inFolder)
     {
-        if (loaded.path.compare(0, std::strlen(slot.folder), slot.folder) != 0)
+        if (::realpath(loaded.path.c_str(), real) == nullptr ||
+            std::strncmp(real, slot.folder, std::strlen(slot.folder)) != 0)
             continue;
         const auto code = LibraryCode::containing(loaded.inside);
         struct stat status = {};
