@@ -621,9 +621,9 @@ void TonverraInterface::logCrash(int)
     const int descriptor = currentCrashDescriptor.load();
     if (descriptor < 0)
         return;
-    static const char crashLine[] = "Crash:\r\n";
-    writeAllBytes(descriptor, crashLine, sizeof(crashLine) - 1);
-    CrashHandler::writeThreadLine(descriptor);
+    // The heading and the thread's line in one write, so that no line another thread logs meanwhile comes
+    // between them.
+    CrashHandler::writeThreadLine(descriptor, "Crash:\r\n");
     CrashHandler::writeBacktrace(descriptor);
 }
 
