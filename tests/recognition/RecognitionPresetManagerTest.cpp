@@ -139,6 +139,61 @@ protected:
         return paths;
     }
 
+    // How a damaged text of the set-up "Mine" of the fourth edition was taken: one log line naming the file,
+    // and either the set-up kept aside as unreadable (the line says so) or each field holding the file's
+    // value (written) or its default, the line counting exactly the values that took their defaults.
+    struct DamagedReading
+    {
+        juce::String wrong; // empty when it was taken so
+        juce::String note;
+        int defaulted = 0;
+        bool keptAside = false;
+    };
+
+    DamagedReading readDamaged(const juce::String& text, const RecognitionPreset& written, int fields,
+                               const RecognitionPreset& defaults)
+    {
+        const auto folder = presetFolderOf(100);
+        const auto file = folder.getChildFile("Mine" + extensionOf(100));
+        const auto aside = folder.getChildFile(file.getFileName() + ".unreadable");
+        folder.createDirectory();
+        DamagedReading result;
+        if (!file.replaceWithText(text))
+        {
+            result.wrong = "not written";
+            return result;
+        }
+        manager->loadPresets();
+        owner->takeCalls();
+        const auto notes = owner->takeNotes();
+        if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
+        {
+            result.wrong = "logged " + notes.joinIntoString(" | ");
+            return result;
+        }
+        result.note = notes[0];
+        RecognitionPreset read;
+        if (!manager->findPreset("Mine", read))
+        {
+            result.keptAside = true;
+            if (!result.note.contains("could not be read; it was kept as") || !aside.deleteFile())
+                result.wrong = "left out, logged " + result.note;
+            return result;
+        }
+        const auto misread = misreadFields(read, written, defaults, result.defaulted);
+        if (!misread.empty())
+            result.wrong =
+                juce::String(misread.front()) + " (and " + juce::String((int)misread.size() - 1) + " more)";
+        else if (result.defaulted == 0
+                     ? result.note.contains("could not be read")
+                     : !result.note.contains(juce::String(result.defaulted) + " of its " +
+                                             juce::String(fields) +
+                                             " values could not be read and take their defaults"))
+            result.wrong =
+                juce::String(result.defaulted) + " values at their defaults, logged " + result.note;
+        return result;
+    }
+
     std::unique_ptr<FakePresetOwner> owner;
     std::unique_ptr<RecognitionPresetManager> manager;
 };
@@ -1074,10 +1129,6 @@ TEST_F(PresetManagerTest, ValuesMissingOrAddedAtTwoPlacesShiftNoField)
         {Edit::added, "added", "2 values too many inside"},
     };
     createManager(100);
-    const auto folder = presetFolderOf(100);
-    const auto file = folder.getChildFile("Mine" + extensionOf(100));
-    const auto aside = folder.getChildFile("Mine" + extensionOf(100) + ".unreadable");
-    folder.createDirectory();
     const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
     juce::StringArray wrong;
     int texts = 0;
@@ -1101,40 +1152,17 @@ TEST_F(PresetManagerTest, ValuesMissingOrAddedAtTwoPlacesShiftNoField)
                         else
                             edited.insert(at, edit.edit == Edit::copied ? source[at] : juce::String("0.5"));
                     ++texts;
-                    ASSERT_TRUE(file.replaceWithText(edited.joinIntoString(";")));
-                    manager->loadPresets();
-                    owner->takeCalls();
-                    const auto notes = owner->takeNotes();
-                    if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
-                    {
-                        wrong.add(name + ": logged " + notes.joinIntoString(" | "));
-                        continue;
-                    }
-                    RecognitionPreset read;
-                    if (!manager->findPreset("Mine", read))
-                    {
-                        if (!notes[0].contains("could not be read; it was kept as") || !aside.deleteFile())
-                            wrong.add(name + ": left out, logged " + notes[0]);
-                        continue;
-                    }
-                    int defaulted = 0;
-                    const auto misread = misreadFields(read, written, defaults, defaulted);
-                    const bool counted =
-                        defaulted == 0
-                            ? !notes[0].contains("could not be read")
-                            : notes[0].contains(juce::String(defaulted) + " of its " +
-                                                juce::String(whole.fields) +
-                                                " values could not be read and take their defaults");
+                    const auto reading =
+                        readDamaged(edited.joinIntoString(";"), written, whole.fields, defaults);
                     // Beyond the fields that are gone, a value takes its default only for want of a
                     // certain place.
                     const int gone = edit.edit == Edit::deleted ? 2 : 0;
-                    const bool explained = defaulted <= gone || notes[0].contains(edit.why);
-                    if (!misread.empty())
-                        wrong.add(name + ": " + juce::String(misread.front()) + " (and " +
-                                  juce::String((int)misread.size() - 1) + " more)");
-                    else if (!counted || !explained)
-                        wrong.add(name + ": " + juce::String(defaulted) +
-                                  " values at their defaults, logged " + notes[0]);
+                    if (reading.wrong.isNotEmpty())
+                        wrong.add(name + ": " + reading.wrong);
+                    else if (!reading.keptAside && reading.defaulted > gone &&
+                             !reading.note.contains(edit.why))
+                        wrong.add(name + ": " + juce::String(reading.defaulted) +
+                                  " values at their defaults, logged " + reading.note);
                 }
     }
     EXPECT_TRUE(wrong.isEmpty())
@@ -1295,10 +1323,6 @@ TEST_F(PresetManagerTest, AValueDeletedOrMistypedAndOneAddedElsewhereShiftsNoFie
 TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
 {
     createManager(100);
-    const auto folder = presetFolderOf(100);
-    const auto file = folder.getChildFile("Mine" + extensionOf(100));
-    const auto aside = folder.getChildFile("Mine" + extensionOf(100) + ".unreadable");
-    folder.createDirectory();
     const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
     juce::StringArray wrong;
     int texts = 0;
@@ -1314,39 +1338,14 @@ TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
                 const int addedAt = typedAt + apart;
                 if (addedAt < 1 || addedAt > source.size())
                     continue;
-                const auto name = "version " + juce::String(version) + ", token " + juce::String(typedAt) +
-                                  " typed 1.5, 0.5 added at " + juce::String(addedAt);
                 auto edited = source;
                 edited.set(typedAt, "1.5");
                 edited.insert(addedAt, "0.5");
                 ++texts;
-                ASSERT_TRUE(file.replaceWithText(edited.joinIntoString(";")));
-                manager->loadPresets();
-                const auto notes = owner->takeNotes();
-                if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
-                {
-                    wrong.add(name + ": logged " + notes.joinIntoString(" | "));
-                    continue;
-                }
-                RecognitionPreset read;
-                if (!manager->findPreset("Mine", read))
-                {
-                    if (!notes[0].contains("could not be read; it was kept as") || !aside.deleteFile())
-                        wrong.add(name + ": left out, logged " + notes[0]);
-                    continue;
-                }
-                int defaulted = 0;
-                const auto misread = misreadFields(read, written, defaults, defaulted);
-                if (!misread.empty())
-                    wrong.add(name + ": " + juce::String(misread.front()) + " (and " +
-                              juce::String((int)misread.size() - 1) + " more)");
-                else if (defaulted == 0
-                             ? notes[0].contains("could not be read")
-                             : !notes[0].contains(juce::String(defaulted) + " of its " +
-                                                  juce::String(whole.fields) +
-                                                  " values could not be read and take their defaults"))
-                    wrong.add(name + ": " + juce::String(defaulted) + " values at their defaults, logged " +
-                              notes[0]);
+                const auto reading = readDamaged(edited.joinIntoString(";"), written, whole.fields, defaults);
+                if (reading.wrong.isNotEmpty())
+                    wrong.add("version " + juce::String(version) + ", token " + juce::String(typedAt) +
+                              " typed 1.5, 0.5 added at " + juce::String(addedAt) + ": " + reading.wrong);
             }
     }
     EXPECT_TRUE(wrong.isEmpty())
