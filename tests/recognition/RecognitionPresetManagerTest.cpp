@@ -897,10 +897,10 @@ TEST_F(PresetManagerTest, DamagedValuesKeepTheirDefaultsAndAreNamedInTheLog)
         {"lowest note offered", 10, 261, "39", true, 2, 0.7f, 39, {}},
         {"lowest note between tunings", 10, 261, "52", true, 2, 0.7f, 40, "lowest note 52"},
         {"lowest note 80", 10, 261, "80", true, 2, 0.7f, 40, "lowest note 80"},
-        // Out of any note's range: it may as well be the kind's value moved, so neither is certain.
-        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "2 of its 261 values could not be read"},
+        // Out of any note's range: no added token would look so, so the kind before it is read in its place.
+        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "1 of its 261 values could not be read"},
         {"lowest note below", 10, 261, "30", true, 2, 0.7f, 38, "lowest note 30"},
-        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 40, "2 of its 261 values could not be read"},
+        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 40, "1 of its 261 values could not be read"},
         {"fourth edition takes the bass tuning to the nearest", 100, 261, "28", true, 2, 0.7f, 38,
          "lowest note 28"},
         {"the bass offers no tunings", 20, 261, "28", true, 2, 0.7f, 28, {}},
@@ -1055,8 +1055,8 @@ TEST_F(PresetManagerTest, AValueMissingOrAddedInsideShiftsNoField)
         {"a flag deleted", 100, 6, 200, 1, {}, "1 value too few inside"},
         {"two curve values deleted", 100, 6, 60, 2, {}, "2 values too few inside"},
         {"a curve value added", 100, 6, 100, 0, "0.5", "1 value too many inside"},
-        {"a number added among the flags: only one place fits", 100, 6, 150, 0, "10",
-         "1 surplus token was skipped"},
+        {"a number added among the flags: it may as well be a flag typed wrong", 100, 6, 150, 0, "10",
+         "1 value too many inside"},
         {"a flag added", 100, 6, 140, 0, "1", "1 value too many inside"},
         {"a value added before the kind: only one place fits", 100, 6, 260, 0, "0.5",
          "1 surplus token was skipped"},
@@ -1319,7 +1319,8 @@ TEST_F(PresetManagerTest, AValueDeletedOrMistypedAndOneAddedElsewhereShiftsNoFie
 
 // A value typed out of its range anywhere, and a value added 7, 40 or 130 tokens before or after it, in every
 // text version: no field is read from a neighbour's token, and the log counts the values that took their
-// defaults.
+// defaults. A whole number out of its field's range may fit another field (the revision takes any), so it
+// would give the damage more than one place.
 TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
 {
     createManager(100);
@@ -1332,21 +1333,29 @@ TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
         RecognitionPreset::Reading whole;
         const auto written =
             RecognitionPreset::fromString(false, owner.get(), "Mine", source.joinIntoString(";"), &whole);
-        for (const int apart : {-130, -40, -7, 7, 40, 130})
-            for (int typedAt = 1; typedAt < source.size(); ++typedAt)
-            {
-                const int addedAt = typedAt + apart;
-                if (addedAt < 1 || addedAt > source.size())
-                    continue;
-                auto edited = source;
-                edited.set(typedAt, "1.5");
-                edited.insert(addedAt, "0.5");
-                ++texts;
-                const auto reading = readDamaged(edited.joinIntoString(";"), written, whole.fields, defaults);
-                if (reading.wrong.isNotEmpty())
-                    wrong.add("version " + juce::String(version) + ", token " + juce::String(typedAt) +
-                              " typed 1.5, 0.5 added at " + juce::String(addedAt) + ": " + reading.wrong);
-            }
+        // The revision takes any whole number, the lowest note 0 to 127: there "7" is in range.
+        const auto inRange = [&](int at, const juce::String& typed)
+        {
+            return version >= 5 && typed != "1.5" && (at == 1 || (at == source.size() - 1 && typed == "7"));
+        };
+        for (const juce::String typed : {"1.5", "7", "-1"})
+            for (const int apart : {-130, -40, -7, 7, 40, 130})
+                for (int typedAt = 1; typedAt < source.size(); ++typedAt)
+                {
+                    const int addedAt = typedAt + apart;
+                    if (addedAt < 1 || addedAt > source.size() || inRange(typedAt, typed))
+                        continue;
+                    auto edited = source;
+                    edited.set(typedAt, typed);
+                    edited.insert(addedAt, "0.5");
+                    ++texts;
+                    const auto reading =
+                        readDamaged(edited.joinIntoString(";"), written, whole.fields, defaults);
+                    if (reading.wrong.isNotEmpty())
+                        wrong.add("version " + juce::String(version) + ", token " + juce::String(typedAt) +
+                                  " typed " + typed + ", 0.5 added at " + juce::String(addedAt) + ": " +
+                                  reading.wrong);
+                }
     }
     EXPECT_TRUE(wrong.isEmpty())
         << wrong.size() << " of " << texts << " texts, among them:\n"
