@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -80,6 +81,9 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
         for (int line = 0; line < lines.size(); line += 2)
         {
             if (lines[line].isEmpty())
+                continue;
+            if (std::any_of(blamed.begin(), blamed.end(),
+                            [&](const Blame& b) { return b.identifier == lines[line]; }))
                 continue;
             Blame blame{lines[line], Reason::crashed, Doing::restoring, Ending::quit};
             for (int i = 0; i < (int)std::size(doingWords); ++i)
@@ -191,7 +195,11 @@ void PluginRestoreGuard::recordFatalSignal()
     for (int i = 0; i < numOwners; ++i)
     {
         const char* identifier = PluginLibraryCode::hostedName(owners[i]);
-        if (identifier[0] == 0)
+        bool named = identifier[0] == 0;
+        // The same plug-in in both slots shares its library: it is named once.
+        for (int j = 0; j < numBlamed && !named; ++j)
+            named = std::strcmp(identifiers[j], identifier) == 0;
+        if (named)
             continue;
         Doing doing = Doing::ownThread;
         if (restoring != 0 && std::strcmp(identifier, handOverIdentifier) == 0)

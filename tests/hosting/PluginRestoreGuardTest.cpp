@@ -44,6 +44,7 @@ enum class Crash
     lateCore,           // a thread of the core library the plug-in loaded later on a thread of its own
     lateCoreBeside,     // the same, with the other plug-in hosted from the same folder
     lateCoreLinked,     // the same as lateCore, the plug-in loaded through a link to its folder
+    sameInBothSlots,    // a loader left running, the restored plug-in hosted in the other slot too
     sharedCoreCall,     // the core library two hosted plug-ins share, called by the restored one's file
     sharedCoreThread    // a thread of that shared core library, after the hand-over
 };
@@ -65,6 +66,7 @@ const char* fixtureOf(Crash crash)
     case Crash::coreLibraryWorker:
         return "fx_thincore";
     case Crash::loaderLeftRunning:
+    case Crash::sameInBothSlots:
         return "fx_lateloader";
     case Crash::audioThread:
         return "fx_playcrash";
@@ -86,7 +88,9 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
     juce::ScopedJuceInitialiser_GUI messageThread; // this thread
     CrashHandler::install([](int) { PluginRestoreGuard::recordFatalSignal(); });
     // The plug-in sharing a core library with the restored one loads it first.
-    auto other = createVstInstance(fixturePlugin(sharesCore(crash) ? "fx_thincore" : "fx_opencore"));
+    auto other = createVstInstance(fixturePlugin(sharesCore(crash)                 ? "fx_thincore"
+                                                 : crash == Crash::sameInBothSlots ? fixtureOf(crash)
+                                                                                   : "fx_opencore"));
     auto path = fixturePlugin(fixtureOf(crash));
     const auto link = folder.getChildFile("linked");
     if (crash == Crash::lateCoreLinked &&
@@ -100,7 +104,7 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
         settings, [] { return true; }, folder);
     guard.hosting("Some Instrument", codeOf(*restored));
     if (crash != Crash::unhostedWorker && crash != Crash::lateCore && crash != Crash::lateCoreLinked)
-        guard.hosting("Other Effect", codeOf(*other));
+        guard.hosting(crash == Crash::sameInBothSlots ? "Some Instrument" : "Other Effect", codeOf(*other));
     if (crash == Crash::noHandOver)
         crashOnAThreadOfTheProgram();
     if (crash == Crash::messageThread)
@@ -126,8 +130,8 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
                 restored->processBlock(buffer, midi);
             })
             .join();
-    if (crash == Crash::loaderLeftRunning || crash == Crash::lateCore || crash == Crash::lateCoreBeside ||
-        crash == Crash::lateCoreLinked || crash == Crash::sharedCoreThread)
+    if (crash == Crash::loaderLeftRunning || crash == Crash::sameInBothSlots || crash == Crash::lateCore ||
+        crash == Crash::lateCoreBeside || crash == Crash::lateCoreLinked || crash == Crash::sharedCoreThread)
         for (;;)
             pause();
     std::_Exit(4);
@@ -174,6 +178,7 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
         {"on a thread of a core it loaded later", Crash::lateCore, some, Doing::ownThread},
         {"on that thread, loaded through a link to its folder", Crash::lateCoreLinked, some,
          Doing::ownThread},
+        {"on a loader left running, hosted in both slots", Crash::sameInBothSlots, some, Doing::ownThread},
         {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, both,
          Doing::ownThread},
         {"in a shared core its own file called", Crash::sharedCoreCall, some, Doing::restoring},
