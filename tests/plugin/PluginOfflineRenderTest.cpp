@@ -130,7 +130,8 @@ TEST(PluginRenderingAtOnce, AValueSetBeforeABlockIsInEffectInThatBlockAtEveryLev
 
 // The waits a block takes on the processing thread with a value set just before it, waiting for the loop or
 // (appliedFirst) applied already by a host call that reads the state: the same block with the same change.
-long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst)
+// What the block allocated goes to allocations, where it can be counted.
+long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst, long* allocations = nullptr)
 {
     const std::vector<float> silence((size_t)blockSize, 0.0f);
     long waits = 0;
@@ -142,13 +143,15 @@ long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst)
             if (appliedFirst)
                 host.getChunk();
             const LockCounter counter;
-            host.process(silence.data(), blockSize);
+            const long allocated = host.process(silence.data(), blockSize);
             waits = counter.getCount();
+            if (allocations != nullptr)
+                *allocations = allocated;
         });
     return waits;
 }
 
-TEST(PluginRenderingAtOnce, NoBlockWaitsForTheLoopWhateverTheValueAndTheLevel)
+TEST(PluginRenderingAtOnce, NoBlockWaitsForTheLoopOrAllocatesWhateverTheValueAndTheLevel)
 {
     if (!LockCounter::isAvailable())
         GTEST_SKIP() << "no lock counter in this build";
@@ -168,7 +171,12 @@ TEST(PluginRenderingAtOnce, NoBlockWaitsForTheLoopWhateverTheValueAndTheLevel)
             const long applied = waitsOfBlock(host, parameter, 0.3f, true);
             EXPECT_EQ(waitsOfBlock(host, parameter, 0.2f, true), applied)
                 << "the count of a block is not its own";
-            EXPECT_EQ(waitsOfBlock(host, parameter, 0.3f, false), applied);
+            long allocations = -1;
+            EXPECT_EQ(waitsOfBlock(host, parameter, 0.3f, false, &allocations), applied);
+            if (allocations >= 0)
+            {
+                EXPECT_EQ(allocations, 0) << "the block that set the value allocated";
+            }
         }
 }
 
