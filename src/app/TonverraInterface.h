@@ -53,7 +53,8 @@ class VSTHost;
 // thread produced them. applyNormalisedValue may be called on any thread; off the message thread it
 // only hands the newest value of its setting to the message thread, so a host's processing thread never
 // waits for the message thread and never writes a file. The audio thread calls the controller only for
-// setForBlock, which stores into the player and reads what never changes after initialise.
+// setForBlock, which stores into the player and into the controller's own atomics, and reads what never
+// changes after initialise.
 class TonverraInterface : public TactusEngineObserver,
                           public PlatformObserver,
                           public RecognitionPresetOwner,
@@ -185,10 +186,9 @@ public:
     /** The MIDI-learn and host-parameter path; controllerNumber -1 when no learned controller sent it. */
     void applyNormalisedValue(int code, float value, int controllerNumber);
     /** On a processing thread before a block, with no block running: sets on the player what the block
-        plays with of a host's value (the pitch shift, the sustain, the two gains), with plain stores, so
-        the block hears it before applyNormalisedValue has run on the message thread. False for the
-        settings only the message thread changes. */
-    bool setForBlock(int code, float value);
+        plays with of a host's value of any setting, with plain stores, so the block hears it before
+        applyNormalisedValue has run on the message thread, which then sets the same. */
+    void setForBlock(int code, float value);
 
     void setPolyphony(int value);
     /** While at least one hold is taken the recogniser listens with five voices, whatever "polyphony"
@@ -316,6 +316,8 @@ private:
     static const SteppedSetting* findStepped(int code);
     /** The highest step of a stepped setting: its range's, or the last sustain type. */
     int highestStep(const SteppedSetting& setting) const;
+    /** The recogniser's voices for a recognition type's voices, the polyphonic hold included. */
+    int polyphonyFor(int value) const;
 
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
     /** Stores the current recognition preset with the change and selects it again. */
@@ -375,7 +377,9 @@ private:
     std::function<void()> progressListener;
     juce::String pendingProjectName;
     int pendingCountdown = 0;
-    int polyphonicHolds = 0;
+    std::atomic<int> polyphonicHolds{0};
+    // The two pitch-bend settings as last set, for setForBlock, which cannot read the project values.
+    std::atomic<int> bendsOn{0}, bendSemitones{0};
     juce::File userDirectory;
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
     juce::CriticalSection noticeLock;

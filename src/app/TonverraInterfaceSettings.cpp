@@ -188,35 +188,59 @@ void TonverraInterface::applyNormalisedValue(int code, float value, int controll
         });
 }
 
-bool TonverraInterface::setForBlock(int code, float v)
+void TonverraInterface::setForBlock(int code, float v)
 {
     const auto* range = SettingRange::ofCode(code);
     auto* player = getPlayer();
     if (range == nullptr || player == nullptr)
-        return false;
+        return;
     v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
-    // As applyNormalisedValueNow will set them; a value equal to the player's changes nothing there.
+    // As applyNormalisedValueNow will set them, through the stepped setting's step and the setter's
+    // limits; a value equal to the player's changes nothing there.
     auto stepOf = [this, code, v]
     {
         const auto* stepped = findStepped(code);
-        return limitWhole(code, stepped->select(v, highestStep(*stepped)));
+        return stepped->select(v, highestStep(*stepped));
     };
     switch (code)
     {
+    case SettingInfo::sensitivity:
+        // The recognition preset holds it; without one it is not to be had.
+        if (presetManager != nullptr)
+            player->setBlockSensitivity(limitFraction(code, v));
+        break;
+    case SettingInfo::pitchPrediction:
+        if (presetManager != nullptr)
+            player->setBlockSpectrumMode(RecognitionPresetManager::windowLevelOf(stepOf()));
+        break;
+    case SettingInfo::recognitionType:
+        player->setBlockPolyphony(polyphonyFor(stepOf() > 0 ? polyphonicVoices : 1));
+        break;
+    case SettingInfo::pitchBends:
+        bendsOn = limitWhole(code, stepOf());
+        player->setBlockPitchBendRange(bendsOn != 0 ? bendSemitones.load() : 0);
+        break;
+    case SettingInfo::pitchBendRange:
+        bendSemitones = limitWhole(code, stepOf());
+        player->setBlockPitchBendRange(bendsOn != 0 ? bendSemitones.load() : 0);
+        break;
     case SettingInfo::pitchShift:
-        player->setBlockPitchShift(stepOf());
-        return true;
+        player->setBlockPitchShift(limitWhole(code, stepOf()));
+        break;
     case SettingInfo::sustain:
-        player->setSustainType(stepOf());
-        return true;
+        player->setSustainType(limitWhole(code, stepOf()));
+        break;
+    case SettingInfo::midiVelocity:
+        player->setBlockVelocityGain(limitFraction(code, v));
+        break;
     case SettingInfo::instrumentGain:
         player->setInstrumentGain(limitFraction(code, v));
-        return true;
+        break;
     case SettingInfo::effectGain:
         player->setEffectGain(limitFraction(code, v));
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
 }
 
@@ -289,11 +313,16 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
 
 // Setters: the player or recogniser first, then the project value, then the announcement.
 
+int TonverraInterface::polyphonyFor(int value) const
+{
+    return polyphonicHolds.load() > 0 ? polyphonicVoices : limitWhole(SettingInfo::recognitionType, value);
+}
+
 void TonverraInterface::setPolyphony(int value)
 {
     value = limitWhole(SettingInfo::recognitionType, value);
     if (auto* player = getPlayer())
-        player->setPolyphony(polyphonicHolds > 0 ? polyphonicVoices : value);
+        player->setPolyphony(polyphonyFor(value));
     setProjectValue(rangeOf(SettingInfo::recognitionType).key, value);
     notifyControlChanged(SettingInfo::recognitionType);
 }
@@ -342,6 +371,7 @@ void TonverraInterface::setVelocityCurve(juce::int8 value)
 void TonverraInterface::setPitchBendType(juce::int8 value)
 {
     value = (juce::int8)limitWhole(SettingInfo::pitchBends, value);
+    bendsOn = value;
     if (auto* player = getPlayer())
         player->setPitchBendRange(value != 0 ? getPitchBendRange() : 0);
     setProjectValue(rangeOf(SettingInfo::pitchBends).key, (int)value);
@@ -351,6 +381,7 @@ void TonverraInterface::setPitchBendType(juce::int8 value)
 void TonverraInterface::setPitchBendRange(juce::int8 value)
 {
     value = (juce::int8)limitWhole(SettingInfo::pitchBendRange, value);
+    bendSemitones = value;
     if (auto* player = getPlayer())
         player->setPitchBendRange(getPitchBendType() != 0 ? (int)value : 0);
     setProjectValue(rangeOf(SettingInfo::pitchBendRange).key, (int)value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace
@@ -29,7 +30,7 @@ public:
         logs.push_back(&log);
         for (const auto& line : kept)
             log.logMessage(line);
-        kept.clear();
+        std::vector<juce::String>().swap(kept);
         logNamed = true;
     }
 
@@ -37,6 +38,8 @@ public:
     {
         const std::lock_guard<std::mutex> hold(lock);
         logs.erase(std::remove(logs.begin(), logs.end(), &log), logs.end());
+        if (logs.empty())
+            logs.shrink_to_fit();
     }
 
 private:
@@ -46,10 +49,13 @@ private:
     bool logNamed = false;
 };
 
-// Never destroyed: a thread may log while the process ends, after the statics have gone.
+// Never destroyed: a thread may log while the process ends, after the statics have gone. It lives in the
+// library's own memory and holds none of the heap while no log file is named after one was, so a host that
+// unloads the plug-in loses nothing with it.
 ProcessLogger& processLogger()
 {
-    static auto* logger = new ProcessLogger();
+    alignas(ProcessLogger) static unsigned char storage[sizeof(ProcessLogger)];
+    static auto* logger = new (storage) ProcessLogger();
     return *logger;
 }
 } // namespace

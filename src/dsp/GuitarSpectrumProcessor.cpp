@@ -13,6 +13,12 @@ void GuitarSpectrumProcessor::addSamples(const float* samples, int n, float gain
     sampleCount += n;
 }
 
+void GuitarSpectrumProcessor::restart() noexcept
+{
+    stft->clearHistory();
+    sampleCount = 0;
+}
+
 int GuitarSpectrumProcessor::computeFrame(float* out) noexcept
 {
     stft->computeMagnitudes(out, frameBins);

@@ -29,6 +29,9 @@ public:
     // at 0, dropping any surplus of the last block. Returns 1024.
     int computeFrame(float* out) noexcept;
 
+    // Starts again as a new processor would: an empty history and no samples towards the hop.
+    void restart() noexcept;
+
     bool isFrameDue() const noexcept { return sampleCount >= hopSize; }
     int getSampleCount() const noexcept { return sampleCount; }
     int getHopSize() const noexcept { return hopSize; }

@@ -34,6 +34,11 @@ void STFT::addSamples(const float* samples, int n, float gain) noexcept
     history.shiftAppend(samples, uint32_t(n), gain);
 }
 
+void STFT::clearHistory() noexcept
+{
+    std::fill(history.getData(), history.getData() + history.getSize(), 0.0f);
+}
+
 void STFT::computeMagnitudes(float* out, int nBins) noexcept
 {
     if (kind == adaptiveWindow)

@@ -27,6 +27,9 @@ public:
     // Appends n samples times gain to the history; a block of windowSize or more is dropped.
     virtual void addSamples(const float* samples, int n, float gain) noexcept;
 
+    // Forgets the history, as a new transform starts.
+    void clearHistory() noexcept;
+
     // Magnitudes of bins 0..nBins - 1 of the unwindowed stretch history[offset ..
     // offset + windowSize + lengthDelta - 1]; nBins 0 writes nothing.
     virtual void computeSpectrum(float* out, int nBins, int offset, int lengthDelta) noexcept;

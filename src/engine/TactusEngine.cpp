@@ -15,18 +15,21 @@ TactusEngine::TactusEngine(const juce::String& folder, std::unique_ptr<Platform>
     notifyMessage(TactusEngineObserver::info, "Platform initiaslized");
 
     clock = std::make_unique<EngineClock>(platform.get());
-    // Every slot the audio thread writes has room for the largest chord it posts, so that no slot grows
-    // in the middle of a song, whichever slot a chord meets.
-    otherThreadEvents.prepareBuffers([](EngineEvent& event)
-                                     { event.chord.notes.ensureStorageAllocated(EngineEvent::maxNotes); });
-    otherThreadFrames.prepareBuffers(
-        [](NoteState& frame)
-        {
-            frame.notes.reserve(RecognitionProcessor::maxChordNotes);
-            frame.candidatePitches.reserve(RecognitionProcessor::maxChordNotes);
-            frame.midiOut.ensureSize(4096);
-            frame.midiIn.ensureSize(4096);
-        });
+    // Every slot a block writes has room for the largest chord it posts, so that no slot grows in the
+    // middle of a song, whichever slot a chord meets. Both queues: a plug-in's block may run on a thread
+    // that was lent to the message loop moments before, and counts as the message thread.
+    for (auto* events : {&otherThreadEvents, &messageThreadEvents})
+        events->prepareBuffers([](EngineEvent& event)
+                               { event.chord.notes.ensureStorageAllocated(EngineEvent::maxNotes); });
+    for (auto* frames : {&otherThreadFrames, &messageThreadFrames})
+        frames->prepareBuffers(
+            [](NoteState& frame)
+            {
+                frame.notes.reserve(RecognitionProcessor::maxChordNotes);
+                frame.candidatePitches.reserve(RecognitionProcessor::maxChordNotes);
+                frame.midiOut.ensureSize(4096);
+                frame.midiIn.ensureSize(4096);
+            });
 
     actors.push_back(new TactusPlayer(this));
 
@@ -171,12 +174,13 @@ void TactusEngine::postFrame(const NoteState& frame)
 
 void TactusEngine::prepareFrameMidi(int eventsPerBlock)
 {
-    otherThreadFrames.prepareBuffers(
-        [eventsPerBlock](NoteState& frame)
-        {
-            MidiAppender::reserve(frame.midiOut, eventsPerBlock);
-            MidiAppender::reserve(frame.midiIn, eventsPerBlock);
-        });
+    for (auto* frames : {&otherThreadFrames, &messageThreadFrames})
+        frames->prepareBuffers(
+            [eventsPerBlock](NoteState& frame)
+            {
+                MidiAppender::reserve(frame.midiOut, eventsPerBlock);
+                MidiAppender::reserve(frame.midiIn, eventsPerBlock);
+            });
 }
 
 void TactusEngine::postEvent(const EngineEvent& event)

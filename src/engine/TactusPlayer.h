@@ -39,8 +39,9 @@ public:
 // Threading: processFloat runs on the audio thread under the player's lock, which the hosts also take
 // on the message thread to swap a processor, and the two keyboard states' own short locks; the other
 // operations that reach the hosted processors (prepareToPlay, releaseResources, setPitchBendRange) take
-// it too, so they wait for a running block; setBypassed, setBlockPitchShift and the gain and sustain
-// setters (atomic stores) may come on the audio thread before a block. Setters and tracking changes run
+// it too, so they wait for a running block; setBypassed, the setBlock setters and the gain and sustain
+// setters (atomic stores) may come on the audio thread before a block, which hands what they store to
+// its recogniser and instrument. Setters and tracking changes run
 // on the message thread (prepareToPlay on the thread that starts the device);
 // they store plain values (a pitch shift comes into effect at the block's next MIDI pass, with its
 // all-notes-off) or hand the recogniser and the chain slots over atomically, and release
@@ -103,6 +104,13 @@ public:
     /** The shift the next MIDI pass plays with, stored alone from a processing thread before a block;
         setPitchShift follows on the message thread with the tuning. */
     void setBlockPitchShift(int semitones) { pitchShift = (int8_t)semitones; }
+    // What the next block hands to its recogniser, or to its instrument and its bends, stored alone from a
+    // processing thread before the block; the message thread's setters follow with the same values.
+    void setBlockSensitivity(float value) { blockSensitivity = value; }
+    void setBlockVelocityGain(float value) { blockVelocityGain = value; }
+    void setBlockPolyphony(int value) { blockPolyphony = value; }
+    void setBlockSpectrumMode(int mode) { blockSpectrumMode = mode; }
+    void setBlockPitchBendRange(int semitones) { blockBendRange = semitones; }
     void setSustainType(int kind) { sustainKind = kind; }
     bool isSustainHolding() const;
     bool isSustainSwitching() const;
@@ -188,6 +196,8 @@ private:
     void dropNotesEndedByBypass(juce::MidiBuffer& midi);
     /** Moves the player's sustain pedal as the block's controller 64 does and takes it out of the block. */
     void takeSustainPedal(juce::MidiBuffer& midi);
+    /** Hands what the setBlock setters stored to the block's recogniser and instrument. */
+    void takeBlockSettings(RecognitionProcessor* recogniser, VSTHostProcessor* instrument);
 
     juce::CriticalSection lock; // before the hosts, which use it until they are destroyed
     int trackingKind = 0;
@@ -218,6 +228,10 @@ private:
     std::atomic<int> bendRange{0};
     std::atomic<float> instrumentGain{0.5f}, effectGain{0.5f};
     std::atomic<int> sustainKind{0};
+    // Stored by the setBlock setters, taken by the next block; none stored is NaN or below 0.
+    std::atomic<float> blockSensitivity{std::numeric_limits<float>::quiet_NaN()},
+        blockVelocityGain{std::numeric_limits<float>::quiet_NaN()};
+    std::atomic<int> blockPolyphony{-1}, blockSpectrumMode{-1}, blockBendRange{-1};
     bool sustainDown = false;
     juce::MidiBuffer heldNoteOffs;
     MidiAppender heldAppender;

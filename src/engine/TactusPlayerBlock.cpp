@@ -5,6 +5,7 @@
 #include "audio/BlockCutter.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Both audio systems cut longer blocks into pieces of this size, so every piece is analysed and heard.
 static_assert(BlockCutter::maxPieceSamples < TactusPlayer::maxBlockSize);
@@ -50,6 +51,7 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
     const auto effect = effectHost.getProcessor();
 
     takeQueuedMessages(midi);
+    takeBlockSettings(currentRecogniser, instrument.get());
 
     if (bypassed)
     {
@@ -86,6 +88,32 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
     }
     midiLeftLastBlock = keep;
     return true;
+}
+
+void TactusPlayer::takeBlockSettings(RecognitionProcessor* r, VSTHostProcessor* instrument)
+{
+    // As the message thread's setters do, which reach only a recogniser that is there.
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    const float sensitivity = blockSensitivity.exchange(none),
+                velocityGain = blockVelocityGain.exchange(none);
+    const int polyphony = blockPolyphony.exchange(-1), mode = blockSpectrumMode.exchange(-1),
+              range = blockBendRange.exchange(-1);
+    if (r == nullptr)
+        return;
+    if (!std::isnan(sensitivity))
+        r->setSensitivity(sensitivity);
+    if (!std::isnan(velocityGain))
+        r->setVelocityGain(velocityGain);
+    if (polyphony >= 0)
+        r->setPolyphony(polyphony);
+    if (mode >= 0)
+        r->setSpectrumMode(mode);
+    if (range >= 0)
+    {
+        bendRange = range;
+        if (instrument != nullptr)
+            instrument->setBendRange(range);
+    }
 }
 
 void TactusPlayer::runRecognition(RecognitionProcessor& r, const float* const* in, int numInputChannels,

@@ -83,8 +83,9 @@ VSTHostProcessor::~VSTHostProcessor()
 
 void VSTHostProcessor::setBendRange(int semitones)
 {
-    bendRange = semitones;
-    bendRangeSent = false;
+    // The same range again (a block set it, then the message thread) is announced once.
+    if (bendRange.exchange(semitones) != semitones)
+        bendRangeSent = false;
 }
 
 void VSTHostProcessor::sendBendRange(juce::MidiBuffer& midi, bool force)

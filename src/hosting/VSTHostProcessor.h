@@ -16,10 +16,10 @@ class Synth;
 // Threading: processBuffer runs on the audio thread inside the player's block (under the
 // player's lock, which the host also holds while it swaps processors, and the player while it
 // prepares its processors); it allocates only when the scratch buffer must grow. prepareAhead runs
-// on the message thread before the processor is installed, while no block can reach it. setBendRange
-// and the parameter and program operations run on the message thread; the range is picked up at the
-// start of the next block. outputLevel is written by the audio thread and read by the level meters
-// without a lock.
+// on the message thread before the processor is installed, while no block can reach it. setBendRange (an
+// atomic store) runs on the message thread or in the player's block, the parameter and program operations
+// on the message thread; a new range is announced at the start of the next block. outputLevel is written by
+// the audio thread and read by the level meters without a lock.
 class Archive;
 
 class VSTHostProcessor : public Processor2

@@ -2,8 +2,9 @@
 
 // A processor that lets VSTWrapper put a value the host set into effect in the very block it was set
 // before, from the processing thread and without waiting for anyone: the part of the change that the
-// block plays with (a pitch shift, a gain) is set at once; the rest (the stored value, what the interface
-// shows) follows on the message thread as for any host value.
+// block plays with (what the recogniser, the MIDI handler, the instrument and the gains use) is set at
+// once; the rest (the stored value, what the interface shows) follows on the message thread as for any
+// host value, and sets the same again.
 //
 // Threading: setForBlock on a processing thread, before a block and never while a block of the processor
 // runs; it takes no lock and allocates nothing.
@@ -11,6 +12,5 @@ class BlockSettings
 {
 public:
     virtual ~BlockSettings() = default;
-    /** Answers whether the block plays with the value now; false leaves it wholly to the message thread. */
-    virtual bool setForBlock(int index, float value) = 0;
+    virtual void setForBlock(int index, float value) = 0;
 };

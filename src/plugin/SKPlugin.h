@@ -78,7 +78,7 @@ public:
     bool canSound() override { return controller->canInstrumentSound(); }
 
     // BlockSettings
-    bool setForBlock(int index, float value) override { return controller->setForBlock(index, value); }
+    void setForBlock(int index, float value) override { controller->setForBlock(index, value); }
 
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */
     bool isNotifyingHost() const { return notifying.load(); }

@@ -53,9 +53,6 @@ constexpr int parameterTextBytes = 24;
 // and the messages sent "now", of which each block passes a bounded share.
 constexpr int fewestHostEventsPerBlock = 2048;
 constexpr int ownEventsPerBlock = 1024;
-// How long an offline block waits for the loop to apply the host's values: far beyond any pass, so
-// only a loop held up by something gone wrong lets a render go on without them rather than hang.
-constexpr auto offlineValuesWait = std::chrono::seconds(5);
 // How long a resume or a restore waits for the processor's instrument to sound, looking this often: far
 // beyond the loading of any built-in instrument on a busy machine, so only a loader gone wrong lets the
 // host go on without it rather than hang.
@@ -283,8 +280,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         return;
     }
 
-    if (!setHostValuesForBlock())
-        waitBeforeOfflineBlock();
+    setHostValuesForBlock();
     const juce::ScopedNoDenormals noDenormals;
     outgoing.beginBlock();
 
@@ -401,39 +397,18 @@ float VSTWrapper::getParameter(VstInt32 index)
 void VSTWrapper::applyWaitingHostValues()
 {
     hostValues.take([this](int index, float value) { applyHostValue(index, value); });
-    {
-        // A block that found values waiting before this take is inside its wait by now, and hears it.
-        const std::lock_guard<std::mutex> guard(hostValuesLock);
-    }
-    hostValuesApplied.notify_all();
 }
 
-bool VSTWrapper::setHostValuesForBlock()
+void VSTWrapper::setHostValuesForBlock()
 {
-    // A host sends a value and the notes it is for before the same block: the block plays with what the
-    // processor can set from here, whatever the loop's pace and the host's process level. A value stays
-    // waiting until the loop has applied it, and is set again before each block meanwhile: what the loop
-    // sets on its way is the same.
-    if (!hostValues.hasWaiting())
-        return true;
-    bool allSet = true;
+    // A host sends a value and the notes it is for before the same block: the block plays with it,
+    // whatever the loop's pace and the host's process level. A value stays waiting until the loop has
+    // applied it, and is set again before each block meanwhile: what the loop sets on its way is the same.
+    if (blockSettings == nullptr || !hostValues.hasWaiting())
+        return;
     for (int index = 0; index < numParams; ++index)
         if (float value = 0.0f; hostValues.peek(index, value))
-            allSet = blockSettings != nullptr && blockSettings->setForBlock(index, value) && allSet;
-    return allSet;
-}
-
-void VSTWrapper::waitBeforeOfflineBlock()
-{
-    // A host rendering offline calls blocks as fast as it can, and two renders of a song must sound the
-    // same: what the host set before a block is in effect in that block, also what the block cannot set
-    // itself. A real-time block never waits: such values come within a pass of the loop.
-    if (!hostValues.hasWaiting() || getCurrentProcessLevel() != kVstProcessLevelOffline)
-        return;
-    // The loop applies them, woken now.
-    PluginMessageLoop::wake();
-    std::unique_lock<std::mutex> guard(hostValuesLock);
-    hostValuesApplied.wait_for(guard, offlineValuesWait, [this] { return !hostValues.hasWaiting(); });
+            blockSettings->setForBlock(index, value);
 }
 
 void VSTWrapper::waitUntilProcessorSounds()

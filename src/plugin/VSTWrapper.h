@@ -10,9 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 class BlockSettings;
 class SoundReadiness;
@@ -28,20 +26,17 @@ juce::AudioProcessor* createPluginFilter();
 // message loop within a pass (the latest value of each parameter wins), or sooner by a host call
 // that reads what it changes; what the processor's block plays with (through BlockSettings) is set by
 // the next block itself before it runs, so it is in effect in the block the host set it before, at any
-// process level; a host that renders offline also has the other values it set before a block applied
-// before that block runs. A resume or a restore returns once the processor's instrument can sound (when
-// the processor tells, through SoundReadiness), so that a render sounds from its first block however
-// soon it starts. What the processor announces while it applies a host value or a state the host
-// restores is not sent back to the host as automation.
+// process level and without waiting for the loop. A resume or a restore returns once the processor's
+// instrument can sound (when the processor tells, through SoundReadiness), so that a render sounds from its
+// first block however soon it starts. What the processor announces while it applies a host value or a state
+// the host restores is not sent back to the host as automation.
 //
 // Threading: construction, destruction, the editor and effEditIdle on the host's user-interface
 // thread; processReplacing and processEvents on the host's processing threads, which allocate
 // nothing and wait for nothing here once resumed (buffers and the outgoing MIDI list are sized on
 // resume from the largest block the host declared), call the processor under its callback lock and
-// then tell the host what waits for it. The one wait: a block of a host that says it renders offline
-// waits, before the processor runs, for the loop to apply the host's values that the block could not
-// set itself, within a cap. Resume and a restore wait, on the host's calling thread and outside the
-// loop's lock, for the instrument to be able to sound, within a cap. Parameter and state calls on any
+// then tell the host what waits for it. Resume and a restore wait, on the host's calling thread and outside
+// the loop's lock, for the instrument to be able to sound, within a cap. Parameter and state calls on any
 // host thread. Once the process is ending, ProcessExitGate lets blocks only clear the outputs and state
 // calls answer with nothing. A parameter's text comes from the value waiting for the loop, without
 // lock. Everything that needs the message thread runs in a PluginMessageLoop::Scope on the calling
@@ -118,8 +113,7 @@ private:
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
-    bool setHostValuesForBlock();
-    void waitBeforeOfflineBlock();
+    void setHostValuesForBlock();
     void waitUntilProcessorSounds();
     void tellDroppedMidi();
     void applyHostValue(int index, float value);
@@ -141,8 +135,6 @@ private:
     ChunkMemory chunks;
 
     ParameterMailbox hostValues;
-    std::mutex hostValuesLock; // only to wake a block that waits for them
-    std::condition_variable hostValuesApplied;
     HostAnnouncements fromHostCalls, fromElsewhere;
     std::atomic<juce::int64> requestedSize{-1}; // the editor's width << 32 | height
     std::atomic<juce::Thread::ThreadID> applyingHostValue{nullptr};

@@ -69,9 +69,8 @@ GuitarRecognitionProcessor4::GuitarRecognitionProcessor4(int kind, int rate)
     liveTracks.reserve(maxChordNotes);
     frameChord.notes.ensureStorageAllocated(maxChordNotes);
     frameMidi.ensureSize(frameMidiBytes);
-    retired.reserve(16);
 
-    setupSpectrumProcessors();
+    buildSpectrumProcessors();
     takeSpectrumProcessors();
 }
 
@@ -91,12 +90,10 @@ Tuning GuitarRecognitionProcessor4::tuningFor(int lowestNote)
 }
 
 //==============================================================================
-// Spectrum set-up and hand-over
+// Spectrum processors
 
-void GuitarRecognitionProcessor4::setupSpectrumProcessors()
+void GuitarRecognitionProcessor4::buildSpectrumProcessors()
 {
-    const juce::ScopedLock serialise(setupLock);
-
     const double baseRate = recognitionBaseRate(sampleRate);
     if (baseRate == 0.0)
         return;
@@ -109,99 +106,51 @@ void GuitarRecognitionProcessor4::setupSpectrumProcessors()
         return factor == 1.0 ? length * k : (int)((double)k * factor * (double)length);
     };
 
-    const int mode = spectrumModeSetting.load();
-    int mainLength = 2048;
-    int mainKind = 1;
-    switch (mode)
-    {
-    case 4:
-        mainLength = 3072;
-        mainKind = 5;
-        break;
-    case 3:
-        mainLength = 2560;
-        mainKind = 5;
-        break;
-    case 2:
-        mainLength = 2560;
-        mainKind = 2;
-        break;
-    case 1:
-        mainLength = 2048;
-        mainKind = 8;
-        break;
-    default:
-        break;
-    }
-
     const int fftSize = 8192 * k;
     const int hopSize = 256 * k;
-    SpectrumSet built;
-    built.main = new GuitarSpectrumProcessor(windowLength(mainLength), fftSize, hopSize, mainKind);
-    const bool buildSecondary = mode < 1 || mode > 4;
-    if (buildSecondary)
-        built.secondary = new GuitarSpectrumProcessor(windowLength(2048), fftSize, hopSize, 9);
-    const int longLength = factor == 1.0 ? 8192 * k : (int)((double)k * factor * 2048.0 * 4.0);
-    built.longWindow = new GuitarSpectrumProcessor(longLength, 16384 * k, hopSize, 15);
-
+    // The main window's length and kind of each mode.
+    static constexpr struct
     {
-        const juce::SpinLock::ScopedLockType handOver(processorLock);
-        // A secondary processor of an earlier mode-0 set-up stays in place in the other modes.
-        if (!buildSecondary)
-            built.secondary = published.secondary;
-        for (auto* old : {&published.main, &published.secondary, &published.longWindow})
-            if (*old != nullptr)
-                retired.push_back(*old);
-        published = built;
-        ++publishedGeneration;
-    }
-    built = SpectrumSet();
-    releaseRetiredProcessors();
+        int length, kind;
+    } mainOfMode[mainCount] = {{2048, 1}, {2048, 8}, {2560, 2}, {2560, 5}, {3072, 5}};
+    for (int i = 0; i < mainCount; ++i)
+        mains[i] = new GuitarSpectrumProcessor(windowLength(mainOfMode[i].length), fftSize, hopSize,
+                                               mainOfMode[i].kind);
+    secondary = new GuitarSpectrumProcessor(windowLength(2048), fftSize, hopSize, 9);
+    const int longLength = factor == 1.0 ? 8192 * k : (int)((double)k * factor * 2048.0 * 4.0);
+    longWindow = new GuitarSpectrumProcessor(longLength, 16384 * k, hopSize, 15);
+    secondarySet = mainIndexOf(spectrumModeSetting.load()) == 0;
 }
 
-void GuitarRecognitionProcessor4::releaseRetiredProcessors()
+int GuitarRecognitionProcessor4::mainIndexOf(int mode)
 {
-    // The audio thread changes its own set only under the hand-over lock, so a retired processor that is
-    // neither in it nor published again can be let go here, on a setting thread, and never on the audio one.
-    std::vector<GuitarSpectrumProcessor::Ptr> unused;
-    {
-        const juce::SpinLock::ScopedLockType handOver(processorLock);
-        const auto in = [](const SpectrumSet& set, const GuitarSpectrumProcessor::Ptr& p)
-        {
-            return p == set.main || p == set.secondary || p == set.longWindow;
-        };
-        for (auto it = retired.begin(); it != retired.end();)
-        {
-            if (in(published, *it))
-                it = retired.erase(it);
-            else if (!in(active, *it))
-            {
-                unused.push_back(*it);
-                it = retired.erase(it);
-            }
-            else
-                ++it;
-        }
-    }
-    unused.clear();
+    return mode >= 1 && mode < mainCount ? mode : 0;
 }
 
 void GuitarRecognitionProcessor4::takeSpectrumProcessors()
 {
-    const juce::SpinLock::ScopedTryLockType handOver(processorLock);
-    if (!handOver.isLocked() || activeGeneration == publishedGeneration)
+    const int mode = spectrumModeSetting.load();
+    if (mode == activeMode || mains[0] == nullptr)
         return;
-    // The old references drop under the lock while the retired list still holds them, so nothing is
-    // destroyed here.
-    active = published;
-    activeGeneration = publishedGeneration;
+    // A new mode starts its processors afresh, as it always has.
+    activeMode = mode;
+    const int index = mainIndexOf(mode);
+    active.main = mains[index].get();
+    active.main->restart();
+    active.longWindow = longWindow.get();
+    active.longWindow->restart();
+    if (index == 0)
+    {
+        active.secondary = secondary.get();
+        active.secondary->restart();
+    }
     samplesSinceFrame = 0;
 }
 
 GuitarRecognitionProcessor4::SpectrumSet GuitarRecognitionProcessor4::getSpectrumProcessors() const
 {
-    const juce::SpinLock::ScopedLockType handOver(processorLock);
-    return published;
+    return {mains[mainIndexOf(spectrumModeSetting.load())], secondarySet.load() ? secondary : nullptr,
+            longWindow};
 }
 
 //==============================================================================
@@ -278,13 +227,9 @@ void GuitarRecognitionProcessor4::setSingleChannel(bool value)
 
 void GuitarRecognitionProcessor4::setSpectrumMode(int mode)
 {
-    {
-        const juce::ScopedLock serialise(setupLock);
-        if (spectrumModeSetting.load() == mode)
-            return;
-        spectrumModeSetting.store(mode);
-    }
-    setupSpectrumProcessors();
+    spectrumModeSetting.store(mode);
+    if (mainIndexOf(mode) == 0)
+        secondarySet = true;
 }
 
 bool GuitarRecognitionProcessor4::saveState(juce::MemoryBlock& state)

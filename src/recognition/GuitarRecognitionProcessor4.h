@@ -22,13 +22,13 @@
 // of a frame sits at the last sample of its hop.
 //
 // Threading: built and destroyed off the audio thread. processBlock and popNoteEvents run on the audio
-// thread. Setters and getters run on any other thread: every setting is an atomic that the audio thread
-// reads at the start of a block, so a block sees one consistent set; hit levels are atomics written by the
-// audio thread. A spectrum set-up builds the new processors on the calling thread and hands them over under
-// a spin lock that the audio thread only ever tries (it keeps its current processors when the lock is busy);
-// replaced processors are released by the setting thread once the audio thread has let go of them. After
-// construction the audio thread allocates only while caller-owned buffers (MIDI, the frame's notes and
-// candidate pitches) grow on their first use, or while its track and chord lists grow past maxChordNotes.
+// thread. Setters and getters run on any thread, the audio thread's before a block included: every setting
+// is an atomic that the audio thread reads at the start of a block (the spectrum mode at each hop), so a
+// block sees one consistent set; hit levels are atomics written by the audio thread. The spectrum
+// processors of every mode are built with the recogniser, so a mode change only selects and restarts
+// them on the audio thread. After construction the audio thread allocates only while caller-owned buffers
+// (MIDI, the frame's notes and candidate pitches) grow on their first use, or while its track and chord
+// lists grow past maxChordNotes.
 class GuitarRecognitionProcessor4 : public RecognitionProcessor
 {
 public:
@@ -62,10 +62,6 @@ public:
     virtual bool computeSpectra(const float* samples, int numSamples, float* M, double& binWidth, float* S,
                                 double& secondaryBinWidth, float* L, double& longBinWidth);
 
-    // (Re)builds the spectrum processors for the sample rate, instrument and current mode; nothing at an
-    // unsupported rate.
-    void setupSpectrumProcessors();
-
     // Candidates of the main result with a fresh onset that the Peak filter confirms, appended to out.
     void selectOnsetCandidates(const FilterResult& peakResult, const FilterResult& mainResult, const float* W,
                                std::vector<PitchCandidate>& out);
@@ -94,7 +90,8 @@ public:
     // Analysis frames completed since construction; read on the thread that runs the blocks.
     int64_t getFrameCount() const { return frameCount; }
 
-    // The processors of the latest set-up (any may be null); for inspection off the audio thread.
+    // The processors of the mode set last (any may be null: none at an unsupported rate, no secondary
+    // until mode 0 was set); for inspection off the audio thread.
     struct SpectrumSet
     {
         GuitarSpectrumProcessor::Ptr main, secondary, longWindow;
@@ -113,8 +110,9 @@ public:
 
 private:
     void takeSettings();
+    void buildSpectrumProcessors();
     void takeSpectrumProcessors();
-    void releaseRetiredProcessors();
+    static int mainIndexOf(int mode);
     // Durations in frames, at the period of the frame before.
     struct FrameDurations
     {
@@ -164,14 +162,19 @@ private:
     std::atomic<float> hitLevel{0.0f};
     std::atomic<float> noteHitLevels[noteCount];
 
-    // Spectrum processors: the latest set-up's, under the hand-over lock, and the audio thread's own.
-    mutable juce::SpinLock processorLock;
-    SpectrumSet published;
-    uint32_t publishedGeneration = 0;
-    std::vector<GuitarSpectrumProcessor::Ptr> retired;
-    SpectrumSet active;
-    uint32_t activeGeneration = 0;
-    juce::CriticalSection setupLock; // serialises set-ups among the setting threads; never the audio thread
+    // Spectrum processors, built with the recogniser: the main one of each mode (modes outside 1..4 play
+    // as mode 0), the secondary of mode 0 and the long window. A secondary that mode 0 brought in stays
+    // in use in the other modes.
+    static constexpr int mainCount = 5;
+    GuitarSpectrumProcessor::Ptr mains[mainCount], secondary, longWindow;
+    std::atomic<bool> secondarySet{false};
+    // The audio thread's own: the processors it plays with and the mode they are of.
+    struct ActiveSet
+    {
+        GuitarSpectrumProcessor *main = nullptr, *secondary = nullptr, *longWindow = nullptr;
+    };
+    ActiveSet active;
+    int activeMode = -1;
 
     // Working data of a frame.
     float M[bins], S[bins], L[bins], W[bins], D[bins], G[bins];

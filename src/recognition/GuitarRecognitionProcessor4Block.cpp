@@ -38,9 +38,9 @@ bool GuitarRecognitionProcessor4::computeSpectra(const float* samples, int numSa
                                                  double& longBinWidth)
 {
     takeSpectrumProcessors();
-    GuitarSpectrumProcessor* const mainProcessor = active.main.get();
-    GuitarSpectrumProcessor* const secondaryProcessor = active.secondary.get();
-    GuitarSpectrumProcessor* const longProcessor = active.longWindow.get();
+    GuitarSpectrumProcessor* const mainProcessor = active.main;
+    GuitarSpectrumProcessor* const secondaryProcessor = active.secondary;
+    GuitarSpectrumProcessor* const longProcessor = active.longWindow;
     if (mainProcessor == nullptr || numSamples <= 0)
         return false;
 
@@ -63,7 +63,7 @@ bool GuitarRecognitionProcessor4::computeSpectra(const float* samples, int numSa
         return false;
     mainProcessor->computeFrame(mainOut);
 
-    // A processor that is not yet due (only after a hand-over) leaves its previous spectrum in place.
+    // A processor that is not yet due (only after a mode change) leaves its previous spectrum in place.
     if (secondaryProcessor == nullptr)
         std::copy(mainOut, mainOut + bins, secondaryOut);
     else if (secondaryProcessor->isFrameDue())
@@ -112,7 +112,7 @@ bool GuitarRecognitionProcessor4::processBlock(const float* samples, int numSamp
 int GuitarRecognitionProcessor4::samplesToNextFrame(int available)
 {
     takeSpectrumProcessors();
-    const GuitarSpectrumProcessor* const main = active.main.get();
+    const GuitarSpectrumProcessor* const main = active.main;
     if (main == nullptr)
         return available;
     const int missing = main->getHopSize() - main->getSampleCount();

@@ -221,13 +221,18 @@ void RecognitionPresetManager::offerTuning(RecognitionPreset& preset, const juce
     preset.lowestNote = nearest;
 }
 
+int RecognitionPresetManager::windowLevelOf(int pitchPrediction)
+{
+    return 4 - juce::jlimit(0, 4, pitchPrediction);
+}
+
 void RecognitionPresetManager::applyPreset(const RecognitionPreset& preset)
 {
     // A lowest note outside 0..80 would address notes beyond 127 in the recogniser.
     const int lowest = juce::jlimit(0, highestLowestNote, preset.lowestNote);
 
     owner.setLowestNote(lowest);
-    owner.setRecognitionWindowLevel(4 - juce::jlimit(0, 4, preset.pitchPrediction));
+    owner.setRecognitionWindowLevel(windowLevelOf(preset.pitchPrediction));
     owner.notifyControlChanged(1);
     owner.setSensitivity(preset.sensitivity);
 

@@ -78,6 +78,8 @@ public:
     /** A name can become a file of the preset folder (the rule every name of the user folder shares:
         UserFileName). */
     static bool isValidPresetName(const juce::String& name);
+    /** The recogniser's window level (its spectrum mode) that a preset's pitch prediction selects. */
+    static int windowLevelOf(int pitchPrediction);
 
     static constexpr const char* defaultPresetName = "Electric Guitar, Default";
     static constexpr const char* projectKey = "recognitionpreset";

@@ -13,8 +13,8 @@
 //
 // Threading: processBlock and the two pops run on the audio thread, the pops after processBlock in the same
 // block (each queue has one writer and one reader). Setters and getters may be called from any thread that
-// holds a reference (the message thread, the host's threads in the plug-in); they are plain stores and
-// take no lock. The reference count is atomic; the last release may happen on any thread.
+// holds a reference (the message thread, the host's threads in the plug-in, the audio thread before
+// processBlock); they are plain stores, take no lock and allocate nothing. The reference count is atomic; the last release may happen on any thread.
 class RecognitionProcessor : public juce::ReferenceCountedObject
 {
 public:

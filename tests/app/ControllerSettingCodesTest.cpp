@@ -299,6 +299,107 @@ TEST_F(Started, AStepReSentByAHostOrALearnedControllerChangesNothing)
     }
 }
 
+// A recogniser that keeps, for each block, the settings it was given by then.
+struct SettingsRecorder : RecognitionProcessor
+{
+    struct Held
+    {
+        float sensitivity = -1.0f, velocityGain = -1.0f;
+        int polyphony = -1, spectrumMode = -1;
+        bool operator==(const Held& o) const
+        {
+            return sensitivity == o.sensitivity && velocityGain == o.velocityGain &&
+                   polyphony == o.polyphony && spectrumMode == o.spectrumMode;
+        }
+    };
+    bool processBlock(const float*, int, juce::MidiBuffer&, NoteState&) override
+    {
+        blocks.push_back(held);
+        return false;
+    }
+    Tuning setLowestNote(int note) override
+    {
+        Tuning t;
+        t.openNotes[0] = (uint8_t)note;
+        return t;
+    }
+    void setSensitivity(float value) override { held.sensitivity = value; }
+    void setVelocityGain(float value) override { held.velocityGain = value; }
+    void setPolyphony(int value) override { held.polyphony = value; }
+    void setSpectrumMode(int mode) override { held.spectrumMode = mode; }
+
+    Held held;
+    std::vector<Held> blocks;
+};
+
+// A host's value set right before a block, on the processing thread, is what that block plays with, in the
+// recogniser and in the player's bends; the message thread's later apply of the same value changes nothing
+// the blocks play with, and ends no note.
+TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyChangesNothing)
+{
+    using Held = SettingsRecorder::Held;
+    auto* player = f.controller->getPlayer();
+    const struct
+    {
+        int code;
+        float value;
+        Held (*expected)(Held);
+        int bendRange; // the player's after the block; -1 where it stays
+    } cases[] = {
+        {SettingInfo::sensitivity, 0.8f, [](Held h) { return h.sensitivity = 0.8f, h; }, -1},
+        {SettingInfo::midiVelocity, 0.9f, [](Held h) { return h.velocityGain = 0.9f, h; }, -1},
+        {SettingInfo::recognitionType, 0.0f, [](Held h) { return h.polyphony = 1, h; }, -1},
+        {SettingInfo::recognitionType, 1.0f, [](Held h) { return h.polyphony = 5, h; }, -1},
+        // Pitch prediction 0 and 2 of 0..3: the recogniser's longest and a middle window.
+        {SettingInfo::pitchPrediction, 0.0f, [](Held h) { return h.spectrumMode = 4, h; }, -1},
+        {SettingInfo::pitchPrediction, 0.7f, [](Held h) { return h.spectrumMode = 2, h; }, -1},
+        {SettingInfo::pitchBends, 0.0f, [](Held h) { return h; }, 0},
+        {SettingInfo::pitchBendRange, 10.0f / 11.0f, [](Held h) { return h; }, 11},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(SettingInfo::find(c.code)->name) + " " + std::to_string(c.value));
+        juce::ReferenceCountedObjectPtr<SettingsRecorder> recorder = new SettingsRecorder;
+        player->setRecogniserFactory([&](int, int) { return recorder; });
+        player->applyTrackingKind(player->getTrackingKind(), player->getLowestNote(), true);
+        ASSERT_EQ(player->getRecognitionProcessor().get(), recorder.get());
+        // The recogniser holds what the settings say, the case's setting another value than its own.
+        f.controller->setPitchBendType(1);
+        f.controller->setPitchBendRange(2);
+        f.controller->setPolyphony(c.value > 0.5f ? 1 : 5);
+        f.controller->setVelocityGain(f.controller->getVelocityGain());
+        f.controller->applyNormalisedValue(SettingInfo::pitchPrediction, 1.0f, -1);
+        f.controller->getRecognitionPresetManager()->selectPreset(currentPreset().name);
+        const Held before = recorder->held;
+        Traces traces(f, observer);
+
+        juce::MidiBuffer midi;
+        std::vector<float> silence(256, 0.0f), left(256), right(256);
+        const float* in[2] = {silence.data(), silence.data()};
+        float* out[2] = {left.data(), right.data()};
+        int bendRangeInBlock = -1;
+        recorder->blocks.clear();
+        std::thread audio(
+            [&]
+            {
+                f.controller->setForBlock(c.code, c.value);
+                player->processFloat(in, 2, out, 2, 256, midi);
+                bendRangeInBlock = player->getPitchBendRange();
+            });
+        audio.join();
+        ASSERT_EQ(recorder->blocks.size(), 1u);
+        const Held inBlock = recorder->blocks[0];
+        EXPECT_TRUE(inBlock == c.expected(before)) << "the block did not play with the value";
+        EXPECT_EQ(bendRangeInBlock, c.bendRange >= 0 ? c.bendRange : 2);
+
+        f.controller->applyNormalisedValue(c.code, c.value, -1);
+        EXPECT_TRUE(recorder->held == inBlock) << "the later apply changed what the block played with";
+        EXPECT_EQ(player->getPitchBendRange(), bendRangeInBlock);
+        EXPECT_EQ(traces.allNotesOff(), 0);
+        player->setRecogniserFactory(nullptr);
+    }
+}
+
 TEST_F(Started, BendTypeAndRangeMeetInThePlayer)
 {
     auto* player = f.controller->getPlayer();

@@ -1,13 +1,13 @@
 // The plug-in library under a host that renders a song as fast as it can right after loading it, as an
 // export does, whether it says it renders offline or answers nothing (as some hosts do while exporting):
 // what the host set before a block is in effect in that block, however slowly the plug-in's own loop runs,
-// and the plug-in's own instrument sounds from the first block, so two renders of a song are the same. A
-// real-time host's blocks never wait, neither for the loop nor for the instrument.
+// and the plug-in's own instrument sounds from the first block, so two renders of a song are the same. No
+// block waits, neither for the loop nor for the instrument, at any level.
 
 #include "PluginHome.h"
 #include "RawHost.h"
-#include "support/TestPaths.h"
 #include "support/LockCounter.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,8 @@ TEST(PluginRenderingAtOnce, AValueSetBeforeABlockIsInEffectInThatBlockAtEveryLev
 
 // The waits a block takes on the processing thread with a value set just before it, waiting for the loop or
 // (appliedFirst) applied already by a host call that reads the state: the same block with the same change.
-long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst)
+// What the block allocated goes to allocations, where it can be counted.
+long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst, long* allocations = nullptr)
 {
     const std::vector<float> silence((size_t)blockSize, 0.0f);
     long waits = 0;
@@ -142,48 +143,105 @@ long waitsOfBlock(RawHost& host, int parameter, float value, bool appliedFirst)
             if (appliedFirst)
                 host.getChunk();
             const LockCounter counter;
-            host.process(silence.data(), blockSize);
+            const long allocated = host.process(silence.data(), blockSize);
             waits = counter.getCount();
+            if (allocations != nullptr)
+                *allocations = allocated;
         });
     return waits;
 }
 
-TEST(PluginRenderingAtOnce, OnlyAnOfflineBlockWaitsForTheLoopAndOnlyForWhatItCannotSetItself)
+TEST(PluginRenderingAtOnce, NoBlockWaitsForTheLoopOrAllocatesWhateverTheValueAndTheLevel)
 {
     if (!LockCounter::isAvailable())
         GTEST_SKIP() << "no lock counter in this build";
     // The loop makes no pass while the test runs: a block that waited for it would wait in vain.
     const SlowedLoop stopped(10 * 60 * 1000);
-    constexpr int sensitivity = 0, instrumentGain = 8;
+    for (const auto level : processLevels)
+        for (int parameter = 0; parameter < 10; ++parameter)
+        {
+            SCOPED_TRACE("process level " + std::to_string(level) + ", parameter " +
+                         std::to_string(parameter));
+            PluginHome home;
+            RawHost host(pluginFile);
+            ASSERT_TRUE(host.isOpen());
+            host.setProcessLevel(level);
+            host.start(44100.0f, blockSize);
+            // Two changes of each kind, from the default: first applied before the block, then not.
+            const long applied = waitsOfBlock(host, parameter, 0.3f, true);
+            EXPECT_EQ(waitsOfBlock(host, parameter, 0.2f, true), applied)
+                << "the count of a block is not its own";
+            long allocations = -1;
+            EXPECT_EQ(waitsOfBlock(host, parameter, 0.3f, false, &allocations), applied);
+            if (allocations >= 0)
+            {
+                EXPECT_EQ(allocations, 0) << "the block that set the value allocated";
+            }
+        }
+}
+
+// The host's pitch wheel of a block as the plug-in sends it on, with a bend setting set right before that
+// block while the loop makes no pass, or applied long before by a host call that reads the state, or not
+// changed at all.
+TEST(PluginRenderingAtOnce, ABendSettingSetBeforeABlockBendsThatBlocksWheelAtEveryLevel)
+{
+    const SlowedLoop stopped(10 * 60 * 1000);
+    constexpr int pitchBends = 3, pitchBendRange = 4;
+    enum class Set
+    {
+        rightBefore,
+        longBefore,
+        never
+    };
+    // Bends are off in a new instance; the range is 2 semitones. The range is changed with bends on.
     const struct
     {
-        VstInt32 level;
+        const char* name;
         int parameter;
-        bool waits;
-    } cases[] = {
-        {kVstProcessLevelRealtime, pitchShift, false}, {kVstProcessLevelRealtime, sensitivity, false},
-        {kVstProcessLevelUnknown, pitchShift, false},  {kVstProcessLevelPrefetch, instrumentGain, false},
-        {kVstProcessLevelOffline, pitchShift, false},  {kVstProcessLevelOffline, instrumentGain, false},
-        {kVstProcessLevelOffline, sensitivity, true}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE("process level " + std::to_string(c.level) + ", parameter " +
-                     std::to_string(c.parameter));
-        PluginHome home;
-        RawHost host(pluginFile);
-        ASSERT_TRUE(host.isOpen());
-        host.setProcessLevel(c.level);
-        host.start(44100.0f, blockSize);
-        // Two changes of each kind, from the default: first applied before the block, then not.
-        const long applied = waitsOfBlock(host, c.parameter, 0.3f, true);
-        EXPECT_EQ(waitsOfBlock(host, c.parameter, 0.2f, true), applied)
-            << "the count of a block is not its own";
-        const long waiting = waitsOfBlock(host, c.parameter, 0.3f, false);
-        if (c.waits)
-            EXPECT_GT(waiting, applied);
-        else
-            EXPECT_EQ(waiting, applied);
-    }
+        float value;
+        bool bendsOnFirst;
+    } cases[] = {{"bends on", pitchBends, 1.0f, false}, {"a range of 6", pitchBendRange, 5.0f / 11.0f, true}};
+    for (const auto level : processLevels)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", process level " + std::to_string(level));
+            PluginHome home;
+            const auto wheelsOf = [&](Set set)
+            {
+                RawHost host(pluginFile);
+                EXPECT_TRUE(host.isOpen());
+                host.setProcessLevel(level);
+                host.start(44100.0f, blockSize);
+                if (c.bendsOnFirst)
+                {
+                    host.setParameter(pitchBends, 1.0f);
+                    host.getChunk();
+                }
+                const std::vector<float> silence((size_t)blockSize, 0.0f);
+                std::vector<int> wheels;
+                onOtherThread(
+                    [&]
+                    {
+                        for (int i = 0; i < 3; ++i)
+                            host.process(silence.data(), blockSize);
+                        if (set != Set::never)
+                            host.setParameter(c.parameter, c.value);
+                        if (set == Set::longBefore)
+                            host.getChunk();
+                        host.takeMidi();
+                        host.process(silence.data(), blockSize,
+                                     {{0, juce::MidiMessage::pitchWheel(1, 8704)}});
+                        for (const auto& block : host.takeMidi())
+                            for (const auto& event : block)
+                                if (event.message.isPitchWheel())
+                                    wheels.push_back(event.message.getPitchWheelValue());
+                    });
+                return wheels;
+            };
+            const auto rightBefore = wheelsOf(Set::rightBefore);
+            EXPECT_EQ(rightBefore, wheelsOf(Set::longBefore));
+            EXPECT_NE(rightBefore, wheelsOf(Set::never)) << "the setting changes nothing to be seen";
+        }
 }
 
 // Songs of silent guitar and the host's notes, each block's first sample a note's start: what the

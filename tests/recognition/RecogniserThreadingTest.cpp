@@ -2,28 +2,76 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
+
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
 {
 using namespace guitar_audio;
 
-TEST(RecogniserThreading, ReplacedProcessorsLiveUntilTheAudioThreadLetsGo)
+// A host may change the pitch prediction right before a block, on the audio thread: the change allocates
+// nothing and waits for nothing there, and the block plays with the new mode, as a recogniser that was
+// given the mode before the same block does, whatever the mode before.
+TEST(RecogniserThreading, AModeSetRightBeforeABlockAllocatesNothingAndPlaysInThatBlock)
 {
-    GuitarRecognitionProcessor4 r(10, 44100);
-    std::vector<float> block(256, 0.0f);
-    juce::MidiBuffer midi;
-    NoteState frame;
-    ASSERT_TRUE(r.processBlock(block.data(), 256, midi, frame));
-
-    const GuitarSpectrumProcessor::Ptr oldMain = r.getSpectrumProcessors().main;
-    r.setSpectrumMode(3);
-    EXPECT_GT(oldMain->getReferenceCount(), 1) << "the audio thread still holds the old processor";
-
-    r.processBlock(block.data(), 256, midi, frame); // takes the new processors
-    r.setSpectrumMode(2);                           // the next set-up releases what nobody uses
-    EXPECT_EQ(oldMain->getReferenceCount(), 1) << "only this test holds the replaced processor now";
+    std::vector<float> audio((size_t)(44100 * 2), 0.0f);
+    for (double t = 0.1; t < 1.8; t += 0.4)
+        addPluck(audio, 44100.0, t, 57, 0.1, t + 0.35);
+    constexpr int blockSize = 256, changeBlock = 100;
+    // The recogniser's MIDI, block by block, with the mode set to `to` right before changeBlock.
+    const auto render = [&](int from, int to, long* allocations)
+    {
+        GuitarRecognitionProcessor4 r(10, 44100);
+        r.setSpectrumMode(from);
+        std::vector<std::vector<std::pair<int, juce::MidiMessage>>> blocks;
+        juce::MidiBuffer midi;
+        NoteState frame;
+        for (size_t start = 0; start + blockSize <= audio.size(); start += blockSize)
+        {
+            if ((int)(start / blockSize) == changeBlock)
+            {
+                std::optional<AllocationCounter> counter;
+                if (AllocationCounter::isAvailable())
+                    counter.emplace();
+                r.setSpectrumMode(to);
+                if (counter && allocations != nullptr)
+                    *allocations = counter->getCount();
+            }
+            midi.clear();
+            r.processBlock(audio.data() + start, blockSize, midi, frame);
+            blocks.emplace_back();
+            for (const auto metadata : midi)
+                blocks.back().emplace_back(metadata.samplePosition, metadata.getMessage());
+        }
+        return blocks;
+    };
+    const auto sameMidi = [](const auto& a, const auto& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (a[i].size() != b[i].size())
+                return false;
+            for (size_t j = 0; j < a[i].size(); ++j)
+                if (a[i][j].first != b[i][j].first ||
+                    a[i][j].second.getDescription() != b[i][j].second.getDescription())
+                    return false;
+        }
+        return true;
+    };
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{1, 4}, {4, 2}, {1, 0}, {0, 3}})
+    {
+        SCOPED_TRACE("mode " + std::to_string(from) + " to " + std::to_string(to));
+        long allocations = 0;
+        const auto changed = render(from, to, &allocations);
+        EXPECT_EQ(allocations, 0);
+        EXPECT_TRUE(sameMidi(changed, render(from, to, nullptr))) << "two runs differ";
+        EXPECT_FALSE(sameMidi(changed, render(from, from, nullptr))) << "the change did not reach the blocks";
+    }
 }
 
 // A storm of setters while blocks run: every note found is a right one, and once the storm is over the
