@@ -139,12 +139,13 @@ void CrashHandler::uninstall()
     reportFunction = nullptr;
 }
 
-void CrashHandler::writeThreadLine(int fileDescriptor)
+void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)
 {
     // A thread whose code was unloaded under it: its stack cannot be walked, but what it is can be told.
     if (!FaultAddress::isInLoadedCode())
     {
         Line line;
+        line.add(heading);
         line.add("Thread: ");
         line.add(isMessageThread()           ? "message thread"
                  : AudioThreads::isCurrent() ? "audio thread"
@@ -182,6 +183,7 @@ void CrashHandler::writeThreadLine(int fileDescriptor)
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
     Line line;
+    line.add(heading);
     line.add("Thread: ");
     if (isMessageThread())
         line.add("message thread");

@@ -21,9 +21,9 @@ void uninstall();
 
 /** Writes a line naming the calling thread by what it is (the message thread, the audio thread, a
     thread a hosted plug-in started, a worker of ours or a thread of a system library; and the plug-in
-    whose code it runs), with its id and its name, to the file descriptor (async-signal-safe once the
-    handler is installed). */
-void writeThreadLine(int fileDescriptor);
+    whose code it runs), with its id and its name, to the file descriptor in one write, after heading
+    (async-signal-safe once the handler is installed). */
+void writeThreadLine(int fileDescriptor, const char* heading = "");
 
 /** Writes the stack backtrace of the calling thread to the file descriptor (async-signal-safe
     once the handler is installed). */

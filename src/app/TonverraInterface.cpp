@@ -91,8 +91,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
 
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
-    const auto blame = restoreGuard->takeBlame();
-    if (blame.reason != PluginRestoreGuard::Reason::none)
+    for (const auto& blame : restoreGuard->takeBlame())
         tellUser(
             "The plug-in " + blame.identifier + whatThePluginDid(blame) +
             ", so it is left out until you choose it again. Its state is kept in the project: choose the "
@@ -622,9 +621,9 @@ void TonverraInterface::logCrash(int)
     const int descriptor = currentCrashDescriptor.load();
     if (descriptor < 0)
         return;
-    static const char crashLine[] = "Crash:\r\n";
-    writeAllBytes(descriptor, crashLine, sizeof(crashLine) - 1);
-    CrashHandler::writeThreadLine(descriptor);
+    // The heading and the thread's line in one write, so that no line another thread logs meanwhile comes
+    // between them.
+    CrashHandler::writeThreadLine(descriptor, "Crash:\r\n");
     CrashHandler::writeBacktrace(descriptor);
 }
 

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -67,43 +68,48 @@ PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::f
     hasRecordPath.store(true);
 }
 
-PluginRestoreGuard::Blame PluginRestoreGuard::takeBlame()
+std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
 {
-    Blame blame;
+    std::vector<Blame> blamed;
     const auto cut = settings.getValue(key("restorecutplugin"));
-    if (cut.isNotEmpty())
-        blame = {cut, Reason::didNotReturn, Doing::restoring,
-                 settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost
-                                                                         : Ending::quit};
     if (crashRecord.existsAsFile())
     {
-        // The identifier, then what it was doing (a record of an earlier version has only the identifier,
-        // written during a restore).
+        // Each plug-in's identifier, then what it was doing (a record of an earlier version has only the
+        // identifier, written during a restore).
         juce::StringArray lines;
         lines.addLines(crashRecord.loadFileAsString());
-        if (lines.size() > 0 && lines[0].isNotEmpty())
+        for (int line = 0; line < lines.size(); line += 2)
         {
-            blame = {lines[0], Reason::crashed, Doing::restoring, Ending::quit};
+            if (lines[line].isEmpty())
+                continue;
+            if (std::any_of(blamed.begin(), blamed.end(),
+                            [&](const Blame& b) { return b.identifier == lines[line]; }))
+                continue;
+            Blame blame{lines[line], Reason::crashed, Doing::restoring, Ending::quit};
             for (int i = 0; i < (int)std::size(doingWords); ++i)
-                if (lines[1] == doingWords[i])
+                if (lines[line + 1] == doingWords[i])
                     blame.doing = (Doing)i;
+            blamed.push_back(blame);
         }
     }
+    else if (cut.isNotEmpty())
+        blamed.push_back(
+            {cut, Reason::didNotReturn, Doing::restoring,
+             settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost : Ending::quit});
     // The note an earlier version left before every hand-over tells nothing of how the run ended.
     const bool hadNotes = settings.containsKey(key("restoringplugin")) || cut.isNotEmpty();
     settings.removeValue(key("restoringplugin"));
     settings.removeValue(key("restorecutplugin"));
     settings.removeValue(key("restorecutending"));
-    if (blame.identifier.isNotEmpty())
-    {
+    for (const auto& blame : blamed)
         leftOut.addIfNotAlreadyThere(blame.identifier);
+    if (!blamed.empty())
         storeLeftOut();
-    }
-    // Written before the record goes, so that a run that ends early still finds the plug-in left out.
-    if ((hadNotes || blame.identifier.isNotEmpty()) && !write())
-        return blame;
+    // Written before the record goes, so that a run that ends early still finds the plug-ins left out.
+    if ((hadNotes || !blamed.empty()) && !write())
+        return blamed;
     crashRecord.deleteFile();
-    return blame;
+    return blamed;
 }
 
 void PluginRestoreGuard::letIn(const juce::String& identifier)
@@ -174,32 +180,55 @@ void PluginRestoreGuard::recordFatalSignal()
         count = 1;
     }
     const long restoring = handOverThread.load();
-    const int slot = PluginLibraryCode::find(frames, count, true);
-    const char* identifier = nullptr;
-    Doing doing = Doing::restoring;
-    if (slot >= 0)
+    int owners[8];
+    int numOwners = PluginLibraryCode::findOwners(frames, count, owners, 8);
+    // Code several hosted plug-ins share, run while one of them takes its state back: that one's.
+    for (int i = 0; i < numOwners && numOwners > 1 && restoring != 0; ++i)
+        if (std::strcmp(PluginLibraryCode::hostedName(owners[i]), handOverIdentifier) == 0)
+        {
+            owners[0] = owners[i];
+            numOwners = 1;
+        }
+    const char* identifiers[8];
+    Doing doings[8];
+    int numBlamed = 0;
+    for (int i = 0; i < numOwners; ++i)
     {
-        identifier = PluginLibraryCode::hostedName(slot);
+        const char* identifier = PluginLibraryCode::hostedName(owners[i]);
+        bool named = identifier[0] == 0;
+        // The same plug-in in both slots shares its library: it is named once.
+        for (int j = 0; j < numBlamed && !named; ++j)
+            named = std::strcmp(identifiers[j], identifier) == 0;
+        if (named)
+            continue;
+        Doing doing = Doing::ownThread;
         if (restoring != 0 && std::strcmp(identifier, handOverIdentifier) == 0)
             doing = Doing::restoring;
         else if (AudioThreads::isCurrent())
             doing = Doing::playing;
         else if (isMessageThread())
             doing = Doing::called;
-        else
-            doing = Doing::ownThread;
+        identifiers[numBlamed] = identifier;
+        doings[numBlamed++] = doing;
     }
-    else if (restoring != 0 && restoring == currentThreadId())
-        identifier = handOverIdentifier;
-    if (identifier == nullptr || identifier[0] == 0)
+    if (numBlamed == 0 && restoring != 0 && restoring == currentThreadId())
+    {
+        identifiers[numBlamed] = handOverIdentifier;
+        doings[numBlamed++] = Doing::restoring;
+    }
+    if (numBlamed == 0)
         return;
     const int descriptor = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return;
-    const char* word = doingWords[(int)doing];
-    writeAllBytes(descriptor, identifier, std::strlen(identifier));
-    writeAllBytes(descriptor, "\n", 1);
-    writeAllBytes(descriptor, word, std::strlen(word));
-    writeAllBytes(descriptor, "\n", 1);
+    // Each blamed plug-in's identifier, then what it was doing.
+    for (int i = 0; i < numBlamed; ++i)
+    {
+        const char* word = doingWords[(int)doings[i]];
+        writeAllBytes(descriptor, identifiers[i], std::strlen(identifiers[i]));
+        writeAllBytes(descriptor, "\n", 1);
+        writeAllBytes(descriptor, word, std::strlen(word));
+        writeAllBytes(descriptor, "\n", 1);
+    }
     ::close(descriptor);
 }

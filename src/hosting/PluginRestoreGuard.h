@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 // Keeps a hosted plug-in that takes the program down from locking the user out, and blames no plug-in for
 // what it did not do. Two things can be told about a plug-in: a fatal signal whose crashing thread runs
@@ -12,7 +13,9 @@
 // settings that the cut writes. A fatal signal is the plug-in's when the crashing thread's stack runs
 // through its code (its file or a library it brought, see PluginLibraryCode), on any thread and at any
 // moment: its restore, a loader it left running, its audio, a call of the program's; and on the thread
-// that hands its state over, while it does. A crash that runs through no hosted plug-in's code blames
+// that hands its state over, while it does. Where several hosted plug-ins share the crashing code, a
+// deeper frame in one's own file, or the hand-over of one's state under way, says whose it is; when
+// nothing does, each of them is blamed. A crash that runs through no hosted plug-in's code blames
 // nobody. Either one, found at the next start, leaves that plug-in out until the user chooses it again,
 // and says what happened. A run that ended in any other way (a kill, a power loss) leaves neither, and the
 // plug-in loads as usual. The list of left-out plug-ins lives in the global settings.
@@ -55,8 +58,9 @@ public:
     PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings,
                        const juce::File& recordFolder);
 
-    /** What the last run left: the plug-in it blames (empty when none), from now on left out. */
-    Blame takeBlame();
+    /** What the last run left: the plug-ins it blames (none, one, or each of those whose shared code
+        crashed when nothing told them apart), from now on left out. */
+    std::vector<Blame> takeBlame();
 
     bool isLeftOut(const juce::String& identifier) const { return leftOut.contains(identifier); }
     /** The user chose the plug-in again: it loads like any other. */

@@ -19,9 +19,9 @@ const void* codeOf(juce::AudioPluginInstance& instance)
     return reinterpret_cast<const void*>(hosted.getEffect().get()->dispatcher);
 }
 
-void handBack(juce::AudioPluginInstance& instance)
+void handBack(juce::AudioPluginInstance& instance, const char* state = "BAD!")
 {
-    instance.setStateInformation("BAD!", 4);
+    instance.setStateInformation(state, 4);
 }
 
 void crashOnAThreadOfTheProgram()
@@ -40,8 +40,19 @@ enum class Crash
     programsThread,     // a thread of the program, during the hand-over
     otherPluginsWorker, // a worker of another hosted plug-in (in the core library it opened), meanwhile
     unhostedWorker,     // a worker of a plug-in the program does not host in a slot, during the hand-over
-    noHandOver          // a thread of the program, with no hand-over under way
+    noHandOver,         // a thread of the program, with no hand-over under way
+    lateCore,           // a thread of the core library the plug-in loaded later on a thread of its own
+    lateCoreBeside,     // the same, with the other plug-in hosted from the same folder
+    lateCoreLinked,     // the same as lateCore, the plug-in loaded through a link to its folder
+    sameInBothSlots,    // a loader left running, the restored plug-in hosted in the other slot too
+    sharedCoreCall,     // the core library two hosted plug-ins share, called by the restored one's file
+    sharedCoreThread    // a thread of that shared core library, after the hand-over
 };
+
+bool sharesCore(Crash crash)
+{
+    return crash == Crash::sharedCoreCall || crash == Crash::sharedCoreThread;
+}
 
 const char* fixtureOf(Crash crash)
 {
@@ -55,9 +66,17 @@ const char* fixtureOf(Crash crash)
     case Crash::coreLibraryWorker:
         return "fx_thincore";
     case Crash::loaderLeftRunning:
+    case Crash::sameInBothSlots:
         return "fx_lateloader";
     case Crash::audioThread:
         return "fx_playcrash";
+    case Crash::lateCore:
+    case Crash::lateCoreBeside:
+    case Crash::lateCoreLinked:
+        return "fx_latecore";
+    case Crash::sharedCoreCall:
+    case Crash::sharedCoreThread:
+        return "fx_thineffect";
     default:
         return "fx_synth";
     }
@@ -68,16 +87,24 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
 {
     juce::ScopedJuceInitialiser_GUI messageThread; // this thread
     CrashHandler::install([](int) { PluginRestoreGuard::recordFatalSignal(); });
-    auto restored = createVstInstance(fixturePlugin(fixtureOf(crash)));
-    auto other = createVstInstance(fixturePlugin("fx_opencore"));
+    // The plug-in sharing a core library with the restored one loads it first.
+    auto other = createVstInstance(fixturePlugin(sharesCore(crash)                 ? "fx_thincore"
+                                                 : crash == Crash::sameInBothSlots ? fixtureOf(crash)
+                                                                                   : "fx_opencore"));
+    auto path = fixturePlugin(fixtureOf(crash));
+    const auto link = folder.getChildFile("linked");
+    if (crash == Crash::lateCoreLinked &&
+        juce::File(path).getParentDirectory().createSymbolicLink(link, false))
+        path = link.getChildFile(juce::File(path).getFileName()).getFullPathName();
+    auto restored = createVstInstance(path);
     if (restored == nullptr || other == nullptr)
         std::_Exit(3);
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, folder);
     guard.hosting("Some Instrument", codeOf(*restored));
-    if (crash != Crash::unhostedWorker)
-        guard.hosting("Other Effect", codeOf(*other));
+    if (crash != Crash::unhostedWorker && crash != Crash::lateCore && crash != Crash::lateCoreLinked)
+        guard.hosting(crash == Crash::sameInBothSlots ? "Some Instrument" : "Other Effect", codeOf(*other));
     if (crash == Crash::noHandOver)
         crashOnAThreadOfTheProgram();
     if (crash == Crash::messageThread)
@@ -90,7 +117,7 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
                       else if (crash == Crash::otherPluginsWorker || crash == Crash::unhostedWorker)
                           handBack(*other);
                       else
-                          handBack(*restored);
+                          handBack(*restored, crash == Crash::sharedCoreThread ? "LATE" : "BAD!");
                   });
     if (crash == Crash::audioThread)
         std::thread(
@@ -103,7 +130,8 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
                 restored->processBlock(buffer, midi);
             })
             .join();
-    if (crash == Crash::loaderLeftRunning)
+    if (crash == Crash::loaderLeftRunning || crash == Crash::sameInBothSlots || crash == Crash::lateCore ||
+        crash == Crash::lateCoreBeside || crash == Crash::lateCoreLinked || crash == Crash::sharedCoreThread)
         for (;;)
             pause();
     std::_Exit(4);
@@ -117,31 +145,44 @@ bool endedByTheCrash(int status)
             WEXITSTATUS(status) != 4);
 }
 
-// A crash is a hosted plug-in's when the crashing thread runs its code (its file or the core library it
-// brought), whatever the thread and whenever it comes: that blames the plug-in at the next start and says
-// what it was doing. A crash on the thread that hands a state over is the restored plug-in's too. A crash
-// on a thread of the program, or in the code of a plug-in the program hosts in no slot, blames nobody; one
-// in another hosted plug-in's code during a hand-over blames that one, not the one restored.
+// A crash is a hosted plug-in's when the crashing thread runs its code (its file, the core library it
+// brought, or one it loaded later from below its folder on a thread of its own), whatever the thread and
+// whenever it comes: that blames the plug-in at the next start and says what it was doing. A crash on the
+// thread that hands a state over is the restored plug-in's too. A crash on a thread of the program, or in
+// the code of a plug-in the program hosts in no slot, blames nobody; one in another hosted plug-in's code
+// during a hand-over blames that one, not the one restored. Code two hosted plug-ins share (a core library
+// both files need, one loaded from the folder both live in) is the one's whose own file called it, and
+// both's when nothing tells them apart.
 TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
 {
     using Doing = PluginRestoreGuard::Doing;
+    const juce::StringArray nobody, some{"Some Instrument"}, other{"Other Effect"},
+        both{"Some Instrument", "Other Effect"};
     const struct
     {
         const char* what;
         Crash crash;
-        const char* blamed;
+        juce::StringArray blamed;
         Doing doing;
     } cases[] = {
-        {"on the hand-over thread", Crash::handOverThread, "Some Instrument", Doing::restoring},
-        {"on the plug-in's own worker", Crash::pluginsWorker, "Some Instrument", Doing::restoring},
-        {"on its core library's worker", Crash::coreLibraryWorker, "Some Instrument", Doing::restoring},
-        {"on a loader left running", Crash::loaderLeftRunning, "Some Instrument", Doing::ownThread},
-        {"in its audio callback", Crash::audioThread, "Some Instrument", Doing::playing},
-        {"in a call on the message thread", Crash::messageThread, "Some Instrument", Doing::called},
-        {"on another hosted plug-in's worker", Crash::otherPluginsWorker, "Other Effect", Doing::ownThread},
-        {"on a thread of the program", Crash::programsThread, "", Doing::restoring},
-        {"on an unhosted plug-in's worker", Crash::unhostedWorker, "", Doing::restoring},
-        {"with no hand-over under way", Crash::noHandOver, "", Doing::restoring},
+        {"on the hand-over thread", Crash::handOverThread, some, Doing::restoring},
+        {"on the plug-in's own worker", Crash::pluginsWorker, some, Doing::restoring},
+        {"on its core library's worker", Crash::coreLibraryWorker, some, Doing::restoring},
+        {"on a loader left running", Crash::loaderLeftRunning, some, Doing::ownThread},
+        {"in its audio callback", Crash::audioThread, some, Doing::playing},
+        {"in a call on the message thread", Crash::messageThread, some, Doing::called},
+        {"on another hosted plug-in's worker", Crash::otherPluginsWorker, other, Doing::ownThread},
+        {"on a thread of the program", Crash::programsThread, nobody, Doing::restoring},
+        {"on an unhosted plug-in's worker", Crash::unhostedWorker, nobody, Doing::restoring},
+        {"with no hand-over under way", Crash::noHandOver, nobody, Doing::restoring},
+        {"on a thread of a core it loaded later", Crash::lateCore, some, Doing::ownThread},
+        {"on that thread, loaded through a link to its folder", Crash::lateCoreLinked, some,
+         Doing::ownThread},
+        {"on a loader left running, hosted in both slots", Crash::sameInBothSlots, some, Doing::ownThread},
+        {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, both,
+         Doing::ownThread},
+        {"in a shared core its own file called", Crash::sharedCoreCall, some, Doing::restoring},
+        {"on a thread of a shared core", Crash::sharedCoreThread, both, Doing::ownThread},
     };
     for (const auto& c : cases)
     {
@@ -154,17 +195,19 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
         juce::PropertySet settings;
         PluginRestoreGuard next(
             settings, [] { return true; }, folder);
-        const auto blame = next.takeBlame();
-        const bool blamed = juce::String(c.blamed).isNotEmpty();
-        EXPECT_EQ(blame.reason,
-                  blamed ? PluginRestoreGuard::Reason::crashed : PluginRestoreGuard::Reason::none);
-        EXPECT_EQ(blame.identifier, c.blamed);
-        if (blamed)
+        juce::StringArray blamed;
+        for (const auto& blame : next.takeBlame())
         {
+            blamed.add(blame.identifier);
+            EXPECT_EQ(blame.reason, PluginRestoreGuard::Reason::crashed);
             EXPECT_EQ(blame.doing, c.doing);
         }
-        EXPECT_EQ(next.isLeftOut("Some Instrument"), juce::String(c.blamed) == "Some Instrument");
-        EXPECT_EQ(next.isLeftOut("Other Effect"), juce::String(c.blamed) == "Other Effect");
+        blamed.sort(false);
+        auto expected = c.blamed;
+        expected.sort(false);
+        EXPECT_EQ(blamed.joinIntoString(", "), expected.joinIntoString(", "));
+        EXPECT_EQ(next.isLeftOut("Some Instrument"), c.blamed.contains("Some Instrument"));
+        EXPECT_EQ(next.isLeftOut("Other Effect"), c.blamed.contains("Other Effect"));
         folder.deleteRecursively();
     }
 }
@@ -179,10 +222,11 @@ TEST(PluginRestoreGuard, AnEarlierVersionsCrashRecordBlamesTheRestore)
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, folder);
-    const auto blame = guard.takeBlame();
-    EXPECT_EQ(blame.identifier, "Some Instrument");
-    EXPECT_EQ(blame.reason, PluginRestoreGuard::Reason::crashed);
-    EXPECT_EQ(blame.doing, PluginRestoreGuard::Doing::restoring);
+    const auto blamed = guard.takeBlame();
+    ASSERT_EQ(blamed.size(), 1u);
+    EXPECT_EQ(blamed[0].identifier, "Some Instrument");
+    EXPECT_EQ(blamed[0].reason, PluginRestoreGuard::Reason::crashed);
+    EXPECT_EQ(blamed[0].doing, PluginRestoreGuard::Doing::restoring);
     EXPECT_FALSE(folder.getChildFile("restorecrash64").exists());
     folder.deleteRecursively();
 }

@@ -46,8 +46,9 @@ const juce::String leftOutUntilChosen = ", so it is left out until you choose it
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
 // the hand-over of its state itself, on a worker it restores on (in its own file, or in the core library
 // its file is linked to), on a loader it leaves running after the hand-over returned, in its audio callback
-// with the state it took. The next starts come up without it, the first one says which plug-in it was and
-// what it was doing, and the project keeps the choice and the state for the day it is chosen again.
+// with the state it took, on a thread of a core library it loaded later from below its folder. The next
+// starts come up without it, the first one says which plug-in it was and what it was doing, and the project
+// keeps the choice and the state for the day it is chosen again.
 TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAgain)
 {
     if (!hasDisplay())
@@ -71,6 +72,8 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
          " crashed Tonverra on a thread of its own (a loader it left running, say)"},
         {"fx_playcrash", "TN Play Crash", "Thread: audio thread, in the plug-in fx_playcrash.so (id ",
          " crashed Tonverra while it played (in its audio processing)", true},
+        {"fx_latecore", "TN Late Core", "Thread: thread of the plug-in fx_latecore.so (id ",
+         " crashed Tonverra on a thread of its own (a loader it left running, say)", false},
     };
     for (const auto& plugin : plugins)
     {
@@ -116,6 +119,123 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
             EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
         }
     }
+}
+
+// The instrument and the effect share a core library their files are both linked to. A crash in it that a
+// frame of the effect's own file called is the effect's alone; one on a thread of the core's own, which
+// nothing tells apart, leaves both out rather than crash at the next start again. Either way the next
+// starts run, say once which plug-ins were left out, and keep both choices and states.
+TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWhoseItIs)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String instrument = "TN Thin Core (VST)", effect = "TN Thin Effect (VST)";
+    const struct
+    {
+        const char* what;
+        const char* effectState;
+        juce::StringArray leftOut;
+        juce::String told;
+        const char* crashingThread; // as the crash report names it
+    } cases[] = {
+        {"called from the effect's file",
+         "BAD!",
+         {effect},
+         " crashed Tonverra while its saved state was being restored",
+         "Thread: message thread, in the plug-in fx_thineffect.so (id "},
+        {"on the core's own thread",
+         "LATE",
+         {instrument, effect},
+         " crashed Tonverra on a thread of its own (a loader it left running, say)",
+         "Thread: thread of the plug-in fx_thincore.so (id "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProgramHome home("fx_thincore", "TN Thin Core", juce::MemoryBlock("GOOD", 4));
+        ASSERT_TRUE(home.addEffect("fx_thineffect", "TN Thin Effect", juce::MemoryBlock(c.effectState, 4)));
+        const auto instrumentState = home.projectValue("instrumentstate64");
+        const auto effectState = home.projectValue("effectstate64");
+
+        ProgramProcess first;
+        ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
+        const bool ended = first.waitForEnd(60000);
+        if (!ended)
+            first.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
+        EXPECT_TRUE(home.log().contains("Crash:\r\n" + juce::String(c.crashingThread))) << home.log();
+
+        for (int start = 2; start <= 3; ++start)
+        {
+            SCOPED_TRACE(start);
+            const int logged = home.log().length();
+            ProgramProcess next;
+            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+            const auto log = home.log().substring(logged);
+            for (const auto& identifier : {instrument, effect})
+            {
+                const bool leftOut = c.leftOut.contains(identifier);
+                EXPECT_EQ(log.contains("The plug-in " + identifier + c.told + leftOutUntilChosen),
+                          leftOut && start == 2)
+                    << log;
+                const auto kind = identifier == instrument ? "instrument: " : "effect: ";
+                EXPECT_EQ(log.contains("Left out " + juce::String(kind) + identifier), leftOut) << log;
+                EXPECT_EQ(log.contains("Loaded " + juce::String(kind) + identifier), !leftOut) << log;
+            }
+
+            kill(next.getProcessId(), SIGTERM);
+            ASSERT_TRUE(next.waitForEnd(30000));
+            EXPECT_FALSE(next.endedBySignal());
+            EXPECT_EQ(next.getExitCode(), 0);
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
+            EXPECT_EQ(home.projectValue("effectplugin64"), effect);
+            EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+            if (c.leftOut.contains(instrument))
+            {
+                EXPECT_EQ(home.projectValue("instrumentstate64"), instrumentState);
+            }
+        }
+    }
+}
+
+// A crash on a thread of the program blames nobody, also while a plug-in has loaded a core library of its
+// own from below its folder since: the next start loads the plug-in as usual.
+TEST(HostedPluginProgramDisplay, ACrashOnAProgramThreadBesideALateCoreBlamesNobody)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ProgramHome home("fx_latecore", "TN Late Core", juce::MemoryBlock("LOAD", 4));
+    ProgramProcess first;
+    ASSERT_TRUE(home.startUntilLogged(first, "Init End")) << home.log();
+    const auto process = (pid_t)first.getProcessId();
+    const auto maps = juce::File("/proc/" + juce::String(process) + "/maps");
+    for (int i = 0; i < 600 && !maps.loadFileAsString().contains("libtn_latecore.so"); ++i)
+        juce::Thread::sleep(50);
+    ASSERT_TRUE(maps.loadFileAsString().contains("libtn_latecore.so"));
+    pid_t other = 0;
+    for (const auto& task : juce::File("/proc/" + juce::String(process) + "/task")
+                                .findChildFiles(juce::File::findDirectories, false))
+        if (task.getFileName().getIntValue() != process)
+            other = (pid_t)task.getFileName().getIntValue();
+    ASSERT_NE(other, 0);
+    ASSERT_EQ(syscall(SYS_tgkill, process, other, SIGSEGV), 0);
+    const bool ended = first.waitForEnd(40000);
+    if (!ended)
+        first.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_TRUE(home.log().contains("Crash:")) << home.log();
+
+    const int logged = home.log().length();
+    ProgramProcess second;
+    ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+    const auto log = home.log().substring(logged);
+    EXPECT_TRUE(log.contains("Loaded instrument: TN Late Core (VST)")) << log;
+    EXPECT_FALSE(log.contains("crashed Tonverra")) << log;
+    EXPECT_FALSE(log.contains("left out")) << log;
+    kill(second.getProcessId(), SIGTERM);
+    ASSERT_TRUE(second.waitForEnd(30000));
+    EXPECT_EQ(second.getExitCode(), 0);
 }
 
 // SIGTERM while a plug-in takes its state back slowly: the quit waits for the hand-over, ends as usual,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/TestPaths.h"
 #include "ProgramProcess.h"
 #include "UniqueTemporaryFolder.h"
+#include "support/TestPaths.h"
 
 #include "app/ProjectFile.h"
 #include "app/SettingsFile.h"
@@ -36,8 +36,9 @@ struct ProgramHome
     }
     ~ProgramHome() { folder.deleteRecursively(); }
 
-    /** The user shows a second fixture plug-in too and chose it as the project's effect. */
-    bool addEffect(const char* fixture, const juce::String& name) const
+    /** The user shows a second fixture plug-in too and chose it as the project's effect, with a saved
+        state for it when one is given. */
+    bool addEffect(const char* fixture, const juce::String& name, const juce::MemoryBlock& state = {}) const
     {
         juce::PropertySet settings;
         juce::File keptAside;
@@ -56,6 +57,11 @@ struct ProgramHome
         if (auto document = ProjectFile::parse(projectFile().loadFileAsString()))
             ProjectFile::readInto(*document, project);
         project.setValue("effectplugin64", name + " (VST)");
+        if (state.getSize() > 0)
+        {
+            project.setValue("effectstatename64", name);
+            project.setValue("effectstate64", state.toBase64Encoding());
+        }
         return !found.isEmpty() && file.write(settings) && ProjectFile::write(projectFile(), project);
     }
 

@@ -66,6 +66,26 @@ bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
     return true;
 }
 
+// The user opens the hosted instrument's editor with the Essentials page's "Show", beside the instrument's
+// list; true once the plug-in has opened it.
+bool openInstrumentsEditor(ProgramProcess& program, const SlowChunkHome& home)
+{
+    DisplayDriver driver(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}));
+    Window window = 0;
+    if (!waitFor([&] { return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0; },
+                 30000) ||
+        !waitFor([&] { return driver.screenBounds(window).getWidth() == 960; }, 30000))
+        return false;
+    const juce::Point<int> show{185, 521};
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        driver.click(window, show);
+        if (waitFor([&] { return home.traced("editor open") > 0; }, 5000))
+            return true;
+    }
+    return false;
+}
+
 // The program on a display of its own, driven as a user drives it: a way of ending may take that display
 // away.
 struct ProgramOnPrivateDisplay
@@ -212,21 +232,30 @@ TEST(QuitWatchdogDisplay, SigtermEndsTheProgramWhileTheMessageThreadIsHeld)
 // A quit the watchdog has to cut, wherever a hosted plug-in holds the message thread: in its state call at
 // the quit's save, or in another call before the save began (the plug-in's program, which the program asks
 // twice a second). Every hosted plug-in whose state the quit had not taken yet is lost for that run: the
-// cut run's log names each, and the next start tells the user each once.
+// cut run's log names each, and the next start tells the user each once. Its editor's close comes after
+// the save: a quit held there keeps the state of the run and names nobody.
 TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
+    enum class Held
+    {
+        inStateCall,
+        inProgram,
+        inEditorsClose
+    };
     const struct
     {
         const char* what;
         const char* getChunkMs;
-        bool holdInProgram;
+        Held held;
         bool withEffect;
     } cases[] = {
-        {"held in the instrument's state call", "600000", false, false},
-        {"held in the instrument's program", "0", true, false},
-        {"held in the instrument's state call, the effect's state not yet taken", "600000", false, true},
+        {"held in the instrument's state call", "600000", Held::inStateCall, false},
+        {"held in the instrument's program", "0", Held::inProgram, false},
+        {"held in the instrument's editor's close", "0", Held::inEditorsClose, false},
+        {"held in the instrument's state call, the effect's state not yet taken", "600000", Held::inStateCall,
+         true},
     };
     const auto told = [](const juce::String& identifier)
     {
@@ -245,8 +274,14 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
         SCOPED_TRACE(c.what);
         SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_GET_MS", c.getChunkMs}});
         const auto hold = home.folder.getChildFile("hold");
-        home.extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold.getFullPathName().toStdString();
-        juce::StringArray lost{"TN Slow Chunk (VST)"};
+        home.extraEnvironment[c.held == Held::inEditorsClose ? "TN_SLOW_CHUNK_HOLD_CLOSE"
+                                                             : "TN_SLOW_CHUNK_HOLD"] =
+            hold.getFullPathName().toStdString();
+        if (c.held == Held::inEditorsClose)
+            home.extraEnvironment["TN_SLOW_CHUNK_EDITOR"] = "1";
+        juce::StringArray lost;
+        if (c.held != Held::inEditorsClose)
+            lost.add("TN Slow Chunk (VST)");
         if (c.withEffect)
         {
             ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect"));
@@ -255,15 +290,18 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
 
         ProgramProcess cut;
         ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
-        for (const auto& identifier : lost)
-            ASSERT_TRUE(home.log().contains(
-                "Loaded " + juce::String(identifier.startsWith("TN Slow") ? "instrument" : "effect") + ": " +
-                identifier))
-                << home.log();
-        if (c.holdInProgram)
+        ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)")) << home.log();
+        if (c.withEffect)
+            ASSERT_TRUE(home.log().contains("Loaded effect: TN Test Effect (VST)")) << home.log();
+        if (c.held == Held::inProgram)
         {
             ASSERT_TRUE(hold.create());
             ASSERT_TRUE(waitFor([&] { return home.traced("held") > 0; }, 30000));
+        }
+        if (c.held == Held::inEditorsClose)
+        {
+            ASSERT_TRUE(openInstrumentsEditor(cut, home)) << home.log();
+            ASSERT_TRUE(hold.create());
         }
         kill(cut.getProcessId(), SIGTERM);
         const bool ended = cut.waitForEnd(60000);
@@ -277,7 +315,10 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
         for (const auto& identifier : lost)
             EXPECT_TRUE(cutLog.substring(cutAt).contains(identifier + " had not handed over its state"))
                 << cutLog;
-        EXPECT_EQ(home.projectValue("instrumentstate64"), oldState.toBase64Encoding());
+        EXPECT_EQ(cutLog.substring(cutAt).contains("had not handed over its state"), !lost.isEmpty())
+            << cutLog;
+        EXPECT_EQ(home.projectValue("instrumentstate64"),
+                  (lost.isEmpty() ? newState : oldState).toBase64Encoding());
 
         hold.deleteFile();
         home.extraEnvironment["TN_SLOW_CHUNK_GET_MS"] = "0";
@@ -292,6 +333,7 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
             const auto log = home.log().substring(before);
             for (const auto& identifier : lost)
                 EXPECT_EQ(count(log, told(identifier)), start == 0 ? 1 : 0) << log;
+            EXPECT_EQ(count(log, "had not handed over its state"), start == 0 ? lost.size() : 0) << log;
         }
     }
 }

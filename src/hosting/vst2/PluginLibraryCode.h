@@ -7,17 +7,20 @@
 // The code of every plug-in library loaded into the process, with the library's file name, so that the
 // crash handler can name the plug-in whose code a crashing thread runs (see LibraryCode). A plug-in's code
 // is its own file and every library that came into the process with it: those its file needs (a thin VST
-// file linked to its own core library) and those it loads itself while the host calls it. A library the
-// program had loaded before is nobody's, as it is shared. Once the program hosts a library's plug-in in a
-// slot, the slot's name for it goes beside the file name, for the crash record.
+// file linked to its own core library) and those it loads itself while the host calls it, and any library
+// loaded from its folder or below it that the program had not loaded itself, whenever and by whichever
+// thread (found at the crash in the kernel's list of mappings). A library another plug-in brought counts
+// for this one too when its file needs it. A library the program had loaded before is nobody's, as it is
+// shared. Once the program hosts a library's plug-in in a slot, the slot's name for it goes beside the
+// file name, for the crash record.
 //
 // Threading: add, addLoadedSince, remove and setHostedName on any thread but an audio thread (the loader's
 // list is read); find, fileName and hostedName on any thread, a signal handler included.
 namespace PluginLibraryCode
 {
-/** Notes the library that holds addressInLibrary under name, with the libraries loaded since before; the
+/** Notes the library of file, which holds addressInLibrary, with the libraries loaded since before; the
     slot to remove, or -1 when all are taken. */
-int add(const void* addressInLibrary, const juce::String& name, const LoadedLibraries& before);
+int add(const void* addressInLibrary, const juce::File& file, const LoadedLibraries& before);
 /** The plug-in in slot may have loaded libraries since before (during a call): they are its code too. */
 void addLoadedSince(int slot, const LoadedLibraries& before);
 /** Before the library is unloaded; its code is remembered as unloaded until its slot is taken again. */
@@ -27,9 +30,14 @@ void remove(int slot);
 void setHostedName(const void* addressInLibrary, const juce::String& name);
 
 /** Async-signal-safe: the slot of the noted plug-in whose code holds the first of the addresses that lies
-    in one (for a stack's return addresses, the innermost plug-in), or -1; only slots with a hosted name
-    when hostedOnly. */
+    in one (for a stack's return addresses, the innermost plug-in; of code several share, the first of
+    those findOwners tells), or -1; only slots with a hosted name when hostedOnly. */
 int find(void* const* addresses, int numAddresses, bool hostedOnly = false);
+/** Async-signal-safe: the hosted plug-ins whose code a crashing stack's addresses run through, at most
+    maxOwners of them, into owners; how many. The innermost plug-in code decides; where several plug-ins
+    share it, a deeper frame in one's own file tells whose it is, and when nothing does, it is all of
+    theirs. */
+int findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners);
 /** Async-signal-safe: the library's file name, and the name it is hosted under (empty when none), of a
     slot that find answered. */
 const char* fileName(int slot);

@@ -58,7 +58,7 @@ bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
 
 VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f, const LoadedLibraries& before)
     : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString()),
-      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f.getFileName(), before))
+      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f, before))
 {
 }
 

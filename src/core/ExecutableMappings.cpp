@@ -1,0 +1,103 @@
+#include "core/ExecutableMappings.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// Reads a hexadecimal or decimal number at text, moving past it.
+uintptr_t readNumber(const char*& text, int base)
+{
+    uintptr_t value = 0;
+    for (;; ++text)
+    {
+        const char c = *text;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        if (digit < 0)
+            return value;
+        value = value * (uintptr_t)base + (uintptr_t)digit;
+    }
+}
+
+void skipField(const char*& text)
+{
+    while (*text != 0 && *text != ' ')
+        ++text;
+    while (*text == ' ')
+        ++text;
+}
+} // namespace
+
+bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddresses,
+                                            void (*visit)(const char*, unsigned long, int, void*),
+                                            void* context)
+{
+    const int descriptor = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // A line: "begin-end perms offset device inode   path". One longer than the buffer is passed over.
+    char buffer[4096];
+    int held = 0;
+    bool overlong = false;
+    for (;;)
+    {
+        const auto got = ::read(descriptor, buffer + held, sizeof(buffer) - 1 - (size_t)held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        held += (int)got;
+        int lineStart = 0;
+        for (int i = 0; i < held; ++i)
+        {
+            if (buffer[i] != '\n')
+                continue;
+            buffer[i] = 0;
+            const char* text = buffer + lineStart;
+            lineStart = i + 1;
+            if (overlong)
+            {
+                overlong = false;
+                continue;
+            }
+            const auto begin = readNumber(text, 16);
+            if (*text++ != '-')
+                continue;
+            const auto end = readNumber(text, 16);
+            skipField(text);
+            const bool executable = text[0] != 0 && text[1] != 0 && text[2] == 'x';
+            skipField(text); // permissions
+            skipField(text); // offset
+            skipField(text); // device
+            const auto inode = (unsigned long)readNumber(text, 10);
+            while (*text == ' ')
+                ++text;
+            if (!executable || inode == 0 || *text != '/')
+                continue;
+            for (int a = 0; a < numAddresses; ++a)
+            {
+                const auto at = (uintptr_t)addresses[a];
+                if (at >= begin && at < end)
+                    visit(text, inode, a, context);
+            }
+        }
+        // What is left of a line goes to the front; a line the whole buffer cannot hold is passed over.
+        if (lineStart == 0 && held == (int)sizeof(buffer) - 1)
+        {
+            overlong = true;
+            held = 0;
+            continue;
+        }
+        for (int i = lineStart; i < held; ++i)
+            buffer[i - lineStart] = buffer[i];
+        held -= lineStart;
+    }
+    ::close(descriptor);
+    return true;
+}

@@ -1,0 +1,48 @@
+#include "core/ExecutableMappings.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Seen
+{
+    std::vector<std::pair<int, std::string>> files; // the address's index, the file's path
+};
+
+void note(const char* path, unsigned long inode, int index, void* context)
+{
+    EXPECT_NE(inode, 0u);
+    static_cast<Seen*>(context)->files.emplace_back(index, path);
+}
+} // namespace
+
+// Each code address is told with the file whose executable mapping holds it; an address in no file's
+// code (the stack, the heap, none at all) is not.
+TEST(ExecutableMappings, TellsTheFileOfEachCodeAddressAndNoneOfOtherAddresses)
+{
+    int onTheStack = 0;
+    std::vector<int> onTheHeap(4);
+    void* addresses[] = {dlsym(RTLD_DEFAULT, "write"), &onTheStack, onTheHeap.data(), nullptr,
+                         reinterpret_cast<void*>(&note)};
+    Seen seen;
+    ASSERT_TRUE(ExecutableMappings::forEachFileHolding(addresses, 5, note, &seen));
+    ASSERT_EQ(seen.files.size(), 2u);
+    EXPECT_EQ(seen.files[0].first + seen.files[1].first, 0 + 4);
+    for (const auto& [index, path] : seen.files)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(path[0], '/');
+        if (index == 0)
+        {
+            EXPECT_NE(path.find("libc"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_NE(path.find("tests_core"), std::string::npos);
+        }
+    }
+}
