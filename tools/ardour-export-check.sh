@@ -5,22 +5,26 @@
 # export that does not end in time is taken as hung: the stacks of all its threads go to a file, then it
 # is killed. Ardour (Debian's ardour package) is a tool for this check only; CI does not run it.
 #
-#   tools/ardour-export-check.sh [-n exports] [-t timeout-seconds] [-o folder] [plugin.so]
+#   tools/ardour-export-check.sh [-n exports] [-t timeout-seconds] [-o folder] [-x] [plugin.so]
 #
-# Defaults: 2 exports, 120 s, a new temporary folder, build/src/TonverraPlugin.so. Exit status: 0 all
-# good, 1 an export differs, starts silent or hung, 2 Ardour is not installed or the project failed.
+# Defaults: 2 exports, 120 s, a new temporary folder, build/src/TonverraPlugin.so. -x exports the same
+# project with the plug-in taken out again, to tell Ardour's own faults from the plug-in's (the first note
+# is then silent). Exit status: 0 all good, 1 an export differs, starts silent, failed or hung, 2 Ardour is
+# not installed or the project failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here=$root/tools/ardour-export-check
 exports=2
 timeout=120
 work=
-while getopts "n:t:o:" option; do
+without=
+while getopts "n:t:o:x" option; do
   case $option in
     n) exports=$OPTARG ;;
     t) timeout=$OPTARG ;;
     o) work=$OPTARG ;;
-    *) sed -n '8p' "$0"; exit 2 ;;
+    x) without=1 ;;
+    *) sed -n "8p" "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -45,6 +49,8 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="eul
   >"$HOME/.config/Quorvane/Tonverra.settings"
 # A copy, so that a build meanwhile does not change the plug-in between exports.
 cp "$plugin" "$work/vst/TonverraPlugin.so"
+# Ardour rescans a plug-in newer than its cache entry, which keeps whole seconds only.
+touch -d "1 minute ago" "$work/vst/TonverraPlugin.so"
 export LXVST_PATH=$work/vst
 LD_LIBRARY_PATH=/usr/lib/ardour7 $scanner -f "$work/vst/TonverraPlugin.so" >"$work/scan.log" 2>&1 \
   || { echo "the VST scan failed: $work/scan.log"; exit 2; }
@@ -61,6 +67,21 @@ SESSION_DIR=$work/$name SESSION_NAME=$name SAMPLE_RATE=$rate SHIFTS=$shifts \
   || { echo "the project was not made: $work/make-project.log"; exit 2; }
 python3 "$here/add-guitar.py" "$work/$name" $name $rate $seconds "$plucks" \
   || { echo "the guitar was not added"; exit 2; }
+if [ -n "$without" ]; then
+  python3 - "$work/$name/$name.ardour" <<'PY' || exit 2
+import sys
+import xml.etree.ElementTree as ET
+path = sys.argv[1]
+tree = ET.parse(path)
+for route in tree.getroot().iter("Route"):
+    for processor in [p for p in route if p.tag == "Processor" and p.get("type") == "lxvst"]:
+        route.remove(processor)
+with open(path, "wb") as f:
+    f.write(b'<?xml version="1.0" encoding="UTF-8"?>\n')
+    tree.write(f, encoding="UTF-8", xml_declaration=False)
+PY
+  echo "the plug-in taken out of the project"
+fi
 
 status=0
 hung=0
