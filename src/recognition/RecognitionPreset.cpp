@@ -313,16 +313,26 @@ RecognitionPreset::Reading RecognitionPreset::readTokens(juce::StringArray token
     // neighbours' tokens: only the fields whose token is certain are read.
     const auto kinds = fieldKindsOf(*layout);
     const auto fitting = kindsFittedBy(tokens);
-    unsigned carried = 0;
-    for (const auto kind : kinds)
-        if (kind != FieldKind::unread)
-            carried |= kindBit(kind);
     const auto canHold = [&](int field, int token)
     {
         return (fitting[size_t(token)] & kindBit(kinds[size_t(field)])) != 0;
     };
-    const TokenPlacement placement(layout->tokenCount, tokens.size(), canHold,
-                                   [&](int token) { return (fitting[size_t(token)] & carried) == 0; });
+    // An added token is most likely a value like its neighbours' or like the curve's and the flags'; one
+    // that fits only a field far off (a note number or a revision typed into the curve) is junk.
+    unsigned repeated = 0;
+    for (const auto kind : {FieldKind::level, FieldKind::flag})
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+            repeated |= kindBit(kind);
+    const auto isJunk = [&](int token, int field)
+    {
+        const auto fitsNeighbour = [&](int f)
+        {
+            return f >= 1 && f < layout->tokenCount && kinds[size_t(f)] != FieldKind::unread &&
+                   canHold(f, token);
+        };
+        return (fitting[size_t(token)] & repeated) == 0 && !fitsNeighbour(field - 1) && !fitsNeighbour(field);
+    };
+    const TokenPlacement placement(layout->tokenCount, tokens.size(), canHold, isJunk);
 
     // A field whose token is missing or cannot be its value (no number, out of its range) keeps its default.
     const auto readField = [&](int index, auto parse, auto& value)

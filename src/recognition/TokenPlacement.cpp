@@ -72,13 +72,13 @@ void TokenPlacement::placeByProfiles(const Fits& fits, const IsJunk& isJunk)
     {
         return fits(f, token) ? 0 : misfitDamage;
     };
-    // A token that could be the value of no field of the list (junk) is damage whether it is read or
-    // skipped: taken for an added token, it weighs its misfit besides. So it is never read better as an
-    // added token than as a value typed in its place, and a list whose count it upsets has no certain place
-    // for the fields between it and wherever a token may have been added.
-    const auto adding = [&](int token)
+    // A token taken for an added one before field f that could be the value of neither f nor f - 1, nor of
+    // a field the list repeats (junk), is damage whether it is read or skipped: it weighs its misfit besides.
+    // So it is never read better as an added token than as a value typed in its place, and a list whose count
+    // it upsets has no certain place for the fields between it and wherever a token may have been added.
+    const auto adding = [&](int f, int token)
     {
-        return editDamage + (isJunk(token) ? misfitDamage : 0);
+        return editDamage + (isJunk(token, f) ? misfitDamage : 0);
     };
     // Edits against the count's direction so far, after an addition or a deletion; past the allowance: -1.
     const auto afterAdding = [&](int against)
@@ -106,7 +106,7 @@ void TokenPlacement::placeByProfiles(const Fits& fits, const IsJunk& isJunk)
                     continue;
                 const int token = f + j;
                 if (const int next = afterAdding(a); readable(token) && next >= 0 && j < highestOffset)
-                    before.at(f, j + 1, next) = std::min(before.at(f, j + 1, next), cost + adding(token));
+                    before.at(f, j + 1, next) = std::min(before.at(f, j + 1, next), cost + adding(f, token));
                 if (f == fieldCount)
                     continue;
                 if (readable(token))
@@ -122,7 +122,7 @@ void TokenPlacement::placeByProfiles(const Fits& fits, const IsJunk& isJunk)
                 const int token = f + j;
                 int cost = f == fieldCount && j == shift ? 0 : unreachable;
                 if (const int next = afterAdding(a); readable(token) && next >= 0 && j < highestOffset)
-                    cost = std::min(cost, adding(token) + after.at(f, j + 1, next));
+                    cost = std::min(cost, adding(f, token) + after.at(f, j + 1, next));
                 if (f < fieldCount && readable(token))
                     cost = std::min(cost, misfit(f, token) + after.at(f + 1, j, a));
                 if (const int next = afterDeleting(a); f < fieldCount && next >= 0 && j > lowestOffset)

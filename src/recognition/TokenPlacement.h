@@ -8,14 +8,15 @@
     profile) takes some tokens for added ones and some fields for ones whose value was deleted, and reads
     every other field, in order, from the next token. Its damage counts each of those edits once and each
     token read into a field it cannot hold twice: a mistyped value is as likely as a value deleted at one
-    place and one added at another. A token that could be the value of no field of the list (junk) weighs
-    as much skipped as read. The profiles weighed are those with the fewest edits the count allows and
-    those with one deletion and one addition more; those with the least damage explain the list best. A
-    field is placed only where all of these agree on its token; a field they place differently has no
-    certain place. So an undamaged list, or one with a value mistyped where nothing else could explain
-    it, is read as it stands, while one whose tokens stop fitting their fields somewhere as a moved value
-    would leave them, even with the count right, is read only where the damage cannot have moved
-    anything. Field 0 never moves: it says how the rest is laid out.
+    place and one added at another. A token taken for an added one that could be the value of neither field
+    it stands between, nor one of the values the list repeats (junk), weighs as much skipped as read: a
+    value that fits only a field far off is no likelier added than mistyped. The profiles weighed are those
+    with the fewest edits the count allows and those with one deletion and one addition more; those with
+    the least damage explain the list best. A field is placed only where all of these agree on its token; a
+    field they place differently has no certain place. So an undamaged list, or one with a value mistyped
+    where nothing else could explain it, is read as it stands, while one whose tokens stop fitting their
+    fields somewhere as a moved value would leave them, even with the count right, is read only where the
+    damage cannot have moved anything. Field 0 never moves: it says how the rest is laid out.
 
     A list that ends early is read as cut short when its missing fields, taken as one stretch, fit best at
     its end (and perhaps before its last token, which a cut may have left half written) and nowhere else,
@@ -27,8 +28,10 @@ class TokenPlacement
 public:
     /** fits(field, token): the token could hold that field. */
     using Fits = std::function<bool(int field, int token)>;
-    /** isJunk(token): the token could be the value of no field the list carries. */
-    using IsJunk = std::function<bool(int token)>;
+    /** isJunk(token, field): the token, taken for one added just before the field (fieldCount: after the
+        last), could be neither that field's value nor the one's before, nor one of the values the list
+        repeats. */
+    using IsJunk = std::function<bool(int token, int field)>;
 
     TokenPlacement(int fieldCount, int tokenCount, const Fits& fits, const IsJunk& isJunk);
 

@@ -8,6 +8,7 @@
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "hosting/vst2/VSTPluginWindow.h"
 #include "support/GuiTestSupport.h"
+#include "support/LogLines.h"
 
 #include <chrono>
 #include <cmath>
@@ -974,12 +975,7 @@ TEST_F(VSTHostEditor, AnEditorClosedAsItIsFramedOpensAgainWhereItWas)
 // sane one "done" and followed.
 TEST_F(VSTHostEditor, AnEditorOfAnAbsurdSizeAtOpenComesUpInAPlaceholderThatCloses)
 {
-    struct Log : juce::Logger
-    {
-        void logMessage(const juce::String& message) override { lines.add(message); }
-        juce::StringArray lines;
-    } log;
-    juce::Logger::setCurrentLogger(&log);
+    const LogLines log;
     VSTHost host(nullptr);
     ASSERT_TRUE(loads(host, "fx_zoomer"));
     callFixture<void>("fx_zoomer", "fxZoom", 20000, 20000); // the size its editor opens with
@@ -999,8 +995,9 @@ TEST_F(VSTHostEditor, AnEditorOfAnAbsurdSizeAtOpenComesUpInAPlaceholderThatClose
     EXPECT_TRUE(area.contains(outer)) << outer.toString() << " on " << area.toString();
     EXPECT_NE(window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowHasCloseButton, 0);
     GuiTest::writeSnapshot(photographScreen(outerPixelArea(*window)), scaleSuffix());
-    ASSERT_EQ(log.lines.size(), 1) << log.lines.joinIntoString("\n");
-    EXPECT_TRUE(log.lines[0].contains("20000 x 20000")) << log.lines[0];
+    const auto lines = log.get();
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[0].contains("20000 x 20000")) << lines[0];
 
     callFixture<void>("fx_zoomer", "fxZoom", 31104, 16800);
     EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 0) << "refused";
@@ -1011,19 +1008,13 @@ TEST_F(VSTHostEditor, AnEditorOfAnAbsurdSizeAtOpenComesUpInAPlaceholderThatClose
     closeAsAWindowManagerDoes(*window);
     EXPECT_TRUE(GuiTest::pumpUntil([&host] { return host.getEditorWindow() == nullptr; }, 20000));
     host.close();
-    juce::Logger::setCurrentLogger(nullptr);
 }
 
 // A plug-in asking for an editor far larger than any screen (as one that doubles its size each round ends
 // up doing) is refused, said in the log once, and the editor keeps its size; a sane size is followed after.
 TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
 {
-    struct Log : juce::Logger
-    {
-        void logMessage(const juce::String& message) override { lines.add(message); }
-        juce::StringArray lines;
-    } log;
-    juce::Logger::setCurrentLogger(&log);
+    const LogLines log;
     VSTHost host(nullptr);
     ASSERT_TRUE(loads(host, "fx_zoomer"));
     const auto [window, editor] = showEditor(host);
@@ -1037,13 +1028,13 @@ TEST_F(VSTHostEditor, AnEditorSizeBeyondAnyScreenIsRefusedAndSaidOnce)
         GuiTest::pumpFor(300);
     }
     EXPECT_EQ(editorPixelSizes(*window, *editor).frame, (juce::Point<int>(400, 300)));
-    EXPECT_EQ(log.lines.size(), 1) << log.lines.joinIntoString("\n");
-    EXPECT_TRUE(log.lines[0].contains("31104 x 16800")) << log.lines[0];
+    const auto lines = log.get();
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[0].contains("31104 x 16800")) << lines[0];
 
     GuiTest::pumpFor(int(std::chrono::milliseconds(EditorSizeSettler::loopWindow).count()) + 500);
     callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
     expectWhole(*window, *editor, {600, 450}, "a sane size after");
     window->closeButtonPressed();
     host.close();
-    juce::Logger::setCurrentLogger(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/LogLines.h"
 #include "support/PrivateDisplay.h"
 
 #include <csignal>
@@ -154,22 +155,19 @@ bool settlesAsExpected(const ScaleCase& c)
     const auto found = displays.getFirst().scale;
     if (c.answered)
         settings.answerTheNextRead();
-    struct : juce::Logger
+    juce::String logged;
     {
-        void logMessage(const juce::String& message) override { lines += message + "\n"; }
-        juce::String lines;
-    } log;
-    juce::Logger::setCurrentLogger(&log);
-    DesktopScales::settle();
-    juce::Logger::setCurrentLogger(nullptr);
+        const LogLines log;
+        DesktopScales::settle();
+        logged = log.get().joinIntoString("\n");
+    }
     const auto& display = displays.getFirst();
     std::cerr << "found at " << found << "x; settled at " << display.scale << "x over "
               << display.totalArea.toString() << " (user area " << display.userArea.toString()
-              << "); logged: " << log.lines << std::endl;
+              << "); logged: " << logged << std::endl;
     return settings.isReady() && juce::approximatelyEqual(found, 1.0) && displays.size() == 1 &&
            juce::approximatelyEqual(display.scale, c.scale) && display.totalArea == c.area &&
-           display.userArea == c.area &&
-           (c.logged.isEmpty() ? log.lines.isEmpty() : log.lines.contains(c.logged));
+           display.userArea == c.area && (c.logged.isEmpty() ? logged.isEmpty() : logged.contains(c.logged));
 }
 
 [[noreturn]] void settleOnASlowDesktop(const ScaleCase& c)

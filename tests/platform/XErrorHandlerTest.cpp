@@ -1,4 +1,5 @@
 #include "platform/XErrorHandler.h"
+#include "support/LogLines.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,28 +13,6 @@
 
 namespace
 {
-// Collects what is logged while it lives.
-class LogLines : public juce::Logger
-{
-public:
-    LogLines() { juce::Logger::setCurrentLogger(this); }
-    ~LogLines() override { juce::Logger::setCurrentLogger(nullptr); }
-    void logMessage(const juce::String& message) override
-    {
-        const juce::ScopedLock sl(lock);
-        lines.add(message);
-    }
-    juce::StringArray get() const
-    {
-        const juce::ScopedLock sl(lock);
-        return lines;
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
-
 // Errors as the framework raises them without a window manager: a property asked for by an atom that
 // does not exist (BadAtom from GetProperty, request 20), and the geometry of a window that does not
 // exist (BadDrawable from GetGeometry, request 14). Each thread has its own connection, as a hosted

@@ -139,6 +139,61 @@ protected:
         return paths;
     }
 
+    // How a damaged text of the set-up "Mine" of the fourth edition was taken: one log line naming the file,
+    // and either the set-up kept aside as unreadable (the line says so) or each field holding the file's
+    // value (written) or its default, the line counting exactly the values that took their defaults.
+    struct DamagedReading
+    {
+        juce::String wrong; // empty when it was taken so
+        juce::String note;
+        int defaulted = 0;
+        bool keptAside = false;
+    };
+
+    DamagedReading readDamaged(const juce::String& text, const RecognitionPreset& written, int fields,
+                               const RecognitionPreset& defaults)
+    {
+        const auto folder = presetFolderOf(100);
+        const auto file = folder.getChildFile("Mine" + extensionOf(100));
+        const auto aside = folder.getChildFile(file.getFileName() + ".unreadable");
+        folder.createDirectory();
+        DamagedReading result;
+        if (!file.replaceWithText(text))
+        {
+            result.wrong = "not written";
+            return result;
+        }
+        manager->loadPresets();
+        owner->takeCalls();
+        const auto notes = owner->takeNotes();
+        if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
+        {
+            result.wrong = "logged " + notes.joinIntoString(" | ");
+            return result;
+        }
+        result.note = notes[0];
+        RecognitionPreset read;
+        if (!manager->findPreset("Mine", read))
+        {
+            result.keptAside = true;
+            if (!result.note.contains("could not be read; it was kept as") || !aside.deleteFile())
+                result.wrong = "left out, logged " + result.note;
+            return result;
+        }
+        const auto misread = misreadFields(read, written, defaults, result.defaulted);
+        if (!misread.empty())
+            result.wrong =
+                juce::String(misread.front()) + " (and " + juce::String((int)misread.size() - 1) + " more)";
+        else if (result.defaulted == 0
+                     ? result.note.contains("could not be read")
+                     : !result.note.contains(juce::String(result.defaulted) + " of its " +
+                                             juce::String(fields) +
+                                             " values could not be read and take their defaults"))
+            result.wrong =
+                juce::String(result.defaulted) + " values at their defaults, logged " + result.note;
+        return result;
+    }
+
     std::unique_ptr<FakePresetOwner> owner;
     std::unique_ptr<RecognitionPresetManager> manager;
 };
@@ -842,10 +897,10 @@ TEST_F(PresetManagerTest, DamagedValuesKeepTheirDefaultsAndAreNamedInTheLog)
         {"lowest note offered", 10, 261, "39", true, 2, 0.7f, 39, {}},
         {"lowest note between tunings", 10, 261, "52", true, 2, 0.7f, 40, "lowest note 52"},
         {"lowest note 80", 10, 261, "80", true, 2, 0.7f, 40, "lowest note 80"},
-        // Out of any note's range: it may as well be the kind's value moved, so neither is certain.
-        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "2 of its 261 values could not be read"},
+        // Out of any note's range: no added token would look so, so the kind before it is read in its place.
+        {"lowest note far above", 10, 261, "200", true, 2, 0.7f, 40, "1 of its 261 values could not be read"},
         {"lowest note below", 10, 261, "30", true, 2, 0.7f, 38, "lowest note 30"},
-        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 40, "2 of its 261 values could not be read"},
+        {"lowest note negative", 10, 261, "-5", true, 2, 0.7f, 40, "1 of its 261 values could not be read"},
         {"fourth edition takes the bass tuning to the nearest", 100, 261, "28", true, 2, 0.7f, 38,
          "lowest note 28"},
         {"the bass offers no tunings", 20, 261, "28", true, 2, 0.7f, 28, {}},
@@ -1000,8 +1055,8 @@ TEST_F(PresetManagerTest, AValueMissingOrAddedInsideShiftsNoField)
         {"a flag deleted", 100, 6, 200, 1, {}, "1 value too few inside"},
         {"two curve values deleted", 100, 6, 60, 2, {}, "2 values too few inside"},
         {"a curve value added", 100, 6, 100, 0, "0.5", "1 value too many inside"},
-        {"a number added among the flags: only one place fits", 100, 6, 150, 0, "10",
-         "1 surplus token was skipped"},
+        {"a number added among the flags: it may as well be a flag typed wrong", 100, 6, 150, 0, "10",
+         "1 value too many inside"},
         {"a flag added", 100, 6, 140, 0, "1", "1 value too many inside"},
         {"a value added before the kind: only one place fits", 100, 6, 260, 0, "0.5",
          "1 surplus token was skipped"},
@@ -1074,10 +1129,6 @@ TEST_F(PresetManagerTest, ValuesMissingOrAddedAtTwoPlacesShiftNoField)
         {Edit::added, "added", "2 values too many inside"},
     };
     createManager(100);
-    const auto folder = presetFolderOf(100);
-    const auto file = folder.getChildFile("Mine" + extensionOf(100));
-    const auto aside = folder.getChildFile("Mine" + extensionOf(100) + ".unreadable");
-    folder.createDirectory();
     const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
     juce::StringArray wrong;
     int texts = 0;
@@ -1101,40 +1152,17 @@ TEST_F(PresetManagerTest, ValuesMissingOrAddedAtTwoPlacesShiftNoField)
                         else
                             edited.insert(at, edit.edit == Edit::copied ? source[at] : juce::String("0.5"));
                     ++texts;
-                    ASSERT_TRUE(file.replaceWithText(edited.joinIntoString(";")));
-                    manager->loadPresets();
-                    owner->takeCalls();
-                    const auto notes = owner->takeNotes();
-                    if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
-                    {
-                        wrong.add(name + ": logged " + notes.joinIntoString(" | "));
-                        continue;
-                    }
-                    RecognitionPreset read;
-                    if (!manager->findPreset("Mine", read))
-                    {
-                        if (!notes[0].contains("could not be read; it was kept as") || !aside.deleteFile())
-                            wrong.add(name + ": left out, logged " + notes[0]);
-                        continue;
-                    }
-                    int defaulted = 0;
-                    const auto misread = misreadFields(read, written, defaults, defaulted);
-                    const bool counted =
-                        defaulted == 0
-                            ? !notes[0].contains("could not be read")
-                            : notes[0].contains(juce::String(defaulted) + " of its " +
-                                                juce::String(whole.fields) +
-                                                " values could not be read and take their defaults");
+                    const auto reading =
+                        readDamaged(edited.joinIntoString(";"), written, whole.fields, defaults);
                     // Beyond the fields that are gone, a value takes its default only for want of a
                     // certain place.
                     const int gone = edit.edit == Edit::deleted ? 2 : 0;
-                    const bool explained = defaulted <= gone || notes[0].contains(edit.why);
-                    if (!misread.empty())
-                        wrong.add(name + ": " + juce::String(misread.front()) + " (and " +
-                                  juce::String((int)misread.size() - 1) + " more)");
-                    else if (!counted || !explained)
-                        wrong.add(name + ": " + juce::String(defaulted) +
-                                  " values at their defaults, logged " + notes[0]);
+                    if (reading.wrong.isNotEmpty())
+                        wrong.add(name + ": " + reading.wrong);
+                    else if (!reading.keptAside && reading.defaulted > gone &&
+                             !reading.note.contains(edit.why))
+                        wrong.add(name + ": " + juce::String(reading.defaulted) +
+                                  " values at their defaults, logged " + reading.note);
                 }
     }
     EXPECT_TRUE(wrong.isEmpty())
@@ -1291,14 +1319,11 @@ TEST_F(PresetManagerTest, AValueDeletedOrMistypedAndOneAddedElsewhereShiftsNoFie
 
 // A value typed out of its range anywhere, and a value added 7, 40 or 130 tokens before or after it, in every
 // text version: no field is read from a neighbour's token, and the log counts the values that took their
-// defaults.
+// defaults. A whole number out of its field's range may fit another field (the revision takes any), so it
+// would give the damage more than one place.
 TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
 {
     createManager(100);
-    const auto folder = presetFolderOf(100);
-    const auto file = folder.getChildFile("Mine" + extensionOf(100));
-    const auto aside = folder.getChildFile("Mine" + extensionOf(100) + ".unreadable");
-    folder.createDirectory();
     const auto defaults = RecognitionPreset::fromString(false, owner.get(), "Mine", "");
     juce::StringArray wrong;
     int texts = 0;
@@ -1308,46 +1333,29 @@ TEST_F(PresetManagerTest, AValueMistypedAndOneAddedAnywhereShiftNoField)
         RecognitionPreset::Reading whole;
         const auto written =
             RecognitionPreset::fromString(false, owner.get(), "Mine", source.joinIntoString(";"), &whole);
-        for (const int apart : {-130, -40, -7, 7, 40, 130})
-            for (int typedAt = 1; typedAt < source.size(); ++typedAt)
-            {
-                const int addedAt = typedAt + apart;
-                if (addedAt < 1 || addedAt > source.size())
-                    continue;
-                const auto name = "version " + juce::String(version) + ", token " + juce::String(typedAt) +
-                                  " typed 1.5, 0.5 added at " + juce::String(addedAt);
-                auto edited = source;
-                edited.set(typedAt, "1.5");
-                edited.insert(addedAt, "0.5");
-                ++texts;
-                ASSERT_TRUE(file.replaceWithText(edited.joinIntoString(";")));
-                manager->loadPresets();
-                const auto notes = owner->takeNotes();
-                if (notes.size() != 1 || !notes[0].contains(file.getFullPathName()))
+        // The revision takes any whole number, the lowest note 0 to 127: there "7" is in range.
+        const auto inRange = [&](int at, const juce::String& typed)
+        {
+            return version >= 5 && typed != "1.5" && (at == 1 || (at == source.size() - 1 && typed == "7"));
+        };
+        for (const juce::String typed : {"1.5", "7", "-1"})
+            for (const int apart : {-130, -40, -7, 7, 40, 130})
+                for (int typedAt = 1; typedAt < source.size(); ++typedAt)
                 {
-                    wrong.add(name + ": logged " + notes.joinIntoString(" | "));
-                    continue;
+                    const int addedAt = typedAt + apart;
+                    if (addedAt < 1 || addedAt > source.size() || inRange(typedAt, typed))
+                        continue;
+                    auto edited = source;
+                    edited.set(typedAt, typed);
+                    edited.insert(addedAt, "0.5");
+                    ++texts;
+                    const auto reading =
+                        readDamaged(edited.joinIntoString(";"), written, whole.fields, defaults);
+                    if (reading.wrong.isNotEmpty())
+                        wrong.add("version " + juce::String(version) + ", token " + juce::String(typedAt) +
+                                  " typed " + typed + ", 0.5 added at " + juce::String(addedAt) + ": " +
+                                  reading.wrong);
                 }
-                RecognitionPreset read;
-                if (!manager->findPreset("Mine", read))
-                {
-                    if (!notes[0].contains("could not be read; it was kept as") || !aside.deleteFile())
-                        wrong.add(name + ": left out, logged " + notes[0]);
-                    continue;
-                }
-                int defaulted = 0;
-                const auto misread = misreadFields(read, written, defaults, defaulted);
-                if (!misread.empty())
-                    wrong.add(name + ": " + juce::String(misread.front()) + " (and " +
-                              juce::String((int)misread.size() - 1) + " more)");
-                else if (defaulted == 0
-                             ? notes[0].contains("could not be read")
-                             : !notes[0].contains(juce::String(defaulted) + " of its " +
-                                                  juce::String(whole.fields) +
-                                                  " values could not be read and take their defaults"))
-                    wrong.add(name + ": " + juce::String(defaulted) + " values at their defaults, logged " +
-                              notes[0]);
-            }
     }
     EXPECT_TRUE(wrong.isEmpty())
         << wrong.size() << " of " << texts << " texts, among them:\n"
