@@ -90,7 +90,10 @@ for ((i = 1; i <= exports; i++)); do
   wav=$work/export-$i.wav
   log=$work/export-$i.log
   started=$SECONDS
-  ardour7-export -b float -o "$wav" "$work/$name" $name >"$log" 2>&1 &
+  # Each export in a folder of its own, where a crash leaves its core.
+  mkdir -p "$work/run-$i"
+  (cd "$work/run-$i" && ulimit -c unlimited && exec ardour7-export -b float -o "$wav" "$work/$name" $name) \
+    >"$log" 2>&1 &
   pid=$!
   while kill -0 $pid 2>/dev/null && ((SECONDS - started < timeout)); do
     sleep 1
@@ -109,6 +112,13 @@ for ((i = 1; i <= exports; i++)); do
   code=$?
   if [ $code -ne 0 ] || ! grep -q "Done" "$log" || [ ! -s "$wav" ]; then
     echo "export $i FAILED (exit $code): $log"
+    core=$(ls "$work/run-$i"/core* 2>/dev/null | head -1)
+    if [ -n "$core" ]; then
+      gdb -batch -ex "set pagination off" -ex "thread apply all bt" /usr/lib/ardour7/utils/ardour7-export \
+        "$core" >"$work/export-$i-stacks.txt" 2>&1
+      rm -f "$core"
+      echo "  its stacks: $work/export-$i-stacks.txt"
+    fi
     status=1
     continue
   fi
