@@ -5,9 +5,10 @@
 # export that does not end in time is taken as hung: the stacks of all its threads go to a file, then it
 # is killed. Ardour (Debian's ardour package) is a tool for this check only; CI does not run it.
 #
-#   tools/ardour-export-check.sh [-n exports] [-t timeout-seconds] [-o folder] [-x] [plugin.so]
+#   tools/ardour-export-check.sh [-n exports] [-t timeout-seconds] [-o folder] [-s shifts] [-x] [plugin.so]
 #
-# Defaults: 2 exports, 120 s, a new temporary folder, build/src/TonverraPlugin.so. -x exports the same
+# Defaults: 2 exports, 120 s, a new temporary folder, the pitch shift 0 from the start, +12 from 3 s and -5
+# from 6 s ("0:0,3:12,6:-5"; "" automates nothing), build/src/TonverraPlugin.so. -x exports the same
 # project with the plug-in taken out again, to tell Ardour's own faults from the plug-in's (the first note
 # is then silent). Exit status: 0 all good, 1 an export differs, starts silent, failed or hung, 2 Ardour is
 # not installed or the project failed.
@@ -18,11 +19,13 @@ exports=2
 timeout=120
 work=
 without=
-while getopts "n:t:o:x" option; do
+shifts="0:0,3:12,6:-5"
+while getopts "n:t:o:s:x" option; do
   case $option in
     n) exports=$OPTARG ;;
     t) timeout=$OPTARG ;;
     o) work=$OPTARG ;;
+    s) shifts=$OPTARG ;;
     x) without=1 ;;
     *) sed -n "8p" "$0"; exit 2 ;;
   esac
@@ -55,11 +58,10 @@ export LXVST_PATH=$work/vst
 LD_LIBRARY_PATH=/usr/lib/ardour7 $scanner -f "$work/vst/TonverraPlugin.so" >"$work/scan.log" 2>&1 \
   || { echo "the VST scan failed: $work/scan.log"; exit 2; }
 
-# The song: ten seconds at 48 kHz, the first pluck at once, the pitch shift changed twice.
+# The song: ten seconds at 48 kHz, the first pluck at once.
 rate=48000
 seconds=10
 plucks="0.05:52:0.9,1.0:57:1.7,1.8:55:2.5,2.6:59:3.4,3.6:52:4.3,4.4:57:5.1,5.2:62:5.9,6.4:55:7.1,7.4:60:8.1,8.4:52:9.5"
-shifts="0:0,3:12,6:-5"
 name=song
 SESSION_DIR=$work/$name SESSION_NAME=$name SAMPLE_RATE=$rate SHIFTS=$shifts \
   ardour7-lua "$here/make-project.lua" >"$work/make-project.log" 2>&1 \
