@@ -29,6 +29,9 @@ public:
     // at 0, dropping any surplus of the last block. Returns 1024.
     int computeFrame(float* out) noexcept;
 
+    // Counts the hop as begun samplesIntoHop ago (0 <= samplesIntoHop < hop), keeping what the STFT holds.
+    void restartHop(int samplesIntoHop) noexcept { sampleCount = samplesIntoHop; }
+
     bool isFrameDue() const noexcept { return sampleCount >= hopSize; }
     int getSampleCount() const noexcept { return sampleCount; }
     int getHopSize() const noexcept { return hopSize; }

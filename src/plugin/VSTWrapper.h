@@ -16,6 +16,7 @@
 
 class BlockSettings;
 class SoundReadiness;
+class SongStart;
 
 /** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
 juce::AudioProcessor* createPluginFilter();
@@ -119,6 +120,7 @@ private:
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
     bool setHostValuesForBlock();
+    void tellSongStart();
     void waitBeforeOfflineBlock();
     void waitUntilProcessorSounds();
     void tellDroppedMidi();
@@ -131,6 +133,8 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     SoundReadiness* const soundReadiness; // the processor, when it tells; null otherwise
     BlockSettings* const blockSettings;   // the processor, when its blocks set host values; null otherwise
+    SongStart* const songStart;           // the processor, when it follows the host's song; null otherwise
+    bool transportPlaying = false;        // as the host told before the last block (processing thread)
 
     bool active = false;
     juce::AudioBuffer<float> channels; // the processor works in place on these
