@@ -189,6 +189,9 @@ public:
         plays with of a host's value of any setting, with plain stores, so the block hears it before
         applyNormalisedValue has run on the message thread, which then sets the same. */
     void setForBlock(int code, float value);
+    /** From a processing thread before a block: the host's song starts at songSample with it, and the
+        player counts its analysis from there (a plain store). */
+    void songStartsAt(juce::int64 songSample);
 
     void setPolyphony(int value);
     /** While at least one hold is taken the recogniser listens with five voices, whatever "polyphony"

@@ -188,6 +188,12 @@ void TonverraInterface::applyNormalisedValue(int code, float value, int controll
         });
 }
 
+void TonverraInterface::songStartsAt(juce::int64 songSample)
+{
+    if (auto* player = getPlayer())
+        player->songStartsAt(songSample);
+}
+
 void TonverraInterface::setForBlock(int code, float v)
 {
     const auto* range = SettingRange::ofCode(code);

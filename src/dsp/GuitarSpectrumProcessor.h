@@ -31,6 +31,8 @@ public:
 
     // Starts again as a new processor would: an empty history and no samples towards the hop.
     void restart() noexcept;
+    // Counts the hop as begun samplesIntoHop ago (0 <= samplesIntoHop < hop), keeping what the STFT holds.
+    void restartHop(int samplesIntoHop) noexcept { sampleCount = samplesIntoHop; }
 
     bool isFrameDue() const noexcept { return sampleCount >= hopSize; }
     int getSampleCount() const noexcept { return sampleCount; }

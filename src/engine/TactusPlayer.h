@@ -112,6 +112,9 @@ public:
     void setBlockSpectrumMode(int mode) { blockSpectrumMode = mode; }
     void setBlockPitchBendRange(int semitones) { blockBendRange = semitones; }
     void setSustainType(int kind) { sustainKind = kind; }
+    /** The host's song starts (or moves) at songSample with the next block: from a processing thread
+        before it, stored alone; the block lays the recogniser's frames on the song's grid. */
+    void songStartsAt(juce::int64 songSample) { songStart = songSample; }
     bool isSustainHolding() const;
     bool isSustainSwitching() const;
 
@@ -223,7 +226,8 @@ private:
     std::atomic<bool> accessPagePending{false};
     std::atomic<int> velocityCurve{0};
     std::atomic<int> pitchShift{0};
-    int shiftInEffect = 0; // audio thread only
+    std::atomic<juce::int64> songStart{-1}; // where the next block's song starts; -1 when it did not
+    int shiftInEffect = 0;                  // audio thread only
     VSTHost instrumentHost, effectHost;
     std::atomic<int> bendRange{0};
     std::atomic<float> instrumentGain{0.5f}, effectGain{0.5f};

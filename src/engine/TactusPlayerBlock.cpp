@@ -51,6 +51,8 @@ bool TactusPlayer::processFloat(const float* const* in, int numInputChannels, fl
     const auto effect = effectHost.getProcessor();
 
     takeQueuedMessages(midi);
+    if (const auto songSample = songStart.exchange(-1); songSample >= 0 && currentRecogniser != nullptr)
+        currentRecogniser->alignFrames(songSample);
     takeBlockSettings(currentRecogniser, instrument.get());
 
     if (bypassed)

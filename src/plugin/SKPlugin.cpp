@@ -211,6 +211,11 @@ void SKPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         audioSystem->processBlock(buffer, midi);
 }
 
+void SKPlugin::songStartsAt(juce::int64 songSample)
+{
+    controller->songStartsAt(songSample);
+}
+
 void SKPlugin::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     controller->setHostAudioInfo(controller->getHostSampleRate(), buffer.getNumChannels(),

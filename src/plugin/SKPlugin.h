@@ -3,6 +3,7 @@
 #include "app/TonverraInterface.h"
 #include "plugin/BlockSettings.h"
 #include "plugin/HostMidiRoom.h"
+#include "plugin/SongStart.h"
 #include "plugin/SoundReadiness.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,7 +31,8 @@ class SKPlugin : public juce::AudioProcessor,
                  public TonverraInterface::ControlObserver,
                  public HostMidiRoom,
                  public SoundReadiness,
-                 public BlockSettings
+                 public BlockSettings,
+                 public SongStart
 {
 public:
     static constexpr int numParameters = 10;
@@ -79,6 +81,7 @@ public:
 
     // BlockSettings
     void setForBlock(int index, float value) override { controller->setForBlock(index, value); }
+    void songStartsAt(juce::int64 songSample) override;
 
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */
     bool isNotifyingHost() const { return notifying.load(); }

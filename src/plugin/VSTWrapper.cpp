@@ -4,6 +4,7 @@
 #include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
+#include "plugin/SongStart.h"
 #include "plugin/SoundReadiness.h"
 #include "plugin/vst2/AEffEditor.h"
 
@@ -173,8 +174,9 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
                        const Characteristics& c)
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
       processor(std::move(made)), soundReadiness(dynamic_cast<SoundReadiness*>(processor.get())),
-      blockSettings(dynamic_cast<BlockSettings*>(processor.get())), hostValues(numParams),
-      fromHostCalls(numParams), fromElsewhere(numParams)
+      blockSettings(dynamic_cast<BlockSettings*>(processor.get())),
+      songStart(dynamic_cast<SongStart*>(processor.get())), hostValues(numParams), fromHostCalls(numParams),
+      fromElsewhere(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -280,6 +282,7 @@ void VSTWrapper::processReplacing(float** inputs, float** outputs, VstInt32 samp
         return;
     }
 
+    tellSongStart();
     setHostValuesForBlock();
     const juce::ScopedNoDenormals noDenormals;
     outgoing.beginBlock();
@@ -409,6 +412,16 @@ void VSTWrapper::setHostValuesForBlock()
     for (int index = 0; index < numParams; ++index)
         if (float value = 0.0f; hostValues.peek(index, value))
             blockSettings->setForBlock(index, value);
+}
+
+void VSTWrapper::tellSongStart()
+{
+    // Where the host starts or moves its song, the block's first sample is that place in the song.
+    const VstTimeInfo* time = songStart != nullptr ? getTimeInfo(0) : nullptr;
+    const bool playing = time != nullptr && (time->flags & kVstTransportPlaying) != 0;
+    if (playing && (!transportPlaying || (time->flags & kVstTransportChanged) != 0))
+        songStart->songStartsAt((juce::int64)time->samplePos);
+    transportPlaying = playing;
 }
 
 void VSTWrapper::waitUntilProcessorSounds()

@@ -14,6 +14,7 @@
 
 class BlockSettings;
 class SoundReadiness;
+class SongStart;
 
 /** The plug-in's processor; defined once by the plug-in library that the wrapper serves. */
 juce::AudioProcessor* createPluginFilter();
@@ -114,6 +115,7 @@ private:
     void sendMidiToHost(const juce::MidiBuffer& midi, int start);
     void applyWaitingHostValues();
     void setHostValuesForBlock();
+    void tellSongStart();
     void waitUntilProcessorSounds();
     void tellDroppedMidi();
     void applyHostValue(int index, float value);
@@ -125,6 +127,8 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     SoundReadiness* const soundReadiness; // the processor, when it tells; null otherwise
     BlockSettings* const blockSettings;   // the processor, when its blocks set host values; null otherwise
+    SongStart* const songStart;           // the processor, when it follows the host's song; null otherwise
+    bool transportPlaying = false;        // as the host told before the last block (processing thread)
 
     bool active = false;
     juce::AudioBuffer<float> channels; // the processor works in place on these

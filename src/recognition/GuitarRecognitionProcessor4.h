@@ -54,6 +54,7 @@ public:
     void setRecognitionOption(int value) override;
     void setSingleChannel(bool value) override;
     void setSpectrumMode(int mode) override;
+    void alignFrames(juce::int64 songSample) override;
     void restoreState(const juce::MemoryBlock& state) override;
     bool saveState(juce::MemoryBlock& state) override;
 

@@ -109,6 +109,22 @@ bool GuitarRecognitionProcessor4::processBlock(const float* samples, int numSamp
     return analysed;
 }
 
+void GuitarRecognitionProcessor4::alignFrames(juce::int64 songSample)
+{
+    // A host runs a plug-in for a while before it starts a song, for a time that differs from run to run:
+    // counted from the song's start, the frames (and the notes) fall on the same samples of the song.
+    takeSpectrumProcessors();
+    const GuitarSpectrumProcessor* const main = active.main;
+    if (main == nullptr || songSample < 0)
+        return;
+    const int into = (int)(songSample % main->getHopSize());
+    for (GuitarSpectrumProcessor* processor : {active.main, active.secondary, active.longWindow})
+        if (processor != nullptr)
+            processor->restartHop(into);
+    // As if the last frame had completed on the grid: the next one's period is the same whatever came before.
+    samplesSinceFrame = into;
+}
+
 int GuitarRecognitionProcessor4::samplesToNextFrame(int available)
 {
     takeSpectrumProcessors();

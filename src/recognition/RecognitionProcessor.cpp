@@ -5,6 +5,8 @@ RecognitionProcessor::RecognitionProcessor()
     chordQueue.prepareBuffers([](TabChord& chord) { chord.notes.ensureStorageAllocated(maxChordNotes); });
 }
 
+void RecognitionProcessor::alignFrames(juce::int64) {}
+
 bool RecognitionProcessor::popNoteEvents(TabChord& chord)
 {
     bool any = false;

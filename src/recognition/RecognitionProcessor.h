@@ -31,6 +31,11 @@ public:
     virtual bool processBlock(const float* samples, int numSamples, juce::MidiBuffer& midi,
                               NoteState& frame) = 0;
 
+    // Lays the frames on the song's grid: the next block starts at songSample, and from it a frame
+    // completes at every whole hop of the song, whatever the recogniser heard before. Audio thread, before
+    // processBlock. Recognisers without frames ignore it.
+    virtual void alignFrames(juce::int64 songSample);
+
     // Drains the note events into chord, after the notes it already holds; false when there were none.
     virtual bool popNoteEvents(TabChord& chord);
 

@@ -6,6 +6,7 @@
 
 #include "PluginHome.h"
 #include "RawHost.h"
+#include "recognition/GuitarAudioFixture.h"
 #include "support/LockCounter.h"
 #include "support/TestPaths.h"
 
@@ -430,6 +431,69 @@ TEST(PluginRenderingAtOnce, ANoteInTheBlockOfAPitchShiftSoundsShiftedAndIsNotCut
             EXPECT_GT(withoutChange, 0.0);
             EXPECT_GT(withChange, 0.5 * withoutChange);
         }
+}
+// A guitar song that a host starts after running the plug-in for a while, as a DAW runs its plug-ins
+// before an export starts the song, for a time that differs from export to export: the notes the
+// plug-in plays, at their samples of the song, and what its own instrument sounds of them.
+struct StartedSong
+{
+    std::vector<int> noteOns;
+    std::vector<float> audio;
+};
+
+StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar)
+{
+    constexpr int songBlock = 1024;
+    RawHost host(pluginFile);
+    EXPECT_TRUE(host.isOpen());
+    StartedSong song;
+    if (!host.isOpen())
+        return song;
+    host.setProcessLevel(kVstProcessLevelUnknown);
+    host.start(44100.0f, songBlock);
+    host.setTransport(false, 0.0);
+    onOtherThread(
+        [&]
+        {
+            const std::vector<float> silence((size_t)songBlock, 0.0f);
+            for (int done = 0; done < samplesBefore; done += songBlock)
+                host.process(silence.data(), juce::jmin(songBlock, samplesBefore - done));
+            host.takeMidi();
+            host.setTransport(true, 0.0);
+            for (size_t start = 0; start + songBlock <= guitar.size(); start += songBlock)
+            {
+                host.process(guitar.data() + start, songBlock);
+                song.audio.insert(song.audio.end(), host.left.begin(), host.left.end());
+            }
+            int blockStart = 0;
+            for (const auto& block : host.takeMidi())
+            {
+                for (const auto& event : block)
+                    if (event.message.isNoteOn())
+                        song.noteOns.push_back(blockStart + event.position);
+                blockStart += songBlock;
+            }
+        });
+    return song;
+}
+
+TEST(PluginRenderingAtOnce, ASongSoundsTheSameHoweverLongTheHostRanThePluginBeforeStartingIt)
+{
+    PluginHome home;
+    std::vector<float> guitar((size_t)(44100 * 2), 0.0f);
+    guitar_audio::addPluck(guitar, 44100.0, 0.05, 52, 0.3, 0.9);
+    guitar_audio::addPluck(guitar, 44100.0, 1.0, 57, 0.3, 1.8);
+    // Whole blocks, and lengths that are none, as a host's run up to an export's start may be.
+    const auto first = playSongAfter(768, guitar);
+    ASSERT_FALSE(first.noteOns.empty());
+    for (const int before : {1776, 4196, 0})
+    {
+        SCOPED_TRACE("run for " + std::to_string(before) + " samples before the song");
+        const auto later = playSongAfter(before, guitar);
+        EXPECT_EQ(later.noteOns, first.noteOns);
+        ASSERT_EQ(later.audio.size(), first.audio.size());
+        EXPECT_TRUE(later.audio == first.audio) << "the instrument sounds otherwise";
+    }
 }
 } // namespace
 

@@ -24,6 +24,7 @@ RawHost::~RawHost()
 
 void RawHost::start(float sampleRate, int preparedBlockSize)
 {
+    timeInfo.sampleRate = sampleRate;
     effect->dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
     effect->dispatch(effSetBlockSize, 0, preparedBlockSize);
     effect->dispatch(effMainsChanged, 0, 1);
@@ -64,11 +65,27 @@ long RawHost::process(const float* input, int numSamples,
     float* outputs[2] = {left.data(), right.data()};
 
     // Everything the host needs is made: what the calls allocate is the plug-in's.
-    const AllocationCounter counter;
-    if (!midi.empty())
-        effect->dispatch(effProcessEvents, 0, 0, header);
-    effect->get()->processReplacing(effect->get(), inputs, outputs, numSamples);
-    return AllocationCounter::isAvailable() ? counter.getCount() : -1;
+    long allocations = -1;
+    {
+        const AllocationCounter counter;
+        if (!midi.empty())
+            effect->dispatch(effProcessEvents, 0, 0, header);
+        effect->get()->processReplacing(effect->get(), inputs, outputs, numSamples);
+        if (AllocationCounter::isAvailable())
+            allocations = counter.getCount();
+    }
+    if (answersTime && (timeInfo.flags & kVstTransportPlaying) != 0)
+        timeInfo.samplePos += numSamples;
+    timeInfo.flags &= ~kVstTransportChanged;
+    return allocations;
+}
+
+void RawHost::setTransport(bool playing, double samplePos)
+{
+    answersTime = true;
+    const bool starts = playing && (timeInfo.flags & kVstTransportPlaying) == 0;
+    timeInfo.samplePos = samplePos;
+    timeInfo.flags = (playing ? kVstTransportPlaying : 0) | (starts ? kVstTransportChanged : 0);
 }
 
 void RawHost::setParameter(int index, float value)
@@ -122,6 +139,8 @@ VstIntPtr RawHost::handleHostRequest(VstInt32 opcode, VstInt32, VstIntPtr, void*
     }
     if (opcode == audioMasterGetCurrentProcessLevel)
         return processLevel.load();
+    if (opcode == audioMasterGetTime)
+        return answersTime ? (VstIntPtr)&timeInfo : 0;
     if (opcode == audioMasterProcessEvents && ptr != nullptr)
     {
         const AllocationCounter::Pause hostsOwnWork;

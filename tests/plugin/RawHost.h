@@ -47,6 +47,10 @@ public:
         handler, as some hosts guard their parameter store. */
     void lockAroundParameters() { parametersLocked = true; }
     float getParameter(int index);
+    /** From now on the host answers where its song is: stopped, or playing from samplePos at the next
+        block and on by each block's length; a start says it changed, as hosts do. Without it the host
+        answers nothing. */
+    void setTransport(bool playing, double samplePos);
     /** What the host answers when asked how it processes: real time unless told otherwise. */
     void setProcessLevel(VstInt32 level) { processLevel = level; }
     juce::String getText(VstInt32 opcode, int index);
@@ -69,6 +73,8 @@ private:
     std::atomic<int> automations{0};
     std::atomic<bool> parametersLocked{false};
     std::atomic<VstInt32> processLevel{kVstProcessLevelRealtime};
+    bool answersTime = false; // the transport: set and read on the processing thread
+    VstTimeInfo timeInfo{};
     std::recursive_mutex parameterLock;
     std::mutex sentLock;
     std::vector<std::vector<SentEvent>> sent;
