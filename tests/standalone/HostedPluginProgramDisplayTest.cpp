@@ -41,6 +41,29 @@ struct SlowChunkHome : ProgramHome
 };
 
 const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
+
+// Starts the program once: a plug-in's fault ends it, and the crash report names the crashing thread.
+void expectCrashingStart(const ProgramHome& home, const juce::String& crashingThread)
+{
+    ProgramProcess first;
+    ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
+    const bool ended = first.waitForEnd(60000);
+    if (!ended)
+        first.kill();
+    ASSERT_TRUE(ended) << home.log();
+    // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
+    EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
+    EXPECT_TRUE(home.log().contains("Crash:\r\n" + crashingThread)) << home.log();
+}
+
+// A quit asked for by SIGTERM ends the program as usual.
+void expectQuitEndsWell(ProgramProcess& program)
+{
+    kill(program.getProcessId(), SIGTERM);
+    ASSERT_TRUE(program.waitForEnd(30000));
+    EXPECT_FALSE(program.endedBySignal());
+    EXPECT_EQ(program.getExitCode(), 0);
+}
 } // namespace
 
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
@@ -89,15 +112,7 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
             ASSERT_TRUE(home.playOnJack());
         const auto state = home.projectValue("instrumentstate64");
 
-        ProgramProcess first;
-        ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
-        const bool ended = first.waitForEnd(60000);
-        if (!ended)
-            first.kill();
-        ASSERT_TRUE(ended) << home.log();
-        // Killed by the fault, or, under a sanitizer that takes the signal first, ended with its error code.
-        EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
-        EXPECT_TRUE(home.log().contains("Crash:\r\n" + juce::String(plugin.crashingThread))) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, plugin.crashingThread));
 
         for (int start = 2; start <= 3; ++start)
         {
@@ -111,10 +126,7 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
                 << log;
             EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
 
-            kill(next.getProcessId(), SIGTERM);
-            ASSERT_TRUE(next.waitForEnd(30000));
-            EXPECT_FALSE(next.endedBySignal());
-            EXPECT_EQ(next.getExitCode(), 0);
+            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
             EXPECT_EQ(home.projectValue("instrumentstate64"), state);
             EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
         }
@@ -157,14 +169,7 @@ TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWho
         const auto instrumentState = home.projectValue("instrumentstate64");
         const auto effectState = home.projectValue("effectstate64");
 
-        ProgramProcess first;
-        ASSERT_TRUE(first.start(tonverraExecutable(), {}, home.environment()));
-        const bool ended = first.waitForEnd(60000);
-        if (!ended)
-            first.kill();
-        ASSERT_TRUE(ended) << home.log();
-        EXPECT_TRUE(first.endedBySignal() || first.getExitCode() != 0);
-        EXPECT_TRUE(home.log().contains("Crash:\r\n" + juce::String(c.crashingThread))) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, c.crashingThread));
 
         for (int start = 2; start <= 3; ++start)
         {
@@ -184,10 +189,7 @@ TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWho
                 EXPECT_EQ(log.contains("Loaded " + juce::String(kind) + identifier), !leftOut) << log;
             }
 
-            kill(next.getProcessId(), SIGTERM);
-            ASSERT_TRUE(next.waitForEnd(30000));
-            EXPECT_FALSE(next.endedBySignal());
-            EXPECT_EQ(next.getExitCode(), 0);
+            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
             EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
             EXPECT_EQ(home.projectValue("effectplugin64"), effect);
             EXPECT_EQ(home.projectValue("effectstate64"), effectState);
