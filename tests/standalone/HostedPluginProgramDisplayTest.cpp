@@ -56,6 +56,24 @@ void expectCrashingStart(const ProgramHome& home, const juce::String& crashingTh
     EXPECT_TRUE(home.log().contains("Crash:\r\n" + crashingThread)) << home.log();
 }
 
+// A thread of the program's own that is not its main thread crashes: the program ends with a crash report.
+void crashOnAProgramThread(ProgramProcess& program, const ProgramHome& home)
+{
+    const auto process = (pid_t)program.getProcessId();
+    pid_t other = 0;
+    for (const auto& task : juce::File("/proc/" + juce::String(process) + "/task")
+                                .findChildFiles(juce::File::findDirectories, false))
+        if (task.getFileName().getIntValue() != process)
+            other = (pid_t)task.getFileName().getIntValue();
+    ASSERT_NE(other, 0);
+    ASSERT_EQ(syscall(SYS_tgkill, process, other, SIGSEGV), 0);
+    const bool ended = program.waitForEnd(40000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_TRUE(home.log().contains("Crash:")) << home.log();
+}
+
 // A quit asked for by SIGTERM ends the program as usual.
 void expectQuitEndsWell(ProgramProcess& program)
 {
@@ -87,12 +105,13 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
         bool plays;
     } plugins[] = {
         {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id ",
-         restoring},
+         restoring, false},
         {"fx_workercrash", "TN Worker Crash", "Thread: thread of the plug-in fx_workercrash.so (id ",
-         restoring},
-        {"fx_thincore", "TN Thin Core", "Thread: thread of the plug-in fx_thincore.so (id ", restoring},
+         restoring, false},
+        {"fx_thincore", "TN Thin Core", "Thread: thread of the plug-in fx_thincore.so (id ", restoring,
+         false},
         {"fx_lateloader", "TN Late Loader", "Thread: thread of the plug-in fx_lateloader.so (id ",
-         " crashed Tonverra on a thread of its own (a loader it left running, say)"},
+         " crashed Tonverra on a thread of its own (a loader it left running, say)", false},
         {"fx_playcrash", "TN Play Crash", "Thread: audio thread, in the plug-in fx_playcrash.so (id ",
          " crashed Tonverra while it played (in its audio processing)", true},
         {"fx_latecore", "TN Late Core", "Thread: thread of the plug-in fx_latecore.so (id ",
@@ -109,7 +128,9 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
         const juce::String identifier = juce::String(plugin.name) + " (VST)";
         ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock("BAD!", 4));
         if (plugin.plays)
+        {
             ASSERT_TRUE(home.playOnJack());
+        }
         const auto state = home.projectValue("instrumentstate64");
 
         ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, plugin.crashingThread));
@@ -215,18 +236,7 @@ TEST(HostedPluginProgramDisplay, ACrashOnAProgramThreadBesideALateCoreBlamesNobo
     for (int i = 0; i < 600 && !maps.loadFileAsString().contains("libtn_latecore.so"); ++i)
         juce::Thread::sleep(50);
     ASSERT_TRUE(maps.loadFileAsString().contains("libtn_latecore.so"));
-    pid_t other = 0;
-    for (const auto& task : juce::File("/proc/" + juce::String(process) + "/task")
-                                .findChildFiles(juce::File::findDirectories, false))
-        if (task.getFileName().getIntValue() != process)
-            other = (pid_t)task.getFileName().getIntValue();
-    ASSERT_NE(other, 0);
-    ASSERT_EQ(syscall(SYS_tgkill, process, other, SIGSEGV), 0);
-    const bool ended = first.waitForEnd(40000);
-    if (!ended)
-        first.kill();
-    ASSERT_TRUE(ended) << home.log();
-    EXPECT_TRUE(home.log().contains("Crash:")) << home.log();
+    ASSERT_NO_FATAL_FAILURE(crashOnAProgramThread(first, home));
 
     const int logged = home.log().length();
     ProgramProcess second;
@@ -280,19 +290,7 @@ TEST(HostedPluginProgramDisplay, ACrashOnAnotherThreadDuringARestoreBlamesNobody
     ProgramProcess first;
     ASSERT_TRUE(home.startUntilRestoring(first)) << home.log();
     // The main thread hands the state over; the plug-in runs nowhere else before it is played.
-    const auto process = (pid_t)first.getProcessId();
-    pid_t other = 0;
-    for (const auto& task : juce::File("/proc/" + juce::String(process) + "/task")
-                                .findChildFiles(juce::File::findDirectories, false))
-        if (task.getFileName().getIntValue() != process)
-            other = (pid_t)task.getFileName().getIntValue();
-    ASSERT_NE(other, 0);
-    ASSERT_EQ(syscall(SYS_tgkill, process, other, SIGSEGV), 0);
-    const bool ended = first.waitForEnd(40000);
-    if (!ended)
-        first.kill();
-    ASSERT_TRUE(ended) << home.log();
-    EXPECT_TRUE(home.log().contains("Crash:")) << home.log();
+    ASSERT_NO_FATAL_FAILURE(crashOnAProgramThread(first, home));
 
     home.extraEnvironment["TN_SLOW_CHUNK_SET_MS"] = "0";
     const int logged = home.log().length();
