@@ -441,7 +441,9 @@ struct StartedSong
     std::vector<float> audio;
 };
 
-StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar)
+// The song's first block may be shorter than the rest: a host that starts its song in the middle of its
+// cycle plays the cycle's rest first (Ardour's exports start with 256 or 272 samples, then 1024 each).
+StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, int firstSongBlock = 1024)
 {
     constexpr int songBlock = 1024;
     RawHost host(pluginFile);
@@ -460,19 +462,21 @@ StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar)
                 host.process(silence.data(), juce::jmin(songBlock, samplesBefore - done));
             host.takeMidi();
             host.setTransport(true, 0.0);
-            for (size_t start = 0; start + songBlock <= guitar.size(); start += songBlock)
+            std::vector<int> blockStarts;
+            for (size_t start = 0; start < guitar.size();)
             {
-                host.process(guitar.data() + start, songBlock);
-                song.audio.insert(song.audio.end(), host.left.begin(), host.left.end());
+                const int length =
+                    juce::jmin(start == 0 ? firstSongBlock : songBlock, (int)(guitar.size() - start));
+                host.process(guitar.data() + start, length);
+                song.audio.insert(song.audio.end(), host.left.begin(), host.left.begin() + length);
+                blockStarts.push_back((int)start);
+                start += (size_t)length;
             }
-            int blockStart = 0;
-            for (const auto& block : host.takeMidi())
-            {
-                for (const auto& event : block)
+            const auto midi = host.takeMidi();
+            for (size_t block = 0; block < midi.size() && block < blockStarts.size(); ++block)
+                for (const auto& event : midi[block])
                     if (event.message.isNoteOn())
-                        song.noteOns.push_back(blockStart + event.position);
-                blockStart += songBlock;
-            }
+                        song.noteOns.push_back(blockStarts[block] + event.position);
         });
     return song;
 }
@@ -483,13 +487,21 @@ TEST(PluginRenderingAtOnce, ASongSoundsTheSameHoweverLongTheHostRanThePluginBefo
     std::vector<float> guitar((size_t)(44100 * 2), 0.0f);
     guitar_audio::addPluck(guitar, 44100.0, 0.05, 52, 0.3, 0.9);
     guitar_audio::addPluck(guitar, 44100.0, 1.0, 57, 0.3, 1.8);
-    // Whole blocks, and lengths that are none, as a host's run up to an export's start may be.
     const auto first = playSongAfter(768, guitar);
     ASSERT_FALSE(first.noteOns.empty());
-    for (const int before : {1776, 4196, 0})
+    // Whole blocks before the song, and lengths that are none, as a host's run up to an export's start may
+    // be; the song's own blocks laid from its start, or from the first block's odd end onwards.
+    struct Start
     {
-        SCOPED_TRACE("run for " + std::to_string(before) + " samples before the song");
-        const auto later = playSongAfter(before, guitar);
+        int before;
+        int firstSongBlock;
+    };
+    for (const auto start : {Start{1776, 1024}, Start{4196, 1024}, Start{0, 1024}, Start{768, 256},
+                             Start{752, 272}, Start{1023, 1}, Start{5000, 700}})
+    {
+        SCOPED_TRACE("run for " + std::to_string(start.before) + " samples, then a song block of " +
+                     std::to_string(start.firstSongBlock));
+        const auto later = playSongAfter(start.before, guitar, start.firstSongBlock);
         EXPECT_EQ(later.noteOns, first.noteOns);
         ASSERT_EQ(later.audio.size(), first.audio.size());
         EXPECT_TRUE(later.audio == first.audio) << "the instrument sounds otherwise";
