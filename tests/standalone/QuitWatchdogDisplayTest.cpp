@@ -292,7 +292,9 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
         ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
         ASSERT_TRUE(home.log().contains("Loaded instrument: TN Slow Chunk (VST)")) << home.log();
         if (c.withEffect)
+        {
             ASSERT_TRUE(home.log().contains("Loaded effect: TN Test Effect (VST)")) << home.log();
+        }
         if (c.held == Held::inProgram)
         {
             ASSERT_TRUE(hold.create());
