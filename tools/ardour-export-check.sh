@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Exports one Ardour 7 project through the plug-in several times, each right after loading it, as a user
 # exports a song: a guitar track through Tonverra playing its own instrument, the pitch shift automated.
-# Checks that the exports are sample-identical and that the instrument sounds from the first note; an
-# export that does not end in time is taken as hung: the stacks of all its threads go to a file, then it
-# is killed. Ardour (Debian's ardour package) is a tool for this check only; CI does not run it.
+# Checks that the exports are sample-identical and that the instrument sounds from the first note. A probe
+# plug-in on each side of Tonverra (block-probe.c) records where Ardour laid the song's blocks and where
+# the song sounds going in and coming out: an export whose blocks Ardour laid otherwise may differ right
+# after an automated change, as a value takes effect at the start of the block it comes before, and only
+# there. An export that does not end in time is taken as hung: the stacks of all its threads go to a
+# file, then it is killed. Ardour (Debian's ardour package) is a tool for this check only; CI does not run
+# it.
 #
 #   tools/ardour-export-check.sh [-n exports] [-t timeout-seconds] [-o folder] [-s shifts] [-x] [plugin.so]
 #
 # Defaults: 2 exports, 120 s, a new temporary folder, the pitch shift 0 from the start, +12 from 3 s and -5
 # from 6 s ("0:0,3:12,6:-5"; "" automates nothing), build/src/TonverraPlugin.so. -x exports the same
-# project with the plug-in taken out again, to tell Ardour's own faults from the plug-in's (the first note
-# is then silent). Exit status: 0 all good, 1 an export differs, starts silent, failed or hung, 2 Ardour is
-# not installed or the project failed.
+# project with the plug-in taken out again, to tell Ardour's own faults from the plug-in's (the export is
+# then the guitar itself). Exit status: 0 all good, 1 an export differs but as above, starts silent, failed
+# or hung, 2 Ardour is not installed or the project failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here=$root/tools/ardour-export-check
@@ -27,7 +31,7 @@ while getopts "n:t:o:s:x" option; do
     o) work=$OPTARG ;;
     s) shifts=$OPTARG ;;
     x) without=1 ;;
-    *) sed -n "8p" "$0"; exit 2 ;;
+    *) grep -m1 "^#   tools/ardour-export-check.sh" "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -50,13 +54,18 @@ export HOME=$work/home
 mkdir -p "$HOME/.config/Quorvane" "$work/vst"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="eula-plugin" val="1.0.0"/>\n</PROPERTIES>\n' \
   >"$HOME/.config/Quorvane/Tonverra.settings"
-# A copy, so that a build meanwhile does not change the plug-in between exports.
+# A copy, so that a build meanwhile does not change the plug-in between exports; after it on the track a
+# probe that notes where Ardour lays the song's blocks.
 cp "$plugin" "$work/vst/TonverraPlugin.so"
-# Ardour rescans a plug-in newer than its cache entry, which keeps whole seconds only.
-touch -d "1 minute ago" "$work/vst/TonverraPlugin.so"
+cc -shared -fPIC -O2 -fvisibility=hidden -I "$root/src" -o "$work/vst/BlockProbe.so" "$here/block-probe.c" \
+  || { echo "the block probe was not built"; exit 2; }
 export LXVST_PATH=$work/vst
-LD_LIBRARY_PATH=/usr/lib/ardour7 $scanner -f "$work/vst/TonverraPlugin.so" >"$work/scan.log" 2>&1 \
-  || { echo "the VST scan failed: $work/scan.log"; exit 2; }
+for vst in TonverraPlugin BlockProbe; do
+  # Ardour rescans a plug-in newer than its cache entry, which keeps whole seconds only.
+  touch -d "1 minute ago" "$work/vst/$vst.so"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 $scanner -f "$work/vst/$vst.so" >>"$work/scan.log" 2>&1 \
+    || { echo "the VST scan of $vst failed: $work/scan.log"; exit 2; }
+done
 
 # The song: ten seconds at 48 kHz, the first pluck at once.
 rate=48000
@@ -76,7 +85,7 @@ import xml.etree.ElementTree as ET
 path = sys.argv[1]
 tree = ET.parse(path)
 for route in tree.getroot().iter("Route"):
-    for processor in [p for p in route if p.tag == "Processor" and p.get("type") == "lxvst"]:
+    for processor in [p for p in route if p.tag == "Processor" and p.get("name") == "Tonverra"]:
         route.remove(processor)
 with open(path, "wb") as f:
     f.write(b'<?xml version="1.0" encoding="UTF-8"?>\n')
@@ -125,11 +134,14 @@ for ((i = 1; i <= exports; i++)); do
     continue
   fi
   echo "export $i done in $((SECONDS - started)) s"
+  # The probe before Tonverra opens first.
+  mv "$work/run-$i/block-probe-1.log" "$work/export-$i.input" 2>/dev/null
+  mv "$work/run-$i/block-probe-2.log" "$work/export-$i.blocks" 2>/dev/null
   wavs+=("$wav")
 done
 
 if [ ${#wavs[@]} -gt 0 ]; then
-  python3 "$here/compare-exports.py" "$plucks" "${wavs[@]}" || status=1
+  python3 "$here/compare-exports.py" "$plucks" "$shifts" "${wavs[@]}" || status=1
 fi
 echo "exports: $exports, finished: ${#wavs[@]}, hung: $hung"
 exit $status

@@ -1,5 +1,6 @@
 -- Makes an Ardour project for the export check: an audio track (its region is added afterwards) through
--- Tonverra, whose own instrument plays what it hears, the pitch shift automated in steps.
+-- Tonverra, whose own instrument plays what it hears, the pitch shift automated in steps, between two
+-- probes of the blocks.
 -- Reads SESSION_DIR, SESSION_NAME, SAMPLE_RATE, SONG_SECONDS and SHIFTS ("seconds:semitones,...").
 local dir = assert(os.getenv("SESSION_DIR"))
 local name = assert(os.getenv("SESSION_NAME"))
@@ -15,9 +16,15 @@ local tracks = Session:new_audio_track(1, 2, nil, 1, "Guitar", ARDOUR.Presentati
 local track = tracks:front()
 assert(not track:isnil(), "no track")
 
+-- Probes before and after Tonverra note where the song's blocks lie and where the song sounds (block-probe.c).
+for position = 0, 1 do
+  local probe = ARDOUR.LuaAPI.new_plugin(Session, "Block Probe", ARDOUR.PluginType.LXVST, "")
+  assert(not probe:isnil(), "the block probe not found: scan it first")
+  assert(track:add_processor_by_index(probe, position, nil, true), "cannot add the block probe")
+end
 local plugin = ARDOUR.LuaAPI.new_plugin(Session, "Tonverra", ARDOUR.PluginType.LXVST, "")
 assert(not plugin:isnil(), "Tonverra not found: scan it first")
-assert(track:add_processor_by_index(plugin, 0, nil, true), "cannot add Tonverra")
+assert(track:add_processor_by_index(plugin, 1, nil, true), "cannot add Tonverra")
 
 local insert = plugin:to_insert()
 local vst = insert:plugin(0)
