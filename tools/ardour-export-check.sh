@@ -48,6 +48,9 @@ work=${work:-$(mktemp -d /tmp/ardour-export-check.XXXXXX)}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 echo "working in $work"
+# The tools below start the probes, which write their records to the folder they run in.
+plugin=$(realpath "$plugin")
+cd "$work" || exit 2
 
 # A home of its own: the plug-in's agreement accepted, Ardour's settings and plug-in cache fresh.
 export HOME=$work/home
