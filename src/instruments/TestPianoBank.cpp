@@ -6,11 +6,12 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace
 {
 // Both are made as the library loads, so a loader that runs while the process ends still finds them.
-std::timed_mutex decoding;
+std::mutex decoding;
 // How often a caller waiting for another's decoding looks whether it should stop.
 constexpr auto stopLookInterval = std::chrono::milliseconds(5);
 std::weak_ptr<SampleBank> shared;
@@ -25,10 +26,15 @@ SampleBankSfz::Ptr decode(const std::function<bool()>& shouldStop)
 
 std::shared_ptr<SampleBank> TestPianoBank::acquire(const std::function<bool()>& shouldStop)
 {
-    std::unique_lock<std::timed_mutex> guard(decoding, std::defer_lock);
-    while (!guard.try_lock_for(stopLookInterval))
+    // Tried, not waited for, so that a caller told to stop leaves at once; a plain lock, as thread checkers
+    // see a timed lock's clock wait only as its release.
+    std::unique_lock<std::mutex> guard(decoding, std::defer_lock);
+    while (!guard.try_lock())
+    {
         if (shouldStop && shouldStop())
             return nullptr;
+        std::this_thread::sleep_for(stopLookInterval);
+    }
     if (auto bank = shared.lock())
         return bank;
     // The holders share one reference of the bank's own count: samplers that still play its sounds keep
