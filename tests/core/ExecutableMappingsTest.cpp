@@ -26,8 +26,12 @@ TEST(ExecutableMappings, TellsTheFileOfEachCodeAddressAndNoneOfOtherAddresses)
 {
     int onTheStack = 0;
     std::vector<int> onTheHeap(4);
-    void* addresses[] = {dlsym(RTLD_DEFAULT, "write"), &onTheStack, onTheHeap.data(), nullptr,
+    // The C library's own write, not one a sanitizer puts in front of it.
+    void* const libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(libc, nullptr);
+    void* addresses[] = {dlsym(libc, "write"), &onTheStack, onTheHeap.data(), nullptr,
                          reinterpret_cast<void*>(&note)};
+    dlclose(libc);
     Seen seen;
     ASSERT_TRUE(ExecutableMappings::forEachFileHolding(addresses, 5, note, &seen));
     ASSERT_EQ(seen.files.size(), 2u);
