@@ -98,12 +98,12 @@ def differing_samples(reference, channels, shift=0):
 def compare(reference, reference_probes, channels, probes, changes, rate):
     """How an export compares with the first one, and whether that passes."""
     differing = differing_samples(reference, channels)
-    if not differing and len(reference[0]) == len(channels[0]):
-        return "sample-identical", True
-    text = "DIFFERS from %.3f s to %.3f s (%d samples differ, lengths %d/%d)" % (
-        differing[0] / rate, differing[-1] / rate, len(differing), len(reference[0]), len(channels[0]))
     if len(reference[0]) != len(channels[0]):
-        return text, False
+        return "DIFFERS in length (%d/%d samples)" % (len(reference[0]), len(channels[0])), False
+    if not differing:
+        return "sample-identical", True
+    text = "DIFFERS from %.3f s to %.3f s (%d samples differ)" % (
+        differing[0] / rate, differing[-1] / rate, len(differing))
     # Where the song went in and came out on the same samples of the song, a copy moved in the file is
     # Ardour's writing of it.
     shift = first_sound(channels) - first_sound(reference)
