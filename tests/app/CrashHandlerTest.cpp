@@ -167,7 +167,9 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         EXPECT_TRUE(line.startsWith(c.line)) << line;
         EXPECT_TRUE(line.endsWith(")\r\n")) << line;
         if (c.crash == Crash::ourWorker)
+        {
             EXPECT_TRUE(line.contains(", named TnWorker)")) << line;
+        }
     }
 }
 } // namespace

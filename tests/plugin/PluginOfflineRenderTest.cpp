@@ -360,7 +360,9 @@ TEST(PluginRenderingAtOnce, ARenderRightAfterLoadingSoundsFromItsFirstNoteWithIt
             EXPECT_EQ(energyOf(first.audio[60]), 0.0) << "the instrument made silent";
             EXPECT_GT(energyOf(first.audio[70]), 0.0) << "the instrument loud again";
             if (level != kVstProcessLevelOffline && LockCounter::isAvailable())
+            {
                 EXPECT_EQ(first.waits[1], first.waits[87]) << "the first note's block waits for nothing";
+            }
 
             // A new instance decodes the bank again: the second render starts as soon after loading.
             const auto second = renderAtOnce(level, song, automation);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <utility>
 #include <vector>
 
 // Audio device types for the device tests: each offers devices with the channels, sample
@@ -9,11 +10,21 @@
 // runs: the devices are opened and closed, never started by a clock.
 struct FakeDeviceSpec
 {
+    // Any leading part of the fields may be given; the rest keep a plain stereo card's.
+    FakeDeviceSpec(juce::String deviceName = {}, int ins = 2, int outs = 2,
+                   juce::Array<double> deviceRates = {44100.0, 48000.0, 96000.0},
+                   juce::Array<int> deviceSizes = {64, 128, 256, 512, 1024}, bool panel = false,
+                   juce::String error = {})
+        : name(std::move(deviceName)), inputs(ins), outputs(outs), rates(std::move(deviceRates)),
+          sizes(std::move(deviceSizes)), controlPanel(panel), openError(std::move(error))
+    {
+    }
+
     juce::String name;
-    int inputs = 2, outputs = 2;
-    juce::Array<double> rates{44100.0, 48000.0, 96000.0};
-    juce::Array<int> sizes{64, 128, 256, 512, 1024};
-    bool controlPanel = false;
+    int inputs, outputs;
+    juce::Array<double> rates;
+    juce::Array<int> sizes;
+    bool controlPanel;
     juce::String openError; // a device that refuses to open
 };
 
