@@ -57,8 +57,8 @@ export HOME=$work/home
 mkdir -p "$HOME/.config/Quorvane" "$work/vst"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="eula-plugin" val="1.0.0"/>\n</PROPERTIES>\n' \
   >"$HOME/.config/Quorvane/Tonverra.settings"
-# A copy, so that a build meanwhile does not change the plug-in between exports; after it on the track a
-# probe that notes where Ardour lays the song's blocks.
+# A copy, so that a build meanwhile does not change the plug-in between exports, and the probes that go on
+# the track before and after it.
 cp "$plugin" "$work/vst/TonverraPlugin.so"
 cc -shared -fPIC -O2 -fvisibility=hidden -I "$root/src" -o "$work/vst/BlockProbe.so" "$here/block-probe.c" \
   || { echo "the block probe was not built"; exit 2; }
