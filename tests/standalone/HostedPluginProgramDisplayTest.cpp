@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -82,6 +83,23 @@ void expectQuitEndsWell(ProgramProcess& program)
     EXPECT_FALSE(program.endedBySignal());
     EXPECT_EQ(program.getExitCode(), 0);
 }
+
+// The two starts after a crashing one: each runs up and quits well, then check gets what it logged and
+// whether it was the first, and looks at the project.
+void expectNextStarts(const ProgramHome& home,
+                      const std::function<void(const juce::String& log, bool first)>& check)
+{
+    for (int start = 2; start <= 3; ++start)
+    {
+        SCOPED_TRACE(start);
+        const int logged = home.log().length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        const auto log = home.log().substring(logged);
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+        check(log, start == 2);
+    }
+}
 } // namespace
 
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
@@ -135,22 +153,15 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
 
         ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, plugin.crashingThread));
 
-        for (int start = 2; start <= 3; ++start)
+        const auto checkStart = [&](const juce::String& log, bool first)
         {
-            SCOPED_TRACE(start);
-            const int logged = home.log().length();
-            ProgramProcess next;
-            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
-            const auto log = home.log().substring(logged);
-            EXPECT_EQ(log.contains("The plug-in " + identifier + plugin.told + leftOutUntilChosen),
-                      start == 2)
+            EXPECT_EQ(log.contains("The plug-in " + identifier + plugin.told + leftOutUntilChosen), first)
                 << log;
             EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
-
-            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
             EXPECT_EQ(home.projectValue("instrumentstate64"), state);
             EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
-        }
+        };
+        ASSERT_NO_FATAL_FAILURE(expectNextStarts(home, checkStart));
     }
 }
 
@@ -192,25 +203,18 @@ TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWho
 
         ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, c.crashingThread));
 
-        for (int start = 2; start <= 3; ++start)
+        const auto checkStart = [&](const juce::String& log, bool first)
         {
-            SCOPED_TRACE(start);
-            const int logged = home.log().length();
-            ProgramProcess next;
-            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
-            const auto log = home.log().substring(logged);
             for (const auto& identifier : {instrument, effect})
             {
                 const bool leftOut = c.leftOut.contains(identifier);
                 EXPECT_EQ(log.contains("The plug-in " + identifier + c.told + leftOutUntilChosen),
-                          leftOut && start == 2)
+                          leftOut && first)
                     << log;
                 const auto kind = identifier == instrument ? "instrument: " : "effect: ";
                 EXPECT_EQ(log.contains("Left out " + juce::String(kind) + identifier), leftOut) << log;
                 EXPECT_EQ(log.contains("Loaded " + juce::String(kind) + identifier), !leftOut) << log;
             }
-
-            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
             EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
             EXPECT_EQ(home.projectValue("effectplugin64"), effect);
             EXPECT_EQ(home.projectValue("effectstate64"), effectState);
@@ -218,7 +222,8 @@ TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWho
             {
                 EXPECT_EQ(home.projectValue("instrumentstate64"), instrumentState);
             }
-        }
+        };
+        ASSERT_NO_FATAL_FAILURE(expectNextStarts(home, checkStart));
     }
 }
 
