@@ -1,7 +1,11 @@
 #include "dsp/GuitarSpectrumProcessor.h"
 
-GuitarSpectrumProcessor::GuitarSpectrumProcessor(int windowSize, int fftSize, int hopSize, int kind)
-    : stft(std::make_unique<STFT>(windowSize, fftSize, kind)), hopSize(hopSize), fftSize(fftSize)
+#include <utility>
+
+GuitarSpectrumProcessor::GuitarSpectrumProcessor(int windowSize, int fftSize, int hopSize, int kind,
+                                                 SpectrumWorkspace::Ptr workspace)
+    : stft(std::make_unique<STFT>(windowSize, fftSize, kind, std::move(workspace))), hopSize(hopSize),
+      fftSize(fftSize)
 {
 }
 

@@ -11,7 +11,8 @@
 // keeps a processor alive while the recogniser replaces it.
 // Threading: construct and destroy off the audio thread (the transform's plans are made and
 // freed under the planner lock). addSamples and computeFrame run on one thread at a time
-// (the audio thread) and allocate nothing; references may be taken and released anywhere.
+// (the audio thread; one for all the processors that share a workspace) and allocate
+// nothing; references may be taken and released anywhere.
 class GuitarSpectrumProcessor : public juce::ReferenceCountedObject
 {
 public:
@@ -19,7 +20,9 @@ public:
 
     static constexpr int frameBins = spectrumFrameBins;
 
-    GuitarSpectrumProcessor(int windowSize, int fftSize, int hopSize, int kind);
+    // The STFT takes its working storage from workspace (of fftSize) when one is given.
+    GuitarSpectrumProcessor(int windowSize, int fftSize, int hopSize, int kind,
+                            SpectrumWorkspace::Ptr workspace = nullptr);
     ~GuitarSpectrumProcessor() override;
 
     // Feeds a block; it counts towards the hop even when the STFT drops it for its length.

@@ -1,7 +1,7 @@
 #include "dsp/STFT.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/FFTW.h"
+#include "dsp/SharedWindows.h"
 #include "dsp/Windows.h"
 
 #include <juce_core/juce_core.h>
@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
-STFT::STFT(int windowSize, int fftSize, int kind)
-    : kind(kind), fft(std::make_unique<FFTW>(uint32_t(fftSize))),
-      window(createWindow(kind, uint32_t(windowSize))), frame(uint32_t(fftSize)), spectrum(uint32_t(fftSize)),
+STFT::STFT(int windowSize, int fftSize, int kind, SpectrumWorkspace::Ptr sharedWorkspace)
+    : kind(kind), window(sharedWindow(kind, uint32_t(windowSize))),
+      workspace(sharedWorkspace != nullptr ? std::move(sharedWorkspace)
+                                           : std::make_shared<SpectrumWorkspace>(uint32_t(fftSize))),
       history(uint32_t(windowSize))
 {
+    jassert(workspace->getFftSize() == uint32_t(fftSize));
     jassert(fftSize >= windowSize);
     jassert(kind != adaptiveWindow || fftSize >= 2 * (windowSize - 5));
 }
@@ -48,6 +51,7 @@ void STFT::computeMagnitudes(float* out, int nBins) noexcept
     else
     {
         // A window longer than the transform (a set-up fault) is cut, never overrun.
+        AlignedBuffer& frame = workspace->frame;
         const uint32_t w = std::min(window->getSize(), frame.getSize());
         for (uint32_t j = 0; j < w; ++j)
             frame[j] = (*window)[j] * history[j];
@@ -58,6 +62,7 @@ void STFT::computeMagnitudes(float* out, int nBins) noexcept
 
 void STFT::computeSpectrum(float* out, int nBins, int offset, int lengthDelta) noexcept
 {
+    AlignedBuffer& frame = workspace->frame;
     const int w = int(history.getSize());
     const int n = int(frame.getSize());
     // The caller keeps the stretch inside the history and the frame; out-of-range values are
@@ -75,9 +80,9 @@ void STFT::computeSpectrum(float* out, int nBins, int offset, int lengthDelta) n
 void STFT::buildAdaptiveFrame() noexcept
 {
     const int w = int(history.getSize());
-    const int n = int(frame.getSize());
+    const int n = int(workspace->frame.getSize());
     const float* h = history.getData();
-    float* f = frame.getData();
+    float* f = workspace->frame.getData();
     std::fill(f, f + n, 0.0f);
 
     int p = -1;
@@ -107,13 +112,15 @@ void STFT::buildAdaptiveFrame() noexcept
 
 void STFT::transformInto(float* out, int nBins) noexcept
 {
-    AlignedBuffer& spectrumBuffer = fft->getBuffer();
-    fft->forward(frame, spectrumBuffer);
+    FFT& fft = *workspace->fft;
+    AlignedBuffer& spectrumBuffer = fft.getBuffer();
+    fft.forward(workspace->frame, spectrumBuffer);
     if (nBins <= 0)
         return;
 
     // Bins above N / 2 do not exist; a request past them gets zeros there.
-    const int bins = std::min(nBins, int(fft->getSize() / 2));
+    const int bins = std::min(nBins, int(fft.getSize() / 2));
+    MagnitudePhase& spectrum = workspace->spectrum;
     spectrumBuffer.getMagnitudes(spectrum, uint32_t(bins));
     std::copy(spectrum.magnitudes.begin(), spectrum.magnitudes.begin() + bins, out);
     std::fill(out + bins, out + nBins, 0.0f);

@@ -113,10 +113,13 @@ void GuitarRecognitionProcessor4::buildSpectrumProcessors()
     {
         int length, kind;
     } mainOfMode[mainCount] = {{2048, 1}, {2048, 8}, {2560, 2}, {2560, 5}, {3072, 5}};
+    // The processors run one after another on the audio thread, so those of one transform length share
+    // its working storage; each keeps only its own history.
+    const auto workspace = std::make_shared<SpectrumWorkspace>((uint32_t)fftSize);
     for (int i = 0; i < mainCount; ++i)
         mains[i] = new GuitarSpectrumProcessor(windowLength(mainOfMode[i].length), fftSize, hopSize,
-                                               mainOfMode[i].kind);
-    secondary = new GuitarSpectrumProcessor(windowLength(2048), fftSize, hopSize, 9);
+                                               mainOfMode[i].kind, workspace);
+    secondary = new GuitarSpectrumProcessor(windowLength(2048), fftSize, hopSize, 9, workspace);
     const int longLength = factor == 1.0 ? 8192 * k : (int)((double)k * factor * 2048.0 * 4.0);
     longWindow = new GuitarSpectrumProcessor(longLength, 16384 * k, hopSize, 15);
     secondarySet = mainIndexOf(spectrumModeSetting.load()) == 0;

@@ -164,8 +164,9 @@ private:
     std::atomic<float> noteHitLevels[noteCount];
 
     // Spectrum processors, built with the recogniser: the main one of each mode (modes outside 1..4 play
-    // as mode 0), the secondary of mode 0 and the long window. A secondary that mode 0 brought in stays
-    // in use in the other modes.
+    // as mode 0), the secondary of mode 0 and the long window. The mains and the secondary share one
+    // transform workspace, and every window is the process's shared copy. A secondary that mode 0 brought in
+    // stays in use in the other modes.
     static constexpr int mainCount = 5;
     GuitarSpectrumProcessor::Ptr mains[mainCount], secondary, longWindow;
     std::atomic<bool> secondarySet{false};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -223,6 +224,52 @@ TEST(STFT, AdaptiveFrameWithoutInteriorPeakIsSilent)
     const auto out = magnitudes(stft, 64);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
     EXPECT_GT(stft.getLevel(), 0.0f);
+}
+
+// STFTs that share a workspace and take their spectra in turn give, bit for bit, the spectra each gives with
+// a workspace of its own: nothing of one spectrum is left in the workspace for the next (a shorter window,
+// the adaptive frame and the unwindowed stretch included).
+TEST(STFT, SharingAWorkspaceLeavesEverySpectrumAsItWasAlone)
+{
+    struct Setup
+    {
+        int window, kind;
+        double cyclesPerSample;
+    };
+    const Setup setups[] = {{3072, blackmanWindow, 0.013},
+                            {2048, hannRiseFlatWindow, 0.0627},
+                            {2048, adaptiveWindow, 0.0021},
+                            {2560, hammingWindow, 0.2}};
+    const auto workspace = std::make_shared<SpectrumWorkspace>(8192);
+    std::vector<std::unique_ptr<STFT>> shared, alone;
+    for (const Setup& s : setups)
+    {
+        shared.push_back(std::make_unique<STFT>(s.window, 8192, s.kind, workspace));
+        alone.push_back(std::make_unique<STFT>(s.window, 8192, s.kind));
+    }
+    ASSERT_EQ(&shared[0]->getWorkspace(), &shared[3]->getWorkspace());
+    ASSERT_NE(&alone[0]->getWorkspace(), &alone[3]->getWorkspace());
+
+    std::vector<float> block(256);
+    for (int hop = 0; hop < 12; ++hop)
+    {
+        for (size_t i = 0; i < shared.size(); ++i)
+        {
+            for (size_t j = 0; j < block.size(); ++j)
+                block[j] = float(std::sin(twoPi * setups[i].cyclesPerSample * double(hop * 256 + int(j))));
+            shared[i]->addSamples(block.data(), int(block.size()), 0.5f);
+            alone[i]->addSamples(block.data(), int(block.size()), 0.5f);
+        }
+        for (size_t i = 0; i < shared.size(); ++i)
+        {
+            EXPECT_EQ(magnitudes(*shared[i], 1024), magnitudes(*alone[i], 1024))
+                << "hop " << hop << " STFT " << i;
+            std::vector<float> fromShared(1024), fromAlone(1024);
+            shared[i]->computeSpectrum(fromShared.data(), 1024, 512, -512);
+            alone[i]->computeSpectrum(fromAlone.data(), 1024, 512, -512);
+            EXPECT_EQ(fromShared, fromAlone) << "hop " << hop << " STFT " << i;
+        }
+    }
 }
 
 TEST(GuitarSpectrumProcessor, HopCountingPerBlock)

@@ -1,9 +1,12 @@
+#include "dsp/SharedWindows.h"
 #include "dsp/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
@@ -201,4 +204,23 @@ TEST(Windows, BesselSeriesStopsAtTheFirstNegligibleTerm)
         EXPECT_DOUBLE_EQ(besselI0(c.x), c.expected) << c.x;
     EXPECT_EQ(besselI0(0.0), 1.0);
     EXPECT_NEAR(besselI0(1.0), 1.26607, 5e-6);
+}
+
+// Windows are held once in the process: the same kind and length is the same table, as createWindow builds
+// it, for as long as anyone holds it; another kind or length is a table of its own.
+TEST(Windows, SharedWindowIsOneTablePerKindAndLength)
+{
+    const auto hann = sharedWindow(hannWindow, 2229);
+    EXPECT_EQ(sharedWindow(hannWindow, 2229), hann);
+    EXPECT_NE(sharedWindow(hannWindow, 2230), hann);
+    EXPECT_NE(sharedWindow(blackmanWindow, 2229), hann);
+
+    for (const auto& [kind, n] : std::vector<std::pair<int, uint32_t>>{
+             {hannWindow, 2229}, {kaiserWindow, 301}, {exponentialHannWindow, 8192}})
+    {
+        const auto shared = sharedWindow(kind, n);
+        const auto built = createWindow(kind, n);
+        ASSERT_EQ(shared->getSize(), n) << kind;
+        EXPECT_TRUE(std::equal(built->getData(), built->getData() + n, shared->getData())) << kind;
+    }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -119,6 +120,42 @@ TEST(GuitarRecogniserSetup, ModeChangeSwapsProcessorsOnlyWhenTheModeDiffers)
     r.setSpectrumMode(3);
     EXPECT_EQ(r.getSpectrumProcessors().secondary, zero.secondary) << "a mode-0 secondary stays in place";
     EXPECT_NE(r.getSpectrumProcessors().main, zero.main);
+}
+
+// Every mode's processors are built with the recogniser, so what they hold alike is held once: a window is
+// the process's one copy, read by every recogniser, and the processors of one transform length share one
+// working storage. Two recognisers may run on two threads at once, so working storage is never shared
+// between them.
+TEST(GuitarRecogniserSetup, ModesShareTheirWorkingStorageAndRecognisersTheirWindows)
+{
+    for (const auto& [kind, rate] : std::vector<std::pair<int, int>>{{10, 44100}, {10, 96000}, {20, 48000}})
+    {
+        SCOPED_TRACE(std::to_string(kind) + " at " + std::to_string(rate));
+        Recogniser a(kind, rate), b(kind, rate);
+        const auto workspaceOf = [](const GuitarSpectrumProcessor::Ptr& p)
+        {
+            return &p->getSTFT().getWorkspace();
+        };
+        const auto windowOf = [](const GuitarSpectrumProcessor::Ptr& p)
+        {
+            return &p->getSTFT().getWindow();
+        };
+        a.setSpectrumMode(0);
+        const auto shared = workspaceOf(a.getSpectrumProcessors().main);
+        for (int mode : {0, 1, 2, 3, 4})
+        {
+            a.setSpectrumMode(mode);
+            b.setSpectrumMode(mode);
+            const auto first = a.getSpectrumProcessors(), second = b.getSpectrumProcessors();
+            EXPECT_EQ(workspaceOf(first.main), shared) << "mode " << mode;
+            EXPECT_EQ(workspaceOf(first.secondary), shared) << "mode " << mode;
+            EXPECT_NE(workspaceOf(first.longWindow), shared) << "mode " << mode;
+            EXPECT_NE(workspaceOf(second.main), shared) << "mode " << mode;
+            EXPECT_EQ(windowOf(first.main), windowOf(second.main)) << "mode " << mode;
+            EXPECT_EQ(windowOf(first.secondary), windowOf(second.secondary)) << "mode " << mode;
+            EXPECT_EQ(windowOf(first.longWindow), windowOf(second.longWindow)) << "mode " << mode;
+        }
+    }
 }
 
 TEST(GuitarRecogniserSettings, DefaultsAndRangeGuards)
