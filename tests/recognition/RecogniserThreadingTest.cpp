@@ -28,20 +28,23 @@ TEST(RecogniserThreading, AModeSetRightBeforeABlockAllocatesNothingAndPlaysInTha
         r.setSpectrumMode(from);
         std::vector<std::vector<std::pair<int, juce::MidiMessage>>> blocks;
         juce::MidiBuffer midi;
+        midi.ensureSize(4096); // the caller's buffer has room, as a host's has
         NoteState frame;
         for (size_t start = 0; start + blockSize <= audio.size(); start += blockSize)
         {
+            // The change and the block that takes it up, where the new mode's processors start.
+            std::optional<AllocationCounter> counter;
             if ((int)(start / blockSize) == changeBlock)
             {
-                std::optional<AllocationCounter> counter;
                 if (AllocationCounter::isAvailable())
                     counter.emplace();
                 r.setSpectrumMode(to);
-                if (counter && allocations != nullptr)
-                    *allocations = counter->getCount();
             }
             midi.clear();
             r.processBlock(audio.data() + start, blockSize, midi, frame);
+            if (counter && allocations != nullptr)
+                *allocations = counter->getCount();
+            counter.reset();
             blocks.emplace_back();
             for (const auto metadata : midi)
                 blocks.back().emplace_back(metadata.samplePosition, metadata.getMessage());
