@@ -185,34 +185,55 @@ TEST(TactusEngine, AudioThreadEventsArriveBeforeMessageThreadEvents)
         EXPECT_EQ(f.observer.events[i].chord.time, expected[i]);
 }
 
-TEST(TactusEngine, AnAudioThreadsEventsOfTheLargestChordAllocateInNoSlot)
+// Chords of every size up to the largest, and frames of the largest chord with their MIDI, each as often as
+// its queue has slots, so every slot meets the largest while the message thread takes none (a song's
+// middle, whatever slot a chord meets): from the audio thread, and from a block on the message thread (a
+// plug-in's block on a thread that was lent to its message loop moments before), as the engine's first.
+TEST(TactusEngine, ABlocksEventsAndFramesOfTheLargestChordAllocateInNoSlotOfEitherQueue)
 {
     if (!AllocationCounter::isAvailable())
         GTEST_SKIP() << "the sanitizer owns malloc in this build";
-    EngineFixture f;
-    // Chords of every size up to the largest, each as often as the queue has slots, so every slot meets
-    // the largest while the message thread takes none (a song's middle, whatever slot a chord meets).
-    EngineEvent event;
-    event.kind = EngineEvent::noteChanges;
-    event.chord.notes.ensureStorageAllocated(EngineEvent::maxNotes);
-    long allocations = -1;
-    onOtherThread(
-        [&]
+    NoteState frame;
+    for (int note = 0; note < RecognitionProcessor::maxChordNotes; ++note)
+    {
+        frame.addNote(1 + note % 16, 30 + note, 100);
+        frame.candidatePitches.push_back((float)(30 + note));
+        frame.midiIn.addEvent(juce::MidiMessage::noteOn(1 + note % 16, 30 + note, (juce::uint8)100), note);
+        frame.midiOut.addEvent(juce::MidiMessage::noteOn(1 + note % 16, 30 + note, (juce::uint8)100), note);
+    }
+    const auto postEverything = [&](TactusEngine& engine)
+    {
+        EngineEvent event;
+        event.kind = EngineEvent::noteChanges;
+        event.chord.notes.ensureStorageAllocated(EngineEvent::maxNotes);
+        const AllocationCounter counter;
+        for (const int notes : {1, 6, 17, 22, EngineEvent::maxNotes})
         {
-            const AllocationCounter counter;
-            for (const int notes : {1, 6, 17, 22, EngineEvent::maxNotes})
-            {
-                while (event.chord.notes.size() < notes)
-                    event.chord.notes.append().fret = (uint8_t)event.chord.notes.size();
-                for (int i = 0; i < TactusEngine::eventSlots + 4; ++i)
-                    f.engine->postEvent(event);
-            }
-            allocations = counter.getCount();
-        });
-    EXPECT_EQ(allocations, 0);
-    f.engine->processPendingEvents();
-    ASSERT_FALSE(f.observer.events.empty());
-    EXPECT_EQ(f.observer.events.back().chord.notes.size(), EngineEvent::maxNotes);
+            while (event.chord.notes.size() < notes)
+                event.chord.notes.append().fret = (uint8_t)event.chord.notes.size();
+            for (int i = 0; i < TactusEngine::eventSlots + 4; ++i)
+                engine.postEvent(event);
+        }
+        for (int i = 0; i < TactusEngine::snapshotSlots + 4; ++i)
+            engine.postFrame(frame);
+        return counter.getCount();
+    };
+    for (const bool messageThread : {false, true})
+    {
+        SCOPED_TRACE(messageThread ? "a block on the message thread" : "the audio thread");
+        EngineFixture f;
+        long allocations = -1;
+        if (messageThread)
+            allocations = postEverything(*f.engine);
+        else
+            onOtherThread([&] { allocations = postEverything(*f.engine); });
+        EXPECT_EQ(allocations, 0);
+        f.engine->processPendingEvents();
+        ASSERT_FALSE(f.observer.events.empty());
+        EXPECT_EQ(f.observer.events.back().chord.notes.size(), EngineEvent::maxNotes);
+        ASSERT_FALSE(f.observer.frames.empty());
+        EXPECT_EQ(f.observer.frames.back().notes.size(), (size_t)RecognitionProcessor::maxChordNotes);
+    }
 }
 
 TEST(TactusEngine, MidiOutputFlagFollowsTheDeviceSet)
