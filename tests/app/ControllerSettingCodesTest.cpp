@@ -332,29 +332,112 @@ struct SettingsRecorder : RecognitionProcessor
     std::vector<Held> blocks;
 };
 
+// An instrument that sounds a constant and keeps what the last block handed it: the note-ons, where the
+// notes were let go, and the pitch-bend range its host announced.
+struct HeardInstrument : FakePlugin
+{
+    HeardInstrument() : FakePlugin(0.0f, 1.0f) {}
+
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        FakePlugin::processBlock(buffer, midi);
+        noteOns.clear();
+        noteOffsAt.clear();
+        bendRange = -1;
+        for (const auto metadata : midi)
+        {
+            const auto m = metadata.getMessage();
+            if (m.isNoteOn())
+                noteOns.push_back(m.getNoteNumber());
+            else if (m.isNoteOff())
+                noteOffsAt.push_back(metadata.samplePosition);
+            else if (m.isControllerOfType(6))
+                bendRange = m.getControllerValue();
+        }
+    }
+
+    std::vector<int> noteOns, noteOffsAt;
+    int bendRange = -1; // none announced
+};
+
+// What a block of the player plays with, beside its recogniser's settings: what its instrument is handed
+// and the gains its instrument and effect sound with.
+struct Heard
+{
+    std::vector<int> noteOns{60};
+    std::vector<int> noteOffsAt{10}; // where the note is let go, or where the pedal rises when it is held
+    int bendRange = -1;              // announced to the instrument in the block; -1 none
+    float instrumentGain = 0.5f, effectGain = 0.5f;
+};
+
 // A host's value set right before a block, on the processing thread, is what that block plays with, in the
-// recogniser and in the player's bends; the message thread's later apply of the same value changes nothing
-// the blocks play with, and ends no note.
+// recogniser, in the player's bends, sustain, pitch shift and gains and in the bend range its instrument is
+// handed; the message thread's later apply of the same value changes nothing the blocks play with, and ends
+// no note.
 TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyChangesNothing)
 {
     using Held = SettingsRecorder::Held;
     auto* player = f.controller->getPlayer();
+    // The instrument sounds 1 and the effect 0.25, each times its gain.
+    constexpr float effectSound = 0.25f;
+    auto* instrument = new HeardInstrument;
+    player->getHost(true).setProcessor(VSTHostProcessor::create(instrument, true, false), 2);
+    player->getHost(false).setProcessor(
+        VSTHostProcessor::create(new FakePlugin(0.0f, effectSound), true, false), 2);
+    const auto same = [](Held h)
+    {
+        return h;
+    };
+    const auto heard = [](Heard h)
+    {
+        return h;
+    };
     const struct
     {
         int code;
         float value;
         Held (*expected)(Held);
         int bendRange; // the player's after the block; -1 where it stays
+        Heard (*expectedHeard)(Heard);
     } cases[] = {
-        {SettingInfo::sensitivity, 0.8f, [](Held h) { return h.sensitivity = 0.8f, h; }, -1},
-        {SettingInfo::midiVelocity, 0.9f, [](Held h) { return h.velocityGain = 0.9f, h; }, -1},
-        {SettingInfo::recognitionType, 0.0f, [](Held h) { return h.polyphony = 1, h; }, -1},
-        {SettingInfo::recognitionType, 1.0f, [](Held h) { return h.polyphony = 5, h; }, -1},
+        {SettingInfo::sensitivity, 0.8f, [](Held h) { return h.sensitivity = 0.8f, h; }, -1, heard},
+        {SettingInfo::midiVelocity, 0.9f, [](Held h) { return h.velocityGain = 0.9f, h; }, -1, heard},
+        {SettingInfo::recognitionType, 0.0f, [](Held h) { return h.polyphony = 1, h; }, -1, heard},
+        {SettingInfo::recognitionType, 1.0f, [](Held h) { return h.polyphony = 5, h; }, -1, heard},
         // Pitch prediction 0 and 2 of 0..3: the recogniser's longest and a middle window.
-        {SettingInfo::pitchPrediction, 0.0f, [](Held h) { return h.spectrumMode = 4, h; }, -1},
-        {SettingInfo::pitchPrediction, 0.7f, [](Held h) { return h.spectrumMode = 2, h; }, -1},
-        {SettingInfo::pitchBends, 0.0f, [](Held h) { return h; }, 0},
-        {SettingInfo::pitchBendRange, 10.0f / 11.0f, [](Held h) { return h; }, 11},
+        {SettingInfo::pitchPrediction, 0.0f, [](Held h) { return h.spectrumMode = 4, h; }, -1, heard},
+        {SettingInfo::pitchPrediction, 0.7f, [](Held h) { return h.spectrumMode = 2, h; }, -1, heard},
+        {SettingInfo::pitchBends, 0.0f, same, 0,
+         [](Heard h)
+         {
+             return h.bendRange = 0, h;
+         }},
+        {SettingInfo::pitchBendRange, 10.0f / 11.0f, same, 11,
+         [](Heard h)
+         {
+             return h.bendRange = 11, h;
+         }},
+        // A shift of 12 semitones; the stacking sustain, which holds the let-go note while the pedal is down.
+        {SettingInfo::pitchShift, 0.75f, same, -1,
+         [](Heard h)
+         {
+             return h.noteOns = {72}, h;
+         }},
+        {SettingInfo::sustain, 0.5f, same, -1,
+         [](Heard h)
+         {
+             return h.noteOffsAt = {200}, h;
+         }},
+        {SettingInfo::instrumentGain, 0.8f, same, -1,
+         [](Heard h)
+         {
+             return h.instrumentGain = 0.8f, h;
+         }},
+        {SettingInfo::effectGain, 0.2f, same, -1,
+         [](Heard h)
+         {
+             return h.effectGain = 0.2f, h;
+         }},
     };
     for (const auto& c : cases)
     {
@@ -370,10 +453,19 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
         f.controller->setVelocityGain(f.controller->getVelocityGain());
         f.controller->applyNormalisedValue(SettingInfo::pitchPrediction, 1.0f, -1);
         f.controller->getRecognitionPresetManager()->selectPreset(currentPreset().name);
+        f.controller->setPitchShift(0);
+        f.controller->setSustainType(0);
+        f.controller->setInstrumentGain(0.5f);
+        f.controller->setEffectGain(0.5f);
         const Held before = recorder->held;
-        Traces traces(f, observer);
+        Traces traces(f, observer); // its block announces the bend range of 2 to the instrument
 
+        // A note played and let go while the pedal is down, which rises later in the block.
         juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 127), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+        midi.addEvent(juce::MidiMessage::noteOff(1, 60), 10);
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 0), 200);
         std::vector<float> silence(256, 0.0f), left(256), right(256);
         const float* in[2] = {silence.data(), silence.data()};
         float* out[2] = {left.data(), right.data()};
@@ -391,13 +483,21 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
         const Held inBlock = recorder->blocks[0];
         EXPECT_TRUE(inBlock == c.expected(before)) << "the block did not play with the value";
         EXPECT_EQ(bendRangeInBlock, c.bendRange >= 0 ? c.bendRange : 2);
+        const Heard expected = c.expectedHeard({});
+        EXPECT_EQ(instrument->noteOns, expected.noteOns);
+        EXPECT_EQ(instrument->noteOffsAt, expected.noteOffsAt);
+        EXPECT_EQ(instrument->bendRange, expected.bendRange) << "the bend range handed to the instrument";
+        EXPECT_FLOAT_EQ(left[100], expected.instrumentGain + effectSound * expected.effectGain);
 
         f.controller->applyNormalisedValue(c.code, c.value, -1);
         EXPECT_TRUE(recorder->held == inBlock) << "the later apply changed what the block played with";
         EXPECT_EQ(player->getPitchBendRange(), bendRangeInBlock);
         EXPECT_EQ(traces.allNotesOff(), 0);
+        EXPECT_EQ(instrument->bendRange, -1) << "the later apply announced the range again";
         player->setRecogniserFactory(nullptr);
     }
+    player->getHost(true).close();
+    player->getHost(false).close();
 }
 
 TEST_F(Started, BendTypeAndRangeMeetInThePlayer)
