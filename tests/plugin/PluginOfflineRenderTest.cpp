@@ -181,33 +181,62 @@ TEST(PluginRenderingAtOnce, NoBlockWaitsForTheLoopOrAllocatesWhateverTheValueAnd
         }
 }
 
-// The host's pitch wheel of a block as the plug-in sends it on, with a bend setting set right before that
-// block while the loop makes no pass, or applied long before by a host call that reads the state, or not
-// changed at all.
-TEST(PluginRenderingAtOnce, ABendSettingSetBeforeABlockBendsThatBlocksWheelAtEveryLevel)
+// What the plug-in sends on of a block of the host's MIDI, with a setting set right before that block while
+// the loop makes no pass, or applied long before by a host call that reads the state, or not changed at
+// all: the pitch wheel as the bend settings scale it, where a note let go under the pedal ends as the
+// sustain has it.
+TEST(PluginRenderingAtOnce, ASettingSetBeforeABlockShapesThatBlocksMidiAtEveryLevel)
 {
+    using HostMidi = std::vector<std::pair<int, juce::MidiMessage>>;
     const SlowedLoop stopped(10 * 60 * 1000);
-    constexpr int pitchBends = 3, pitchBendRange = 4;
+    constexpr int pitchBends = 3, pitchBendRange = 4, sustain = 6;
     enum class Set
     {
         rightBefore,
         longBefore,
         never
     };
-    // Bends are off in a new instance; the range is 2 semitones. The range is changed with bends on.
+    const auto wheels = [](const std::vector<RawHost::SentEvent>& block)
+    {
+        std::vector<int> found;
+        for (const auto& event : block)
+            if (event.message.isPitchWheel())
+                found.push_back(event.message.getPitchWheelValue());
+        return found;
+    };
+    const auto noteOffs = [](const std::vector<RawHost::SentEvent>& block)
+    {
+        std::vector<int> found;
+        for (const auto& event : block)
+            if (event.message.isNoteOff())
+                found.push_back(event.position);
+        return found;
+    };
+    const HostMidi wheel{{0, juce::MidiMessage::pitchWheel(1, 8704)}};
+    // A note let go at 10 while the pedal is down, which rises at 200.
+    const HostMidi underThePedal{{0, juce::MidiMessage::controllerEvent(1, 64, 127)},
+                                 {0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)},
+                                 {10, juce::MidiMessage::noteOff(1, 60)},
+                                 {200, juce::MidiMessage::controllerEvent(1, 64, 0)}};
+    // Bends are off in a new instance; the range is 2 semitones. The range is changed with bends on. The
+    // sustain is the instrument's own: the stacking one holds the note until the pedal rises.
     const struct
     {
         const char* name;
         int parameter;
         float value;
         bool bendsOnFirst;
-    } cases[] = {{"bends on", pitchBends, 1.0f, false}, {"a range of 6", pitchBendRange, 5.0f / 11.0f, true}};
+        const HostMidi& midi;
+        std::vector<int> (*seen)(const std::vector<RawHost::SentEvent>&);
+    } cases[] = {{"bends on", pitchBends, 1.0f, false, wheel, wheels},
+                 {"a range of 6", pitchBendRange, 5.0f / 11.0f, true, wheel, wheels},
+                 {"the stacking sustain", sustain, 0.5f, false, underThePedal, noteOffs}};
     for (const auto level : processLevels)
         for (const auto& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + ", process level " + std::to_string(level));
             PluginHome home;
-            const auto wheelsOf = [&](Set set)
+            const auto seenOf = [&](Set set)
             {
                 RawHost host(pluginFile);
                 EXPECT_TRUE(host.isOpen());
@@ -219,7 +248,7 @@ TEST(PluginRenderingAtOnce, ABendSettingSetBeforeABlockBendsThatBlocksWheelAtEve
                     host.getChunk();
                 }
                 const std::vector<float> silence((size_t)blockSize, 0.0f);
-                std::vector<int> wheels;
+                std::vector<int> seen;
                 onOtherThread(
                     [&]
                     {
@@ -230,18 +259,16 @@ TEST(PluginRenderingAtOnce, ABendSettingSetBeforeABlockBendsThatBlocksWheelAtEve
                         if (set == Set::longBefore)
                             host.getChunk();
                         host.takeMidi();
-                        host.process(silence.data(), blockSize,
-                                     {{0, juce::MidiMessage::pitchWheel(1, 8704)}});
+                        host.process(silence.data(), blockSize, c.midi);
                         for (const auto& block : host.takeMidi())
-                            for (const auto& event : block)
-                                if (event.message.isPitchWheel())
-                                    wheels.push_back(event.message.getPitchWheelValue());
+                            for (const int value : c.seen(block))
+                                seen.push_back(value);
                     });
-                return wheels;
+                return seen;
             };
-            const auto rightBefore = wheelsOf(Set::rightBefore);
-            EXPECT_EQ(rightBefore, wheelsOf(Set::longBefore));
-            EXPECT_NE(rightBefore, wheelsOf(Set::never)) << "the setting changes nothing to be seen";
+            const auto rightBefore = seenOf(Set::rightBefore);
+            EXPECT_EQ(rightBefore, seenOf(Set::longBefore));
+            EXPECT_NE(rightBefore, seenOf(Set::never)) << "the setting changes nothing to be seen";
         }
 }
 
