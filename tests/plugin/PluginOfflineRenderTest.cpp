@@ -471,8 +471,11 @@ struct StartedSong
 };
 
 // The song's first block may be shorter than the rest: a host that starts its song in the middle of its
-// cycle plays the cycle's rest first (Ardour's exports start with 256 or 272 samples, then 1024 each).
-StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, int firstSongBlock = 1024)
+// cycle plays the cycle's rest first (Ardour's exports start with 256 or 272 samples, then 1024 each). The
+// host runs the plug-in stopped before, or playing its song from playedFrom and then moving to its start
+// (a user who jumps back, a loop), without stopping.
+StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, int firstSongBlock = 1024,
+                          double playedFrom = -1.0)
 {
     constexpr int songBlock = 1024;
     RawHost host(pluginFile);
@@ -482,7 +485,7 @@ StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, i
         return song;
     host.setProcessLevel(kVstProcessLevelUnknown);
     host.start(44100.0f, songBlock);
-    host.setTransport(false, 0.0);
+    host.setTransport(playedFrom >= 0.0, juce::jmax(0.0, playedFrom));
     onOtherThread(
         [&]
         {
@@ -510,7 +513,7 @@ StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, i
     return song;
 }
 
-TEST(PluginRenderingAtOnce, ASongSoundsTheSameHoweverLongTheHostRanThePluginBeforeStartingIt)
+TEST(PluginRenderingAtOnce, ASongSoundsTheSameHoweverLongTheHostRanThePluginBeforeStartingOrMovingIt)
 {
     PluginHome home;
     std::vector<float> guitar((size_t)(44100 * 2), 0.0f);
@@ -519,18 +522,24 @@ TEST(PluginRenderingAtOnce, ASongSoundsTheSameHoweverLongTheHostRanThePluginBefo
     const auto first = playSongAfter(768, guitar);
     ASSERT_FALSE(first.noteOns.empty());
     // Whole blocks before the song, and lengths that are none, as a host's run up to an export's start may
-    // be; the song's own blocks laid from its start, or from the first block's odd end onwards.
+    // be; the song's own blocks laid from its start, or from the first block's odd end onwards. The run up
+    // may also play the song elsewhere, then move to its start without stopping.
     struct Start
     {
         int before;
         int firstSongBlock;
+        double playedFrom;
     };
-    for (const auto start : {Start{1776, 1024}, Start{4196, 1024}, Start{0, 1024}, Start{768, 256},
-                             Start{752, 272}, Start{1023, 1}, Start{5000, 700}})
+    for (const auto start :
+         {Start{1776, 1024, -1.0}, Start{4196, 1024, -1.0}, Start{0, 1024, -1.0}, Start{768, 256, -1.0},
+          Start{752, 272, -1.0}, Start{1023, 1, -1.0}, Start{5000, 700, -1.0}, Start{1776, 1024, 0.0},
+          Start{4196, 1024, 90000.0}, Start{5000, 700, 333.0}})
     {
-        SCOPED_TRACE("run for " + std::to_string(start.before) + " samples, then a song block of " +
-                     std::to_string(start.firstSongBlock));
-        const auto later = playSongAfter(start.before, guitar, start.firstSongBlock);
+        SCOPED_TRACE(
+            "run for " + std::to_string(start.before) + " samples" +
+            (start.playedFrom >= 0.0 ? " playing from " + std::to_string((int)start.playedFrom) : "") +
+            ", then a song block of " + std::to_string(start.firstSongBlock));
+        const auto later = playSongAfter(start.before, guitar, start.firstSongBlock, start.playedFrom);
         EXPECT_EQ(later.noteOns, first.noteOns);
         ASSERT_EQ(later.audio.size(), first.audio.size());
         EXPECT_TRUE(later.audio == first.audio) << "the instrument sounds otherwise";

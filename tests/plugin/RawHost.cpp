@@ -83,9 +83,10 @@ long RawHost::process(const float* input, int numSamples,
 void RawHost::setTransport(bool playing, double samplePos)
 {
     answersTime = true;
-    const bool starts = playing && (timeInfo.flags & kVstTransportPlaying) == 0;
+    const bool wasPlaying = (timeInfo.flags & kVstTransportPlaying) != 0;
+    const bool changed = playing != wasPlaying || (playing && samplePos != timeInfo.samplePos);
     timeInfo.samplePos = samplePos;
-    timeInfo.flags = (playing ? kVstTransportPlaying : 0) | (starts ? kVstTransportChanged : 0);
+    timeInfo.flags = (playing ? kVstTransportPlaying : 0) | (changed ? kVstTransportChanged : 0);
 }
 
 void RawHost::setParameter(int index, float value)

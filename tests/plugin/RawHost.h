@@ -48,8 +48,8 @@ public:
     void lockAroundParameters() { parametersLocked = true; }
     float getParameter(int index);
     /** From now on the host answers where its song is: stopped, or playing from samplePos at the next
-        block and on by each block's length; a start says it changed, as hosts do. Without it the host
-        answers nothing. */
+        block and on by each block's length; a start, a stop or a move of a playing song (a jump, a loop)
+        says it changed, as hosts do. Without it the host answers nothing. */
     void setTransport(bool playing, double samplePos);
     /** What the host answers when asked how it processes: real time unless told otherwise. */
     void setProcessLevel(VstInt32 level) { processLevel = level; }
