@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <pthread.h>
+#include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -246,6 +252,54 @@ TEST(ControllerCrashLogDeathTest, NoReportWithoutACurrentController)
     EXPECT_FALSE(logHasCrashReport(home.logFile()));
     EXPECT_TRUE(home.logFile().loadFileAsString().contains("Exit End"));
 }
+// The descriptor the process holds open on file, -1 when none: the controller keeps one on its log for a
+// crash report, as the framework's logger opens the file anew for each line.
+int descriptorOn(const juce::File& file)
+{
+    char wanted[PATH_MAX];
+    if (realpath(file.getFullPathName().toRawUTF8(), wanted) == nullptr)
+        return -1;
+    int found = -1;
+    DIR* folder = opendir("/proc/self/fd");
+    while (const auto* entry = folder != nullptr ? readdir(folder) : nullptr)
+    {
+        char target[PATH_MAX];
+        const auto length =
+            readlink(("/proc/self/fd/" + std::string(entry->d_name)).c_str(), target, sizeof(target) - 1);
+        if (length > 0 && std::string(target, (size_t)length) == wanted)
+            found = std::atoi(entry->d_name);
+    }
+    if (folder != nullptr)
+        closedir(folder);
+    return found;
+}
+
+// The crash report's heading and the crashing thread's line reach the log in one write, so that a line
+// another thread logs meanwhile cannot come between them. The log's descriptor is a socket here that keeps
+// each write a packet of its own.
+TEST(ControllerCrashLog, TheHeadingAndTheCrashingThreadsLineComeInOneWrite)
+{
+    ControllerFixture f;
+    f.start();
+    const int log = descriptorOn(f.controller->getLogFile());
+    ASSERT_GE(log, 0);
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, sockets), 0);
+    const int kept = dup(log);
+    ASSERT_EQ(dup2(sockets[0], log), log);
+    TonverraInterface::logCrash(SIGSEGV); // as the handler calls it
+    dup2(kept, log);
+    close(kept);
+    close(sockets[0]);
+    char packet[4096];
+    const auto length = recv(sockets[1], packet, sizeof(packet), MSG_DONTWAIT);
+    close(sockets[1]);
+    ASSERT_GT(length, 0);
+    const std::string firstWrite(packet, (size_t)length);
+    EXPECT_EQ(firstWrite.rfind("Crash:\r\nThread: ", 0), 0u) << firstWrite;
+    EXPECT_EQ(firstWrite.substr(firstWrite.size() - 3), ")\r\n") << firstWrite;
+}
+
 // A plug-in's state is handed over on the main thread while another thread of the program crashes, or the
 // hand-over itself crashes. The crash report names the crashing thread; only the hand-over's own crash
 // leaves the record that blames the plug-in at the next start.
