@@ -379,28 +379,46 @@ TEST(HostedPluginProgramDisplay, SigtermEndsTheProgramWhenAPluginDoesNotReturn)
 }
 
 // A plug-in that leaves a thread of its own running after it is closed: once the quit has saved, nothing
-// that thread does turns the end into a crash. Three quits, each ending with 0 and no crash report.
+// that thread does turns the end into a crash, also when the program goes on for a while after closing the
+// plug-in, here while its effect takes its time to close. The program plays, so that the plug-in is resumed
+// and starts its thread. Three quits each, each ending with 0 and no crash report.
 TEST(HostedPluginProgramDisplay, APluginThreadOutlivingItsPluginLeavesTheQuitEndingWithZero)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    ProgramHome home("fx_outlive", "TN Outlive", {});
-    for (int start = 1; start <= 3; ++start)
+    jack_test::TestServer server;
+    ASSERT_TRUE(server.exists()) << "no JACK server to play on";
+    for (const bool slowEffect : {false, true})
     {
-        SCOPED_TRACE(start);
-        const int logged = home.log().length();
-        ProgramProcess program;
-        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
-        EXPECT_TRUE(home.log().substring(logged).contains("Loaded instrument: TN Outlive (VST)"));
-        kill(program.getProcessId(), SIGTERM);
-        const bool ended = program.waitForEnd(60000);
-        if (!ended)
-            program.kill();
-        ASSERT_TRUE(ended) << home.log();
-        EXPECT_FALSE(program.endedBySignal()) << program.describeEnd() << home.log().substring(logged);
-        EXPECT_EQ(program.getExitCode(), 0);
-        const auto log = home.log().substring(logged);
-        EXPECT_TRUE(log.contains("Exit End")) << log;
-        EXPECT_FALSE(log.contains("Crash:")) << log;
+        SCOPED_TRACE(slowEffect ? "an effect that closes after it in 500 ms" : "no effect");
+        ProgramHome home("fx_outlive", "TN Outlive", {});
+        ASSERT_TRUE(home.playOnJack());
+        if (slowEffect)
+        {
+            ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect"));
+            home.extraEnvironment["TN_EFFECT_CLOSE_MS"] = "500";
+        }
+        for (int start = 1; start <= 3; ++start)
+        {
+            SCOPED_TRACE(start);
+            const int logged = home.log().length();
+            ProgramProcess program;
+            ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+            EXPECT_TRUE(home.log().substring(logged).contains("Loaded instrument: TN Outlive (VST)"));
+            if (slowEffect)
+            {
+                EXPECT_TRUE(home.log().substring(logged).contains("Loaded effect: TN Test Effect (VST)"));
+            }
+            kill(program.getProcessId(), SIGTERM);
+            const bool ended = program.waitForEnd(60000);
+            if (!ended)
+                program.kill();
+            ASSERT_TRUE(ended) << home.log();
+            EXPECT_FALSE(program.endedBySignal()) << program.describeEnd() << home.log().substring(logged);
+            EXPECT_EQ(program.getExitCode(), 0);
+            const auto log = home.log().substring(logged);
+            EXPECT_TRUE(log.contains("Exit End")) << log;
+            EXPECT_FALSE(log.contains("Crash:")) << log;
+        }
     }
 }
