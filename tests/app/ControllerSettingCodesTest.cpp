@@ -384,11 +384,11 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
     player->getHost(true).setProcessor(VSTHostProcessor::create(instrument, true, false), 2);
     player->getHost(false).setProcessor(
         VSTHostProcessor::create(new FakePlugin(0.0f, effectSound), true, false), 2);
-    const auto same = [](Held h)
+    const auto heldAsBefore = [](Held h)
     {
         return h;
     };
-    const auto heard = [](Heard h)
+    const auto heardAsBefore = [](Heard h)
     {
         return h;
     };
@@ -400,40 +400,40 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
         int bendRange; // the player's after the block; -1 where it stays
         Heard (*expectedHeard)(Heard);
     } cases[] = {
-        {SettingInfo::sensitivity, 0.8f, [](Held h) { return h.sensitivity = 0.8f, h; }, -1, heard},
-        {SettingInfo::midiVelocity, 0.9f, [](Held h) { return h.velocityGain = 0.9f, h; }, -1, heard},
-        {SettingInfo::recognitionType, 0.0f, [](Held h) { return h.polyphony = 1, h; }, -1, heard},
-        {SettingInfo::recognitionType, 1.0f, [](Held h) { return h.polyphony = 5, h; }, -1, heard},
+        {SettingInfo::sensitivity, 0.8f, [](Held h) { return h.sensitivity = 0.8f, h; }, -1, heardAsBefore},
+        {SettingInfo::midiVelocity, 0.9f, [](Held h) { return h.velocityGain = 0.9f, h; }, -1, heardAsBefore},
+        {SettingInfo::recognitionType, 0.0f, [](Held h) { return h.polyphony = 1, h; }, -1, heardAsBefore},
+        {SettingInfo::recognitionType, 1.0f, [](Held h) { return h.polyphony = 5, h; }, -1, heardAsBefore},
         // Pitch prediction 0 and 2 of 0..3: the recogniser's longest and a middle window.
-        {SettingInfo::pitchPrediction, 0.0f, [](Held h) { return h.spectrumMode = 4, h; }, -1, heard},
-        {SettingInfo::pitchPrediction, 0.7f, [](Held h) { return h.spectrumMode = 2, h; }, -1, heard},
-        {SettingInfo::pitchBends, 0.0f, same, 0,
+        {SettingInfo::pitchPrediction, 0.0f, [](Held h) { return h.spectrumMode = 4, h; }, -1, heardAsBefore},
+        {SettingInfo::pitchPrediction, 0.7f, [](Held h) { return h.spectrumMode = 2, h; }, -1, heardAsBefore},
+        {SettingInfo::pitchBends, 0.0f, heldAsBefore, 0,
          [](Heard h)
          {
              return h.bendRange = 0, h;
          }},
-        {SettingInfo::pitchBendRange, 10.0f / 11.0f, same, 11,
+        {SettingInfo::pitchBendRange, 10.0f / 11.0f, heldAsBefore, 11,
          [](Heard h)
          {
              return h.bendRange = 11, h;
          }},
         // A shift of 12 semitones; the stacking sustain, which holds the let-go note while the pedal is down.
-        {SettingInfo::pitchShift, 0.75f, same, -1,
+        {SettingInfo::pitchShift, 0.75f, heldAsBefore, -1,
          [](Heard h)
          {
              return h.noteOns = {72}, h;
          }},
-        {SettingInfo::sustain, 0.5f, same, -1,
+        {SettingInfo::sustain, 0.5f, heldAsBefore, -1,
          [](Heard h)
          {
              return h.noteOffsAt = {200}, h;
          }},
-        {SettingInfo::instrumentGain, 0.8f, same, -1,
+        {SettingInfo::instrumentGain, 0.8f, heldAsBefore, -1,
          [](Heard h)
          {
              return h.instrumentGain = 0.8f, h;
          }},
-        {SettingInfo::effectGain, 0.2f, same, -1,
+        {SettingInfo::effectGain, 0.2f, heldAsBefore, -1,
          [](Heard h)
          {
              return h.effectGain = 0.2f, h;
