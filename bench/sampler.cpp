@@ -1,9 +1,7 @@
 // Cost of 32 simultaneous piano voices of the embedded bank, per block of 256 samples at 44.1 kHz.
 // The "cpu_share" counter is the block's rendering time as a share of the block's duration.
-#include "core/ZipArchive.h"
-#include "instruments/SampleBankSfz.h"
 #include "instruments/SamplePlayer.h"
-#include "instruments/TestPianoBankData.h"
+#include "instruments/TestPianoBank.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +13,6 @@ constexpr int numVoices = 32;
 constexpr int blockSize = 256;
 constexpr double sampleRate = 44100.0;
 
-SampleBank::Ptr loadPiano()
-{
-    juce::MemoryInputStream data(TestPianoBankData::getData(), TestPianoBankData::getSize(), false);
-    std::unique_ptr<ZipArchive> tree(ZipArchive::createFromZipFile(new juce::ZipFile(&data, false)));
-    return new SampleBankSfz(tree.get());
-}
-
 int activeVoices(const Sampler& sampler)
 {
     int n = 0;
@@ -32,7 +23,7 @@ int activeVoices(const Sampler& sampler)
 
 void pianoVoices(benchmark::State& state)
 {
-    static const SampleBank::Ptr bank = loadPiano();
+    static const auto bank = TestPianoBank::acquire();
     Sampler sampler;
     sampler.setCurrentPlaybackSampleRate(sampleRate);
     for (int i = 0; i < numVoices; ++i)

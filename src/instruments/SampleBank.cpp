@@ -31,7 +31,22 @@ void StereoSound::readFrom(juce::AudioFormatReader& reader, juce::int64 readerSt
         reader.read(buffer->getArrayOfWritePointers(), channels, readerStart, numSamples);
 
     audio = std::move(buffer);
+    referred = false;
     length = audio->getNumSamples();
+    setAttackFromStart();
+}
+
+void StereoSound::referTo(const float* samples, int numSamples)
+{
+    float* channels[] = {const_cast<float*>(samples)}; // only read: applyGain copies them first
+    audio = std::make_unique<juce::AudioBuffer<float>>(channels, 1, juce::jmax(0, numSamples));
+    referred = true;
+    length = audio->getNumSamples();
+    setAttackFromStart();
+}
+
+void StereoSound::setAttackFromStart()
+{
     for (int c = 0; c < audio->getNumChannels() && length > 0; ++c)
         if (std::abs(audio->getSample(c, 0)) > 0.01f)
             attackSamples = 100;
@@ -61,8 +76,12 @@ float StereoSound::getPeak() const
 
 void StereoSound::applyGain(float factor)
 {
-    if (audio != nullptr)
-        audio->applyGain(factor);
+    if (audio == nullptr)
+        return;
+    if (referred)
+        audio = std::make_unique<juce::AudioBuffer<float>>(*audio);
+    referred = false;
+    audio->applyGain(factor);
 }
 
 bool StereoSound::appliesTo(int note, int velocity) const
@@ -82,6 +101,7 @@ void StereoSound::setMonoSamples(const float* samples, int numSamples)
     if (numSamples > 0)
         buffer->copyFrom(0, 0, samples, numSamples);
     audio = std::move(buffer);
+    referred = false;
     length = audio->getNumSamples();
 }
 

@@ -26,9 +26,15 @@ public:
     void addKey(int note);
     // Replaces the audio with one channel.
     void setMonoSamples(const float* samples, int numSamples);
+    // Replaces the audio with one channel that plays the samples where they lie, uncopied: they must
+    // outlive the sound and never change. A gain applied later works on a copy of its own.
+    void referTo(const float* samples, int numSamples);
 
 private:
+    void setAttackFromStart();
+
     std::unique_ptr<juce::AudioBuffer<float>> audio;
+    bool referred = false; // the audio is the caller's, read-only
 };
 
 // An audio phrase that belongs to a set of keys; stored with a bank, never played.

@@ -71,6 +71,13 @@ SampleBankSfz::SampleBankSfz(Archive* node, std::function<bool()> stopQuestion)
         }
 }
 
+SampleBankSfz::SampleBankSfz(const juce::String& sampleMap, const SampleSource& source,
+                             std::function<bool()> stopQuestion)
+    : shouldStop(std::move(stopQuestion))
+{
+    readSfz(sampleMap, source);
+}
+
 void SampleBankSfz::readSfz(Archive& sfzNode)
 {
     std::unique_ptr<juce::InputStream> stream(sfzNode.createEntryStream());
@@ -79,8 +86,14 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
     // Only the start of a map of absurd size is read: a damaged archive may claim gigabytes for it.
     juce::MemoryOutputStream text;
     text.writeFromInputStream(*stream, maxSfzBytes);
+    readSfz(text.toString(),
+            [&](const juce::String& path, StereoSound& sound) { loadSample(sfzNode, sound, path); });
+}
+
+void SampleBankSfz::readSfz(const juce::String& sampleMap, const SampleSource& source)
+{
     juce::StringArray lines;
-    lines.addLines(text.toString());
+    lines.addLines(sampleMap);
 
     OpenRegion region;
     int groupHighVelocity = 127, groupLowVelocity = 1;
@@ -154,7 +167,7 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
         StereoSound& sound = *region.sound;
 
         if (opcode == "sample")
-            loadSample(sfzNode, sound, value);
+            source((value.startsWithChar('\\') ? value.substring(1) : value).toLowerCase(), sound);
         else if (opcode == "lokey")
         {
             sound.lowKey = parseKey(value);
@@ -181,12 +194,8 @@ void SampleBankSfz::readSfz(Archive& sfzNode)
     closeRegion();
 }
 
-void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, juce::String path)
+void SampleBankSfz::loadSample(Archive& sfzNode, StereoSound& sound, const juce::String& path)
 {
-    if (path.startsWithChar('\\'))
-        path = path.substring(1);
-    path = path.toLowerCase();
-
     Archive* folder = sfzNode.getParent();
     if (folder == nullptr)
         return;

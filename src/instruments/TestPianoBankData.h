@@ -1,11 +1,23 @@
 #pragma once
 
-#include <cstddef>
-
-// The embedded piano bank: a zip archive of "grandpiano.sfz" and its Ogg Vorbis samples, held in the
-// program's read-only data.
+// The embedded piano bank, decoded as the program was built (tools/piano-samples): its "grandpiano.sfz"
+// sample map and, for each sample the map names, the left channel of its decoded sound, the channel the
+// sampler plays to both outputs. All of it lies in the program's read-only data, so nothing is decoded or
+// copied when the bank is made.
 namespace TestPianoBankData
 {
-const void* getData();
-size_t getSize();
+struct Sample
+{
+    const char* path; // in the bank's archive, in lower case
+    int numFrames;
+    const float* frames;
+};
+
+/** The sample map's text. */
+const char* getSampleMap();
+int getNumSamples();
+const Sample& getSample(int index);
+/** Where all the samples lie, one after the other. */
+const void* getDataBegin();
+const void* getDataEnd();
 } // namespace TestPianoBankData

@@ -3,14 +3,20 @@
 #include "SamplerFixtures.h"
 #include "core/ZipArchive.h"
 #include "instruments/LoadSampleBankThread.h"
+#include "instruments/SampleBankSfz.h"
 #include "instruments/SamplerSynth.h"
 #include "instruments/TestPianoBank.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using namespace sampler_fixtures;
 
@@ -90,7 +96,7 @@ TEST_F(LoadedPiano, BankHoldsTwoLayersOfTwentyNineSoundsInTuneCoveringEveryKey)
     ASSERT_EQ(bank->sounds.size(), 58);
     for (auto* sound : bank->sounds)
     {
-        EXPECT_EQ(sound->getNumChannels(), 2);
+        EXPECT_EQ(sound->getNumChannels(), 1) << "the channel the sampler plays to both outputs";
         ASSERT_GT(sound->getNumSamples(), 44100);
         const int from = (int)(pitchFrom * 44100.0);
         const double found =
@@ -303,6 +309,62 @@ TEST(LoadSampleBankThread, DestroyedWhileFetchingTellsTheFetchToStopAndWaitsOnly
     }
     EXPECT_TRUE(toldToStop.load());
     EXPECT_EQ(sampler->getSampleBank(), nullptr);
+}
+
+// The bank plays its archive's Ogg Vorbis samples decoded as the program was built: each sound is the
+// archive's, decoded as a bank read from the archive decodes it, sample for sample, and a piano of it
+// sounds exactly as one of the archive's stereo bank (whose right channel the sampler never plays).
+TEST(TestPianoBank, SoundsAsTheBankDecodedFromItsArchive)
+{
+    const juce::File archive = juce::File(TN_SOURCE_DIR).getChildFile("assets/piano/grandpiano.zip");
+    std::unique_ptr<ZipArchive> tree(ZipArchive::createFromZipFile(new juce::ZipFile(archive)));
+    const SampleBankSfz::Ptr decoded = new SampleBankSfz(tree.get());
+    const auto bank = TestPianoBank::acquire();
+    ASSERT_NE(bank, nullptr);
+    ASSERT_EQ(bank->sounds.size(), decoded->sounds.size());
+    for (int i = 0; i < bank->sounds.size(); ++i)
+    {
+        const auto& made = *bank->sounds[i];
+        const auto& read = *decoded->sounds[i];
+        SCOPED_TRACE("sound " + std::to_string(i) + ", key " + std::to_string(read.rootKey));
+        EXPECT_EQ(std::tie(made.rootKey, made.lowKey, made.highKey, made.lowVelocity, made.highVelocity,
+                           made.attackSamples, made.loopLength),
+                  std::tie(read.rootKey, read.lowKey, read.highKey, read.lowVelocity, read.highVelocity,
+                           read.attackSamples, read.loopLength));
+        ASSERT_EQ(made.getNumSamples(), read.getNumSamples());
+        EXPECT_TRUE(std::equal(made.getChannelData(0), made.getChannelData(0) + made.getNumSamples(),
+                               read.getChannelData(0)));
+    }
+
+    // Chords over the keyboard at both dynamics, bent, released, with the pedal down for the last ones.
+    const auto render = [](SampleBank* sounds)
+    {
+        SamplerSynth piano(juce::String("Piano for Testing setup"));
+        piano.setSampleBank(sounds);
+        piano.prepareToPlay(48000.0, blockSize);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int b = 0; b < 400; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 50 == 0)
+                for (int note = 21 + b / 50; note <= 108; note += 9)
+                    midi.addEvent(on(note, b % 100 == 0 ? 110 : 50), b % blockSize);
+            if (b % 50 == 30)
+                midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192 + 40 * b), 7);
+            if (b % 50 == 40)
+                midi.addEvent(juce::MidiMessage::allNotesOff(1), 3);
+            if (b == 300)
+                midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 127), 0);
+            piano.renderBlock(buffer, midi, nullptr);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert(out.end(), buffer.getReadPointer(ch), buffer.getReadPointer(ch) + blockSize);
+        }
+        return out;
+    };
+    const auto played = render(bank.get());
+    ASSERT_GT(juce::FloatVectorOperations::findMaximum(played.data(), (int)played.size()), 0.01f);
+    EXPECT_TRUE(played == render(decoded.get()));
 }
 
 TEST(TestPianoBank, ADecodingToldToStopIsSharedWithNobodyAndTheNextDecodesItWhole)

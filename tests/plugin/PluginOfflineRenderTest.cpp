@@ -399,6 +399,53 @@ TEST(PluginRenderingAtOnce, ARenderRightAfterLoadingSoundsFromItsFirstNoteWithIt
         }
 }
 
+// A host that inserts the plug-in or loads a project waits for the new instance's resume or restore, its
+// window frozen meanwhile; some hosts call them from their processing thread. Both return at once for an
+// instance that is the only one in its process, and a render started right after them sounds from its
+// first note. The bound is far above what either takes, even with sanitizers on a busy machine.
+TEST(PluginRenderingAtOnce, ANewInstanceResumesAndRestoresAtOnceAndSoundsFromItsFirstNote)
+{
+    constexpr double boundMs = 500.0;
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    PluginHome home;
+    juce::MemoryBlock saved;
+    {
+        RawHost host(pluginFile);
+        ASSERT_TRUE(host.isOpen());
+        saved = host.getChunk();
+    }
+    ASSERT_FALSE(saved.isEmpty());
+    for (const bool restore : {false, true})
+    {
+        SCOPED_TRACE(restore ? "a project loaded" : "inserted");
+        RawHost host(pluginFile);
+        ASSERT_TRUE(host.isOpen());
+        host.setProcessLevel(kVstProcessLevelUnknown);
+        if (restore)
+        {
+            const auto start = Clock::now();
+            EXPECT_EQ(host.setChunk(saved), 1);
+            EXPECT_LT(msSince(start), boundMs) << "the restore";
+        }
+        const auto start = Clock::now();
+        host.start(44100.0f, blockSize);
+        EXPECT_LT(msSince(start), boundMs) << "the resume";
+        const std::vector<float> silence((size_t)blockSize, 0.0f);
+        double energy = 0.0;
+        onOtherThread(
+            [&]
+            {
+                host.process(silence.data(), blockSize, noteAt(60));
+                energy = energyOf(host.left);
+            });
+        EXPECT_GT(energy, 0.0) << "the first note's first block";
+    }
+}
+
 // A real-time host sends a pitch shift and a note for the same block, at small and large blocks (which the
 // plug-in plays in pieces): the note sounds shifted and goes on sounding once the loop has applied the
 // change; the old notes end before it. Against a run in which the shift was set long before.
