@@ -3,26 +3,15 @@
 // - resident_mb: the resident memory the first bank made adds while it is held;
 // - sounds: how many sounds it holds.
 
+#include "ResidentMemory.h"
 #include "instruments/TestPianoBank.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 
 namespace
 {
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
 void makeTheBank(benchmark::State& state)
 {
     double ms = 0.0, addedMb = 0.0;

@@ -8,9 +8,10 @@
 // - block_allocs: heap allocations inside the second instance's blocks once it is ready.
 // An instance is ready when its piano answers a note: the bank is loaded after the opening.
 
-#include "BenchPaths.h"
 #include "BenchHome.h"
+#include "BenchPaths.h"
 #include "BenchPlugin.h"
+#include "ResidentMemory.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,16 +32,6 @@ constexpr int blockSize = 256;
 constexpr float rate = 44100.0f;
 
 using Clock = std::chrono::steady_clock;
-
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
 
 // One running instance, with the buffers and the MIDI list its blocks use made beforehand. As a host, it
 // takes the MIDI the instance sends and keeps none of it, so its blocks count only the instance's own
