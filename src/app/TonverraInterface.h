@@ -141,6 +141,7 @@ public:
     juce::PropertySet& getGlobalSettings() override { return globalSettings; }
     PluginRestoreGuard& getRestoreGuard() override { return *restoreGuard; }
     void slotHolds(bool instrument, const juce::String& identifier) override;
+    void stateTaken(bool instrument) override;
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
     bool isLicenceAgreementAccepted();
@@ -352,7 +353,6 @@ private:
     void tellUnsavedAtLastEnd();
     juce::File unsavedAtEndNote() const;
     void madeProgress();
-    void storeStateOf(PluginManager& manager);
 
     ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;

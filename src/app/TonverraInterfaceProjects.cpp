@@ -323,10 +323,10 @@ void TonverraInterface::storeMidiProcessorStates()
 {
     madeProgress();
     if (instrumentManager != nullptr)
-        storeStateOf(*instrumentManager);
+        instrumentManager->saveState();
     madeProgress();
     if (effectManager != nullptr)
-        storeStateOf(*effectManager);
+        effectManager->saveState();
     if (engine == nullptr)
         return;
     for (int slot = 1; slot <= 3; ++slot)
@@ -337,14 +337,13 @@ void TonverraInterface::storeMidiProcessorStates()
     }
 }
 
-void TonverraInterface::storeStateOf(PluginManager& manager)
+void TonverraInterface::stateTaken(bool instrument)
 {
     // A hosted plug-in may never hand its state over: a quit cut before the end's save has it names it.
-    manager.saveState();
     if (endSave != EndSave::underway)
         return;
     const juce::ScopedLock lock(fileLock);
-    slotStates[&manager == instrumentManager.get() ? 0 : 1].takenAtEnd = true;
+    slotStates[instrument ? 0 : 1].takenAtEnd = true;
 }
 
 void TonverraInterface::slotHolds(bool instrument, const juce::String& identifier)

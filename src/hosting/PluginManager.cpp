@@ -195,6 +195,7 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     const bool hasState = block.getSize() > 0;
     owner.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
     owner.setProjectValue(makeKey("state"), hasState ? block.toBase64Encoding() : juce::String());
+    owner.stateTaken(isInstrument);
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
 

@@ -35,4 +35,7 @@ public:
     /** The slot now holds the outside plug-in named identifier, or none (empty, or one of our own): a quit
         that is cut before it has the plug-in's state tells the user that state is lost. */
     virtual void slotHolds(bool instrument, const juce::String& identifier) = 0;
+    /** The slot's plug-in has handed over its state and the project holds it: whatever the plug-in's
+        calls that follow do, a quit cut from now on has not lost it. */
+    virtual void stateTaken(bool instrument) = 0;
 };

@@ -674,3 +674,32 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOfEnding{"TheDisplayEnds", endDisplay, nothing, 8000, false},
                       WayOfEnding{"CloseThenTheDisplayEnds", closeWindow, endDisplay, 8000, false}),
     [](const ::testing::TestParamInfo<WayOfEnding>& info) { return std::string(info.param.name); });
+
+// The quit's save has the plug-in's state, then the plug-in holds the quit for 30 seconds as it is asked for
+// its program: the watchdog ends the program with the new state in the project, and neither the cut run
+// nor the next start calls that state lost.
+TEST(QuitWatchdogDisplay, AQuitHeldAfterThePluginHandedItsStateOverLosesNothing)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SlowChunkHome home(ProgramProcess::Environment{{"TN_SLOW_CHUNK_HOLD_AFTER_GET_MS", "30000"}});
+    ProgramProcess cut;
+    ASSERT_TRUE(home.startUntilLogged(cut, "Init End")) << home.log();
+    kill(cut.getProcessId(), SIGTERM);
+    const bool ended = cut.waitForEnd(60000);
+    if (!ended)
+        cut.kill();
+    ASSERT_TRUE(ended) << home.log();
+    EXPECT_EQ(cut.describeEnd(), "exit code 0");
+    EXPECT_TRUE(home.log().contains("Quit held up")) << home.log();
+    EXPECT_EQ(home.projectValue("instrumentstate64"), newState.toBase64Encoding());
+
+    home.extraEnvironment.erase("TN_SLOW_CHUNK_HOLD_AFTER_GET_MS");
+    const int logged = home.log().length();
+    ProgramProcess next;
+    ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+    kill(next.getProcessId(), SIGTERM);
+    ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
+    EXPECT_FALSE(home.log().contains("had not handed over its state")) << home.log();
+    EXPECT_FALSE(home.log().substring(logged).contains("is lost")) << home.log();
+}
