@@ -1,6 +1,7 @@
 #include "app/TonverraInterface.h"
 
 #include "app/CrashHandler.h"
+#include "app/RunMarker.h"
 #include "app/midiout/OutputRouteManager.h"
 #include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
@@ -91,7 +92,9 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
 
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
-    for (const auto& blame : restoreGuard->takeBlame())
+    const auto blamed = restoreGuard->takeBlame();
+    lastRunBlamed = !blamed.empty();
+    for (const auto& blame : blamed)
         tellUser(
             "The plug-in " + blame.identifier + whatThePluginDid(blame) +
             ", so it is left out until you choose it again. Its state is kept in the project: choose the "
@@ -121,6 +124,35 @@ TonverraInterface::~TonverraInterface()
     if (crashLogDescriptor >= 0)
         ::close(crashLogDescriptor);
     CrashHandler::uninstall();
+}
+
+void TonverraInterface::markRun()
+{
+    runMarker = std::make_unique<RunMarker>(userDirectory);
+    // One unclean end may be a kill or a power loss; a crash blamed on a plug-in has left that one out.
+    int uncleanInARow = runMarker->takeUncleanEnds();
+    if (lastRunBlamed)
+        uncleanInARow = 0;
+    // Two in a row, whatever each was (a crash too bad to report looks like a kill): the plug-ins stay out
+    // for this run, and it starts a new row.
+    if (uncleanInARow >= 2)
+    {
+        restoreGuard->leaveAllOutForThisRun();
+        uncleanInARow = 0;
+        tellUser(getProductName() +
+                 " ended unexpectedly the last two times it ran, and nothing showed which plug-in caused it. "
+                 "So that it runs, it started this time without plug-ins. Your plug-in choices and their "
+                 "states are kept: choose a plug-in again to use it now, or restart " +
+                 getProductName() + " to load them all.");
+    }
+    runMarker->mark(uncleanInARow);
+}
+
+void TonverraInterface::runEndSaved()
+{
+    if (runMarker == nullptr)
+        return;
+    runMarker->end();
 }
 
 int TonverraInterface::getProductKind()
@@ -481,6 +513,7 @@ void TonverraInterface::saveAtEnd()
             noteUnsavedAtEnd(unsavedSettingsText(whyNot));
         }
         writeUnsavedAtEndNote();
+        runEndSaved();
     }
     endSave = EndSave::done;
 }

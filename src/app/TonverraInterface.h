@@ -32,6 +32,7 @@ class PluginManager;
 class PluginMidiMode;
 class RecognitionPresetManager;
 class RecognitionPreset;
+class RunMarker;
 struct SettingRange;
 class TactusEngine;
 class TactusPlayer;
@@ -105,6 +106,10 @@ public:
         what is in memory (saveWithoutPlugins). */
     void saveAtEnd();
     bool isInitialised() const { return initialised; }
+    /** The standalone program, before initialise: marks this run in the user folder until its end has
+        saved (RunMarker). A start that follows two unclean ends in a row that no plug-in was blamed for
+        leaves every hosted plug-in out for its run and says so. */
+    void markRun();
 
     // Product and instance
     int getProductKind() override;
@@ -353,6 +358,8 @@ private:
     void tellUnsavedAtLastEnd();
     juce::File unsavedAtEndNote() const;
     void madeProgress();
+    /** The end of a marked run has saved: called under fileLock. */
+    void runEndSaved();
 
     ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;
@@ -385,6 +392,8 @@ private:
     std::atomic<int> bendsOn{0}, bendSemitones{0};
     juce::File userDirectory;
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
+    bool lastRunBlamed = false; // the restore guard blamed a plug-in for how the last run ended
+    std::unique_ptr<RunMarker> runMarker;
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices;           // told before the log was open

@@ -111,6 +111,7 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending)
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettingsText(whyNot));
     writeUnsavedAtEndNote();
+    runEndSaved();
 }
 
 juce::String TonverraInterface::unsavedProjectText(const juce::File& file, const juce::String& whyNot) const

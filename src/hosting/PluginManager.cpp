@@ -11,6 +11,8 @@
 #include "instruments/TestPianoPlugin.h"
 #include "instruments/engines/SynthPlugins.h"
 
+#include <algorithm>
+
 namespace
 {
 // A stored state is applied only when its byte count fits the encoded data that follows it, so a
@@ -93,10 +95,13 @@ void PluginManager::reloadPlugins()
     }
     if (isCurrentIdentifier(identifier))
         return;
-    if (owner.getRestoreGuard().isLeftOut(identifier))
+    const auto builtin = std::find_if(builtins.begin(), builtins.end(),
+                                      [&](BuiltinPlugin* b) { return b->getIdentifier() == identifier; });
+    if (builtin == builtins.end() && owner.getRestoreGuard().isLeftOut(identifier))
     {
-        // It ended a run while its state went in: the project comes up without it, keeping its choice and
-        // state for the day the user chooses it again. Said once: the pages reload the slot as they show.
+        // It ended a run, or runs ended for a cause nothing could name: the project comes up without it,
+        // keeping its choice and state for the day the user chooses it again. Said once: the pages reload
+        // the slot as they show.
         if (identifier != loggedLeftOut)
             owner.log("Left out " + kindWord + ": " + identifier);
         loggedLeftOut = identifier;
@@ -104,12 +109,11 @@ void PluginManager::reloadPlugins()
     }
     loggedLeftOut.clear();
 
-    for (auto* builtin : builtins)
-        if (builtin->getIdentifier() == identifier)
-        {
-            loadBuiltin(*builtin);
-            return;
-        }
+    if (builtin != builtins.end())
+    {
+        loadBuiltin(**builtin);
+        return;
+    }
     for (const auto& description : plugins.getTypes())
         if (getPluginIdentifier(description) == identifier)
         {

@@ -114,6 +114,8 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
 
 void PluginRestoreGuard::letIn(const juce::String& identifier)
 {
+    if (allLeftOut)
+        chosenThisRun.addIfNotAlreadyThere(identifier);
     if (!leftOut.contains(identifier))
         return;
     leftOut.removeString(identifier);

@@ -18,7 +18,9 @@
 // nothing does, each of them is blamed. A crash that runs through no hosted plug-in's code blames
 // nobody. Either one, found at the next start, leaves that plug-in out until the user chooses it again,
 // and says what happened. A run that ended in any other way (a kill, a power loss) leaves neither, and the
-// plug-in loads as usual. The list of left-out plug-ins lives in the global settings.
+// plug-in loads as usual. The list of left-out plug-ins lives in the global settings. Where blame cannot
+// reach (the standalone ended uncleanly twice in a row, see RunMarker), the owner leaves every hosted
+// plug-in out for one run.
 //
 // Threading: message thread, except noteQuitCut (the thread that cuts a quit) and recordFatalSignal (a
 // signal handler on the crashing thread).
@@ -62,9 +64,15 @@ public:
         crashed when nothing told them apart), from now on left out. */
     std::vector<Blame> takeBlame();
 
-    bool isLeftOut(const juce::String& identifier) const { return leftOut.contains(identifier); }
+    bool isLeftOut(const juce::String& identifier) const
+    {
+        return leftOut.contains(identifier) || (allLeftOut && !chosenThisRun.contains(identifier));
+    }
     /** The user chose the plug-in again: it loads like any other. */
     void letIn(const juce::String& identifier);
+    /** The program ended uncleanly too often in a row for a cause nothing could name: every hosted plug-in
+        is left out for this run, until the user chooses it again. The next run loads them as usual. */
+    void leaveAllOutForThisRun() { allLeftOut = true; }
 
     /** The program hosts the plug-in whose library holds pluginCode (its dispatcher) under identifier: a
         crash in its code blames it from now on, until the library is unloaded. */
@@ -90,6 +98,8 @@ private:
     std::function<bool()> write;
     const juce::File crashRecord;
     juce::StringArray leftOut;
+    bool allLeftOut = false;
+    juce::StringArray chosenThisRun; // while allLeftOut
     std::mutex underwayLock;
     juce::String underway;
 

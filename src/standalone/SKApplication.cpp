@@ -69,6 +69,7 @@ void SKApplication::initialise(const juce::String&)
     heartbeat = std::make_unique<QuitWatchdog::LoopHeartbeat>();
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
     controller = std::make_unique<TonverraInterface>(editionKind, version, "Standalone");
+    controller->markRun();
     controller->setProgressListener(QuitWatchdog::beat);
     QuitWatchdog::setSaver(
         [this]

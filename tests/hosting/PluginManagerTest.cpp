@@ -391,3 +391,33 @@ TEST(PluginManager, DestructionEmptiesTheSlotWithoutAskingForTheStateAgain)
     EXPECT_EQ(f.project("instrumentstatename64"), "<absent>");
     EXPECT_EQ(f.project("instrumentprogramname64"), "<absent>");
 }
+
+// A run that leaves every hosted plug-in out (runs ended uncleanly for a cause nothing named): the project's
+// hosted choice stays unloaded with its choice and state, our own instruments load as ever, and a plug-in
+// the user chooses again loads.
+TEST(PluginManager, ARunWithoutHostedPluginsStillLoadsTheBuiltinsAndWhatTheUserChooses)
+{
+    ManagerFixture f;
+    f.showPlugins({"fx_synth"});
+    f.controller().getRestoreGuard().leaveAllOutForThisRun();
+    auto& instruments = f.manager(true);
+
+    f.controller().setProjectValue("instrumentplugin64", "TN Test Synth (VST)");
+    f.controller().setProjectValue("instrumentstatename64", "TN Test Synth");
+    const auto state = juce::MemoryBlock("STATE", 5).toBase64Encoding();
+    f.controller().setProjectValue("instrumentstate64", state);
+    instruments.reloadPlugins();
+    EXPECT_EQ(f.installed(true), nullptr);
+    EXPECT_TRUE(instruments.isLeftOut());
+    EXPECT_EQ(f.project("instrumentplugin64"), "TN Test Synth (VST)");
+    EXPECT_EQ(f.project("instrumentstate64"), state);
+
+    f.controller().setProjectValue("instrumentplugin64", "vxm DX10 FM Synth (Built-in)");
+    instruments.reloadPlugins();
+    ASSERT_NE(f.installed(true), nullptr);
+    EXPECT_EQ(f.installed(true)->getName(), "vxm DX10");
+
+    ASSERT_EQ(instruments.loadPlugin(instruments.getPluginList().getTypes()[0]), "");
+    ASSERT_NE(f.installed(true), nullptr);
+    EXPECT_EQ(f.installed(true)->getName(), "TN Test Synth");
+}

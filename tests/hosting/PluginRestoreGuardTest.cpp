@@ -231,3 +231,30 @@ TEST(PluginRestoreGuard, AnEarlierVersionsCrashRecordBlamesTheRestore)
     folder.deleteRecursively();
 }
 } // namespace
+
+// A run that leaves every hosted plug-in out does so until the user chooses one again, and only for this
+// run: the next guard leaves out only the plug-ins blamed by name.
+TEST(PluginRestoreGuard, LeavingEveryPluginOutLastsOneRunAndEndsForTheOneChosenAgain)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    juce::PropertySet settings;
+    settings.setValue("leftoutplugins64", "Blamed Synth");
+    {
+        PluginRestoreGuard guard(
+            settings, [] { return true; }, folder);
+        guard.leaveAllOutForThisRun();
+        EXPECT_TRUE(guard.isLeftOut("Some Instrument"));
+        EXPECT_TRUE(guard.isLeftOut("Other Effect"));
+        guard.letIn("Some Instrument");
+        EXPECT_FALSE(guard.isLeftOut("Some Instrument"));
+        EXPECT_TRUE(guard.isLeftOut("Other Effect"));
+        EXPECT_TRUE(guard.isLeftOut("Blamed Synth"));
+    }
+    PluginRestoreGuard next(
+        settings, [] { return true; }, folder);
+    EXPECT_FALSE(next.isLeftOut("Other Effect"));
+    EXPECT_TRUE(next.isLeftOut("Blamed Synth"));
+    folder.deleteRecursively();
+}

@@ -422,3 +422,99 @@ TEST(HostedPluginProgramDisplay, APluginThreadOutlivingItsPluginLeavesTheQuitEnd
         }
     }
 }
+
+// A plug-in crashes the program at every start on a thread whose only code is the C library's, so no rule
+// of blame can name it. The first two starts crash; the third runs without the hosted plug-ins, says so
+// once with what the user can do, and keeps every choice and state; the one after loads them again.
+TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameLeaveThePluginsOutAtTheThirdStart)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String instrument = "TN Nameless Crash (VST)", effect = "TN Test Effect (VST)";
+    const juce::String told = "Tonverra ended unexpectedly the last two times it ran";
+    ProgramHome home("fx_namelesscrash", "TN Nameless Crash", juce::MemoryBlock("KEEP", 4));
+    ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect", juce::MemoryBlock("MINE", 4)));
+    const auto instrumentState = home.projectValue("instrumentstate64");
+    const auto effectState = home.projectValue("effectstate64");
+    const auto expectKept = [&]
+    {
+        EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
+        EXPECT_EQ(home.projectValue("instrumentstate64"), instrumentState);
+        EXPECT_EQ(home.projectValue("effectplugin64"), effect);
+        EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+    };
+
+    for (int start = 1; start <= 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        const int logged = home.log().length();
+        ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, "Thread: "));
+        const auto log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("Loaded instrument: " + instrument)) << log;
+        EXPECT_FALSE(log.contains(told)) << log;
+        expectKept();
+    }
+
+    const int logged = home.log().length();
+    ProgramProcess third;
+    ASSERT_TRUE(home.startUntilLogged(third, "Init End")) << home.log();
+    juce::Thread::sleep(1000); // time for a crash, should the plug-in have been loaded
+    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(third));
+    const auto log = home.log().substring(logged);
+    EXPECT_EQ(log.indexOf(told), log.lastIndexOf(told)) << log;
+    EXPECT_TRUE(log.contains(told +
+                             ", and nothing showed which plug-in caused it. So that it runs, it started "
+                             "this time without plug-ins. Your plug-in choices and their states are "
+                             "kept: choose a plug-in again to use it now, or restart Tonverra to load "
+                             "them all."))
+        << log;
+    EXPECT_TRUE(log.contains("Left out instrument: " + instrument)) << log;
+    EXPECT_TRUE(log.contains("Left out effect: " + effect)) << log;
+    EXPECT_FALSE(log.contains("Crash:")) << log;
+    expectKept();
+
+    const int fourth = home.log().length();
+    ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, "Thread: "));
+    EXPECT_TRUE(home.log().substring(fourth).contains("Loaded instrument: " + instrument)) << home.log();
+    EXPECT_FALSE(home.log().substring(fourth).contains(told)) << home.log();
+}
+
+// One unclean end is no loop: a kill during a run, or a crash on a thread of the program's own, leaves
+// nobody out at the next start, and that start's clean end begins the count anew, so the same again
+// leaves nobody out either. The choice and the state stay.
+TEST(HostedPluginProgramDisplay, OneUncleanEndAtATimeLeavesNobodyOut)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String identifier = "TN Slow Chunk (VST)";
+    for (const bool killed : {true, false})
+    {
+        SCOPED_TRACE(killed ? "killed" : "a crash on a thread of the program");
+        ProgramHome home("fx_slowchunk", "TN Slow Chunk", juce::MemoryBlock("OLD-STATE", 9));
+        for (int round = 1; round <= 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            ProgramProcess unclean;
+            ASSERT_TRUE(home.startUntilLogged(unclean, "Init End")) << home.log();
+            if (killed)
+            {
+                unclean.kill();
+            }
+            else
+            {
+                ASSERT_NO_FATAL_FAILURE(crashOnAProgramThread(unclean, home));
+            }
+
+            const int logged = home.log().length();
+            ProgramProcess next;
+            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+            const auto log = home.log().substring(logged);
+            EXPECT_TRUE(log.contains("Loaded instrument: " + identifier)) << log;
+            EXPECT_FALSE(log.contains("Left out")) << log;
+            EXPECT_FALSE(log.contains("ended unexpectedly")) << log;
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
+            EXPECT_EQ(home.projectValue("instrumentstatename64"), "TN Slow Chunk");
+        }
+    }
+}
