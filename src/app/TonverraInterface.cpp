@@ -29,6 +29,9 @@ namespace
 // The controller whose log receives crash reports; read inside the signal handler.
 std::atomic<TonverraInterface*> currentController{nullptr};
 std::atomic<int> currentCrashDescriptor{-1};
+// Set once a marked run's end has saved, with a descriptor of the log that stays open to the process's end.
+std::atomic<bool> savedRunEnded{false};
+std::atomic<int> savedRunLogDescriptor{-1};
 
 void clearCurrentController(TonverraInterface* controller)
 {
@@ -123,7 +126,10 @@ TonverraInterface::~TonverraInterface()
     logger.reset();
     if (crashLogDescriptor >= 0)
         ::close(crashLogDescriptor);
-    CrashHandler::uninstall();
+    // After a saved end the handler stays to the process's end: a thread a plug-in left running may crash
+    // yet, and that must not end the program as a crash.
+    if (!savedRunEnded.load())
+        CrashHandler::uninstall();
 }
 
 void TonverraInterface::markRun()
@@ -153,6 +159,8 @@ void TonverraInterface::runEndSaved()
     if (runMarker == nullptr)
         return;
     runMarker->end();
+    if (!savedRunEnded.exchange(true) && crashLogDescriptor >= 0)
+        savedRunLogDescriptor = ::dup(crashLogDescriptor);
 }
 
 int TonverraInterface::getProductKind()
@@ -648,6 +656,19 @@ void TonverraInterface::message(int level, const juce::String& text)
 void TonverraInterface::logCrash(int)
 {
     // Only async-signal-safe calls: the crashing thread may hold any lock, the allocator's included.
+    if (savedRunEnded.load())
+    {
+        // Whoever's it is (a plug-in being closed, a thread one left running), it costs nothing: told in the
+        // log, it ends the program as the quit would have.
+        const int descriptor = savedRunLogDescriptor.load();
+        if (descriptor >= 0)
+        {
+            CrashHandler::writeThreadLine(descriptor, "Crash after the quit had saved everything, so "
+                                                      "nothing is lost and the program ends as usual:\r\n");
+            CrashHandler::writeBacktrace(descriptor);
+        }
+        _exit(0);
+    }
     PluginRestoreGuard::recordFatalSignal();
     if (currentController.load() == nullptr)
         return;

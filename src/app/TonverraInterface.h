@@ -108,7 +108,8 @@ public:
     bool isInitialised() const { return initialised; }
     /** The standalone program, before initialise: marks this run in the user folder until its end has
         saved (RunMarker). A start that follows two unclean ends in a row that no plug-in was blamed for
-        leaves every hosted plug-in out for its run and says so. */
+        leaves every hosted plug-in out for its run and says so. Once the end has saved, a crash loses
+        nothing: it is logged and the process ends with 0, blaming nobody. */
     void markRun();
 
     // Product and instance

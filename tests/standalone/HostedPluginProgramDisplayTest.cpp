@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <functional>
+#include <jack/jack.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -40,6 +41,22 @@ struct SlowChunkHome : ProgramHome
         return false;
     }
 };
+
+// Waits until the JACK server the test's clients use takes clients (a readiness wait), so that the program
+// finds it as it starts.
+bool waitUntilJackTakesClients()
+{
+    for (int attempt = 0; attempt < 300; ++attempt)
+    {
+        if (auto* client = jack_client_open("tonverra-test-probe", JackNoStartServer, nullptr))
+        {
+            jack_client_close(client);
+            return true;
+        }
+        juce::Thread::sleep(100);
+    }
+    return false;
+}
 
 const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
 
@@ -515,6 +532,68 @@ TEST(HostedPluginProgramDisplay, OneUncleanEndAtATimeLeavesNobodyOut)
             EXPECT_FALSE(log.contains("ended unexpectedly")) << log;
             EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
             EXPECT_EQ(home.projectValue("instrumentstatename64"), "TN Slow Chunk");
+        }
+    }
+}
+
+// A plug-in that crashes as the quit takes it down, after the quit has saved: inside its suspend, inside
+// its close, or on a thread its close starts that crashes 20 ms later, while the close waits for it or
+// after it returned. Nothing is lost: the program ends with 0, the log tells the crash with the plug-in and
+// the thread, and the next start loads the plug-in as usual. Three quits each. A thread left running may
+// find the process already gone, and then there is no crash to tell.
+TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNobodyOut)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server; // the plug-in is resumed and suspended only with a device that plays
+    ASSERT_TRUE(server.exists()) << "no JACK server to play on";
+    ASSERT_TRUE(waitUntilJackTakesClients());
+    const struct
+    {
+        const char* where;
+        const char* crashingThread; // as the log names it
+        bool mayEndFirst;           // the program may end before the crash comes
+    } cases[] = {
+        {"suspend", "Thread: message thread, in the plug-in fx_closecrash.so (id ", false},
+        {"close", "Thread: message thread, in the plug-in fx_closecrash.so (id ", false},
+        {"joinedthread", "Thread: thread of the plug-in fx_closecrash.so (id ", false},
+        {"thread", "Thread: thread of the plug-in fx_closecrash.so (id ", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        ProgramHome home("fx_closecrash", "TN Close Crash", {});
+        ASSERT_TRUE(home.playOnJack());
+        home.extraEnvironment["TN_CLOSE_CRASH"] = c.where;
+        const auto resumed = home.folder.getChildFile("resumed");
+        home.extraEnvironment["TN_CLOSE_CRASH_RESUMED"] = resumed.getFullPathName().toStdString();
+        for (int start = 1; start <= 3; ++start)
+        {
+            SCOPED_TRACE(start);
+            resumed.deleteFile();
+            const int logged = home.log().length();
+            ProgramProcess program;
+            ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+            for (int i = 0; i < 600 && !resumed.exists(); ++i)
+                juce::Thread::sleep(50);
+            ASSERT_TRUE(resumed.exists()) << home.log();
+            kill(program.getProcessId(), SIGTERM);
+            const bool ended = program.waitForEnd(60000);
+            if (!ended)
+                program.kill();
+            ASSERT_TRUE(ended) << home.log();
+            const auto log = home.log().substring(logged);
+            EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
+            EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
+            EXPECT_FALSE(log.contains("Left out")) << log;
+            EXPECT_TRUE(log.contains("Exit Begin")) << log;
+            const bool crashed = !c.mayEndFirst || log.contains("Crash");
+            EXPECT_EQ(log.contains("Crash after the quit had saved everything, so nothing is lost and the "
+                                   "program ends as usual:\r\n" +
+                                   juce::String(c.crashingThread)),
+                      crashed)
+                << log;
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Close Crash (VST)");
         }
     }
 }
