@@ -193,9 +193,13 @@ public:
     /** The MIDI-learn and host-parameter path; controllerNumber -1 when no learned controller sent it. */
     void applyNormalisedValue(int code, float value, int controllerNumber);
     /** On a processing thread before a block, with no block running: sets on the player what the block
-        plays with of a host's value of any setting, with plain stores, so the block hears it before
-        applyNormalisedValue has run on the message thread, which then sets the same. */
+        plays with of a host's value of any setting, with plain stores, so the block hears it before the
+        message thread has applied it (applyHostValue). */
     void setForBlock(int code, float value);
+    /** On the message thread, for a host whose values the blocks set (setForBlock): applies the value as
+        applyNormalisedValue does, but leaves what the blocks play with to them, so that a value applied
+        late never overwrites a newer one that a block has set. */
+    void applyHostValue(int code, float value);
     /** From a processing thread before a block: the host's song starts at songSample with it, and the
         player counts its analysis from there (a plain store). */
     void songStartsAt(juce::int64 songSample);
@@ -330,6 +334,9 @@ private:
     int polyphonyFor(int value) const;
 
     void applyNormalisedValueNow(int code, float value, int controllerNumber);
+    /** The player for a setting's setter to set; none while a host's value is applied, whose part in the
+        blocks only the blocks set (one writer, so no older value lands after a newer one). */
+    TactusPlayer* playerOfSetting() const { return applyingHostValue ? nullptr : getPlayer(); }
     /** Stores the current recognition preset with the change and selects it again. */
     void changeCurrentPreset(const std::function<void(RecognitionPreset&)>& change);
     double readSetting(const SettingRange& range);
@@ -391,6 +398,7 @@ private:
     std::atomic<int> polyphonicHolds{0};
     // The two pitch-bend settings as last set, for setForBlock, which cannot read the project values.
     std::atomic<int> bendsOn{0}, bendSemitones{0};
+    bool applyingHostValue = false; // message thread: the blocks set what the value plays with
     juce::File userDirectory;
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
     bool lastRunBlamed = false; // the restore guard blamed a plug-in for how the last run ended

@@ -250,6 +250,14 @@ void TonverraInterface::setForBlock(int code, float v)
     }
 }
 
+void TonverraInterface::applyHostValue(int code, float value)
+{
+    jassert(isMessageThread());
+    applyingHostValue = true;
+    applyNormalisedValueNow(code, value, -1);
+    applyingHostValue = false;
+}
+
 void TonverraInterface::schedulePresetWrites(int delayMs)
 {
     if (presetWritesScheduled.exchange(true))
@@ -327,7 +335,7 @@ int TonverraInterface::polyphonyFor(int value) const
 void TonverraInterface::setPolyphony(int value)
 {
     value = limitWhole(SettingInfo::recognitionType, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setPolyphony(polyphonyFor(value));
     setProjectValue(rangeOf(SettingInfo::recognitionType).key, value);
     notifyControlChanged(SettingInfo::recognitionType);
@@ -351,7 +359,7 @@ void TonverraInterface::releasePolyphonic()
 void TonverraInterface::setSustainType(int value)
 {
     value = limitWhole(SettingInfo::sustain, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setSustainType(value);
     setProjectValue(rangeOf(SettingInfo::sustain).key, value);
     notifyControlChanged(SettingInfo::sustain);
@@ -360,7 +368,7 @@ void TonverraInterface::setSustainType(int value)
 void TonverraInterface::setVelocityGain(float value)
 {
     value = limitFraction(SettingInfo::midiVelocity, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setVelocityGain(value);
     setProjectValue(rangeOf(SettingInfo::midiVelocity).key, (double)value);
     notifyControlChanged(SettingInfo::midiVelocity);
@@ -377,8 +385,9 @@ void TonverraInterface::setVelocityCurve(juce::int8 value)
 void TonverraInterface::setPitchBendType(juce::int8 value)
 {
     value = (juce::int8)limitWhole(SettingInfo::pitchBends, value);
-    bendsOn = value;
-    if (auto* player = getPlayer())
+    if (!applyingHostValue) // the blocks' own, as the player
+        bendsOn = value;
+    if (auto* player = playerOfSetting())
         player->setPitchBendRange(value != 0 ? getPitchBendRange() : 0);
     setProjectValue(rangeOf(SettingInfo::pitchBends).key, (int)value);
     notifyControlChanged(SettingInfo::pitchBends);
@@ -387,8 +396,9 @@ void TonverraInterface::setPitchBendType(juce::int8 value)
 void TonverraInterface::setPitchBendRange(juce::int8 value)
 {
     value = (juce::int8)limitWhole(SettingInfo::pitchBendRange, value);
-    bendSemitones = value;
-    if (auto* player = getPlayer())
+    if (!applyingHostValue) // the blocks' own, as the player
+        bendSemitones = value;
+    if (auto* player = playerOfSetting())
         player->setPitchBendRange(getPitchBendType() != 0 ? (int)value : 0);
     setProjectValue(rangeOf(SettingInfo::pitchBendRange).key, (int)value);
     notifyControlChanged(SettingInfo::pitchBendRange);
@@ -397,7 +407,7 @@ void TonverraInterface::setPitchBendRange(juce::int8 value)
 void TonverraInterface::setPitchShift(juce::int8 value)
 {
     value = (juce::int8)limitWhole(SettingInfo::pitchShift, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setPitchShift(value);
     setProjectValue(rangeOf(SettingInfo::pitchShift).key, (int)value);
     notifyControlChanged(SettingInfo::pitchShift); // the player ends the notes of the old shift
@@ -406,7 +416,7 @@ void TonverraInterface::setPitchShift(juce::int8 value)
 void TonverraInterface::setInstrumentGain(float value)
 {
     value = limitFraction(SettingInfo::instrumentGain, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setInstrumentGain(value);
     setProjectValue(rangeOf(SettingInfo::instrumentGain).key, (double)value);
     notifyControlChanged(SettingInfo::instrumentGain);
@@ -415,7 +425,7 @@ void TonverraInterface::setInstrumentGain(float value)
 void TonverraInterface::setEffectGain(float value)
 {
     value = limitFraction(SettingInfo::effectGain, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setEffectGain(value);
     setProjectValue(rangeOf(SettingInfo::effectGain).key, (double)value);
     notifyControlChanged(SettingInfo::effectGain);
@@ -431,7 +441,7 @@ void TonverraInterface::setMidiChannelMode(int value)
 void TonverraInterface::setSensitivity(float value)
 {
     value = limitFraction(SettingInfo::sensitivity, value);
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setSensitivity(value);
     notifyControlChanged(SettingInfo::sensitivity);
 }
@@ -454,7 +464,7 @@ void TonverraInterface::setNoteSensitivity(int note, float value)
 
 void TonverraInterface::setRecognitionWindowLevel(int level)
 {
-    if (auto* player = getPlayer())
+    if (auto* player = playerOfSetting())
         player->setSpectrumMode(level);
 }
 

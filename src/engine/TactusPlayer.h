@@ -101,11 +101,12 @@ public:
     // MIDI handler settings
     void setVelocityCurve(int curve) { velocityCurve = curve; }
     void setPitchShift(int semitones);
-    /** The shift the next MIDI pass plays with, stored alone from a processing thread before a block;
-        setPitchShift follows on the message thread with the tuning. */
+    /** The shift the next MIDI pass plays with, stored alone from a processing thread before a block
+        (a host's value); setPitchShift sets it, with the tuning, for the message thread's changes. */
     void setBlockPitchShift(int semitones) { pitchShift = (int8_t)semitones; }
     // What the next block hands to its recogniser, or to its instrument and its bends, stored alone from a
-    // processing thread before the block; the message thread's setters follow with the same values.
+    // processing thread before the block (a host's value); the message thread's setters set the same for
+    // its own changes.
     void setBlockSensitivity(float value) { blockSensitivity = value; }
     void setBlockVelocityGain(float value) { blockVelocityGain = value; }
     void setBlockPolyphony(int value) { blockPolyphony = value; }

@@ -81,6 +81,7 @@ public:
 
     // BlockSettings
     void setForBlock(int index, float value) override { controller->setForBlock(index, value); }
+    void applyHostValue(int index, float value) override { controller->applyHostValue(index, value); }
     void songStartsAt(juce::int64 songSample) override;
 
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */

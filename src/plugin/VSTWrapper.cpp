@@ -405,13 +405,11 @@ void VSTWrapper::applyWaitingHostValues()
 void VSTWrapper::setHostValuesForBlock()
 {
     // A host sends a value and the notes it is for before the same block: the block plays with it,
-    // whatever the loop's pace and the host's process level. A value stays waiting until the loop has
-    // applied it, and is set again before each block meanwhile: what the loop sets on its way is the same.
-    if (blockSettings == nullptr || !hostValues.hasWaiting())
-        return;
-    for (int index = 0; index < numParams; ++index)
-        if (float value = 0.0f; hostValues.peek(index, value))
-            blockSettings->setForBlock(index, value);
+    // whatever the loop's pace and the host's process level. What the blocks play with is set here alone,
+    // from the latest values: the loop applies the rest, and once it has, the latest value is set again,
+    // over anything the message thread set meanwhile.
+    if (blockSettings != nullptr)
+        hostValues.takeForBlock([this](int index, float value) { blockSettings->setForBlock(index, value); });
 }
 
 void VSTWrapper::tellSongStart()
@@ -442,7 +440,10 @@ void VSTWrapper::applyHostValue(int index, float value)
 {
     // The host knows what it set: what the processor announces meanwhile is not sent back to it.
     applyingHostValue = juce::Thread::getCurrentThreadId();
-    processor->setParameter(index, value);
+    if (blockSettings != nullptr)
+        blockSettings->applyHostValue(index, value);
+    else
+        processor->setParameter(index, value);
     applyingHostValue = nullptr;
 }
 
@@ -543,6 +544,9 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
         else
             processor->setStateInformation(data, byteSize);
         restoringHostState = nullptr;
+        // The state's values are in effect now, over the host's values set before it.
+        for (int index = 0; index < numParams; ++index)
+            hostValues.forgetForBlock(index);
     }
     waitUntilProcessorSounds(); // the state may bring an instrument that loads its sounds
     return 1;
@@ -608,8 +612,12 @@ HostAnnouncements& VSTWrapper::announcementsHere()
 void VSTWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
     const auto thread = juce::Thread::getCurrentThreadId();
-    if (applyingHostValue.load() != thread && restoringHostState.load() != thread &&
-        juce::isPositiveAndBelow(index, numParams))
+    if (applyingHostValue.load() == thread || !juce::isPositiveAndBelow(index, numParams))
+        return;
+    // The value the processor took elsewhere (the interface, a learned controller, a state) is in effect
+    // already: an older one of the host's does not follow it into the blocks.
+    hostValues.forgetForBlock(index);
+    if (restoringHostState.load() != thread)
         announcementsHere().value(index, value);
 }
 

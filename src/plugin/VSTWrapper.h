@@ -26,8 +26,9 @@ juce::AudioProcessor* createPluginFilter();
 // loop; the last one stops both. A parameter the host sets, on whatever thread, is applied by the
 // message loop within a pass (the latest value of each parameter wins), or sooner by a host call
 // that reads what it changes; what the processor's block plays with (through BlockSettings) is set by
-// the next block itself before it runs, so it is in effect in the block the host set it before, at any
-// process level and without waiting for the loop. A resume or a restore returns once the processor's
+// the next block itself before it runs, from the latest value and by no one else, so it is in effect in
+// the block the host set it before, at any process level and loop's pace, and never overwritten by an
+// older value the loop applies late. A resume or a restore returns once the processor's
 // instrument can sound (when the processor tells, through SoundReadiness), so that a render sounds from its
 // first block however soon it starts. What the processor announces while it applies a host value or a state
 // the host restores is not sent back to the host as automation.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -315,6 +318,8 @@ struct SettingsRecorder : RecognitionProcessor
     bool processBlock(const float*, int, juce::MidiBuffer&, NoteState&) override
     {
         blocks.push_back(held);
+        if (auto once = std::exchange(duringBlock, nullptr))
+            once();
         return false;
     }
     Tuning setLowestNote(int note) override
@@ -330,6 +335,7 @@ struct SettingsRecorder : RecognitionProcessor
 
     Held held;
     std::vector<Held> blocks;
+    std::function<void()> duringBlock; // runs in the next block, on its thread
 };
 
 // An instrument that sounds a constant and keeps what the last block handed it: the note-ons, where the
@@ -498,6 +504,91 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
     }
     player->getHost(true).close();
     player->getHost(false).close();
+}
+
+// The message thread applies a host's values at its own pace: one that was the latest before a block may
+// land only while the next block, set for a newer one, runs. The older value changes nothing that block
+// and the next play with: the recogniser's settings, the pitch shift (ending the notes of the old shift in
+// the block set for the new one) and the bends.
+TEST_F(Started, AHostValueAppliedLateNeverOverwritesTheNewerOneABlockWasSetFor)
+{
+    using Held = SettingsRecorder::Held;
+    auto* player = f.controller->getPlayer();
+    const struct
+    {
+        int code;
+        float older, newer;
+        Held (*expected)(Held); // what the blocks after the newer value hold
+        int bendRange;          // the player's then; bends are on with a range of 2 to begin with
+        int allNotesOff;        // in the block set for the newer value
+    } cases[] = {
+        {SettingInfo::sensitivity, 0.3f, 0.8f, [](Held h) { return h.sensitivity = 0.8f, h; }, 2, 0},
+        {SettingInfo::midiVelocity, 0.2f, 0.9f, [](Held h) { return h.velocityGain = 0.9f, h; }, 2, 0},
+        {SettingInfo::recognitionType, 0.0f, 1.0f, [](Held h) { return h.polyphony = 5, h; }, 2, 0},
+        {SettingInfo::pitchPrediction, 0.7f, 0.0f, [](Held h) { return h.spectrumMode = 4, h; }, 2, 0},
+        {SettingInfo::pitchBends, 0.0f, 1.0f, [](Held h) { return h; }, 2, 0},
+        {SettingInfo::pitchBendRange, 4.0f / 11.0f, 10.0f / 11.0f, [](Held h) { return h; }, 11, 0},
+        {SettingInfo::pitchShift, 0.25f, 0.75f, [](Held h) { return h; }, 2, 16},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(SettingInfo::find(c.code)->name);
+        juce::ReferenceCountedObjectPtr<SettingsRecorder> recorder = new SettingsRecorder;
+        player->setRecogniserFactory([&](int, int) { return recorder; });
+        player->applyTrackingKind(player->getTrackingKind(), player->getLowestNote(), true);
+        ASSERT_EQ(player->getRecognitionProcessor().get(), recorder.get());
+        f.controller->setPitchBendType(1);
+        f.controller->setPitchBendRange(2);
+        f.controller->setPitchShift(0);
+        f.controller->setPolyphony(5);
+        f.controller->applyNormalisedValue(SettingInfo::pitchPrediction, 1.0f, -1);
+        Traces traces(f, observer);
+        recorder->blocks.clear();
+
+        juce::MidiBuffer midi;
+        std::vector<float> silence(256, 0.0f), left(256), right(256);
+        const float* in[2] = {silence.data(), silence.data()};
+        float* out[2] = {left.data(), right.data()};
+        std::vector<int> allNotesOff;
+        std::promise<void> inBlock, applied;
+        auto appliedLate = applied.get_future();
+        std::thread audio(
+            [&]
+            {
+                const auto block = [&]
+                {
+                    midi.clear();
+                    player->processFloat(in, 2, out, 2, 256, midi);
+                    allNotesOff.push_back(0);
+                    for (const auto event : midi)
+                        allNotesOff.back() += event.getMessage().isAllNotesOff() ? 1 : 0;
+                };
+                f.controller->setForBlock(c.code, c.older);
+                block();
+                f.controller->setForBlock(c.code, c.newer);
+                recorder->duringBlock = [&]
+                {
+                    inBlock.set_value();
+                    appliedLate.wait();
+                };
+                block();
+                block();
+            });
+        // The message thread's late apply of the older value, while the block set for the newer one runs.
+        inBlock.get_future().wait();
+        f.controller->applyHostValue(c.code, c.older);
+        applied.set_value();
+        audio.join();
+
+        ASSERT_EQ(recorder->blocks.size(), 3u);
+        const Held newer = c.expected(recorder->blocks[0]);
+        EXPECT_TRUE(recorder->held == newer) << "the recogniser went back to the older value";
+        EXPECT_TRUE(recorder->blocks[2] == newer) << "the block after played the older value";
+        EXPECT_EQ(player->getPitchBendRange(), c.bendRange);
+        EXPECT_EQ(allNotesOff[1], c.allNotesOff) << "the block set for the newer shift";
+        EXPECT_EQ(allNotesOff[2], 0);
+        player->setRecogniserFactory(nullptr);
+    }
 }
 
 TEST_F(Started, BendTypeAndRangeMeetInThePlayer)

@@ -52,4 +52,43 @@ TEST(ParameterMailbox, AValuePostedWhileTheLastIsAppliedIsTakenNextTime)
     EXPECT_EQ(applied, (std::vector<float>{0.1f, 0.9f}));
     EXPECT_FALSE(mailbox.peek(0, seen));
 }
+// The blocks follow the latest value, whatever the applier's pace: a value posted while an older one is
+// being applied reaches the blocks at once, the older never does, and once the applier is done the latest
+// is handed to the blocks again; a parameter that took another value elsewhere hands them nothing.
+TEST(ParameterMailbox, TheBlocksGetTheLatestValueOnceAfterEachPostAndEachApply)
+{
+    ParameterMailbox mailbox(3);
+    using Values = std::vector<std::pair<int, float>>;
+    const auto forBlock = [&]
+    {
+        Values set;
+        mailbox.takeForBlock([&](int index, float value) { set.emplace_back(index, value); });
+        return set;
+    };
+    EXPECT_EQ(forBlock(), Values{});
+    mailbox.post(2, 0.1f);
+    mailbox.post(0, 0.3f);
+    mailbox.post(2, 0.2f);
+    EXPECT_EQ(forBlock(), (Values{{0, 0.3f}, {2, 0.2f}}));
+    EXPECT_EQ(forBlock(), Values{}) << "a value is handed to the blocks once";
+
+    Values duringApply;
+    mailbox.take(
+        [&](int index, float value)
+        {
+            if (index == 2)
+            {
+                mailbox.post(2, 0.7f);
+                duringApply = forBlock();
+            }
+            (void)value;
+        });
+    // Parameter 0 is applied by then, so handed again; parameter 2's newer value at once.
+    EXPECT_EQ(duringApply, (Values{{0, 0.3f}, {2, 0.7f}}));
+    EXPECT_EQ(forBlock(), (Values{{2, 0.7f}})) << "once applied, the latest again";
+
+    mailbox.post(1, 0.4f);
+    mailbox.forgetForBlock(1);
+    EXPECT_EQ(forBlock(), Values{});
+}
 } // namespace
