@@ -325,7 +325,8 @@ public:
 
 private:
     struct SteppedSetting;
-    /** The six settings whose values are steps; one entry chooses, reads and applies each. */
+    /** The six settings whose values are steps; one entry chooses, reads, applies, sets for a block and
+        shows each, and nothing else writes their steps. */
     static const SteppedSetting steppedSettings[6];
     static const SteppedSetting* findStepped(int code);
     /** The highest step of a stepped setting: its range's, or the last sustain type. */

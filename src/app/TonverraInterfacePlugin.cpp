@@ -1,4 +1,4 @@
-// The controller's operations that only the plug-in uses: the host parameters' defaults and texts,
+// The controller's operations that only the plug-in uses: the host parameters' defaults,
 // the state the host keeps in its project, and whether a host rendering offline may start.
 #include "app/SettingInfo.h"
 #include "app/SettingRange.h"
@@ -11,61 +11,11 @@
 
 float TonverraInterface::getParameterDefaultNormalised(int code)
 {
-    switch (code)
-    {
-    case SettingInfo::sensitivity:
-    case SettingInfo::pitchPrediction:
-        return getPublishedValue(code); // the current preset's own value
-    case SettingInfo::recognitionType:
-        return 1.0f;
-    case SettingInfo::pitchBendRange:
-        return 1.0f / 11.0f;
-    case SettingInfo::pitchShift:
-    case SettingInfo::midiVelocity:
-    case SettingInfo::instrumentGain:
-    case SettingInfo::effectGain:
-        return 0.5f;
-    default:
+    const auto* range = SettingRange::ofCode(code);
+    if (range == nullptr)
         return 0.0f;
-    }
-}
-
-juce::String TonverraInterface::getParameterValueText(int code, float value) const
-{
-    // The value as its setter will hold it: rounded by the same steps, limited to the setting's range.
-    const auto held = [code](double setting)
-    {
-        return (int)SettingRange::ofCode(code)->limit(setting);
-    };
-    const auto percentOf = [code](float fraction)
-    {
-        return juce::String(nearestInteger((float)SettingRange::ofCode(code)->limit(fraction) * 100.0f));
-    };
-
-    switch (code)
-    {
-    case SettingInfo::sensitivity:
-        return percentOf(value);
-    case SettingInfo::pitchPrediction:
-        return juce::String(
-            nearestInteger(normalise((float)held(nearestInteger(3.0f * value)), 0.0f, 3.0f) * 12.0f));
-    case SettingInfo::recognitionType:
-        return nearestInteger(value) > 0 ? "Polyphonic" : "Monophonic";
-    case SettingInfo::pitchBends:
-        return juce::String(held(nearestInteger(value)));
-    case SettingInfo::pitchBendRange:
-        return juce::String(held(nearestInteger(11.0f * value) + 1));
-    case SettingInfo::pitchShift:
-        return juce::String(held(nearestInteger(48.0f * value) - 24));
-    case SettingInfo::sustain:
-        return sustainTypeNames[held(nearestInteger((float)(sustainTypeNames.size() - 1) * value))];
-    case SettingInfo::midiVelocity:
-    case SettingInfo::instrumentGain:
-    case SettingInfo::effectGain:
-        return percentOf(value);
-    default:
-        return getUndefinedText();
-    }
+    // The current preset's own value for the two settings it holds.
+    return range->key == nullptr ? getPublishedValue(code) : range->normalisedDefault();
 }
 
 std::unique_ptr<juce::XmlElement> TonverraInterface::createHostState()

@@ -1,10 +1,11 @@
 // The controller's setting codes: typed setters and getters, normalised values and the control
-// observers' notifications.
+// observers' notifications, and the text a host shows of a value.
 #include "app/SettingInfo.h"
 #include "app/SettingRange.h"
 #include "app/TonverraInterface.h"
 
 #include "audio/AudioSystem.h"
+#include "core/ProductInfo.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "recognition/RecognitionPresetManager.h"
@@ -33,6 +34,14 @@ float limitFraction(int code, float value)
     return (float)rangeOf(code).limit(value);
 }
 
+// A normalised value as a setting takes it: a non-number stands for the setting's default.
+float withinUnitRange(int code, float value)
+{
+    if (const auto* range = SettingRange::ofCode(code))
+        return std::isnan(value) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, value);
+    return value;
+}
+
 bool isMessageThread()
 {
     // Without a message manager there is no other thread to hand the change to.
@@ -43,13 +52,18 @@ bool isMessageThread()
 
 // A setting whose values are steps (a choice, a semitone, a count): a normalised value selects the step
 // nearest to it, and a step reads back as the normalised value that selects it, so a host that re-sends
-// what it read changes nothing. Steps run from lowest to highest.
+// what it read changes nothing. Steps run from lowest to highest. A setting's entry is the one place its
+// steps are written: the message thread's setter, what a block plays with and the text shown all take the
+// step that select() chooses, and the default is the step its range's default selects.
 struct TonverraInterface::SteppedSetting
 {
     int code;
     int lowest, highest;                // highest may be lastSustainType
     int (*current)(TonverraInterface&); // the step held now; below lowest when there is none to read
     void (*apply)(TonverraInterface&, int step);
+    /** What a block plays with of the step, stored from a processing thread (setForBlock). */
+    void (*setForBlock)(TonverraInterface&, TactusPlayer&, int step);
+    juce::String (*text)(const TonverraInterface&, int step);
 
     int select(float normalisedValue, int top) const
     {
@@ -64,33 +78,60 @@ const TonverraInterface::SteppedSetting TonverraInterface::steppedSettings[6] = 
      [](TonverraInterface& c)
      { return c.presetManager != nullptr ? c.presetManager->getCurrentPreset().pitchPrediction : -1; },
      [](TonverraInterface& c, int step)
+     { c.changeCurrentPreset([step](RecognitionPreset& preset) { preset.pitchPrediction = step; }); },
+     [](TonverraInterface& c, TactusPlayer& player, int step)
      {
-         c.changeCurrentPreset([step](RecognitionPreset& preset) { preset.pitchPrediction = step; });
-     }},
+         // The recognition preset holds it; without one it is not to be had.
+         if (c.presetManager != nullptr)
+             player.setBlockSpectrumMode(RecognitionPresetManager::windowLevelOf(step));
+     },
+     [](const TonverraInterface&, int step)
+     {
+         return juce::String(4 * step);
+     }}, // shown as 0..12
     {SettingInfo::recognitionType, 0, 1, [](TonverraInterface& c) { return c.getPolyphony() > 1 ? 1 : 0; },
-     [](TonverraInterface& c, int step)
+     [](TonverraInterface& c, int step) { c.setPolyphony(step > 0 ? polyphonicVoices : 1); },
+     [](TonverraInterface& c, TactusPlayer& player, int step)
+     { player.setBlockPolyphony(c.polyphonyFor(step > 0 ? polyphonicVoices : 1)); },
+     [](const TonverraInterface&, int step)
      {
-         c.setPolyphony(step > 0 ? polyphonicVoices : 1);
+         return juce::String(step > 0 ? "Polyphonic" : "Monophonic");
      }},
     {SettingInfo::pitchBends, 0, 1, [](TonverraInterface& c) { return c.getPitchBendType(); },
-     [](TonverraInterface& c, int step)
+     [](TonverraInterface& c, int step) { c.setPitchBendType((juce::int8)step); },
+     [](TonverraInterface& c, TactusPlayer& player, int step)
      {
-         c.setPitchBendType((juce::int8)step);
+         c.bendsOn = step;
+         player.setBlockPitchBendRange(step != 0 ? c.bendSemitones.load() : 0);
+     },
+     [](const TonverraInterface&, int step)
+     {
+         return juce::String(step);
      }},
     {SettingInfo::pitchBendRange, 1, 12, [](TonverraInterface& c) { return c.getPitchBendRange(); },
-     [](TonverraInterface& c, int step)
+     [](TonverraInterface& c, int step) { c.setPitchBendRange((juce::int8)step); },
+     [](TonverraInterface& c, TactusPlayer& player, int step)
      {
-         c.setPitchBendRange((juce::int8)step);
+         c.bendSemitones = step;
+         player.setBlockPitchBendRange(c.bendsOn != 0 ? step : 0);
+     },
+     [](const TonverraInterface&, int step)
+     {
+         return juce::String(step);
      }},
     {SettingInfo::pitchShift, -24, 24, [](TonverraInterface& c) { return c.getPitchShift(); },
-     [](TonverraInterface& c, int step)
+     [](TonverraInterface& c, int step) { c.setPitchShift((juce::int8)step); },
+     [](TonverraInterface&, TactusPlayer& player, int step) { player.setBlockPitchShift(step); },
+     [](const TonverraInterface&, int step)
      {
-         c.setPitchShift((juce::int8)step);
+         return juce::String(step);
      }},
     {SettingInfo::sustain, 0, lastSustainType, [](TonverraInterface& c) { return c.getSustainType(); },
-     [](TonverraInterface& c, int step)
+     [](TonverraInterface& c, int step) { c.setSustainType(step); },
+     [](TonverraInterface&, TactusPlayer& player, int step) { player.setSustainType(step); },
+     [](const TonverraInterface& c, int step)
      {
-         c.setSustainType(step);
+         return c.sustainTypeNames[step];
      }},
 };
 
@@ -196,45 +237,23 @@ void TonverraInterface::songStartsAt(juce::int64 songSample)
 
 void TonverraInterface::setForBlock(int code, float v)
 {
-    const auto* range = SettingRange::ofCode(code);
     auto* player = getPlayer();
-    if (range == nullptr || player == nullptr)
+    if (SettingRange::ofCode(code) == nullptr || player == nullptr)
         return;
-    v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
     // As applyNormalisedValueNow will set them, through the stepped setting's step and the setter's
     // limits; a value equal to the player's changes nothing there.
-    auto stepOf = [this, code, v]
+    v = withinUnitRange(code, v);
+    if (const auto* stepped = findStepped(code))
     {
-        const auto* stepped = findStepped(code);
-        return stepped->select(v, highestStep(*stepped));
-    };
+        stepped->setForBlock(*this, *player, stepped->select(v, highestStep(*stepped)));
+        return;
+    }
     switch (code)
     {
     case SettingInfo::sensitivity:
         // The recognition preset holds it; without one it is not to be had.
         if (presetManager != nullptr)
             player->setBlockSensitivity(limitFraction(code, v));
-        break;
-    case SettingInfo::pitchPrediction:
-        if (presetManager != nullptr)
-            player->setBlockSpectrumMode(RecognitionPresetManager::windowLevelOf(stepOf()));
-        break;
-    case SettingInfo::recognitionType:
-        player->setBlockPolyphony(polyphonyFor(stepOf() > 0 ? polyphonicVoices : 1));
-        break;
-    case SettingInfo::pitchBends:
-        bendsOn = limitWhole(code, stepOf());
-        player->setBlockPitchBendRange(bendsOn != 0 ? bendSemitones.load() : 0);
-        break;
-    case SettingInfo::pitchBendRange:
-        bendSemitones = limitWhole(code, stepOf());
-        player->setBlockPitchBendRange(bendsOn != 0 ? bendSemitones.load() : 0);
-        break;
-    case SettingInfo::pitchShift:
-        player->setBlockPitchShift(limitWhole(code, stepOf()));
-        break;
-    case SettingInfo::sustain:
-        player->setSustainType(limitWhole(code, stepOf()));
         break;
     case SettingInfo::midiVelocity:
         player->setBlockVelocityGain(limitFraction(code, v));
@@ -256,6 +275,16 @@ void TonverraInterface::applyHostValue(int code, float value)
     applyingHostValue = true;
     applyNormalisedValueNow(code, value, -1);
     applyingHostValue = false;
+}
+
+juce::String TonverraInterface::getParameterValueText(int code, float value) const
+{
+    value = withinUnitRange(code, value);
+    if (const auto* stepped = findStepped(code))
+        return stepped->text(*this, stepped->select(value, highestStep(*stepped)));
+    if (SettingRange::ofCode(code) == nullptr)
+        return getUndefinedText();
+    return juce::String(nearestInteger(limitFraction(code, value) * 100.0f)); // a percentage
 }
 
 void TonverraInterface::schedulePresetWrites(int delayMs)
@@ -280,8 +309,7 @@ void TonverraInterface::applyNormalisedValueNow(int code, float v, int controlle
             setProjectValue(midiLearnKey(entry->name), controllerNumber);
 
     // A host may send anything: a non-number stands for the setting's default.
-    if (const auto* range = SettingRange::ofCode(code))
-        v = std::isnan(v) ? range->normalisedDefault() : juce::jlimit(0.0f, 1.0f, v);
+    v = withinUnitRange(code, v);
 
     // The recognition preset holds these two; without it they are not to be had.
     if ((code == SettingInfo::sensitivity || code == SettingInfo::pitchPrediction) &&

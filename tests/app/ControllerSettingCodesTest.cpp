@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -588,6 +589,51 @@ TEST_F(Started, AHostValueAppliedLateNeverOverwritesTheNewerOneABlockWasSetFor)
         EXPECT_EQ(allNotesOff[1], c.allNotesOff) << "the block set for the newer shift";
         EXPECT_EQ(allNotesOff[2], 0);
         player->setRecogniserFactory(nullptr);
+    }
+}
+
+// The text a host shows of a stepped setting is the step the setting takes: for values on, between and
+// beyond the steps, and for no number at all, the text is that of the step then held (the block's own,
+// chosen the same way); and the default's text is the default step's.
+TEST_F(Started, AStepsTextIsTheStepTheSettingTakes)
+{
+    auto& c = *f.controller;
+    const struct
+    {
+        int code;
+        juce::String (*held)(TonverraInterface&); // the text of the step held
+        const char* byDefault;                    // null: the current preset's own
+    } cases[] = {
+        {SettingInfo::pitchPrediction,
+         [](TonverraInterface& t)
+         { return juce::String(4 * t.getRecognitionPresetManager()->getCurrentPreset().pitchPrediction); },
+         nullptr},
+        {SettingInfo::recognitionType,
+         [](TonverraInterface& t)
+         { return juce::String(t.getPolyphony() > 1 ? "Polyphonic" : "Monophonic"); },
+         "Polyphonic"},
+        {SettingInfo::pitchBends, [](TonverraInterface& t) { return juce::String(t.getPitchBendType()); },
+         "0"},
+        {SettingInfo::pitchBendRange,
+         [](TonverraInterface& t) { return juce::String(t.getPitchBendRange()); }, "2"},
+        {SettingInfo::pitchShift, [](TonverraInterface& t) { return juce::String(t.getPitchShift()); }, "0"},
+        {SettingInfo::sustain,
+         [](TonverraInterface& t) { return t.getSustainTypeNames()[t.getSustainType()]; },
+         "Defined by instrument"},
+    };
+    std::vector<float> values{std::numeric_limits<float>::quiet_NaN(), -0.5f, 1.5f};
+    for (int i = 0; i <= 200; ++i)
+        values.push_back((float)i / 200.0f);
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(SettingInfo::find(k.code)->name);
+        const auto defaultText = c.getParameterValueText(k.code, c.getParameterDefaultNormalised(k.code));
+        EXPECT_EQ(defaultText, k.byDefault != nullptr ? juce::String(k.byDefault) : k.held(c));
+        for (const float value : values)
+        {
+            c.applyNormalisedValue(k.code, value, -1);
+            EXPECT_EQ(c.getParameterValueText(k.code, value), k.held(c)) << "value " << value;
+        }
     }
 }
 
