@@ -337,6 +337,15 @@ struct SettingsRecorder : RecognitionProcessor
     Held held;
     std::vector<Held> blocks;
     std::function<void()> duringBlock; // runs in the next block, on its thread
+
+    /** A new recorder, in the player's place of its recogniser from now on. */
+    static juce::ReferenceCountedObjectPtr<SettingsRecorder> install(TactusPlayer& player)
+    {
+        juce::ReferenceCountedObjectPtr<SettingsRecorder> recorder = new SettingsRecorder;
+        player.setRecogniserFactory([recorder](int, int) { return recorder; });
+        player.applyTrackingKind(player.getTrackingKind(), player.getLowestNote(), true);
+        return recorder;
+    }
 };
 
 // An instrument that sounds a constant and keeps what the last block handed it: the note-ons, where the
@@ -449,9 +458,7 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(SettingInfo::find(c.code)->name) + " " + std::to_string(c.value));
-        juce::ReferenceCountedObjectPtr<SettingsRecorder> recorder = new SettingsRecorder;
-        player->setRecogniserFactory([&](int, int) { return recorder; });
-        player->applyTrackingKind(player->getTrackingKind(), player->getLowestNote(), true);
+        const auto recorder = SettingsRecorder::install(*player);
         ASSERT_EQ(player->getRecognitionProcessor().get(), recorder.get());
         // The recogniser holds what the settings say, the case's setting another value than its own.
         f.controller->setPitchBendType(1);
@@ -534,9 +541,7 @@ TEST_F(Started, AHostValueAppliedLateNeverOverwritesTheNewerOneABlockWasSetFor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(SettingInfo::find(c.code)->name);
-        juce::ReferenceCountedObjectPtr<SettingsRecorder> recorder = new SettingsRecorder;
-        player->setRecogniserFactory([&](int, int) { return recorder; });
-        player->applyTrackingKind(player->getTrackingKind(), player->getLowestNote(), true);
+        const auto recorder = SettingsRecorder::install(*player);
         ASSERT_EQ(player->getRecognitionProcessor().get(), recorder.get());
         f.controller->setPitchBendType(1);
         f.controller->setPitchBendRange(2);
