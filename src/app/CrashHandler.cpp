@@ -117,7 +117,9 @@ void CrashHandler::install(ReportFunction report)
 
     struct sigaction action = {};
     action.sa_sigaction = handleSignal;
-    action.sa_flags = SA_SIGINFO;
+    // On the thread's own signal stack where it has one (see SignalStack): a thread that overflowed its
+    // stack has no room left on it for the handler.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < numHandled; ++i)
         sigaction(handledSignals[i], &action, &previous[i]);

@@ -1,6 +1,7 @@
 #include "audio/JuceAudioSystem.h"
 
 #include "core/AudioThreads.h"
+#include "core/SignalStack.h"
 #include "dsp/DspHelpers.h"
 #include "processing/Processor2.h"
 
@@ -145,6 +146,8 @@ void JuceAudioSystem::setMidiOutput(MidiOutputDevice::Ptr device)
 
 void JuceAudioSystem::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
+    // A signal stack waits for the device's thread, which takes it at its first block.
+    SignalStack::prepare(1);
     runningDevice = device;
     {
         const juce::SpinLock::ScopedLockType lock(midiSendLock);
@@ -185,6 +188,7 @@ void JuceAudioSystem::audioDeviceIOCallbackWithContext(const float* const* input
                                                        const juce::AudioIODeviceCallbackContext&)
 {
     AudioThreads::noteCurrent();
+    SignalStack::useOnThisThread();
     // Waits in steps of at most 100 ms while a client is being added or removed.
     const juce::ScopedReadLock lock(clientLock);
 

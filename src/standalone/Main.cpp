@@ -1,4 +1,5 @@
 // The program entry of the standalone program.
+#include "core/SignalStack.h"
 #include "standalone/TonverraApplication.h"
 
 #include <cstdio>
@@ -9,6 +10,8 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 int main(int argc, char* argv[])
 {
+    // The message thread runs hosted plug-ins' code: a stack overflow there is reported and blamed too.
+    SignalStack::prepareAndUseOnThisThread();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main(argc, (const char**)argv);
     // Everything is saved and closed by now. What remains would run the loaded libraries' destructors,

@@ -3,6 +3,8 @@
 
 #include "audio/JuceAudioSystem.h"
 #include "audio/RecordingClient.h"
+#include "core/SignalStack.h"
+#include "hosting/PluginRestoreGuard.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/OfflineAudioDevice.h"
 
@@ -11,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -58,7 +62,8 @@ enum class Crash
     ourWorker,
     threadOutlivingItsPlugin,
     audioThread,
-    systemLibraryThread
+    systemLibraryThread,
+    stackOverflowInAPlugin
 };
 
 // Runs in the child: the report writes the crashing thread's line to the report file, then the crash.
@@ -67,6 +72,8 @@ void crashAs(const juce::File& report, Crash crash)
     reportDescriptor = ::open(report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     CrashHandler::install([](int) { CrashHandler::writeThreadLine(reportDescriptor); });
+    // As the program's message thread has.
+    SignalStack::prepareAndUseOnThisThread();
     switch (crash)
     {
     case Crash::messageThread:
@@ -83,6 +90,10 @@ void crashAs(const juce::File& report, Crash crash)
                                         : crash == Crash::pluginsOpenedCoreLibraryThread ? "fx_opencore"
                                                                                          : "fx_badchunk"))
             plugin->setStateInformation("BAD!", 4);
+        break;
+    case Crash::stackOverflowInAPlugin:
+        if (auto plugin = hostedFixture("fx_overflow"))
+            plugin->setStateInformation("SETC", 4);
         break;
     case Crash::threadOutlivingItsPlugin:
         // Its thread, started at the resume, runs on after the plug-in is closed and its library unloaded.
@@ -140,7 +151,8 @@ bool endedByTheCrash(int status)
 
 // The crash report's thread line says what the crashing thread is, beside its id and name, so that a
 // report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart. A
-// plug-in's thread is one that runs its code, also the code of a library the plug-in brought with it.
+// plug-in's thread is one that runs its code, also the code of a library the plug-in brought with it; also
+// where the plug-in's code overflowed the thread's stack.
 TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
 {
     const struct
@@ -157,6 +169,7 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         {Crash::threadOutlivingItsPlugin, "Thread: thread, in the unloaded plug-in fx_outlive.so (id "},
         {Crash::audioThread, "Thread: audio thread (id "},
         {Crash::systemLibraryThread, "Thread: thread of a system library (id "},
+        {Crash::stackOverflowInAPlugin, "Thread: message thread, in the plug-in fx_overflow.so (id "},
     };
     for (const auto& c : cases)
     {
@@ -171,5 +184,53 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
             EXPECT_TRUE(line.contains(", named TnWorker)")) << line;
         }
     }
+}
+
+// Runs in the child: a plug-in overflows the message thread's stack; the whole crash report (the crash
+// record's look-up, the thread line, the backtrace) runs on the signal stack, which was filled with a mark
+// beforehand, and then writes how much of it the report and the kernel's signal frame took.
+void overflowAndMeasure(const juce::File& report)
+{
+    reportDescriptor = ::open(report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    juce::PropertySet settings;
+    PluginRestoreGuard guard(
+        settings, [] { return true; }, report.getParentDirectory());
+    SignalStack::prepareAndUseOnThisThread();
+    static stack_t stack;
+    sigaltstack(nullptr, &stack);
+    std::memset(stack.ss_sp, 0x5a, stack.ss_size);
+    CrashHandler::install(
+        [](int)
+        {
+            PluginRestoreGuard::recordFatalSignal();
+            CrashHandler::writeThreadLine(reportDescriptor);
+            CrashHandler::writeBacktrace(reportDescriptor);
+            size_t untouched = 0;
+            while (untouched < stack.ss_size && static_cast<const char*>(stack.ss_sp)[untouched] == 0x5a)
+                ++untouched;
+            char figure[32];
+            const int length =
+                std::snprintf(figure, sizeof(figure), "\nused %zu\n", stack.ss_size - untouched);
+            (void)!::write(reportDescriptor, figure, (size_t)length);
+        });
+    if (auto plugin = hostedFixture("fx_overflow"))
+        plugin->setStateInformation("SETC", 4);
+    std::_Exit(3);
+}
+
+// The report of a crash needs a small part of the signal stack, which leaves room for a kernel's larger
+// signal frame and for a report that grows.
+TEST(CrashHandlerDeathTest, TheReportNeedsLittleOfTheSignalStack)
+{
+    const juce::TemporaryFile report;
+    EXPECT_EXIT(overflowAndMeasure(report.getFile()), endedByTheCrash, "");
+    const auto text = report.getFile().loadFileAsString();
+    ASSERT_TRUE(text.contains("\nused ")) << text;
+    const auto used = text.fromLastOccurrenceOf("\nused ", false, false).getLargeIntValue();
+    std::printf("The crash report used %lld of the signal stack's %zu bytes.\n", (long long)used,
+                SignalStack::size);
+    EXPECT_GT(used, 0);
+    EXPECT_LT(used, (juce::int64)SignalStack::size / 2);
 }
 } // namespace

@@ -122,7 +122,8 @@ void expectNextStarts(const ProgramHome& home,
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
 // the hand-over of its state itself, on a worker it restores on (in its own file, or in the core library
 // its file is linked to), on a loader it leaves running after the hand-over returned, in its audio callback
-// with the state it took, on a thread of a core library it loaded later from below its folder. The next
+// with the state it took, on a thread of a core library it loaded later from below its folder; and where
+// it overflowed the stack of the thread it ran on, in the hand-over or in its audio callback. The next
 // starts come up without it, the first one says which plug-in it was and what it was doing, and the project
 // keeps the choice and the state for the day it is chosen again.
 TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAgain)
@@ -138,6 +139,7 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
         const char* crashingThread; // as the crash report names it
         juce::String told;
         bool plays;
+        const char* state = "BAD!";
     } plugins[] = {
         {"fx_badchunk", "TN Bad Chunk", "Thread: message thread, in the plug-in fx_badchunk.so (id ",
          restoring, false},
@@ -151,17 +153,22 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
          " crashed Tonverra while it played (in its audio processing)", true},
         {"fx_latecore", "TN Late Core", "Thread: thread of the plug-in fx_latecore.so (id ",
          " crashed Tonverra on a thread of its own (a loader it left running, say)", false},
+        // Its stack overflowed: the handler runs on the thread's signal stack.
+        {"fx_overflow", "TN Overflow", "Thread: message thread, in the plug-in fx_overflow.so (id ",
+         restoring, false, "SETC"},
+        {"fx_overflow", "TN Overflow", "Thread: audio thread, in the plug-in fx_overflow.so (id ",
+         " crashed Tonverra while it played (in its audio processing)", true, "PLAY"},
     };
     for (const auto& plugin : plugins)
     {
-        SCOPED_TRACE(plugin.fixture);
+        SCOPED_TRACE(juce::String(plugin.fixture) + " with the state " + plugin.state);
         if (plugin.plays && !server.exists())
         {
             ADD_FAILURE() << "no JACK server to play on";
             continue;
         }
         const juce::String identifier = juce::String(plugin.name) + " (VST)";
-        ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock("BAD!", 4));
+        ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock(plugin.state, 4));
         if (plugin.plays)
         {
             ASSERT_TRUE(home.playOnJack());

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+// A stack of its own for the crash handler on a thread, so that a thread that overflowed its stack is
+// still reported: the kernel runs a handler installed with SA_ONSTACK on the thread's alternate signal
+// stack, and a thread has none until it is given one. Stacks are mapped beforehand, with a guard page below
+// each (an overflow inside the handler faults there and ends the process rather than write over other
+// memory), and taken by a thread without allocation or lock; the stack of a thread that ended is taken
+// again by the next thread that asks.
+//
+// Threading: prepare on any thread that may map memory (not an audio thread); useOnThisThread on any
+// thread, lock-free and without allocation, an audio thread included.
+namespace SignalStack
+{
+/** The room the handler has on each thread, above the guard page. */
+constexpr size_t size = 64 * 1024;
+
+/** Makes sure that at least count stacks wait to be taken. */
+void prepare(int count);
+
+/** Gives the calling thread a prepared stack unless it has an alternate signal stack already (one of
+    ours, or a library's own); false when it has none and none waits. One system call once it has one. */
+bool useOnThisThread();
+
+/** prepare(1), then useOnThisThread(): for a thread that may map memory. */
+bool prepareAndUseOnThisThread();
+} // namespace SignalStack
