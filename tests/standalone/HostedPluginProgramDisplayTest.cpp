@@ -122,7 +122,8 @@ void expectNextStarts(const ProgramHome& home,
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
 // the hand-over of its state itself, on a worker it restores on (in its own file, or in the core library
 // its file is linked to), on a loader it leaves running after the hand-over returned, in its audio callback
-// with the state it took, on a thread of a core library it loaded later from below its folder; and where
+// with the state it took, on a thread of a core library it loaded later from below its folder or from a
+// folder beside it; and where
 // it overflowed the stack of the thread it ran on, in the hand-over or in its audio callback. The next
 // starts come up without it, the first one says which plug-in it was and what it was doing, and the project
 // keeps the choice and the state for the day it is chosen again.
@@ -152,6 +153,9 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
         {"fx_playcrash", "TN Play Crash", "Thread: audio thread, in the plug-in fx_playcrash.so (id ",
          " crashed Tonverra while it played (in its audio processing)", true},
         {"fx_latecore", "TN Late Core", "Thread: thread of the plug-in fx_latecore.so (id ",
+         " crashed Tonverra on a thread of its own (a loader it left running, say)", false},
+        // Its core, loaded later by its own thread from a folder beside its own.
+        {"vst/fx_sidecore", "TN Side Core", "Thread: thread of the plug-in fx_sidecore.so (id ",
          " crashed Tonverra on a thread of its own (a loader it left running, say)", false},
         // Its stack overflowed: the handler runs on the thread's signal stack.
         {"fx_overflow", "TN Overflow", "Thread: message thread, in the plug-in fx_overflow.so (id ",
