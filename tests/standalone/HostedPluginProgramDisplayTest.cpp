@@ -193,6 +193,39 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
     }
 }
 
+// A plug-in whose file brings twenty libraries of its own from a folder beside its own: a crash on a thread
+// of the first or of the last of them is the plug-in's, and the next starts run without it.
+TEST(HostedPluginProgramDisplay, APluginCrashingInAnyOfItsManyLibrariesIsLeftOut)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String identifier = "TN Many Libs (VST)";
+    for (const char* crashing : {"1", "20"})
+    {
+        SCOPED_TRACE(crashing);
+        ProgramHome home("fx_manylibs", "TN Many Libs", juce::MemoryBlock("BAD!", 4));
+        home.extraEnvironment["TN_MANY_CRASH"] = crashing;
+        const auto state = home.projectValue("instrumentstate64");
+
+        ASSERT_NO_FATAL_FAILURE(
+            expectCrashingStart(home, "Thread: thread of the plug-in fx_manylibs.so (id "));
+
+        const auto checkStart = [&](const juce::String& log, bool first)
+        {
+            EXPECT_EQ(
+                log.contains("The plug-in " + identifier +
+                             " crashed Tonverra on a thread of its own (a loader it left running, say)" +
+                             leftOutUntilChosen),
+                first)
+                << log;
+            EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
+            EXPECT_EQ(home.projectValue("instrumentstate64"), state);
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
+        };
+        ASSERT_NO_FATAL_FAILURE(expectNextStarts(home, checkStart));
+    }
+}
+
 // The instrument and the effect share a core library their files are both linked to. A crash in it that a
 // frame of the effect's own file called is the effect's alone; one on a thread of the core's own, which
 // nothing tells apart, leaves both out rather than crash at the next start again. Either way the next

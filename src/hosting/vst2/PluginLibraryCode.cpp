@@ -16,15 +16,24 @@
 
 namespace
 {
-constexpr int maxLibraries = 16;   // a plug-in's file and the libraries it brought
 constexpr int maxProgramFiles = 8; // the program's own libraries in a plug-in's folder, told by inode
+
+// A plug-in's libraries, in blocks that are only added, each filled before it counts, so that a signal
+// handler walks whole ranges without a lock; a block is made outside the handler, as a library is noted,
+// and stays for the slot's next plug-in. A plug-in whose editor brings a toolkit brings dozens.
+struct LibraryBlock
+{
+    static constexpr int size = 16;
+    LibraryCode code[size];
+    std::atomic<LibraryBlock*> next{nullptr};
+};
 
 struct Slot
 {
     std::atomic<bool> inUse{false};
     std::atomic<bool> unloaded{false}; // the library went, its ranges and name are kept for the report
     std::atomic<int> numLibraries{0};
-    LibraryCode code[maxLibraries];
+    LibraryBlock libraries;
     char name[256] = {};
     std::atomic<bool> hosted{false};
     char hostedAs[1024] = {};
@@ -45,24 +54,38 @@ struct Slot
         return true;
     }
 
+    /** The library at index, below numLibraries: the plug-in's own file first. */
+    const LibraryCode& library(int index) const
+    {
+        const LibraryBlock* block = &libraries;
+        for (; index >= LibraryBlock::size; index -= LibraryBlock::size)
+            block = block->next.load();
+        return block->code[index];
+    }
+
     bool contains(const void* address) const
     {
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (code[i].contains(address))
+            if (library(i).contains(address))
                 return true;
         return false;
     }
     // Libraries are only added, each before it counts, so that a signal handler reads whole ranges.
-    void addLibrary(const LibraryCode& library)
+    void addLibrary(const LibraryCode& code)
     {
         const int count = numLibraries.load();
-        if (count >= maxLibraries)
-            return;
         for (int i = 0; i < count; ++i)
-            if (code[i].sameAs(library))
+            if (library(i).sameAs(code))
                 return;
-        code[count] = library;
+        LibraryBlock* block = &libraries;
+        for (int index = count; index >= LibraryBlock::size; index -= LibraryBlock::size)
+        {
+            if (block->next.load() == nullptr)
+                block->next.store(new LibraryBlock);
+            block = block->next.load();
+        }
+        block->code[count % LibraryBlock::size] = code;
         numLibraries.store(count + 1);
     }
 };
@@ -79,7 +102,7 @@ bool isAnyPluginsCode(const LibraryCode& code)
 {
     for (const auto& slot : slots)
         for (int l = 0; l < slot.numLibraries.load(); ++l)
-            if (slot.inUse.load() && slot.code[l].sameAs(code))
+            if (slot.inUse.load() && slot.library(l).sameAs(code))
                 return true;
     return false;
 }
@@ -260,8 +283,8 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     for (const auto& other : slots)
         if (&other != &slot && std::strcmp(other.name, slot.name) == 0)
             for (int l = 1; l < other.numLibraries.load(); ++l)
-                if (LibraryCode::containing(other.code[l].start()).sameAs(other.code[l]))
-                    slot.addLibrary(other.code[l]);
+                if (LibraryCode::containing(other.library(l).start()).sameAs(other.library(l)))
+                    slot.addLibrary(other.library(l));
     slot.hosted.store(false);
     slot.inUse.store(true);
     return free;
@@ -303,7 +326,7 @@ void PluginLibraryCode::setHostedName(const void* addressInLibrary, const juce::
 {
     const std::lock_guard<std::mutex> lock(changeLock);
     for (auto& slot : slots)
-        if (slot.inUse.load() && slot.numLibraries.load() > 0 && slot.code[0].contains(addressInLibrary))
+        if (slot.inUse.load() && slot.numLibraries.load() > 0 && slot.library(0).contains(addressInLibrary))
         {
             // Taken back before it changes, so that a signal handler never reads half a name.
             slot.hosted.store(false);
@@ -331,7 +354,7 @@ int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, int*
     {
         uint64_t own = 0;
         for (int s = 0; s < numSlots; ++s)
-            if ((candidates & ((uint64_t)1 << s)) != 0 && slots[s].code[0].contains(addresses[i]))
+            if ((candidates & ((uint64_t)1 << s)) != 0 && slots[s].library(0).contains(addresses[i]))
                 own |= (uint64_t)1 << s;
         if (own != 0)
             candidates = own;

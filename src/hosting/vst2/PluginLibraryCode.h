@@ -8,7 +8,7 @@
 // crash handler can name the plug-in whose code a crashing thread runs (see LibraryCode). A plug-in's code
 // is its own file and every library that came into the process with it: those its file needs (a thin VST
 // file linked to its own core library), those it loads itself while the host calls it or, in the standalone
-// program, whenever its code loads one (see PluginLoads), and any library
+// program, whenever its code loads one (see PluginLoads), as many as it brings, and any library
 // loaded from its folder or below it that the program had not loaded itself, whenever and by whichever
 // thread (found at the crash in the kernel's list of mappings). A library another plug-in brought counts
 // for this one too when its file needs it. A library the program had loaded before is nobody's, as it is
