@@ -83,9 +83,13 @@ void SignalStack::prepare(int count)
 
 bool SignalStack::useOnThisThread()
 {
+    // Asked at each block: a system call costs microseconds on some kernels (a sandbox's, say).
+    static thread_local bool hasOne = false;
+    if (hasOne)
+        return true;
     stack_t current = {};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
-        return true;
+        return hasOne = true;
     const long self = currentThreadId();
     for (int attempt = 0; attempt < 2; ++attempt)
     {
@@ -98,7 +102,7 @@ bool SignalStack::useOnThisThread()
             stack.ss_sp = entry.stack.load();
             stack.ss_size = size;
             if (::sigaltstack(&stack, nullptr) == 0)
-                return true;
+                return hasOne = true;
             entry.owner.store(waiting);
             return false;
         }

@@ -10,7 +10,8 @@
 // again by the next thread that asks.
 //
 // Threading: prepare on any thread that may map memory (not an audio thread); useOnThisThread on any
-// thread, lock-free and without allocation, an audio thread included.
+// thread, lock-free and without allocation, an audio thread included (in the program: in a shared library
+// the loader may allocate a thread's thread-local block at its first call).
 namespace SignalStack
 {
 /** The room the handler has on each thread, above the guard page. */
@@ -20,7 +21,7 @@ constexpr size_t size = 64 * 1024;
 void prepare(int count);
 
 /** Gives the calling thread a prepared stack unless it has an alternate signal stack already (one of
-    ours, or a library's own); false when it has none and none waits. One system call once it has one. */
+    ours, or a library's own); false when it has none and none waits. A thread-local read once it has one. */
 bool useOnThisThread();
 
 /** prepare(1), then useOnThisThread(): for a thread that may map memory. */
