@@ -34,6 +34,9 @@ void setHostedName(const void* addressInLibrary, const juce::String& name);
     in one (for a stack's return addresses, the innermost plug-in; of code several share, the first of
     those findOwners tells), or -1; only slots with a hosted name when hostedOnly. */
 int find(void* const* addresses, int numAddresses, bool hostedOnly = false);
+/** As find, but only by the noted code, without the kernel's list of mappings: cheap enough for every
+    library load (see PluginLoads). */
+int findNoted(void* const* addresses, int numAddresses);
 /** Async-signal-safe: the hosted plug-ins whose code a crashing stack's addresses run through, at most
     maxOwners of them, into owners; how many. The innermost plug-in code decides; where several plug-ins
     share it, a deeper frame in one's own file tells whose it is, and when nothing does, it is all of

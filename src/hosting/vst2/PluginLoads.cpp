@@ -14,7 +14,7 @@ void* PluginLoads::open(const char* file, int mode, Load load)
         return load(file, mode);
     void* frames[64];
     const int count = backtrace(frames, 64);
-    const int caller = PluginLibraryCode::find(frames, count);
+    const int caller = PluginLibraryCode::findNoted(frames, count);
     if (caller < 0)
         return load(file, mode);
     const auto before = LoadedLibraries::now();
