@@ -2,6 +2,7 @@
 
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
+#include "core/SignalStack.h"
 #include "core/Utf8.h"
 #include "hosting/WordSize.h"
 #include "platform/TaskOwnTime.h"
@@ -186,6 +187,7 @@ void TNCustomScanner::endChild()
 
 void TNCustomScanner::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     // Keeps the last byte the child writes, until the child has ended and its output is read.
     for (;;)
     {

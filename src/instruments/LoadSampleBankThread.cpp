@@ -1,5 +1,6 @@
 #include "instruments/LoadSampleBankThread.h"
 
+#include "core/SignalStack.h"
 #include "instruments/SamplerSynth.h"
 
 LoadSampleBankThread::LoadSampleBankThread(SamplerSynth* target, Source bankSource)
@@ -19,6 +20,7 @@ LoadSampleBankThread::~LoadSampleBankThread()
 
 void LoadSampleBankThread::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     if (sampler == nullptr || source == nullptr)
         return;
     bank = source([this] { return threadShouldExit(); });

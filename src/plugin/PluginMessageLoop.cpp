@@ -1,6 +1,7 @@
 #include "plugin/PluginMessageLoop.h"
 
 #include "app/update/TextDownload.h"
+#include "core/SignalStack.h"
 #include "plugin/FrameworkDisplay.h"
 #include "plugin/ProcessExitGate.h"
 
@@ -100,6 +101,7 @@ void runTasks()
 
 void runOwnThread()
 {
+    SignalStack::prepareAndUseOnThisThread();
     while (!state.stopping.load())
     {
         {

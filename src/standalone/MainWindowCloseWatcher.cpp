@@ -3,6 +3,7 @@
 
 #include "standalone/MainWindowCloseWatcher.h"
 
+#include "core/SignalStack.h"
 #include "standalone/DisplayLossQuit.h"
 #include "standalone/QuitWatchdog.h"
 
@@ -60,6 +61,7 @@ MainWindowCloseWatcher::~MainWindowCloseWatcher()
 
 void MainWindowCloseWatcher::watch()
 {
+    SignalStack::prepareAndUseOnThisThread();
     CloseMessage wanted{(Window)window, (Atom)protocolsAtom, (Atom)deleteAtom};
     // Once the close is taken or the display is gone, the thread stops looking but stays until it is
     // stopped: the watchdog may end the process meanwhile, and a thread that ended unjoined would be left

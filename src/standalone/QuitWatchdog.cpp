@@ -1,5 +1,6 @@
 #include "standalone/QuitWatchdog.h"
 
+#include "core/SignalStack.h"
 #include "platform/TaskOwnTime.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ bool waitForArming()
 
 void watch(int graceMs)
 {
+    SignalStack::prepareAndUseOnThisThread();
     while (!waitForArming())
         QuitWatchdog::millisecondsSinceBeat();
     for (;;)
@@ -81,6 +83,7 @@ void watch(int graceMs)
     std::thread(
         [&saved, &saver]
         {
+            SignalStack::prepareAndUseOnThisThread();
             saver = callingThread();
             runSaver();
             saved = true;

@@ -1,5 +1,7 @@
 #include "app/midiout/FindMIDIDevicesThread.h"
 
+#include "core/SignalStack.h"
+
 FindMIDIDevicesThread::FindMIDIDevicesThread(MidiOutputDeviceProvider& provider)
     : juce::Thread("FindMIDIDevicesThread"), provider(provider)
 {
@@ -31,6 +33,7 @@ void FindMIDIDevicesThread::stop()
 
 void FindMIDIDevicesThread::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     while (keepRunning)
     {
         wakeUp.wait(-1);

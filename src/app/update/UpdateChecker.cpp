@@ -2,6 +2,7 @@
 
 #include "app/update/UpdateDocument.h"
 #include "app/update/UpdateVersion.h"
+#include "core/SignalStack.h"
 
 UpdateChecker::UpdateChecker() : juce::Thread("UpdateChecker") {}
 
@@ -36,6 +37,7 @@ bool UpdateChecker::startCheck()
 
 void UpdateChecker::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     const juce::URL url(updateUrl);
     if (url.toString(true).isEmpty() || !TextDownload::isFetchable(url))
         postFailure("Update URL is not well formed: " + updateUrl);

@@ -1,5 +1,7 @@
 #include "ui/editors/ScriptBuildJob.h"
 
+#include "core/SignalStack.h"
+
 ScriptBuildJob::ScriptBuildJob(juce::Component* ownerComponent, const juce::String& message,
                                std::function<void()> jobToRun)
     : TNThreadWithAlertWindow(ownerComponent, "Please wait", message, "Hide"), job(std::move(jobToRun))
@@ -19,5 +21,6 @@ void ScriptBuildJob::start()
 
 void ScriptBuildJob::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     job();
 }

@@ -1,5 +1,6 @@
 #include "ui/plugins/PluginScanDialog.h"
 
+#include "core/SignalStack.h"
 #include "hosting/PluginValidation.h"
 
 PluginScanDialog::PluginScanDialog(juce::Component* owner, const juce::String& executable, ScanControl* c,
@@ -21,6 +22,7 @@ bool PluginScanDialog::shouldCancel()
 
 void PluginScanDialog::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     juce::Thread::sleep(250);
     if (shouldCancel())
         return;
@@ -49,5 +51,6 @@ bool AddPluginDialog::shouldCancel()
 
 void AddPluginDialog::run()
 {
+    SignalStack::prepareAndUseOnThisThread();
     errorText = addSinglePluginFile(helperExecutable, this, file, found);
 }
