@@ -27,7 +27,7 @@ void throughPluginLoads(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        void* handle = PluginLoads::open(loaded, RTLD_NOW, &dlopen);
+        void* handle = PluginLoads::open(loaded, RTLD_NOW, &dlopen, nullptr);
         benchmark::DoNotOptimize(handle);
         dlclose(handle);
     }

@@ -8,5 +8,5 @@
 extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode)
 {
     static const auto load = reinterpret_cast<PluginLoads::Load>(dlsym(RTLD_NEXT, "dlopen"));
-    return PluginLoads::open(file, mode, load);
+    return PluginLoads::open(file, mode, load, __builtin_return_address(0));
 }

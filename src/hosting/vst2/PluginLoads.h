@@ -10,7 +10,8 @@ namespace PluginLoads
 {
 using Load = void* (*)(const char* file, int mode);
 
-/** Loads file through load (the C library's dlopen); what it brought into the process becomes the code of
-    the plug-in whose code runs innermost on the calling thread's stack, if any does. */
-void* open(const char* file, int mode, Load load);
+/** Loads file through load (the C library's dlopen) as the code at caller asked for it (a bare name is
+    looked for in caller's run path first); what it brought into the process becomes the code of the
+    plug-in whose code runs innermost on the calling thread's stack, if any does. */
+void* open(const char* file, int mode, Load load, const void* caller);
 } // namespace PluginLoads
