@@ -10,6 +10,12 @@
 # a time on one display). Logs stay in build/artefacts/busy-check/; the exit status is 1 when any failed.
 # Example: tools/busy-check.sh -c 16 -f '-*Display.*' build/tests/tests_plugin build/tests/tests_hosting
 set -uo pipefail
+# A shell started in the background from a script ignores SIGINT and can never trap it: the check starts
+# itself again with the default handling, so that an interrupt ends it, and its copies, wherever it runs.
+if [ -z "${TN_BUSY_CHECK_SIGNALS_RESET:-}" ]; then
+  TN_BUSY_CHECK_SIGNALS_RESET=1 exec env --default-signal=INT,TERM,HUP bash "$0" "$@"
+fi
+unset TN_BUSY_CHECK_SIGNALS_RESET
 root=$(cd "$(dirname "$0")/.." && pwd)
 copies=16
 rounds=3
@@ -35,25 +41,46 @@ busy=()
 displays=()
 copy_groups=()
 places=()
-# An interrupted check ends its copies too: left running without their displays, they would log false
-# failures. A copy whose program does not end on SIGTERM gets SIGKILL after five seconds.
-cleanup() {
-  trap - EXIT INT TERM HUP
-  disown -a # no notice for each job that is ended here
+# Every process a copy starts carries this run's mark in its environment, also one that a test started in
+# a process group or session of its own, or whose parent has ended: the copies' processes are found by it.
+mark=$$.$(date +%s%N)
+copy_processes() {
+  grep -lzx -- "TN_BUSY_CHECK_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+}
+# Ends what is left of the copies: SIGTERM first, and SIGKILL after five seconds to what has not ended
+# (again, for what is started meanwhile).
+end_copies() {
   for group in "${copy_groups[@]}"; do
     kill -TERM -- "-$group" 2>/dev/null || true
+  done
+  for pid in $(copy_processes); do
+    kill -TERM "$pid" 2>/dev/null || true
   done
   for _ in $(seq 50); do
     running=0
     for group in "${copy_groups[@]}"; do
       kill -0 -- "-$group" 2>/dev/null && running=1
     done
+    [ -n "$(copy_processes)" ] && running=1
     [ "$running" = 0 ] && break
     sleep 0.1
   done
   for group in "${copy_groups[@]}"; do
     kill -KILL -- "-$group" 2>/dev/null || true
   done
+  for _ in $(seq 20); do
+    left=$(copy_processes)
+    [ -z "$left" ] && break
+    kill -KILL $left 2>/dev/null || true
+    sleep 0.1
+  done
+}
+# An interrupted or ended check leaves no process of its copies: left running without their displays,
+# they would log false failures, or keep a core busy for good.
+cleanup() {
+  trap - EXIT INT TERM HUP
+  disown -a # no notice for each job that is ended here
+  end_copies
   for pid in "${busy[@]}" "${displays[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
@@ -95,6 +122,7 @@ for round in $(seq "$rounds"); do
       # In the foreground of its copy's group, the program stays in that group; it reads nothing.
       (
         export HOME=$place/home TMPDIR=$place/tmp DISPLAY=":${display_numbers[$((copy - 1))]}"
+        export TN_BUSY_CHECK_MARK=$mark
         unset TN_JACK_TEST_SERVER
         timeout --foreground 1800 "$program" --gtest_filter="$filter" </dev/null \
           >"$logs/$name.$round.$copy.log" 2>&1
@@ -104,8 +132,9 @@ for round in $(seq "$rounds"); do
       copy_groups+=($!)
     done
     wait "${copy_groups[@]}"
-    # Ended and reaped: their ids may be another's by now.
+    # Ended and reaped: their ids may be another's by now. What their tests left running goes now.
     copy_groups=()
+    end_copies
     places=()
     failed=$(grep -l -v '^0$' "$logs/$name.$round".*.status 2>/dev/null | wc -l)
     echo "round $round, $name: $failed of $copies copies failed"
