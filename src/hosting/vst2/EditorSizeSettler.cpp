@@ -35,12 +35,16 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, S
         lastInHold = size;
         return std::nullopt;
     }
+    // A plug-in that flips goes on asking without a pause. Once it has been quiet, the next loop may be a
+    // user's quick zoom steps: it is judged by what the plug-in does in it.
+    if (!soonAfter(lastRequest, now))
+        flips = false;
     holding = false;
     lastInHold.reset();
     lastRequest = now;
 
     // Given the last size it asked for as a loop went quiet, it asks at once to return to the loop's other:
-    // it flips by itself. This loop and any later one end at the larger.
+    // it flips by itself. Its loops end at the larger for as long as it goes on without a pause.
     const auto sinceQuietTake = quietTake ? now.turn - quietTake->when.turn : -1;
     const bool flipsBack = sinceQuietTake >= 1 && sinceQuietTake <= loopTurns &&
                            isLoopSize(quietTake->size) && isLoopSize(size) && size != quietTake->size;

@@ -17,7 +17,8 @@
 //   The editor takes the larger of that size and its own and holds it, following no request until the
 //   plug-in has been quiet for a moment; then it takes the last size the plug-in asked for, and follows
 //   again. A plug-in that answers that size at once by asking for the loop's other flips by itself: its
-//   loops end at the larger. A user's zoom comes seconds apart, a loop many times a second.
+//   loops end at the larger until it has been quiet for a moment. A user's zoom comes seconds apart, a
+//   loop many times a second.
 // "Soon after a take" counts in the plug-in's idle turns as well as in time: on a loaded machine a plug-in
 // answers a resize at its next turn, which can come seconds later.
 //
@@ -80,5 +81,5 @@ private:
     std::array<Size, 2> loop{};        // the sizes the plug-in went back and forth between as the hold began
     std::optional<Size> lastInHold;    // the last size it asked for in the hold, unless the editor took it
     std::optional<Exchange> quietTake; // the size taken as the last hold ended, until the next request
-    bool flips = false;                // it answered such a size by returning to the loop's other
+    bool flips = false; // it answered such a size by returning to the loop's other, and has not paused since
 };
