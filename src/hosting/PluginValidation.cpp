@@ -6,7 +6,8 @@
 
 namespace
 {
-constexpr int folderScanLimitPerFileMs = 10000;
+// How long a plug-in file may take to open in its child, in the child's own time.
+constexpr int limitPerFileMs = 10000;
 
 const char* const neverScanned[] = {"AUAudioFilePlayer",
                                     "AUBandpass",
@@ -51,6 +52,18 @@ struct ScanningList
     TNCustomScanner* scanner;
 };
 
+// Why a file's child counts as hung, not crashed, as the plug-in was opened.
+juce::String whyHung()
+{
+    return "it did not answer within " + juce::String(limitPerFileMs / 1000) + " s and was ended";
+}
+
+// A file the user chose is named by its file name, as it is written.
+juce::String fileNameOf(const juce::String& file)
+{
+    return juce::File::isAbsolutePath(file) ? juce::File(file).getFileName() : file;
+}
+
 // A cancelled scan reports nothing, whatever step it ended.
 bool cancelled(ScanControl* control)
 {
@@ -66,7 +79,7 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
         return cancelled(control) ? juce::String() : "Invalid Executable: " + why;
 
     VSTPluginFormat format;
-    ScanningList local(helperExecutable, control, -1);
+    ScanningList local(helperExecutable, control, limitPerFileMs);
     juce::OwnedArray<juce::PluginDescription> found;
     local.list.scanAndAddFile(file, false, found, format);
     local.list.clearBlacklistedFiles();
@@ -74,15 +87,17 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
     const char result = local.scanner->getResultByte();
     if (result != '2' && control != nullptr && control->shouldCancel())
         return {};
+    const auto name = fileNameOf(file);
     if (result == '1')
     {
         const auto reason = local.scanner->getFailureReason();
-        const auto name = juce::File::isAbsolutePath(file) ? juce::File(file).getFileName() : file;
         return "Failed to load plugin \"" + name + "\"" +
                (reason.isNotEmpty() ? ": " + reason : juce::String());
     }
+    if (result == '0' && local.scanner->hungAtLatestFile())
+        return "Plugin \"" + name + "\" hung when opening: " + whyHung();
     if (result == '0')
-        return "Plugin crashed or was unresponsive";
+        return "Plugin crashed or was unresponsive: \"" + name + "\"";
     if (result == '3')
         return "Not a plugin: the file is a library without a VST plugin entry point";
     if (found.isEmpty())
@@ -104,7 +119,7 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
 
     const juce::FileSearchPath searchPath(getDefaultVstSearchPath() + ";" + folders.joinIntoString(";"));
     VSTPluginFormat format;
-    ScanningList local(helperExecutable, control, folderScanLimitPerFileMs);
+    ScanningList local(helperExecutable, control, limitPerFileMs);
     const int numFormats = 1;
 
     for (int i = 0; i < numFormats; ++i)
@@ -135,7 +150,11 @@ juce::String scanPluginFolders(const std::function<void(const juce::String&)>& s
                     const char result = local.scanner->getResultByte();
                     // A library that is no plug-in ('3') is passed over without a word.
                     if (result == '0')
+                    {
                         crashedFiles.add(name);
+                        if (local.scanner->hungAtLatestFile())
+                            failureReasons[name] = "Hung when opening: " + whyHung();
+                    }
                     else if (result == '1')
                     {
                         failedFiles.add(name);

@@ -12,20 +12,22 @@
 //
 // Threading: the scans run on a dialog's worker thread and block it while the children run.
 
-/** Why each file of a scan's failed list could not be loaded, as the system said; by full path. */
+/** Why each file of a scan's failed list could not be loaded, as the system said, and which files of its
+    crashed list hung rather than crashed; by full path. */
 using PluginFailureReasons = std::map<juce::String, juce::String>;
 
-/** Validates one file, without a time limit but cancellable; the empty text on success or cancel,
+/** Validates one file, 10 seconds at most, and cancellable; the empty text on success or cancel,
     else "Invalid Executable: " and how the helper failed, "Failed to load plugin" followed by the file's name
-   in quotes and the reason when the system gave one, "Plugin crashed or was unresponsive", the text that says
-   the file is not a plug-in, or "Unsupported plugin format". What it finds is added to target. */
+   in quotes and the reason when the system gave one, "Plugin crashed or was unresponsive" and the file's
+   name, a text that names the file and says it hung, the text that says the file is not a plug-in, or
+   "Unsupported plugin format". What it finds is added to target. */
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target);
 
 /** Validates every plug-in file below the default VST folders and folders, 10 seconds per file, and
     adds what it finds to target; reports its progress text to status (on the calling thread; the
     receiver hands it on under its own lock) and writes the files that could not be loaded, or crashed,
-    into the two lists, and why a file could not be loaded into failureReasons when the system said;
+    into the two lists, and why a file could not be loaded, or that it hung, into failureReasons;
     a library that is no plug-in (it has no VST entry point) goes in neither. The empty text, or
     "Invalid Executable: " and how the helper failed. A cancel ends the child of the file being validated at
    once. */

@@ -101,6 +101,7 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
 {
     resultByte = '0';
     failureReason.clear();
+    hung = false;
     ++filesExamined;
     if (!format.fileMightContainThisPluginType(fileOrIdentifier))
         return false;
@@ -115,7 +116,7 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
         return false;
 
     startThread();
-    waitForChild();
+    const auto wait = waitForChild();
 
     bool found = false;
     if (!isThreadRunning() && childProcess.hasEnded())
@@ -132,12 +133,13 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
     {
         endChild();
         resultByte = '0';
+        hung = wait == Wait::timedOut;
     }
     resultFile.deleteFile();
     return found;
 }
 
-void TNCustomScanner::waitForChild()
+TNCustomScanner::Wait TNCustomScanner::waitForChild()
 {
     // A cancel ends the wait at once, also within a time limit: the caller then ends the child. The limit
     // counts the time the child had, not its waits for a processor on a loaded machine.
@@ -145,10 +147,11 @@ void TNCustomScanner::waitForChild()
     while (!waitForThreadToExit(20))
     {
         if (control != nullptr && control->shouldCancel())
-            return;
+            return Wait::cancelled;
         if (timeoutMs >= 0 && spent.elapsedMs() >= timeoutMs)
-            return;
+            return Wait::timedOut;
     }
+    return Wait::ended;
 }
 
 bool TNCustomScanner::readResultFile(const juce::File& resultFile,

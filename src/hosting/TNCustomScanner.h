@@ -41,6 +41,8 @@ public:
 
     /** The last byte the child of the latest file wrote; '0' when it wrote none or was ended by force. */
     char getResultByte() const { return resultByte.load(); }
+    /** True when the child of the latest file hung: it had not ended within the time limit and was ended. */
+    bool hungAtLatestFile() const { return hung; }
     /** Why the child of the latest file found no plug-in, when it answered '1' and said why; else empty. */
     const juce::String& getFailureReason() const { return failureReason; }
     /** How many files have been handed to a child so far (or refused by the format's quick test). */
@@ -49,8 +51,15 @@ public:
     pid_t getLastChildId() const { return childProcess.getProcessId(); }
 
 private:
+    enum class Wait
+    {
+        ended,
+        cancelled,
+        timedOut
+    };
+
     void run() override;
-    void waitForChild();
+    Wait waitForChild();
     bool readResultFile(const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& result);
     static juce::String readFailureReason(const juce::File& resultFile);
     void endChild();
@@ -61,6 +70,7 @@ private:
     ProbeChildProcess childProcess;
     std::atomic<char> resultByte{(char)0xff};
     juce::String failureReason; // the worker's alone
+    bool hung = false;          // the worker's alone
     int filesExamined = 0;
 
     JUCE_DECLARE_NON_COPYABLE(TNCustomScanner)

@@ -12,6 +12,8 @@
 #include "ui/toolkit/ToolkitFixture.h"
 
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -390,10 +392,47 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
     auto* alert = dynamic_cast<TNAlertWindowImplementation*>(scan->getAlertWindow());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(titleOf(*alert), "Searching...");
+    // The dialog keeps its width from its first text on, whatever file it names; a long name is cut short on
+    // its one line.
+    std::set<std::pair<int, int>> widths; // of the box and of its text's area
+    int overflows = 0;
+    bool longNameSeen = false;
+    const auto look = [&]
+    {
+        widths.insert({alert->getBox()->getWidth(), alert->getAlert()->getWidth()});
+        const auto& text = *alert->getAlert();
+        overflows += text.getLayout().getNumLines() == 1 &&
+                             text.getLayout().getWidth() <= (float)text.getWidth() - 30.0f
+                         ? 0
+                         : 1;
+        if (!longNameSeen && text.getMessage().contains("a-synthesizer"))
+        {
+            longNameSeen = true;
+            writeSnapshot(snapshot(*window), "-scanning-long-name");
+            writeSnapshot(snapshot(*window, 2.0f), "-scanning-long-name@2x");
+        }
+    };
     // The hanging plug-in holds the scan for its ten seconds: time to see the progress.
-    ASSERT_TRUE(pumpUntil([&] { return alert->getAlert()->getMessage().startsWith("Scanning "); }, 20000));
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            look();
+            return alert->getAlert()->getMessage().startsWith("Scanning ");
+        },
+        20000));
     writeSnapshot(snapshot(*window), "-scanning");
-    ASSERT_TRUE(waitForDialog(scan));
+    writeSnapshot(snapshot(*window, 2.0f), "-scanning@2x");
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            if (scan->getAlertWindow() == nullptr)
+                return true;
+            look();
+            return false;
+        },
+        60000));
+    EXPECT_EQ(widths.size(), 1u) << "the dialog changed its width with its texts";
+    EXPECT_EQ(overflows, 0) << "a name ran past its line";
 
     juce::StringArray expected{"TN Test Effect", "TN Test Synth"};
     if (withDpf)
@@ -434,6 +473,31 @@ TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)
             ": Failed to load or Unsupported plugin format or not 64-bit: libtn_absent.so.1: cannot open "
             "shared object file: No such file or directory");
     EXPECT_TRUE(drawsWholeText(failedList->getExplanation())) << "the reason is cut short";
+    // A file name is shown in its own case: the explanation's face draws a small letter unlike its capital.
+    const auto letterBounds = [font = failedList->getExplanation().getFont()](const juce::String& letter)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, letter, 0.0f, 0.0f);
+        return glyphs.getBoundingBox(0, -1, true);
+    };
+    EXPECT_NE(letterBounds("a"), letterBounds("A"));
+    // The plug-in that hung is told as such; the one that crashed as crashed.
+    const struct
+    {
+        int row;
+        juce::String explanation, snapshotName;
+    } crashedRows[] = {
+        {1, "fx_crash.so: Crashed when opening", "-failed-crashed"},
+        {2, "fx_hang.so: Hung when opening: it did not answer within 10 s and was ended", "-failed-hung"},
+    };
+    for (const auto& row : crashedRows)
+    {
+        failedList->getList().selectRow(row.row);
+        snapshot(*window); // the row's paint tells the label, which shows it at its next paint
+        writeSnapshot(snapshot(*window), row.snapshotName);
+        writeSnapshot(snapshot(*window, 2.0f), row.snapshotName + "@2x");
+        EXPECT_EQ(failedList->getExplanation().getText(), row.explanation);
+    }
 
     auto persisted = namesInSetting(settings(), "plugins64");
     persisted.sort(true);
@@ -515,7 +579,7 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
     const auto dialogs = dialogsOn(*content);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(titleOf(*dialogs[0]), "Error");
-    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin crashed or was unresponsive");
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin crashed or was unresponsive: \"fx_crash.so\"");
     EXPECT_EQ(page.getKnownPlugins().getNumTypes(), 1);
 }
 

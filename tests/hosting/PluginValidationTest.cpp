@@ -304,7 +304,7 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
         {fixturePlugin("fx_synth"), "", 1},
         {fixturePlugin("fx_shell"), "", 3},
         {fixturePlugin("fx_printer"), "", 1},
-        {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive", 0},
+        {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive: \"fx_crash.so\"", 0},
         {fixturePlugin("fx_noentry"), "Not a plugin: the file is a library without a VST plugin entry point",
          0},
         // The file by its name, and why as the system says it.
@@ -315,7 +315,8 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
          "file or directory",
          0},
         // Refused by the format's quick test, so no child is started at all.
-        {scratch.script("readme.txt", "").getFullPathName(), "Plugin crashed or was unresponsive", 0},
+        {scratch.script("readme.txt", "").getFullPathName(),
+         "Plugin crashed or was unresponsive: \"readme.txt\"", 0},
     };
     TestScanControl control;
     for (const auto& c : cases)
@@ -383,12 +384,14 @@ TEST_F(PluginValidation, TheLastByteTheChildWritesCounts)
         // Longer than any reason a loader gives: not taken.
         {"head -c 5000 /dev/zero | tr '\\0' x > \"$4\"; printf 1", '1',
          "Failed to load plugin \"fx_effect.so\""},
-        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0', "Plugin crashed or was unresponsive"},
+        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0',
+         "Plugin crashed or was unresponsive: \"fx_effect.so\""},
         {"printf 'not xml' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf '<KNOWNPLUGINS/>' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf x", 'x', "Unsupported plugin format"},
-        {"exit 0", '0', "Plugin crashed or was unresponsive"},
-        {"printf 2; kill -9 $$", '0', "Plugin crashed or was unresponsive"}, // an answer, then a crash
+        {"exit 0", '0', "Plugin crashed or was unresponsive: \"fx_effect.so\""},
+        {"printf 2; kill -9 $$", '0',
+         "Plugin crashed or was unresponsive: \"fx_effect.so\""}, // an answer, then a crash
     };
     int n = 0;
     for (const auto& c : cases)
@@ -431,6 +434,24 @@ TEST_F(PluginValidation, ResultFilesAreReadOnSuccessAndRemoved)
         EXPECT_TRUE(path.endsWith(".tonverra")) << path;
         EXPECT_FALSE(juce::File(path).exists()) << path;
     }
+}
+
+// A chosen file whose plug-in hangs as it opens is not waited for without end: once its child has had the
+// limit it is ended, and the message names the file, in its own case, as one that hung, not crashed.
+TEST_F(PluginValidation, ASingleFileThatHangsIsEndedAfterTheLimitAndToldAsHung)
+{
+    const auto pidFile = scratch.folder.getChildFile("hang.pid");
+    const ScopedEnvironment pidVariable("TN_FIXTURE_PID_FILE", pidFile.getFullPathName());
+    const auto plugin = scratch.copyFixture("fx_hang", "Slow_Synth.so");
+    // Cancels long after the limit, so that a wait without one ends too, with no message.
+    TestScanControl control(120000);
+    juce::KnownPluginList target;
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ(addSinglePluginFile(probeProgram(), &control, plugin.getFullPathName(), target),
+              "Plugin \"Slow_Synth.so\" hung when opening: it did not answer within 10 s and was ended");
+    EXPECT_GE(juce::Time::getMillisecondCounter() - started, 10000u);
+    EXPECT_EQ(target.getNumTypes(), 0);
+    EXPECT_FALSE(processExists(pidFile.loadFileAsString().getIntValue()));
 }
 
 TEST_F(PluginValidation, ACancelledSingleFileEndsItsHangingChild)
@@ -558,12 +579,13 @@ TEST_F(PluginValidation, FolderScanClassifiesEveryFile)
     EXPECT_EQ(crashed, sorted({path(scratch, "fx_crash.so"), path(scratch, "fx_hang.so")}));
     // A library without an entry point is not a plug-in: passed over, neither failed nor crashed.
     EXPECT_EQ(failed, sorted({path(scratch, "Fx_WrongFormat.so"), path(other, "fx_needslib.so")}));
-    // Each failure with the reason the system gave.
-    EXPECT_EQ(reasons,
-              (PluginFailureReasons{
-                  {path(scratch, "Fx_WrongFormat.so"), "file too short"},
-                  {path(other, "fx_needslib.so"),
-                   "libtn_absent.so.1: cannot open shared object file: No such file or directory"}}));
+    // Each failure with the reason the system gave; the hanging plug-in as one that hung, not crashed.
+    EXPECT_EQ(reasons, (PluginFailureReasons{
+                           {path(scratch, "Fx_WrongFormat.so"), "file too short"},
+                           {path(other, "fx_needslib.so"),
+                            "libtn_absent.so.1: cannot open shared object file: No such file or directory"},
+                           {path(scratch, "fx_hang.so"),
+                            "Hung when opening: it did not answer within 10 s and was ended"}}));
     EXPECT_TRUE(status.startsWith("Scanning ")) << status;
     EXPECT_TRUE(status.contains("%: ")) << status;
 

@@ -1,5 +1,7 @@
 #include "ui/dialogs/AlertComponent.h"
 
+#include <cmath>
+
 namespace
 {
 // The text with a no-break space in place of the space before each quoted symbol: a run without blanks
@@ -26,6 +28,21 @@ juce::String bindQuotedSymbols(const juce::String& text)
     }
     return bound;
 }
+
+// The text, or as much of its start as fits with an ellipsis after it.
+juce::String cutToWidth(const juce::String& text, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat(text) <= width)
+        return text;
+    const juce::String ellipsis = juce::String::charToString(0x2026);
+    for (int length = text.length() - 1; length > 0; --length)
+    {
+        const auto cut = text.substring(0, length).trimEnd() + ellipsis;
+        if (font.getStringWidthFloat(cut) <= width)
+            return cut;
+    }
+    return ellipsis;
+}
 } // namespace
 
 AlertComponent::AlertComponent(const juce::String& text)
@@ -36,19 +53,34 @@ AlertComponent::AlertComponent(const juce::String& text)
 void AlertComponent::setMessage(const juce::String& text)
 {
     message = text;
+    const juce::Font font("sergoe", "Regular", 20.0f);
     juce::AttributedString attributed;
     attributed.setJustification(juce::Justification::horizontallyCentred);
-    attributed.setWordWrap(juce::AttributedString::byWord);
-    attributed.append(bindQuotedSymbols(text), juce::Font("sergoe", "Regular", 20.0f),
-                      juce::Colour(0xff555555));
-    layout.createLayout(attributed, maximumTextWidth);
-
-    setSize(juce::jmax(getWidth(), (int)(layout.getWidth() + 30.0f)),
-            juce::jmax(getHeight(), (int)(layout.getHeight() + 30.0f)));
+    attributed.setWordWrap(oneLineWidth > 0 ? juce::AttributedString::none : juce::AttributedString::byWord);
+    if (oneLineWidth > 0)
+    {
+        attributed.append(cutToWidth(text, font, (float)oneLineWidth), font, juce::Colour(0xff555555));
+        layout.createLayout(attributed, (float)oneLineWidth);
+        setSize(oneLineWidth + 30, (int)std::ceil(font.getHeight()) + 30);
+    }
+    else
+    {
+        attributed.append(bindQuotedSymbols(text), font, juce::Colour(0xff555555));
+        layout.createLayout(attributed, maximumTextWidth);
+        setSize(juce::jmax(getWidth(), (int)(layout.getWidth() + 30.0f)),
+                juce::jmax(getHeight(), (int)(layout.getHeight() + 30.0f)));
+    }
     repaint();
+}
+
+void AlertComponent::keepOneLine(int width)
+{
+    oneLineWidth = width;
+    setMessage(message);
 }
 
 void AlertComponent::paint(juce::Graphics& g)
 {
-    layout.draw(g, juce::Rectangle<float>(15.0f, 15.0f, layout.getWidth(), layout.getHeight()));
+    // Centred in the component, which may be wider than the text.
+    layout.draw(g, juce::Rectangle<float>(15.0f, 15.0f, (float)getWidth() - 30.0f, layout.getHeight()));
 }

@@ -22,3 +22,8 @@ void TNAlertWindowImplementation::setMessage(const juce::String& text)
 {
     alert->setMessage(text);
 }
+
+void TNAlertWindowImplementation::keepMessageOnOneLine(int width)
+{
+    alert->keepOneLine(width);
+}

@@ -13,6 +13,8 @@ public:
     // The component that is on screen.
     virtual juce::Component* getComponent() = 0;
     virtual void setMessage(const juce::String& text) = 0;
+    // Every text on one line of this width, cut short where longer: the window keeps its size.
+    virtual void keepMessageOnOneLine(int width) = 0;
 };
 
 class TNAlertWindowImplementation : public TNAlertWindow, public DialogOverlayComponent
@@ -25,6 +27,7 @@ public:
 
     juce::Component* getComponent() override { return this; }
     void setMessage(const juce::String& text) override;
+    void keepMessageOnOneLine(int width) override;
     AlertComponent* getAlert() const { return alert; }
 
 private:

@@ -31,6 +31,8 @@ void TNThreadWithAlertWindow::runThread(DialogListener* listener, int dialogId)
 {
     dropWindow();
     alertWindow = createAlertWindow(listener, dialogId, title, firstMessage, owner, buttonText);
+    if (oneLineMessageWidth > 0)
+        alertWindow->keepMessageOnOneLine(oneLineMessageWidth);
     alertWindow->getComponent()->addComponentListener(this);
 
     if (isThreadRunning())

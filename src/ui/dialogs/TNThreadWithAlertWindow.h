@@ -46,6 +46,9 @@ protected:
 
     juce::Component* const owner;
     const juce::String title, firstMessage, buttonText;
+    // Set by a subclass whose texts change length (a file name each): they are shown on one line of this
+    // width, so that the window does not change its size with them. 0: texts wrap.
+    int oneLineMessageWidth = 0;
 
 private:
     void timerCallback() override;

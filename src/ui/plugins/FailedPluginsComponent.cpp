@@ -39,9 +39,10 @@ juce::String FailedPluginsComponent::FailedPluginsListModel::explain(int row) co
     const auto entry = isFailed ? failed[row] : crashed[row - failed.size()];
     // An absolute path is named by its file; anything else is shown whole.
     const auto name = juce::File::isAbsolutePath(entry) ? juce::File(entry).getFileName() : entry;
-    if (!isFailed)
-        return name + ": Crashed when opening";
     const auto reason = reasons.find(entry);
+    if (!isFailed) // one that hung has its own reason
+        return name + ": " +
+               (reason != reasons.end() ? reason->second : juce::String("Crashed when opening"));
     return name + ": Failed to load or Unsupported plugin format or not " + getWordSizeText() +
            (reason != reasons.end() ? ": " + reason->second : juce::String());
 }
@@ -67,7 +68,8 @@ FailedPluginsComponent::FailedPluginsComponent(ResourceArchive* archive, const j
     : TNComponent(archive)
 {
     explanation = std::make_unique<ExplanationLabel>();
-    explanation->setFont(bebasFont(22.0f));
+    // In the running-text face: the title face has capitals only, and a file name's case is part of it.
+    explanation->setFont(sergoeFont(20.0f));
     explanation->setColour(juce::Label::textColourId, accentColour);
     addAndMakeVisible(explanation.get());
     model = std::make_unique<FailedPluginsListModel>(failed, crashed, reasons, explanation.get());

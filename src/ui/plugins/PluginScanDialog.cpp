@@ -8,6 +8,8 @@ PluginScanDialog::PluginScanDialog(juce::Component* owner, const juce::String& e
     : TNThreadWithAlertWindow(owner, "Searching...", "Searching for plugins..", "Cancel"),
       helperExecutable(executable), control(c), folders(scanFolders)
 {
+    // "Scanning 100%: " and a file name of about 40 characters; a longer name is cut short.
+    oneLineMessageWidth = 420;
 }
 
 PluginScanDialog::~PluginScanDialog()
