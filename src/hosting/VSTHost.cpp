@@ -79,7 +79,7 @@ void VSTHost::close()
     current = nullptr;
 }
 
-void VSTHost::showEditorWindow(WindowFactory* factory)
+void VSTHost::showEditorWindow(WindowFactory* factory, juce::Component* owner)
 {
     const juce::ScopedLock lock(*ownerLock);
 
@@ -105,5 +105,5 @@ void VSTHost::showEditorWindow(WindowFactory* factory)
         return;
     }
     editor->setName(current->getName());
-    editorWindow = new VSTPluginWindow(editor, windowPlace);
+    editorWindow = new VSTPluginWindow(editor, windowPlace, owner);
 }

@@ -39,7 +39,9 @@ public:
     virtual void close();
     virtual bool hasProcessor() const { return current != nullptr; }
     virtual VSTHostProcessor::Ptr getProcessor() const { return current; }
-    virtual void showEditorWindow(WindowFactory* factory);
+    /** Shows the plug-in's editor in a window of its own (or the factory's), which stays above the window
+        that shows owner, when one is given. */
+    virtual void showEditorWindow(WindowFactory* factory, juce::Component* owner = nullptr);
 
     juce::Component* getEditorWindow() const { return editorWindow; }
     /** Where the editor window's frame opens: where the last one's was. */

@@ -35,6 +35,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -396,6 +397,54 @@ juce::Rectangle<int> outerPixelArea(juce::Component& window)
     if (outer == 0 || XGetGeometry(own.display, outer, &root, &x, &y, &width, &height, &border, &depth) == 0)
         return {};
     return {x, y, int(width + 2 * border), int(height + 2 * border)};
+}
+
+bool windowManagerRunsOnDisplay()
+{
+    const OwnDisplay own;
+    return own.display != nullptr && windowManagerRuns(own.display);
+}
+
+bool stackedAbove(juce::Component& upper, juce::Component& lower)
+{
+    const OwnDisplay own;
+    if (own.display == nullptr)
+        return false;
+    const IgnoredXErrors ignored(own.display);
+    const auto upperFrame = topLevelWindow(own.display, frameWindow(upper));
+    const auto lowerFrame = topLevelWindow(own.display, frameWindow(lower));
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (upperFrame == 0 || lowerFrame == 0 ||
+        XQueryTree(own.display, DefaultRootWindow(own.display), &root, &parent, &children, &count) == 0)
+        return false;
+    // The root's children come bottom first.
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (children[i] == upperFrame)
+            upperAt = (int)i;
+        if (children[i] == lowerFrame)
+            lowerAt = (int)i;
+    }
+    if (children != nullptr)
+        XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+void clickScreenAt(juce::Point<int> pixel)
+{
+    const OwnDisplay own;
+    if (own.display == nullptr)
+        return;
+    XTestFakeMotionEvent(own.display, -1, pixel.x, pixel.y, 0);
+    XSync(own.display, False);
+    juce::Thread::sleep(100);
+    XTestFakeButtonEvent(own.display, 1, True, 0);
+    XSync(own.display, False);
+    juce::Thread::sleep(100);
+    XTestFakeButtonEvent(own.display, 1, False, 0);
+    XSync(own.display, False);
 }
 
 bool framedWhereManaged(juce::Component& window)

@@ -144,5 +144,11 @@ juce::Rectangle<int> framePixelArea(juce::Component& window);
 juce::Rectangle<int> outerPixelArea(juce::Component& window);
 // Where a window manager runs, the window is in a frame of its own; where none runs, always.
 bool framedWhereManaged(juce::Component& window);
+// Whether a window manager runs on the display.
+bool windowManagerRunsOnDisplay();
+// Whether the window manager's frame around upper (or upper itself, unframed) is stacked above lower's.
+bool stackedAbove(juce::Component& upper, juce::Component& lower);
+// A left click at a point of the screen in pixels, as a user's: the window manager hears it as well.
+void clickScreenAt(juce::Point<int> pixel);
 // Sends the window what a window manager sends when the user presses its close button.
 void closeAsAWindowManagerDoes(juce::Component& window);

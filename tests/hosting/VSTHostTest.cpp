@@ -650,6 +650,43 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     host.close();
 }
 
+// A click on the program's window raises it, as window managers do: the plug-in's editor, which belongs to
+// that window, stays above it, also where the program's window is large enough to cover it whole.
+TEST_F(VSTHostEditor, AnEditorStaysAboveTheWindowItBelongsToWhenThatIsClicked)
+{
+    if (!windowManagerRunsOnDisplay())
+        GTEST_SKIP() << "needs a window manager";
+    juce::DocumentWindow main("Tonverra", juce::Colours::darkgrey, juce::DocumentWindow::allButtons, false);
+    main.setUsingNativeTitleBar(true);
+    main.setBounds(20, 40, 900, 700);
+    main.addToDesktop();
+    main.setVisible(true);
+    ASSERT_TRUE(GuiTest::pumpUntil([&] { return framedWhereManaged(main); }, 20000));
+    settledFrame(main);
+
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_effect"));
+    host.showEditorWindow(nullptr, &main);
+    auto* window = dynamic_cast<VSTPluginWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    const auto editorArea = settledFrame(*window);
+    ASSERT_TRUE(GuiTest::pumpUntil([&] { return stackedAbove(*window, main); }, 20000)) << "shown above";
+
+    // A point of the program's window beside the editor, in pixels.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto mainArea = main.getScreenBounds();
+    const auto beside = juce::Point<int>(mainArea.getRight() - 30, mainArea.getBottom() - 30);
+    ASSERT_FALSE(editorArea.contains(beside));
+    clickScreenAt(displays.logicalToPhysical(beside));
+    GuiTest::pumpFor(1000);
+    EXPECT_TRUE(stackedAbove(*window, main)) << "the click hid the editor behind the program's window";
+    GuiTest::writeSnapshot(photographScreen(displays.logicalToPhysical(mainArea.getUnion(editorArea))),
+                           scaleSuffix() + "_above_main");
+
+    window->closeButtonPressed();
+    host.close();
+}
+
 // A plug-in's own size is shown whole whatever its number of pixels. Sides of each remainder by 3, and of
 // odd and even thirds: at 1.5x the framework rounds a window's frame to the nearest pixel, halves to even,
 // and the plug-in's window up; at 2x an odd side needs a pixel more.

@@ -1,9 +1,11 @@
 #include "hosting/vst2/VSTPluginWindow.h"
 
 #include "hosting/vst2/EditorWindowFrame.h"
+#include "hosting/vst2/EditorWindowOwner.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 
-VSTPluginWindow::VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& placeToKeep)
+VSTPluginWindow::VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& placeToKeep,
+                                 juce::Component* owner)
     : juce::DocumentWindow(editor->getName(), juce::Colour(245, 245, 245), juce::DocumentWindow::closeButton,
                            false),
       place(placeToKeep)
@@ -20,6 +22,9 @@ VSTPluginWindow::VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindo
                                      getHeight() + last.getTopAndBottom()});
     setTopLeftPosition(askedAt);
     addToDesktop();
+    // Before it is shown: a window manager reads whose window it is as it maps it.
+    if (auto* peer = getPeer(); peer != nullptr && owner != nullptr)
+        EditorWindowOwner::keepAbove(*peer, *owner);
     // The framework moves a window to the place it has for it at its first paint. Shown, that paint can come
     // while the window manager frames the window, when the place heard is inside a frame not yet put where
     // asked, and the window would be sent there; it also rewrites the hints that ask for the place just as

@@ -15,14 +15,15 @@ struct EditorWindowPlace
 
 // The window around a plug-in's own editor; it deletes itself when closed. It opens with its frame where the
 // last one's was, and it is kept whole on its screen where the screen can hold it, also when the plug-in's
-// editor grows. As it closes it leaves its place for the next.
+// editor grows. It stays above the window it belongs to. As it closes it leaves its place for the next.
 //
 // Threading: message thread only.
 class VSTPluginWindow : public juce::DocumentWindow
 {
 public:
-    /** The place must outlive the window. */
-    VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& place);
+    /** The place must outlive the window. owner, when given, shows the window it belongs to. */
+    VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& place,
+                    juce::Component* owner = nullptr);
     ~VSTPluginWindow() override;
     void closeButtonPressed() override;
     void moved() override;

@@ -73,7 +73,8 @@ void PluginListManager::showEditor(MainComponent* main)
     if (processor == nullptr)
         return;
     auto& host = controller->getPluginHost(instrument);
-    host.showEditorWindow(nullptr);
+    // Its window stays above the one that shows this section.
+    host.showEditorWindow(nullptr, showButton->getTopLevelComponent());
     if (host.getEditorWindow() != nullptr)
         return;
     // No editor of its own: its parameters in the generic editor, as hosts do.
