@@ -253,6 +253,11 @@ void HelpComponent::showCurrentPage()
     if (!shownOnce)
         makeBarButtons();
     shownOnce = true;
+    // Previous on the first page and Next on the last lead nowhere: they are drawn disabled.
+    if (previousButton != nullptr)
+        previousButton->setEnabled(currentIndex > 0);
+    if (nextButton != nullptr)
+        nextButton->setEnabled(currentIndex < (int)pages.size() - 1);
     // The title ends before the bar's first button.
     int titleEnd = content->getWidth() - 10;
     for (auto* button : {previousButton.get(), nextButton.get(), closeButton.get()})

@@ -5,6 +5,8 @@
 #include "ui/toolkit/TNHeaderComponent.h"
 #include "ui/toolkit/TNSlider.h"
 
+#include <utility>
+
 namespace
 {
 // A settings panel of the content with three controls that help pages can point at.
@@ -139,6 +141,14 @@ TEST_F(HelpOverlayTest, IntroductionPagesGetQuickButtonsAndPagingStopsAtTheEnds)
     ASSERT_NE(help->getPicturePanel(), nullptr);
     EXPECT_NE(help->getPicturePanel()->getPicture(), nullptr) << "the set-up drawing";
 
+    // Previous leads nowhere from the first page, Next from the last: each is drawn disabled there.
+    const auto pagingEnabled = [help]
+    {
+        return std::make_pair(help->getPreviousButton()->isEnabled(), help->getNextButton()->isEnabled());
+    };
+    EXPECT_EQ(pagingEnabled(), std::make_pair(false, true));
+    writeSnapshot(snapshot(*window), "-first-page");
+    writeSnapshot(snapshot(*window, 2.0f), "-first-page@2x");
     help->getPreviousButton()->triggerClick();
     pumpFor(20);
     EXPECT_EQ(help->getCurrentIndex(), 0) << "Previous on the first page shows it again";
@@ -146,6 +156,7 @@ TEST_F(HelpOverlayTest, IntroductionPagesGetQuickButtonsAndPagingStopsAtTheEnds)
     help->getQuickButtons()[5]->triggerClick(); // "Settings": the first page after the introductions
     pumpFor(20);
     EXPECT_EQ(help->getCurrentIndex(), 5);
+    EXPECT_EQ(pagingEnabled(), std::make_pair(true, true));
     EXPECT_EQ(help->getShownPage().title, "Sensitivity");
     EXPECT_EQ(help->getPicturePanel(), nullptr);
     EXPECT_TRUE(help->getQuickButtons()[5]->getToggleState());
@@ -156,6 +167,9 @@ TEST_F(HelpOverlayTest, IntroductionPagesGetQuickButtonsAndPagingStopsAtTheEnds)
     help->getNextButton()->triggerClick();
     pumpFor(20);
     EXPECT_EQ(help->getCurrentIndex(), 6) << "Next on the last page shows it again";
+    EXPECT_EQ(pagingEnabled(), std::make_pair(true, false));
+    writeSnapshot(snapshot(*window), "-last-page");
+    writeSnapshot(snapshot(*window, 2.0f), "-last-page@2x");
     EXPECT_EQ(help->getTitleLabel()->getText(),
               "Tonverra, Essential Mode, Interactive Help Pages   (7 of 7)");
     EXPECT_TRUE(help->getQuickButtons()[5]->getToggleState()) << "the last quick button stands for the rest";
