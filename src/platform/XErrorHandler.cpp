@@ -40,6 +40,12 @@ std::uint32_t keyOf(const XErrorEvent& event)
            (std::uint32_t)event.minor_code;
 }
 
+// "1 more time", "5 more times".
+juce::String timesText(std::uint64_t count, const char* more)
+{
+    return juce::String((juce::int64)count) + more + (count == 1 ? " time" : " times");
+}
+
 void logRepeats()
 {
     for (auto& kind : kinds)
@@ -49,11 +55,10 @@ void logRepeats()
         if (!kind.described.load(std::memory_order_acquire))
             continue;
         if (const auto count = kind.repeats.exchange(0); count > 0)
-            writeLine("X error ignored " + juce::String((juce::int64)count) +
-                      " more times: " + juce::String(kind.description));
+            writeLine("X error ignored " + timesText(count, " more") + ": " + juce::String(kind.description));
     }
     if (const auto count = otherRepeats.exchange(0); count > 0)
-        writeLine("X errors of other kinds ignored " + juce::String((juce::int64)count) + " times");
+        writeLine("X errors of other kinds ignored " + timesText(count, ""));
 }
 
 void describe(ErrorKind& kind, Display* display, const XErrorEvent& event)

@@ -95,6 +95,13 @@ TEST(XErrorHandlerDisplay, EachKindIsLoggedOnceAndItsRepeatsAreCountedAcrossThre
                             { return line.contains("X error ignored 9 more times: BadDrawable"); }),
               1);
 
+    // A single repeat.
+    raiseBadAtoms(displays[1], 1);
+    reportRepeatedXErrors();
+    lines = log.get();
+    ASSERT_EQ(lines.size(), 6) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[5].startsWith("X error ignored 1 more time: BadAtom")) << lines[5];
+
     for (auto* display : displays)
         XCloseDisplay(display);
 }
