@@ -1,4 +1,5 @@
--- My Notewright: a starting point for your own MIDI effect. Change it, then press Apply to hear it.
+-- My Notewright: a starting point for your own MIDI effect.
+-- Change it, then press Apply to hear it.
 
 my_parameter_1 = 50
 my_parameter_2 = 1
@@ -10,7 +11,8 @@ function OnStart(info)
     List("my_parameter_2", 1, "option 1", "option 2", "option 3")
 end
 
--- Called for every note-on and note-off (velocity 0) that reaches this Notewright.
+-- Called for every note-on and note-off (velocity 0)
+-- that reaches this Notewright.
 function OnNote(channel, pitch, velocity)
     Note(channel, pitch, velocity)
 end

@@ -84,6 +84,23 @@ TEST_F(ScriptEditorScreensTest, SwitchingToAShortScriptLeavesNothingInTheScrollB
         }
 }
 
+// The starter script a new Notewright opens on is read whole at the page's size: none of its lines runs
+// past the editor's right edge.
+TEST_F(ScriptEditorScreensTest, TheStarterScriptsLinesFitTheEditor)
+{
+    NotewrightMode mode(nullptr, controller());
+    mode.setSize(pageWidth, pageHeight);
+    mode.setVisible(true);
+    mode.selectRow(
+        mode.indexOfFile(userFolder("Notewright/" + juce::String(NotewrightExamples::starterName) + ".lua")));
+    pumpFor(150);
+    const int columns = mode.getCodeEditor().getNumColumnsOnScreen();
+    for (const auto& line : juce::StringArray::fromLines(NotewrightExamples::getStarterTemplate()))
+        EXPECT_LE(line.length(), columns) << line;
+    writeSnapshot(snapshot(mode), "-starter");
+    writeSnapshot(snapshot(mode, 2.0f), "-starter@2x");
+}
+
 TEST_F(ScriptEditorScreensTest, Notewright)
 {
     NotewrightMode mode(nullptr, controller());
