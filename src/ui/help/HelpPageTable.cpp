@@ -17,7 +17,7 @@ const PageText standalonePages[] = {
      "%product% turns any %instrument% into a MIDI controller in real time, with a latency and an "
      "accuracy comparable to hardware solutions.\n\n"
      "Connect your %instrument% to your computer through an audio or instrument interface and tune "
-     "it. Choose the backmost pickup and adjust the recognition sensitivity so that %product% picks "
+     "it. Choose the bridge pickup and adjust the recognition sensitivity so that %product% picks "
      "up every note you play."},
     {1, "Standalone",
      "The %product% standalone program produces audio on its own with one of the built-in samplers "

@@ -186,6 +186,12 @@ TEST(HelpPageTable, PartlyQuotedPagesKeepTheirQuotedLinesAndShape)
         for (const char* word : {"GarageBand", "Shortcut button", "resampl", "Khz"})
             EXPECT_FALSE(page.title.contains(word) || page.text.contains(word)) << id << ": " << word;
 
+    // The pickup to play on has one name on every page.
+    for (const auto& [id, page] : table)
+        EXPECT_FALSE(page.text.contains("backmost pickup")) << id;
+    EXPECT_TRUE(table.at(0).text.contains("bridge pickup")) << table.at(0).text;
+    EXPECT_TRUE(table.at(5).text.contains("bridge pickup")) << table.at(5).text;
+
     for (int twoParagraphs : {0, 1, 2, 4, 26})
     {
         const auto& text = table.at(twoParagraphs).text;
