@@ -103,7 +103,8 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending)
             noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
     }
     // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
-    // state call, in an editor's close before the save, in any other call of a plug-in.
+    // state call at the save, or in any other call of a plug-in before the save began. An editor's close
+    // comes after the save, which has taken every state by then.
     for (const auto& slot : slotStates)
         if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
             noteUnsavedAtEnd(unsavedPluginStateText(slot.plugin, ending));
