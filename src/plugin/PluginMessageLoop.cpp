@@ -2,7 +2,6 @@
 
 #include "app/update/TextDownload.h"
 #include "core/SignalStack.h"
-#include "plugin/FrameworkDisplay.h"
 #include "plugin/ProcessExitGate.h"
 
 #include <semaphore.h>
@@ -166,7 +165,6 @@ void PluginMessageLoop::enter()
     // The network library's exit handlers, made now, run after the one below.
     TextDownload::prepareLibrary();
     juce::initialiseJuce_GUI();
-    FrameworkDisplay::open();
     static const StopAtExit stopAtExit;
     juce::ignoreUnused(stopAtExit);
     state.stopping = false;

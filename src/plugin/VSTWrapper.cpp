@@ -1,6 +1,7 @@
 #include "plugin/VSTWrapper.h"
 
 #include "plugin/BlockSettings.h"
+#include "plugin/FrameworkDisplay.h"
 #include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
@@ -93,7 +94,7 @@ public:
     {
         const MessageThreadCall onMessageThread(wrapper);
         AEffEditor::open(parentWindow);
-        if (!createComponent())
+        if (!FrameworkDisplay::open() || !createComponent())
             return false;
         component->addToDesktop(0, parentWindow);
         component->setVisible(true);
@@ -121,7 +122,8 @@ public:
     bool getRect(ERect** rect) override
     {
         const MessageThreadCall onMessageThread(wrapper);
-        if (!createComponent())
+        // Making the editor reaches for the display too.
+        if (!FrameworkDisplay::open() || !createComponent())
             return false;
         bounds.top = 0;
         bounds.left = 0;

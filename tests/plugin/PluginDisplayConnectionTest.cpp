@@ -1,0 +1,321 @@
+// The plug-in's connection to the X display, as hosts see it: one that never shows the editor, one that
+// runs without a display, and one whose display ends while it renders.
+
+#include "PluginHome.h"
+#include "PluginTestSupport.h"
+#include "RawHost.h"
+#include "recognition/GuitarAudioFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After the test framework, whose own names the X headers' macros would replace.
+#include "support/PrivateDisplay.h"
+
+#ifdef TN_PLUGIN_LIBRARY
+
+namespace
+{
+const juce::File pluginFile{TN_PLUGIN_LIBRARY};
+constexpr const char* displayZero = "/tmp/.X11-unix/X0";
+
+// The X servers this process is connected to, one entry per connection: the name of each socket's peer
+// that is a local X server's (":n" listens at /tmp/.X11-unix/Xn, in the abstract namespace and the file
+// system).
+std::vector<std::string> xConnections()
+{
+    std::vector<std::string> servers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        sockaddr_un peer{};
+        socklen_t length = sizeof(peer);
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX ||
+            length <= offsetof(sockaddr_un, sun_path))
+            continue;
+        const bool abstract = peer.sun_path[0] == 0;
+        const std::string name =
+            abstract ? std::string(peer.sun_path + 1, length - offsetof(sockaddr_un, sun_path) - 1)
+                     : std::string(peer.sun_path);
+        if (name.rfind("/tmp/.X11-unix/X", 0) == 0)
+            servers.push_back(name);
+    }
+    return servers;
+}
+
+// Counts the connections to display ":0". Where no server answers there, this answers in its place and
+// closes each connection at once, so that Xlib finds no display; where one does, the process's open
+// connections to it count.
+class DisplayZeroWatch
+{
+public:
+    DisplayZeroWatch()
+    {
+        listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, displayZero, std::strlen(displayZero));
+        const auto length = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(displayZero));
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 8) != 0)
+        {
+            close(listener);
+            listener = -1;
+            return;
+        }
+        acceptor = std::thread(
+            [this]
+            {
+                for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0;)
+                {
+                    ++accepted;
+                    close(connection);
+                }
+            });
+    }
+    ~DisplayZeroWatch()
+    {
+        if (listener < 0)
+            return;
+        shutdown(listener, SHUT_RDWR); // ends the accept
+        acceptor.join();
+        close(listener);
+    }
+
+    int count() const
+    {
+        int open = 0;
+        for (const auto& server : xConnections())
+            open += server == displayZero ? 1 : 0;
+        return accepted.load() + open;
+    }
+
+private:
+    int listener = -1;
+    std::thread acceptor;
+    std::atomic<int> accepted{0};
+};
+
+// Sets an environment variable, or takes it away, while it lives.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        had = std::getenv(name) != nullptr;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (had)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool had = false;
+};
+
+// Guitar notes all through, at the rate the host renders.
+std::vector<float> guitarSong(double rate, double seconds)
+{
+    std::vector<float> song((size_t)(rate * seconds), 0.0f);
+    for (double at = 0.05; at < seconds - 0.5; at += 0.8)
+        guitar_audio::addPluck(song, rate, at, 52 + (int)(at * 5) % 12, 0.4, at + 0.7);
+    return song;
+}
+
+double energy(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (const float s : samples)
+        sum += (double)s * s;
+    return sum;
+}
+
+// A host's window for the editor on a connection of the host's own, which comes through the display's end
+// as a host's toolkit might: it reports the loss and carries on.
+class HostWindow
+{
+public:
+    explicit HostWindow(const juce::String& name) : display(XOpenDisplay(name.toRawUTF8()))
+    {
+        if (display == nullptr)
+            return;
+        XSetIOErrorHandler([](Display*) { return 0; });
+        XSetIOErrorExitHandler(
+            display, [](Display*, void*) {}, nullptr);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~HostWindow()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    Display* display;
+    Window window = 0;
+};
+
+TEST(PluginDisplayConnection, AHostThatNeverShowsTheEditorHasNoConnectionOfTheEditors)
+{
+    PluginHome home;
+    PrivateDisplay screen;
+    if (screen.getName().isEmpty())
+        GTEST_SKIP() << "no virtual display could be started (is Xvfb installed?)";
+    const ScopedVariable display("DISPLAY", screen.getName().toRawUTF8());
+    const auto before = xConnections().size();
+    const auto song = guitarSong(44100.0, 2.0);
+    {
+        RawHost host(pluginFile);
+        ASSERT_TRUE(host.isOpen());
+        EXPECT_EQ(xConnections().size(), before) << "opened";
+        host.start(44100.0f, 256);
+        for (size_t at = 0; at + 256 <= song.size(); at += 256)
+            host.process(song.data() + at, 256);
+        EXPECT_GT(host.getChunk().getSize(), 8u);
+        host.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a few passes of the plug-in's loop
+        EXPECT_EQ(xConnections().size(), before) << "resumed, rendered, saved, suspended";
+
+        // Shown, the editor connects to the display that DISPLAY names.
+        const HostWindow window(screen.getName());
+        ASSERT_NE(window.display, nullptr);
+        ASSERT_EQ(host.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window.window)), 1);
+        EXPECT_EQ(xConnections().size(), before + 2) << "the host's window and the editor";
+        host.getEffect().dispatch(effEditClose);
+    }
+    EXPECT_EQ(xConnections().size(), before) << "closed";
+}
+
+TEST(PluginDisplayConnection, WithoutADisplayTheEditorCannotOpenAndTheSoundGoesOn)
+{
+    PluginHome home;
+    const DisplayZeroWatch displayZeroWatch;
+    const ScopedVariable display("DISPLAY", nullptr);
+    const auto before = xConnections().size();
+    const auto song = guitarSong(44100.0, 2.0);
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    host.start(44100.0f, 256);
+    std::vector<float> output;
+    for (size_t at = 0; at + 256 <= song.size(); at += 256)
+    {
+        if (at == 256 * 40)
+        {
+            ERect* rect = nullptr;
+            host.getEffect().dispatch(effEditGetRect, 0, 0, &rect);
+            EXPECT_EQ(host.getEffect().dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(1)), 0);
+            host.getEffect().dispatch(effEditIdle);
+            host.getEffect().dispatch(effEditClose);
+        }
+        host.process(song.data() + at, 256);
+        if (at >= 256 * 40)
+            output.insert(output.end(), host.left.begin(), host.left.end());
+    }
+    EXPECT_GT(energy(output), 0.0) << "silent after the editor's attempt";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(displayZeroWatch.count(), 0) << "connected to :0, which no one named";
+    EXPECT_EQ(xConnections().size(), before);
+}
+
+// A host renders a song on a display of its own, the editor shown or never shown, and the display ends a
+// quarter of the way through. It ends with exit code 0 once every block came back written and the song
+// sounded on after the end; 3 when the plug-in did not open, 4 when its output fell short.
+[[noreturn]] void renderWhileTheDisplayEnds(bool editorShown)
+{
+    PrivateDisplay screen;
+    if (screen.getName().isEmpty())
+        std::_Exit(3);
+    setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
+    auto host = std::make_unique<RawHost>(pluginFile);
+    if (!host->isOpen())
+        std::_Exit(3);
+    auto& effect = host->getEffect();
+    std::unique_ptr<HostWindow> window;
+    if (editorShown)
+    {
+        window = std::make_unique<HostWindow>(screen.getName());
+        if (window->display == nullptr || effect.dispatch(effEditOpen, 0, 0, (void*)window->window) != 1)
+            std::_Exit(3);
+    }
+    const auto idle = [&]
+    {
+        if (editorShown)
+            effect.dispatch(effEditIdle);
+    };
+
+    const auto song = guitarSong(44100.0, 8.0);
+    const size_t blocks = song.size() / 256, displayEnds = blocks / 4;
+    host->start(44100.0f, 256);
+    bool written = true;
+    std::vector<float> afterTheEnd;
+    for (size_t block = 0; block < blocks; ++block)
+    {
+        if (block == displayEnds)
+        {
+            screen.stop();
+            for (int i = 0; i < 20; ++i) // the host's interface and the plug-in's loop meet the end
+            {
+                idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (block % 8 == 0)
+            idle();
+        host->process(song.data() + block * 256, 256);
+        for (const float s : host->left)
+            written = written && std::isfinite(s) && s != 9.0f;
+        if (block > displayEnds)
+            afterTheEnd.insert(afterTheEnd.end(), host->left.begin(), host->left.end());
+    }
+    if (editorShown)
+        effect.dispatch(effEditClose);
+    host.reset();
+    window.reset();
+    std::exit(written && energy(afterTheEnd) > 0.0 ? 0 : 4);
+}
+
+TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOutput)
+{
+    // Each host runs in a new process of its own, which starts its own display.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PluginHome home;
+    const auto path =
+        juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", "");
+    if (!std::any_of(path.begin(), path.end(),
+                     [](auto& f) { return juce::File(f).getChildFile("Xvfb").existsAsFile(); }))
+        GTEST_SKIP() << "Xvfb is not installed";
+    for (const bool editorShown : {false})
+    {
+        SCOPED_TRACE(editorShown ? "editor shown" : "editor never shown");
+        EXPECT_EXIT(renderWhileTheDisplayEnds(editorShown), ::testing::ExitedWithCode(0), "");
+    }
+}
+} // namespace
+
+#endif
