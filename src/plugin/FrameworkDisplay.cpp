@@ -7,6 +7,48 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+
+namespace
+{
+std::atomic<::Display*> framework{nullptr}; // while the framework's connection is open
+std::atomic<bool> lost{false};
+XIOErrorHandler hostsReport = nullptr; // what was in place before ours, while ours is
+
+// Xlib reports the end of every connection in the process here, then ends the process unless the
+// connection has an exit handler of its own. The framework's notes its loss and has one that returns;
+// the host's get the host's report.
+int reportLoss(::Display* display)
+{
+    if (display != framework.load())
+        return hostsReport(display);
+    lost = true;
+    return 0;
+}
+
+void goOn(::Display*, void*) {}
+
+void takeOverReport(::Display* display)
+{
+    XSetIOErrorExitHandler(display, goOn, nullptr);
+    framework = display;
+    const auto previous = XSetIOErrorHandler(reportLoss);
+    if (previous != reportLoss)
+        hostsReport = previous;
+}
+
+void giveBackReport()
+{
+    if (hostsReport == nullptr)
+        return;
+    // One the host set after ours stays.
+    const auto current = XSetIOErrorHandler(hostsReport);
+    if (current != reportLoss)
+        XSetIOErrorHandler(current);
+    hostsReport = nullptr;
+}
+} // namespace
+
 bool FrameworkDisplay::open()
 {
     if (auto* opened = juce::XWindowSystem::getInstanceWithoutCreating())
@@ -28,10 +70,35 @@ bool FrameworkDisplay::open()
     Atom made[count];
     XInternAtoms(own, atoms, count, False, made);
 
-    const bool opened = juce::XWindowSystem::getInstance()->getDisplay() != nullptr;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     XCloseDisplay(own);
     // One that could not open is no window system: the next editor tries again.
-    if (!opened)
+    if (display == nullptr)
+    {
         juce::XWindowSystem::deleteInstance();
-    return opened;
+        return false;
+    }
+    lost = false;
+    takeOverReport(display);
+    return true;
+}
+
+bool FrameworkDisplay::isLost()
+{
+    return lost.load();
+}
+
+void FrameworkDisplay::close()
+{
+    if (juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
+    {
+        // A window left on the display (a menu, a tooltip) would open a connection again as it goes.
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            desktop.getComponent(i)->removeFromDesktop();
+        juce::XWindowSystem::deleteInstance();
+    }
+    framework = nullptr;
+    lost = false;
+    giveBackReport();
 }

@@ -12,11 +12,20 @@
 // are made here on a connection of our own, which stays open until the framework's own is open, so that
 // the server cannot reset and forget them in between.
 //
-// Threading: the message thread, inside the loop's lock.
+// Should the X server end or drop the connection, Xlib's report of the loss would end the host's process.
+// For this connection the report only notes the loss, and the loop closes it (the editors first); the
+// report of every other connection in the process stays the host's own.
+//
+// Threading: open and close on the message thread, inside the loop's lock; isLost on any thread.
 class FrameworkDisplay
 {
 public:
     /** Whether the framework's connection is open, opening it first when it is not; false when DISPLAY
         names no display or none answers there. */
     static bool open();
+    /** Whether Xlib met the connection's end. */
+    static bool isLost();
+    /** Takes the framework's windows off the display and closes the connection, if one is open, then gives
+        the host back the report it had. The editors must be gone first. */
+    static void close();
 };

@@ -2,10 +2,12 @@
 
 #include "app/update/TextDownload.h"
 #include "core/SignalStack.h"
+#include "plugin/FrameworkDisplay.h"
 #include "plugin/ProcessExitGate.h"
 
 #include <semaphore.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
@@ -40,7 +42,8 @@ struct LoopState
 
     juce::CriticalSection lock;
     std::vector<std::pair<const void*, std::function<void()>>> tasks; // under lock
-    int openEditors = 0;                                              // under lock
+    // Each open editor, with what closes it should the display go away.
+    std::vector<std::pair<const void*, std::function<void()>>> openEditors; // under lock
 
     int instances = 0; // user-interface thread only
     std::thread ownThread;
@@ -98,6 +101,17 @@ void runTasks()
         state.tasks[i].second();
 }
 
+// A display connection that Xlib found lost goes, its editors closed first; the next editor the host shows
+// opens a new one. Outside the framework's messages, which may be using it.
+void closeLostDisplay()
+{
+    if (!FrameworkDisplay::isLost())
+        return;
+    for (const auto& editor : std::vector(state.openEditors)) // each one's close takes it off the list
+        editor.second();
+    FrameworkDisplay::close();
+}
+
 void runOwnThread()
 {
     SignalStack::prepareAndUseOnThisThread();
@@ -110,8 +124,11 @@ void runOwnThread()
                 ++state.passes;
             }
             state.handedBack.notify_all();
-            if (state.openEditors == 0)
+            if (state.openEditors.empty())
+            {
                 runMessages();
+                closeLostDisplay();
+            }
             runTasks();
         }
         waitForWakeUp();
@@ -180,6 +197,7 @@ void PluginMessageLoop::leave()
         return;
     stopOwnThread();
     becomeMessageThread();
+    FrameworkDisplay::close();
     juce::shutdownJuce_GUI();
 }
 
@@ -220,17 +238,27 @@ bool PluginMessageLoop::onOwnThread()
 void PluginMessageLoop::runPending()
 {
     runMessages();
+    closeLostDisplay();
     runTasks();
 }
 
-void PluginMessageLoop::editorOpened()
+bool PluginMessageLoop::openDisplay()
 {
-    ++state.openEditors;
+    closeLostDisplay();
+    return FrameworkDisplay::open();
 }
 
-void PluginMessageLoop::editorClosed()
+void PluginMessageLoop::editorOpened(const void* editor, std::function<void()> closeOnLoss)
 {
-    --state.openEditors;
+    state.openEditors.emplace_back(editor, std::move(closeOnLoss));
+}
+
+void PluginMessageLoop::editorClosed(const void* editor)
+{
+    auto& editors = state.openEditors;
+    editors.erase(
+        std::remove_if(editors.begin(), editors.end(), [editor](auto& e) { return e.first == editor; }),
+        editors.end());
 }
 
 void PluginMessageLoop::addTask(const void* owner, std::function<void()> task)

@@ -10,6 +10,9 @@
 // background job) would wait for the next time the editor opens. So a thread of the plug-in's own
 // runs the messages as well, whether the host sends idle or not.
 //
+// The framework's display connection opens only for an editor (FrameworkDisplay); the loop closes it
+// should the display go away, the open editors first, and the sound goes on.
+//
 // While an editor is open the host sends idle, and its idle alone runs the framework's messages:
 // window events and timers then run on the host's user-interface thread, where the host expects
 // what the editor makes it do. The own thread still runs the tasks (host changes waiting in a
@@ -52,10 +55,15 @@ public:
     /** Runs the posted messages that are waiting, then every task. Inside a Scope. */
     static void runPending();
 
+    /** Whether the framework's display connection is open for an editor, opening it first when it is
+        not (src/plugin/FrameworkDisplay.h); one found lost meanwhile is closed first. Inside a Scope. */
+    static bool openDisplay();
+
     /** An editor has opened or closed; while one is open the own thread leaves the messages to the
-        host's idle. Inside a Scope. */
-    static void editorOpened();
-    static void editorClosed();
+        host's idle. Should the display go away, closeOnLoss closes the editor, on the message thread,
+        and tells editorClosed. Inside a Scope. */
+    static void editorOpened(const void* editor, std::function<void()> closeOnLoss);
+    static void editorClosed(const void* editor);
 
     /** A task runs on every pass of the loop, on the message thread; owner names it for removal.
         Inside a Scope. */

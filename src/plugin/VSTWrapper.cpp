@@ -1,7 +1,6 @@
 #include "plugin/VSTWrapper.h"
 
 #include "plugin/BlockSettings.h"
-#include "plugin/FrameworkDisplay.h"
 #include "plugin/HostMidiRoom.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
@@ -94,12 +93,12 @@ public:
     {
         const MessageThreadCall onMessageThread(wrapper);
         AEffEditor::open(parentWindow);
-        if (!FrameworkDisplay::open() || !createComponent())
+        if (!PluginMessageLoop::openDisplay() || !createComponent())
             return false;
         component->addToDesktop(0, parentWindow);
         component->setVisible(true);
         if (!opened)
-            PluginMessageLoop::editorOpened();
+            PluginMessageLoop::editorOpened(this, [this] { deleteComponent(); });
         opened = true;
         return true;
     }
@@ -107,15 +106,7 @@ public:
     void close() override
     {
         const MessageThreadCall onMessageThread(wrapper);
-        if (component != nullptr)
-        {
-            component->removeComponentListener(this);
-            wrapper.processor->editorBeingDeleted(component.get());
-            component.reset();
-        }
-        if (opened)
-            PluginMessageLoop::editorClosed();
-        opened = false;
+        deleteComponent();
         AEffEditor::close();
     }
 
@@ -123,7 +114,7 @@ public:
     {
         const MessageThreadCall onMessageThread(wrapper);
         // Making the editor reaches for the display too.
-        if (!FrameworkDisplay::open() || !createComponent())
+        if (!PluginMessageLoop::openDisplay() || !createComponent())
             return false;
         bounds.top = 0;
         bounds.left = 0;
@@ -141,6 +132,20 @@ public:
     }
 
 private:
+    // Also when the display goes away under it: the host's later close finds it gone.
+    void deleteComponent()
+    {
+        if (component != nullptr)
+        {
+            component->removeComponentListener(this);
+            wrapper.processor->editorBeingDeleted(component.get());
+            component.reset();
+        }
+        if (opened)
+            PluginMessageLoop::editorClosed(this);
+        opened = false;
+    }
+
     bool createComponent()
     {
         if (component == nullptr)

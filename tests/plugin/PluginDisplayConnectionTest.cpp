@@ -245,9 +245,12 @@ TEST(PluginDisplayConnection, WithoutADisplayTheEditorCannotOpenAndTheSoundGoesO
 
 // A host renders a song on a display of its own, the editor shown or never shown, and the display ends a
 // quarter of the way through. It ends with exit code 0 once every block came back written and the song
-// sounded on after the end; 3 when the plug-in did not open, 4 when its output fell short.
+// sounded on after the end, the plug-in let go of the lost connection and, the editor shown, showed it again
+// on a display that came back; 3 when the plug-in did not open, 4 when its output fell short, 5 when it
+// kept the lost connection, 6 when the editor did not show again.
 [[noreturn]] void renderWhileTheDisplayEnds(bool editorShown)
 {
+    const auto others = xConnections().size(); // the test program's own
     PrivateDisplay screen;
     if (screen.getName().isEmpty())
         std::_Exit(3);
@@ -293,11 +296,29 @@ TEST(PluginDisplayConnection, WithoutADisplayTheEditorCannotOpenAndTheSoundGoesO
         if (block > displayEnds)
             afterTheEnd.insert(afterTheEnd.end(), host->left.begin(), host->left.end());
     }
+    if (!written || energy(afterTheEnd) <= 0.0)
+        std::_Exit(4);
+    // The plug-in let go of the connection it lost; the host's own is all that is left.
+    if (xConnections().size() != others + (editorShown ? 1u : 0u))
+        std::_Exit(5);
     if (editorShown)
+    {
+        // The host shows the editor again, on a display that came back.
+        PrivateDisplay again;
+        setenv("DISPLAY", again.getName().toRawUTF8(), 1);
+        const HostWindow newWindow(again.getName());
+        if (newWindow.display == nullptr || effect.dispatch(effEditOpen, 0, 0, (void*)newWindow.window) != 1)
+            std::_Exit(6);
+        for (int i = 0; i < 20; ++i)
+        {
+            idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         effect.dispatch(effEditClose);
+    }
     host.reset();
     window.reset();
-    std::exit(written && energy(afterTheEnd) > 0.0 ? 0 : 4);
+    std::exit(0);
 }
 
 TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOutput)
@@ -310,7 +331,7 @@ TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOu
     if (!std::any_of(path.begin(), path.end(),
                      [](auto& f) { return juce::File(f).getChildFile("Xvfb").existsAsFile(); }))
         GTEST_SKIP() << "Xvfb is not installed";
-    for (const bool editorShown : {false})
+    for (const bool editorShown : {false, true})
     {
         SCOPED_TRACE(editorShown ? "editor shown" : "editor never shown");
         EXPECT_EXIT(renderWhileTheDisplayEnds(editorShown), ::testing::ExitedWithCode(0), "");
