@@ -13,7 +13,10 @@ namespace
 {
 std::atomic<::Display*> framework{nullptr}; // while the framework's connection is open
 std::atomic<bool> lost{false};
-XIOErrorHandler hostsReport = nullptr; // what was in place before ours, while ours is
+// What was in place before ours. Kept once ours is given back: a host thread may have found ours just
+// before.
+std::atomic<XIOErrorHandler> hostsReport{nullptr};
+bool reportTaken = false;
 
 // Xlib reports the end of every connection in the process here, then ends the process unless the
 // connection has an exit handler of its own. The framework's notes its loss and has one that returns;
@@ -21,7 +24,7 @@ XIOErrorHandler hostsReport = nullptr; // what was in place before ours, while o
 int reportLoss(::Display* display)
 {
     if (display != framework.load())
-        return hostsReport(display);
+        return hostsReport.load()(display);
     lost = true;
     return 0;
 }
@@ -35,17 +38,18 @@ void takeOverReport(::Display* display)
     const auto previous = XSetIOErrorHandler(reportLoss);
     if (previous != reportLoss)
         hostsReport = previous;
+    reportTaken = true;
 }
 
 void giveBackReport()
 {
-    if (hostsReport == nullptr)
+    if (!reportTaken)
         return;
     // One the host set after ours stays.
-    const auto current = XSetIOErrorHandler(hostsReport);
+    const auto current = XSetIOErrorHandler(hostsReport.load());
     if (current != reportLoss)
         XSetIOErrorHandler(current);
-    hostsReport = nullptr;
+    reportTaken = false;
 }
 } // namespace
 

@@ -155,6 +155,12 @@ double energy(const std::vector<float>& samples)
     return sum;
 }
 
+// The host's report of a lost display connection: it carries on.
+int hostsOwnReport(Display*)
+{
+    return 0;
+}
+
 // A host's window for the editor on a connection of the host's own, which comes through the display's end
 // as a host's toolkit might: it reports the loss and carries on.
 class HostWindow
@@ -164,7 +170,7 @@ public:
     {
         if (display == nullptr)
             return;
-        XSetIOErrorHandler([](Display*) { return 0; });
+        XSetIOErrorHandler(hostsOwnReport);
         XSetIOErrorExitHandler(
             display, [](Display*, void*) {}, nullptr);
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
@@ -210,6 +216,8 @@ TEST(PluginDisplayConnection, AHostThatNeverShowsTheEditorHasNoConnectionOfTheEd
         host.getEffect().dispatch(effEditClose);
     }
     EXPECT_EQ(xConnections().size(), before) << "closed";
+    // The report of a lost connection, which the plug-in took over for its own, is the host's again.
+    EXPECT_EQ(XSetIOErrorHandler(nullptr), hostsOwnReport);
 }
 
 TEST(PluginDisplayConnection, WithoutADisplayTheEditorCannotOpenAndTheSoundGoesOn)
