@@ -59,12 +59,12 @@ std::vector<std::string> xConnections()
 }
 
 // Counts the connections to display ":0". Where no server answers there, this answers in its place and
-// closes each connection at once, so that Xlib finds no display; where one does, the process's open
-// connections to it count.
+// closes each connection at once, so that Xlib finds no display; where one does (as the tests' own display
+// may be), the process's connections to it beyond those it had at the start count.
 class DisplayZeroWatch
 {
 public:
-    DisplayZeroWatch()
+    DisplayZeroWatch() : openBefore(openToDisplayZero())
     {
         listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -96,15 +96,18 @@ public:
         close(listener);
     }
 
-    int count() const
+    int count() const { return accepted.load() + openToDisplayZero() - openBefore; }
+
+private:
+    static int openToDisplayZero()
     {
         int open = 0;
         for (const auto& server : xConnections())
             open += server == displayZero ? 1 : 0;
-        return accepted.load() + open;
+        return open;
     }
 
-private:
+    const int openBefore;
     int listener = -1;
     std::thread acceptor;
     std::atomic<int> accepted{0};

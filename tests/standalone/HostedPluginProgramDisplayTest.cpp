@@ -631,7 +631,8 @@ TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNob
             EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
             EXPECT_FALSE(log.contains("Left out")) << log;
             EXPECT_TRUE(log.contains("Exit Begin")) << log;
-            const bool crashed = !c.mayEndFirst || log.contains("Crash");
+            // Told as a crash ("Crash:") or as one after the save; the plug-in's own name holds the word too.
+            const bool crashed = !c.mayEndFirst || log.contains("Crash:") || log.contains("Crash after");
             EXPECT_EQ(log.contains("Crash after the quit had saved everything, so nothing is lost and the "
                                    "program ends as usual:\r\n" +
                                    juce::String(c.crashingThread)),
