@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -517,12 +518,17 @@ struct StartedSong
     std::vector<float> audio;
 };
 
+// The pitch shift automated in steps: semitones from a sample of the song on. A host that places its
+// automation exactly ends a block at each step, so that a step lies on the same sample however the host
+// lays the rest.
+using ShiftSteps = std::map<int, int>;
+
 // The song's first block may be shorter than the rest: a host that starts its song in the middle of its
 // cycle plays the cycle's rest first (Ardour's exports start with 256 or 272 samples, then 1024 each). The
 // host runs the plug-in stopped before, or playing its song from playedFrom and then moving to its start
-// (a user who jumps back, a loop), without stopping.
+// (a user who jumps back, a loop), without stopping. The song plays at rate, its pitch shift in shifts.
 StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, int firstSongBlock = 1024,
-                          double playedFrom = -1.0)
+                          double playedFrom = -1.0, float rate = 44100.0f, const ShiftSteps& shifts = {})
 {
     constexpr int songBlock = 1024;
     RawHost host(pluginFile);
@@ -531,7 +537,7 @@ StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, i
     if (!host.isOpen())
         return song;
     host.setProcessLevel(kVstProcessLevelUnknown);
-    host.start(44100.0f, songBlock);
+    host.start(rate, songBlock);
     host.setTransport(playedFrom >= 0.0, juce::jmax(0.0, playedFrom));
     onOtherThread(
         [&]
@@ -542,10 +548,17 @@ StartedSong playSongAfter(int samplesBefore, const std::vector<float>& guitar, i
             host.takeMidi();
             host.setTransport(true, 0.0);
             std::vector<int> blockStarts;
+            int laidEnd = 0; // where the host's own layout ends the block under way
             for (size_t start = 0; start < guitar.size();)
             {
-                const int length =
-                    juce::jmin(start == 0 ? firstSongBlock : songBlock, (int)(guitar.size() - start));
+                if ((int)start >= laidEnd)
+                    laidEnd += start == 0 ? firstSongBlock : songBlock;
+                int end = juce::jmin(laidEnd, (int)guitar.size());
+                if (const auto step = shifts.find((int)start); step != shifts.end())
+                    host.setParameter(pitchShift, normalisedShift(step->second));
+                if (const auto next = shifts.upper_bound((int)start); next != shifts.end())
+                    end = juce::jmin(end, next->first);
+                const int length = end - (int)start;
                 host.process(guitar.data() + start, length);
                 song.audio.insert(song.audio.end(), host.left.begin(), host.left.begin() + length);
                 blockStarts.push_back((int)start);
@@ -590,6 +603,45 @@ TEST(PluginRenderingAtOnce, ASongSoundsTheSameHoweverLongTheHostRanThePluginBefo
         EXPECT_EQ(later.noteOns, first.noteOns);
         ASSERT_EQ(later.audio.size(), first.audio.size());
         EXPECT_TRUE(later.audio == first.audio) << "the instrument sounds otherwise";
+    }
+}
+
+// An export as Ardour makes one: a ten-second song at 48 kHz, ten notes, the pitch shift automated in
+// steps, the plug-in's own instrument at its gains. Every sample of the song is the same however the
+// host lays its blocks: Ardour's exports start with 256 or 272 samples, then 1024 each.
+TEST(PluginRenderingAtOnce, AnExportSoundsToTheSampleTheSameWhereverTheHostLaysItsBlocks)
+{
+    PluginHome home;
+    constexpr double rate = 48000.0;
+    std::vector<float> guitar((size_t)(rate * 10), 0.0f);
+    const struct
+    {
+        double start;
+        int note;
+        double damp;
+    } plucks[] = {{0.05, 52, 0.9}, {1.0, 57, 1.7}, {1.8, 55, 2.5}, {2.6, 59, 3.4}, {3.6, 52, 4.3},
+                  {4.4, 57, 5.1},  {5.2, 62, 5.9}, {6.4, 55, 7.1}, {7.4, 60, 8.1}, {8.4, 52, 9.5}};
+    for (const auto& pluck : plucks)
+        guitar_audio::addPluck(guitar, rate, pluck.start, pluck.note, 0.3, pluck.damp);
+    const ShiftSteps shifts{{0, 0}, {(int)(3 * rate), 12}, {(int)(6 * rate), -5}};
+    const auto first = playSongAfter(1024, guitar, 256, -1.0, (float)rate, shifts);
+    ASSERT_FALSE(first.noteOns.empty());
+    for (const int firstSongBlock : {272, 1, 700, 1024})
+    {
+        SCOPED_TRACE("a first song block of " + std::to_string(firstSongBlock));
+        const auto later = playSongAfter(1024, guitar, firstSongBlock, -1.0, (float)rate, shifts);
+        EXPECT_EQ(later.noteOns, first.noteOns);
+        ASSERT_EQ(later.audio.size(), first.audio.size());
+        size_t differing = 0, firstDiffering = later.audio.size();
+        float largest = 0.0f;
+        for (size_t i = 0; i < later.audio.size(); ++i)
+            if (later.audio[i] != first.audio[i])
+            {
+                firstDiffering = juce::jmin(firstDiffering, i);
+                ++differing;
+                largest = juce::jmax(largest, std::abs(later.audio[i] - first.audio[i]));
+            }
+        EXPECT_EQ(differing, 0u) << "from sample " << firstDiffering << ", at most " << largest << " apart";
     }
 }
 } // namespace
