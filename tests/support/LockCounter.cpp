@@ -9,6 +9,7 @@
 #if TN_COUNT_LOCKS
 #include <atomic>
 #include <dlfcn.h>
+#include <link.h>
 #include <pthread.h>
 #include <semaphore.h>
 #endif
@@ -107,6 +108,14 @@ extern "C"
         TN_NEXT(int (*)(pthread_mutex_t*, clockid_t, const timespec*), pthread_mutex_clocklock);
         noteWait();
         return real(mutex, clock, until);
+    }
+
+    // The loader's list is read under the loader's lock, which a thread loading a library holds.
+    int dl_iterate_phdr(int (*callback)(dl_phdr_info*, size_t, void*), void* data)
+    {
+        TN_NEXT(int (*)(int (*)(dl_phdr_info*, size_t, void*), void*), dl_iterate_phdr);
+        noteWait();
+        return real(callback, data);
     }
 
     int sem_clockwait(sem_t* semaphore, clockid_t clock, const timespec* until)
