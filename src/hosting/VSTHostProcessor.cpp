@@ -221,7 +221,7 @@ void VSTHostProcessor::prepare(int sampleRate)
     instance->prepareToPlay((double)sampleRate, largestBlock);
     prepared = true;
     preparedRate = sampleRate;
-    bendRangeSent = false; // a prepared instance may have forgotten it: the next block tells it again
+    announceAgain = true; // a prepared instance may have forgotten the range: the next block tells it again
 }
 
 void VSTHostProcessor::prepareToPlay(int sampleRate, int blockSize)
@@ -274,12 +274,21 @@ bool VSTHostProcessor::processBuffer(juce::AudioBuffer<float>& buffer, int numIn
     const int channels = buffer.getNumChannels();
     const int n = buffer.getNumSamples();
 
-    sendBendRange(midi, false);
-
+    // Preparing is the player's work, off the audio thread: a plug-in allocates, locks and may load
+    // libraries as it resumes. Until then the instance is silent, as an unprepared plug-in is.
     if (!prepared || sampleRate != preparedRate)
     {
-        prepare(sampleRate);
+        for (int i = 0; i < juce::jmin(numOutputChannels, channels); ++i)
+            buffer.clear(i, 0, n);
+        measureLevel(buffer, numOutputChannels);
+        return true;
+    }
+
+    sendBendRange(midi, false);
+    if (announceAgain)
+    {
         sendBendRange(midi, true);
+        announceAgain = false;
     }
 
     const int ins = instance->getTotalNumInputChannels();
@@ -318,21 +327,26 @@ bool VSTHostProcessor::processBuffer(juce::AudioBuffer<float>& buffer, int numIn
             buffer.copyFrom(i, 0, buffer, 0, 0, n);
     }
 
-    // The meters show the last output channel; with no output channel the level is kept.
-    if (numOutputChannels > 0)
-    {
-        const int last = numOutputChannels - 1;
-        double sum = 0.0;
-        if (last < channels && n >= 1)
-        {
-            const float* samples = buffer.getReadPointer(last);
-            for (int s = 0; s < n; ++s)
-                sum += (double)samples[s] * (double)samples[s];
-            sum /= n;
-        }
-        outputLevel.store((float)std::sqrt(sum), std::memory_order_relaxed);
-    }
+    measureLevel(buffer, numOutputChannels);
     return true;
+}
+
+void VSTHostProcessor::measureLevel(const juce::AudioBuffer<float>& buffer, int numOutputChannels)
+{
+    // The meters show the last output channel; with no output channel the level is kept.
+    if (numOutputChannels <= 0)
+        return;
+    const int last = numOutputChannels - 1;
+    const int n = buffer.getNumSamples();
+    double sum = 0.0;
+    if (last < buffer.getNumChannels() && n >= 1)
+    {
+        const float* samples = buffer.getReadPointer(last);
+        for (int s = 0; s < n; ++s)
+            sum += (double)samples[s] * (double)samples[s];
+        sum /= n;
+    }
+    outputLevel.store((float)std::sqrt(sum), std::memory_order_relaxed);
 }
 
 VSTHostProcessor::Ptr VSTHostProcessor::createSampler(Archive& archive, const juce::String& programName,

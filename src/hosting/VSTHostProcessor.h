@@ -8,14 +8,15 @@ class Synth;
 
 // Runs one framework plug-in instance (a hosted VST 2 plug-in, a built-in Synth or Effect, or an
 // empty processor graph) as the player's instrument or effect: it announces the pitch-bend
-// range, prepares the instance when the player is prepared (or at the first block of another rate)
-// with, as its largest block, the audio system's buffer size (never below minimumPreparedBlock;
-// hosted plug-ins and graphs play longer blocks in pieces), adapts the block's channels to the
-// instance's, and measures the output level.
+// range, prepares the instance when the player is prepared (never in a block: a block finds an instance not
+// prepared for its rate silent) with, as its largest block, the audio system's buffer size (never below
+// minimumPreparedBlock; hosted plug-ins and graphs play longer blocks in pieces), adapts the block's
+// channels to the instance's, and measures the output level.
 //
 // Threading: processBuffer runs on the audio thread inside the player's block (under the
 // player's lock, which the host also holds while it swaps processors, and the player while it
-// prepares its processors); it allocates only when the scratch buffer must grow. prepareAhead runs
+// prepares its processors); it takes no lock of its own and allocates only when the scratch buffer must
+// grow. prepareAhead runs
 // on the message thread before the processor is installed, while no block can reach it. setBendRange (an
 // atomic store) runs on the message thread or in the player's block, the parameter and program operations
 // on the message thread; a new range is announced at the start of the next block. outputLevel is written by
@@ -47,7 +48,7 @@ public:
 
     /** Prepares (resumes) the instance for the audio system's rate and buffer size on the message thread,
         so the first block only plays; call it while the processor is in no host. A rate of 0 (no audio
-        system) leaves the preparation to the first block. */
+        system) leaves the instance unprepared until the player is prepared. */
     void prepareAhead(int sampleRate, int bufferSize);
 
     void setBendRange(int semitones);
@@ -85,8 +86,7 @@ public:
 
     // Processor2
     /** Remembers the audio system's buffer size and, with a rate, prepares the instance now, off the audio
-        thread: instances allocate as they prepare, and the first block after a resume must not. A block
-        at another rate prepares it again. */
+        thread: instances allocate, lock and may load libraries as they prepare, and a block must not. */
     void prepareToPlay(int sampleRate, int blockSize) override;
     void releaseResources() override;
     bool acceptsAudioInput() override { return true; }
@@ -103,6 +103,7 @@ private:
     juce::AudioProcessorParameter* getParameter(int index) const;
     void render(juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, NoteState* notes);
     void prepare(int sampleRate);
+    void measureLevel(const juce::AudioBuffer<float>& buffer, int numOutputChannels);
 
     Synth* synth = nullptr;
     std::unique_ptr<juce::AudioProcessor> instance;
@@ -111,6 +112,7 @@ private:
     const bool builtIn, showable;
     bool prepared = false;
     int preparedRate = 0;
+    bool announceAgain = false; // the first block after a preparation announces the range once more
     std::atomic<int> bufferSize{0};
     std::atomic<int> bendRange{12};
     std::atomic<bool> bendRangeSent{false};

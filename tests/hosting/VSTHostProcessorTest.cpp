@@ -1,6 +1,8 @@
 #include "HostingTestSupport.h"
-#include "support/TestPaths.h"
 #include "ProbePlugins.h"
+#include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
+#include "support/TestPaths.h"
 
 #include "hosting/VSTHostProcessor.h"
 #include "hosting/vst2/VSTPluginFormat.h"
@@ -40,6 +42,7 @@ TEST(VSTHostProcessor, AnnouncesTheBendRange)
 {
     ProbeLog log;
     auto processor = VSTHostProcessor::create(new ProbeSynth(0, 2, log), true, true);
+    processor->prepareToPlay(44100, 32);
     auto run = [&]
     {
         juce::AudioBuffer<float> buffer(2, 32);
@@ -48,7 +51,7 @@ TEST(VSTHostProcessor, AnnouncesTheBendRange)
         return bendRangeMessages(midi);
     };
 
-    // Never given a range: 12, before and after the first preparation.
+    // Never given a range: 12, twice in the first block after the preparation.
     EXPECT_EQ(run(), twice({{100, 0}, {101, 0}, {6, 12}}));
     EXPECT_TRUE(run().empty());
 
@@ -74,6 +77,8 @@ TEST(VSTHostProcessor, FirstBlockAfterInstallationAnnouncesTwice)
 {
     ProbeLog log;
     auto processor = VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true);
+    // As the plug-in manager installs: prepared with the player, then given the range.
+    processor->prepareAhead(48000, 16);
     processor->setBendRange(2);
     juce::AudioBuffer<float> buffer(2, 16);
     juce::MidiBuffer midi;
@@ -81,7 +86,7 @@ TEST(VSTHostProcessor, FirstBlockAfterInstallationAnnouncesTwice)
     EXPECT_EQ(bendRangeMessages(midi), twice(announce2));
     EXPECT_EQ(log.prepares, 1);
     EXPECT_EQ(log.preparedRate, 48000.0);
-    EXPECT_EQ(log.preparedBlock, VSTHostProcessor::minimumPreparedBlock); // not the first block's 16
+    EXPECT_EQ(log.preparedBlock, VSTHostProcessor::minimumPreparedBlock); // not the buffer's 16
 }
 
 TEST(VSTHostProcessor, AdaptsTheBlockToThePluginsChannels)
@@ -109,6 +114,7 @@ TEST(VSTHostProcessor, AdaptsTheBlockToThePluginsChannels)
         ProbeLog log;
         auto processor =
             VSTHostProcessor::create(new ProbeEffect(c.pluginIns, c.pluginOuts, log), true, true);
+        processor->prepareToPlay(44100, 8);
         auto buffer = rampBlock(c.blockChannels, 8);
         const auto input = buffer;
         juce::MidiBuffer midi;
@@ -149,6 +155,7 @@ TEST(VSTHostProcessor, ScratchOutputsBeyondThePluginAreSilenced)
     // Four-channel effect in a three-channel block: channels past the plug-in's come back zero.
     ProbeLog log;
     auto processor = VSTHostProcessor::create(new ProbeEffect(1, 4, log), true, true);
+    processor->prepareToPlay(44100, 8);
     auto buffer = rampBlock(3, 8);
     juce::MidiBuffer midi;
     processor->processBuffer(buffer, 1, 3, 44100, midi, nullptr);
@@ -161,6 +168,7 @@ TEST(VSTHostProcessor, MeasuresTheLastOutputChannel)
 {
     ProbeLog log;
     auto processor = VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true);
+    processor->prepareToPlay(44100, 64);
     EXPECT_EQ(processor->getOutputLevel(), 0.0f);
 
     juce::AudioBuffer<float> buffer(2, 64);
@@ -182,6 +190,8 @@ TEST(VSTHostProcessor, OnlyInstrumentsSeeTheNotes)
     ProbeLog synthLog, effectLog;
     auto synth = VSTHostProcessor::create(new ProbeSynth(0, 2, synthLog), true, true);
     auto effect = VSTHostProcessor::create(new ProbeEffect(2, 2, effectLog), true, true);
+    synth->prepareToPlay(44100, 8);
+    effect->prepareToPlay(44100, 8);
     juce::AudioBuffer<float> buffer(2, 8);
     juce::MidiBuffer midi;
     synth->processBuffer(buffer, 0, 2, 44100, midi, notes);
@@ -197,17 +207,24 @@ TEST(VSTHostProcessor, ReleaseAndDestructionOrder)
     ProbeLog log;
     {
         auto processor = VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true);
-        processor->releaseResources(); // never processed: the instance is not called
+        processor->releaseResources(); // never prepared: the instance is not called
         EXPECT_EQ(log.releases, 0);
 
         juce::AudioBuffer<float> buffer(2, 8);
         juce::MidiBuffer midi;
+        processor->prepareToPlay(44100, 8);
         processor->processBuffer(buffer, 2, 2, 44100, midi, nullptr);
+        EXPECT_EQ(log.blocks, 1);
         processor->releaseResources();
         processor->releaseResources();
         EXPECT_EQ(log.releases, 1);
 
-        processor->processBuffer(buffer, 2, 2, 96000, midi, nullptr); // prepared again
+        processor->processBuffer(buffer, 2, 2, 96000, midi, nullptr); // released: silent, not prepared
+        EXPECT_EQ(log.prepares, 1);
+        EXPECT_EQ(log.blocks, 1);
+        processor->prepareToPlay(96000, 8); // prepared again
+        processor->processBuffer(buffer, 2, 2, 96000, midi, nullptr);
+        EXPECT_EQ(log.blocks, 2);
         EXPECT_EQ(log.prepares, 2);
         EXPECT_EQ(log.preparedRate, 96000.0);
         EXPECT_EQ(log.destroyed, 0);
@@ -225,7 +242,7 @@ TEST(VSTHostProcessor, PreparesForTheAudioSystemsBufferSize)
     const int floor = VSTHostProcessor::minimumPreparedBlock;
     struct Case
     {
-        int bufferSize; // 0: the processor was never told one
+        int bufferSize; // 0: the audio system told none
         int firstBlock;
         int prepared;
     };
@@ -235,8 +252,7 @@ TEST(VSTHostProcessor, PreparesForTheAudioSystemsBufferSize)
     {
         ProbeLog log;
         auto processor = VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true);
-        if (c.bufferSize > 0)
-            processor->prepareToPlay(44100, c.bufferSize);
+        processor->prepareToPlay(44100, c.bufferSize);
         juce::AudioBuffer<float> buffer(2, c.firstBlock);
         juce::MidiBuffer midi;
         processor->processBuffer(buffer, 2, 2, 44100, midi, nullptr);
@@ -293,6 +309,7 @@ TEST(VSTHostProcessor, HostedSynthHearsTheBendRange)
     auto processor =
         VSTHostProcessor::create(createVstInstance(fixturePlugin("fx_synth")).release(), false, true);
     ASSERT_NE(processor, nullptr);
+    processor->prepareToPlay(44100, 64);
     processor->setBendRange(2);
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
@@ -346,4 +363,51 @@ TEST(VSTHostProcessor, CreatesFromFilesOrSaysWhyNot)
     EXPECT_EQ(processor->getName(), "Shell Alpha");
     EXPECT_FALSE(processor->isBuiltIn());
     EXPECT_TRUE(processor->isShowable());
+}
+
+// A block runs on the audio thread: whatever state the instance is in, it neither waits for another
+// thread (a hosted plug-in resumes under the loader's lock, which a thread loading a library holds) nor
+// allocates. An instance not prepared for the block's rate stays silent until the player prepares it.
+TEST(VSTHostProcessor, ABlockNeitherWaitsNorAllocates)
+{
+    if (!LockCounter::isAvailable() || !AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the counters are unavailable in sanitizer builds";
+
+    const struct
+    {
+        const char* name;
+        int preparedRate; // 0: never prepared
+        bool sounds;
+    } cases[] = {{"not yet prepared", 0, false},
+                 {"prepared for another rate", 48000, false},
+                 {"prepared", 44100, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto processor =
+            VSTHostProcessor::create(createVstInstance(fixturePlugin("fx_effect")).release(), false, true);
+        ASSERT_NE(processor, nullptr);
+        if (c.preparedRate > 0)
+            processor->prepareToPlay(c.preparedRate, 256);
+        auto buffer = rampBlock(2, 256);
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        midi.ensureSize(1024); // room for the bend range the block announces
+
+        long locks = 0, allocations = 0;
+        {
+            const LockCounter lockCounter;
+            const AllocationCounter allocationCounter;
+            processor->processBuffer(buffer, 2, 2, 44100, midi, nullptr);
+            locks = lockCounter.getCount();
+            allocations = allocationCounter.getCount();
+        }
+        EXPECT_EQ(locks, 0);
+        EXPECT_EQ(allocations, 0);
+        // The test effect's gain is 1 at first: it plays the ramp back.
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(buffer.getSample(ch, 9), c.sounds ? input.getSample(ch, 9) : 0.0f) << ch;
+        EXPECT_EQ(buffer.getMagnitude(0, 256) > 0.0f, c.sounds);
+        EXPECT_EQ(processor->getOutputLevel() > 0.0f, c.sounds);
+    }
 }

@@ -173,7 +173,9 @@ TEST(VSTHost, ReinstallingTheCurrentProcessorAnnouncesItsRangeAgain)
 {
     VSTHost host(nullptr);
     ProbeLog log;
-    auto processor = host.setProcessor(VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true), 2);
+    auto created = VSTHostProcessor::create(new ProbeEffect(2, 2, log), true, true);
+    created->prepareAhead(44100, 16); // as the plug-in manager installs
+    auto processor = host.setProcessor(created, 2);
     EXPECT_EQ(runAndCollectBendRange(*processor), (std::vector<int>{2, 2}));
     EXPECT_TRUE(runAndCollectBendRange(*processor).empty());
 
@@ -182,7 +184,7 @@ TEST(VSTHost, ReinstallingTheCurrentProcessorAnnouncesItsRangeAgain)
     EXPECT_EQ(runAndCollectBendRange(*processor), (std::vector<int>{5}));
 
     // Parked and current are the same object: a close keeps it, the next one drops it.
-    processor = nullptr;
+    processor = created = nullptr;
     host.close();
     EXPECT_EQ(log.destroyed, 0);
     host.close();
@@ -197,6 +199,7 @@ TEST(VSTHost, OtherInstallersKeepTheInitialRange)
     ASSERT_NE(processor, nullptr);
     EXPECT_TRUE(processor->isBuiltIn());
     EXPECT_FALSE(processor->isShowable());
+    processor->prepareToPlay(44100, 16); // as the player prepares its processors
     EXPECT_EQ(runAndCollectBendRange(*processor), (std::vector<int>{12, 12}));
 
     juce::String error;
@@ -229,7 +232,7 @@ TEST(VSTHost, AHostedParameterReadsAsThePluginsOwnTextWithItsUnit)
     }
 }
 
-TEST(VSTHost, GraphStartsSmallAndIsPreparedByItsFirstBlock)
+TEST(VSTHost, GraphStartsSmallAndIsPreparedWithThePlayer)
 {
     VSTHost host(nullptr);
     auto processor = host.createGraph(1, 2);
@@ -244,6 +247,9 @@ TEST(VSTHost, GraphStartsSmallAndIsPreparedByItsFirstBlock)
 
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
+    EXPECT_TRUE(processor->processBuffer(buffer, 1, 2, 48000, midi, nullptr));
+    EXPECT_EQ(graph->getSampleRate(), 8000.0); // a block never prepares it
+    processor->prepareToPlay(48000, 64);
     EXPECT_TRUE(processor->processBuffer(buffer, 1, 2, 48000, midi, nullptr));
     EXPECT_EQ(graph->getSampleRate(), 48000.0);
     EXPECT_EQ(graph->getBlockSize(), VSTHostProcessor::minimumPreparedBlock);

@@ -25,6 +25,7 @@ TEST(DirectEffectPlugin, EveryChoiceMakesANewPassThroughEffect)
             buffer.setSample(c, i, 0.01f * (float)(i - c * 7));
     const juce::AudioBuffer<float> input(buffer);
     juce::MidiBuffer midi;
+    first->prepareToPlay(44100, 64); // as the player prepares its effect
     first->processBuffer(buffer, 2, 2, 44100, midi, nullptr);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 64; ++i)

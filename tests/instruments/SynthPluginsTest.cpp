@@ -69,6 +69,7 @@ TEST(SynthPlugins, PlayThroughTheHostedProcessor)
         SCOPED_TRACE(c.identifier);
         auto record = c.make();
         auto processor = record->createProcessor();
+        processor->prepareToPlay(44100, 256); // as the player prepares its instrument
         processor->setBendRange(7);
         juce::AudioBuffer<float> buffer(1, 256);
         float peak = 0.0f;

@@ -20,7 +20,9 @@ public:
 // shell library, the sub-plug-in named by its identifier), opened, and closed by the destructor.
 //
 // Threading: opened and closed on the message thread or a scanning thread. dispatch may be
-// called from any thread; the plug-in decides what it allows where. The host callback may
+// called from any thread; the plug-in decides what it allows where. The calls in which a plug-in may
+// load libraries (opening, resuming, setting a chunk or program, opening the editor) read the
+// loader's list under its lock, so they never come on an audio thread. The host callback may
 // arrive on any thread and is passed to the handler, which must be set before processing and
 // outlive the effect (or be cleared first).
 class VSTEffect

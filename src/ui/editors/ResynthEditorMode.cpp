@@ -1,6 +1,7 @@
 #include "ui/editors/ResynthEditorMode.h"
 
 #include "app/TonverraInterface.h"
+#include "engine/TactusEngine.h"
 #include "hosting/VSTHost.h"
 #include "instruments/Resynth.h"
 #include "scripting/LuaAPI.h"
@@ -93,9 +94,13 @@ void ResynthEditorMode::finishBuild()
         startBuild(next);
         return;
     }
-    if (built != nullptr && controller->getPlayer() != nullptr)
-        controller->getPluginHost(true).setProcessor(VSTHostProcessor::create(built.release(), true, true),
-                                                     0);
+    if (built == nullptr || controller->getPlayer() == nullptr)
+        return;
+    auto processor = VSTHostProcessor::create(built.release(), true, true);
+    // Prepared before the player plays it, as every hosted instrument: a block never prepares one.
+    if (auto* engine = controller->getEngine())
+        processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
+    controller->getPluginHost(true).setProcessor(processor, 0);
 }
 
 juce::File ResynthEditorMode::createNewScript()

@@ -169,8 +169,9 @@ TEST(PlayerBlock, WithoutTrackingQueuedNotesPassUnchangedAndNothingIsPosted)
 {
     EngineFixture f;
     f.player->setMidiOutputEnabled(true);
+    f.player->prepareToPlay(44100, 256); // as the audio system prepares it (it adds it only to track)
     auto* plugin = new FakePlugin(0.0f, 0.0f);
-    f.player->getHost(true).setProcessor(VSTHostProcessor::create(plugin, true, false), 12);
+    f.install(true, plugin);
     f.player->addMessage(juce::MidiMessage::noteOn(1, 61, (juce::uint8)33));
     juce::MidiBuffer midi;
     f.runBlock(midi);
@@ -206,11 +207,9 @@ TEST(PlayerBlock, HostsAreMixedWithTheirGains)
         FakePlugin* instrument = nullptr;
         FakePlugin* effect = nullptr;
         if (c.instrument)
-            f.player->getHost(true).setProcessor(
-                VSTHostProcessor::create(instrument = new FakePlugin(1.0f, 1.0f), true, false), 12);
+            f.install(true, instrument = new FakePlugin(1.0f, 1.0f));
         if (c.effect)
-            f.player->getHost(false).setProcessor(
-                VSTHostProcessor::create(effect = new FakePlugin(2.0f, 0.0f), true, false), 12);
+            f.install(false, effect = new FakePlugin(2.0f, 0.0f));
 
         juce::MidiBuffer midi;
         f.runBlock(midi, 256, 0.25f, 0.25f);
@@ -237,8 +236,7 @@ TEST(PlayerBlock, BlocksOf2048SamplesOrMoreAreSilentAndSkipRecognition)
     for (const auto& c : cases)
     {
         TrackingFixture f;
-        f.player->getHost(true).setProcessor(
-            VSTHostProcessor::create(new FakePlugin(1.0f, 1.0f), true, false), 12);
+        f.install(true, new FakePlugin(1.0f, 1.0f));
         juce::MidiBuffer midi;
         f.runBlock(midi, c.samples);
         f.engine->processPendingEvents();

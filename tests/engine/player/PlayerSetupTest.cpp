@@ -106,8 +106,7 @@ TEST(PlayerSetup, MissingOrUnreadableMetronomeSoundsGiveNoClick)
     EngineFixture f;
     juce::MemoryInputStream notWav("not a wav file at all", 21, false);
     f.player->loadMetronomeSounds(nullptr, &notWav);
-    f.player->getHost(true).setProcessor(VSTHostProcessor::create(new FakePlugin(0.0f, 0.0f), true, false),
-                                         12);
+    f.install(true, new FakePlugin(0.0f, 0.0f));
     juce::MidiBuffer midi;
     f.runBlock(midi);
     for (const auto& channel : f.outputs)

@@ -220,6 +220,15 @@ struct EngineFixture
     }
     ~EngineFixture() { engine->removeObserver(&observer); }
 
+    // Installs a built-in processor of instance in the player's instrument or effect slot as the plug-in
+    // manager does: prepared for the audio system first, since a block never prepares it.
+    VSTHostProcessor::Ptr install(bool instrument, juce::AudioPluginInstance* instance, int bendRange = 12)
+    {
+        auto processor = VSTHostProcessor::create(instance, true, false);
+        processor->prepareAhead(audio->rate, audio->getBlockSize(false));
+        return player->getHost(instrument).setProcessor(processor, bendRange);
+    }
+
     FakeRecogniser* recogniser() const
     {
         return dynamic_cast<FakeRecogniser*>(player->getRecognitionProcessor().get());

@@ -125,8 +125,8 @@ TEST(PlayerThreads, HostedProcessorsAreReachedOnlyBetweenBlocks)
     {
         EngineFixture f;
         f.engine->setTracking(10);
-        f.player->getHost(true).setProcessor(VSTHostProcessor::create(new FakePlugin(1, 0), true, false), 2);
-        f.player->getHost(false).setProcessor(VSTHostProcessor::create(new FakePlugin(1, 0), true, false), 2);
+        f.install(true, new FakePlugin(1, 0), 2);
+        f.install(false, new FakePlugin(1, 0), 2);
 
         std::atomic<bool> done{false};
         std::thread caller;
