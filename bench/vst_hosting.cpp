@@ -28,6 +28,7 @@ VSTHostProcessor::Ptr loadPeer(const char* file)
 
 void runBlocks(benchmark::State& state, VSTHostProcessor& processor, bool withNotes)
 {
+    processor.prepareToPlay(44100, blockSize); // as the player prepares it: a block never does
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
