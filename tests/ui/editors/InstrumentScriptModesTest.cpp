@@ -52,6 +52,9 @@ TEST_F(InstrumentScriptModesTest, ResynthApplyInstallsANewResynthesiserAsTheInst
     EXPECT_TRUE(hosted->isBuiltIn());
     EXPECT_TRUE(hosted->isShowable());
     EXPECT_EQ(hosted->getName().toLowerCase(), "resynth");
+    // Prepared for the audio system as it is installed: the player's blocks never prepare it.
+    EXPECT_EQ(first->getSampleRate(), (double)controller().getEngine()->getSampleRate());
+    EXPECT_GT(first->getSampleRate(), 0.0);
 
     // A broken script still makes an instrument (it plays sines); its error reaches the console.
     mode.getDocument().replaceAllContent("function OnStart(info)\n  Print(\nend\n");
