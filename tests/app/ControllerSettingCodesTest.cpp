@@ -397,9 +397,15 @@ TEST_F(Started, AHostValueSetForABlockIsWhatThatBlockPlaysWithAndTheLaterApplyCh
     // The instrument sounds 1 and the effect 0.25, each times its gain.
     constexpr float effectSound = 0.25f;
     auto* instrument = new HeardInstrument;
-    player->getHost(true).setProcessor(VSTHostProcessor::create(instrument, true, false), 2);
-    player->getHost(false).setProcessor(
-        VSTHostProcessor::create(new FakePlugin(0.0f, effectSound), true, false), 2);
+    // Prepared before they are installed, as the plug-in managers do: a block plays, it never prepares.
+    const auto install = [player](bool isInstrument, juce::AudioPluginInstance* instance)
+    {
+        auto processor = VSTHostProcessor::create(instance, true, false);
+        processor->prepareAhead(player->getSampleRate(), 256);
+        player->getHost(isInstrument).setProcessor(processor, 2);
+    };
+    install(true, instrument);
+    install(false, new FakePlugin(0.0f, effectSound));
     const auto heldAsBefore = [](Held h)
     {
         return h;
