@@ -189,7 +189,10 @@ TEST_F(ProgramStartDisplay, XErrorsTheProgramMeetsAreInItsLogFile)
             EXPECT_TRUE(log.contains(line)) << line;
         }
     EXPECT_GT(told, 0) << program.getStandardError();
-    EXPECT_TRUE(log.contains(" more times: ")) << "the counts of repeats are logged too:\n" << log;
+    // How often a request fails again depends on how busy the machine is: one repeat is a count too.
+    EXPECT_TRUE(log.contains(" more times: ") || log.contains(" more time: "))
+        << "the counts of repeats are logged too:\n"
+        << log;
     home.deleteRecursively();
 }
 
