@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -223,4 +228,40 @@ TEST(Windows, SharedWindowIsOneTablePerKindAndLength)
         ASSERT_EQ(shared->getSize(), n) << kind;
         EXPECT_TRUE(std::equal(built->getData(), built->getData() + n, shared->getData())) << kind;
     }
+}
+
+// A window that nobody holds any more leaves nothing behind in the process, so a plug-in unloaded once its
+// instances have closed takes back all it took, however many times a host loads it.
+TEST(Windows, AWindowNobodyHoldsLeavesNothingOnTheHeap)
+{
+    const auto heapInUse = []
+    {
+        return (long long)mallinfo2().uordblks;
+    };
+    const auto before = heapInUse();
+    for (uint32_t n = 1000; n < 3000; ++n)
+        EXPECT_EQ(sharedWindow(hannWindow, n)->getSize(), n);
+    EXPECT_LT(heapInUse() - before, 4096) << "bytes left behind by 2000 windows let go";
+}
+
+// Threads that take and let go of the same window at once: a window let go never takes its entry from a
+// window built since, so whoever holds a window is handed that same window again.
+TEST(Windows, AWindowLetGoNeverTakesTheEntryOfOneBuiltSince)
+{
+    std::atomic<int> handedAnother{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 2000; ++i)
+                {
+                    const auto held = sharedWindow(kaiserWindow, 96);
+                    if (sharedWindow(kaiserWindow, 96) != held)
+                        ++handedAnother;
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(handedAnother.load(), 0);
 }
