@@ -8,12 +8,6 @@
 
 namespace
 {
-bool hasSignalStack()
-{
-    stack_t current = {};
-    return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0;
-}
-
 volatile int never = -1;
 
 // Recurses until the thread's stack is gone.
@@ -56,7 +50,8 @@ TEST(SignalStackDeathTest, AThreadThatOverflowsItsStackStillRunsTheHandler)
 }
 
 // A stack is taken without mapping on the thread that asks, and a thread that ended leaves its stack to
-// the next one; one that has a stack keeps it.
+// the next one; one that has a stack keeps it, a library's own too (AddressSanitizer gives every thread
+// one as it starts).
 TEST(SignalStack, AThreadThatEndedLeavesItsStackToTheNext)
 {
     SignalStack::prepare(1);
@@ -66,9 +61,17 @@ TEST(SignalStack, AThreadThatEndedLeavesItsStackToTheNext)
         std::thread(
             []
             {
-                EXPECT_FALSE(hasSignalStack());
+                stack_t before = {};
+                ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+                const bool hadOne = (before.ss_flags & SS_DISABLE) == 0;
                 EXPECT_TRUE(SignalStack::useOnThisThread());
-                EXPECT_TRUE(hasSignalStack());
+                stack_t taken = {};
+                ASSERT_EQ(sigaltstack(nullptr, &taken), 0);
+                EXPECT_EQ(taken.ss_flags & SS_DISABLE, 0);
+                if (hadOne)
+                    EXPECT_EQ(taken.ss_sp, before.ss_sp) << "a library's stack is kept";
+                else
+                    EXPECT_EQ(taken.ss_size, SignalStack::size);
                 EXPECT_TRUE(SignalStack::useOnThisThread());
             })
             .join();
