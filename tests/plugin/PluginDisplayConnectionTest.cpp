@@ -329,7 +329,9 @@ TEST(PluginDisplayConnection, WithoutADisplayTheEditorCannotOpenAndTheSoundGoesO
     }
     host.reset();
     window.reset();
-    std::exit(0);
+    // The verdict is given: the test program's own framework, set up for the whole binary and never torn
+    // down in this child, is not this host's to end.
+    std::_Exit(0);
 }
 
 TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOutput)
