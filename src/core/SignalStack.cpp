@@ -55,6 +55,34 @@ int numWaiting()
         count += entry.owner.load() == waiting ? 1 : 0;
     return count;
 }
+
+// The stacks outlive this table only as long as the code that maps them: a plug-in's library that its host
+// unloads, and loads again, would leave its stacks mapped at each load. As the library goes (or the
+// process ends), every stack that waits, or whose thread has ended, is unmapped; one a thread still holds
+// stays, as that thread may yet need it. Each is claimed first, so that no thread takes it meanwhile.
+void unmapUnheld()
+{
+    const auto guard = (size_t)::sysconf(_SC_PAGESIZE);
+    for (auto& entry : entries)
+    {
+        long owner = entry.owner.load();
+        if (owner == unmapped || (owner > 0 && !hasEnded(owner)))
+            continue;
+        if (!entry.owner.compare_exchange_strong(owner, unmapped))
+            continue;
+        ::munmap(entry.stack.exchange(nullptr) - guard, guard + SignalStack::size);
+    }
+}
+
+struct UnmapAtUnload
+{
+    ~UnmapAtUnload()
+    {
+        const std::lock_guard<std::mutex> lock(mapLock);
+        unmapUnheld();
+    }
+};
+const UnmapAtUnload unmapAtUnload;
 } // namespace
 
 void SignalStack::prepare(int count)

@@ -7,7 +7,8 @@
 // stack, and a thread has none until it is given one. Stacks are mapped beforehand, with a guard page below
 // each (an overflow inside the handler faults there and ends the process rather than write over other
 // memory), and taken by a thread without allocation or lock; the stack of a thread that ended is taken
-// again by the next thread that asks.
+// again by the next thread that asks. The library's end (a plug-in's unload, the process's end) unmaps the
+// stacks that no running thread holds.
 //
 // Threading: prepare on any thread that may map memory (not an audio thread); useOnThisThread on any
 // thread, lock-free and without allocation, an audio thread included (in the program: in a shared library

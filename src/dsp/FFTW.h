@@ -7,7 +7,9 @@
 // FFT over FFTW's single-precision real transforms. Plans are made in the constructor with
 // FFTW_ESTIMATE under one process-wide planner lock (FFTW's planner is not reentrant); the
 // transforms only execute them on this object's preallocated buffers, so they neither
-// allocate nor put more than FFTW's small fixed scratch on the caller's stack.
+// allocate nor put more than FFTW's small fixed scratch on the caller's stack. The plug-in carries
+// FFTW inside its own library, apart from any the host uses: as the library goes, with no transform
+// left, the planner's memory goes with it (fftwf_cleanup), so that loading it again keeps nothing.
 // Threading: construct and destroy off the audio thread (both take the planner lock);
 // forward and inverse may run on the audio thread, one call at a time per object.
 class FFTW final : public FFT

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <limits>
@@ -564,6 +565,10 @@ TEST_F(Started, AHostValueAppliedLateNeverOverwritesTheNewerOneABlockWasSetFor)
         std::vector<int> allNotesOff;
         std::promise<void> inBlock, applied;
         auto appliedLate = applied.get_future();
+        // An apply that waits for the running block (one that writes what the block holds) would wait for
+        // ever: the block waits for it only this long, then goes on and lets it in.
+        constexpr auto applyBound = std::chrono::seconds(20);
+        bool applyWaitedForTheBlock = false;
         std::thread audio(
             [&]
             {
@@ -581,17 +586,21 @@ TEST_F(Started, AHostValueAppliedLateNeverOverwritesTheNewerOneABlockWasSetFor)
                 recorder->duringBlock = [&]
                 {
                     inBlock.set_value();
-                    appliedLate.wait();
+                    applyWaitedForTheBlock = appliedLate.wait_for(applyBound) != std::future_status::ready;
                 };
                 block();
                 block();
             });
         // The message thread's late apply of the older value, while the block set for the newer one runs.
-        inBlock.get_future().wait();
-        f.controller->applyHostValue(c.code, c.older);
+        const bool blockRan = inBlock.get_future().wait_for(applyBound) == std::future_status::ready;
+        if (blockRan)
+            f.controller->applyHostValue(c.code, c.older);
         applied.set_value();
         audio.join();
 
+        ASSERT_TRUE(blockRan) << "the block set for the newer value never ran";
+        ASSERT_FALSE(applyWaitedForTheBlock)
+            << "the late apply waited for the block: it writes the block's part";
         ASSERT_EQ(recorder->blocks.size(), 3u);
         const Held newer = c.expected(recorder->blocks[0]);
         EXPECT_TRUE(recorder->held == newer) << "the recogniser went back to the older value";

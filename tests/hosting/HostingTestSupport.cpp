@@ -11,6 +11,7 @@
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
+#include "platform/XWindowTree.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
 #include "support/IgnoredXErrors.h"
@@ -252,18 +253,7 @@ Window frameWindow(juce::Component& window)
 Window topLevelWindow(Display* display, Window window)
 {
     const IgnoredXErrors ignored(display);
-    for (;;)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-            return 0;
-        if (children != nullptr)
-            XFree(children);
-        if (parent == root || parent == 0)
-            return window;
-        window = parent;
-    }
+    return XWindowTree::topLevel(display, window);
 }
 
 bool windowManagerRuns(Display* display)

@@ -23,13 +23,17 @@ mkdir -p "$work/tools"
 cp "$root/tools/busy-check.sh" "$work/tools/"
 
 # A test program that starts a sleep in a session of its own and a busy loop in a process group of its
-# own, writes their ids down, and then ends or waits.
+# own, which write their ids down, and then ends or waits. It ends only once both ids are written: on a busy
+# machine a helper may not have run its first command yet as the program ends, and the check then ends it
+# before it could.
 cat >"$work/program" <<'PROGRAM'
 #!/usr/bin/env bash
-setsid bash -c 'echo $$ >>"$TN_TEST_PIDS"; exec sleep 600' </dev/null >/dev/null 2>&1 &
+started=$(mktemp)
+setsid bash -c 'echo $$ >>"$TN_TEST_PIDS"; echo >>"$0"; exec sleep 600' "$started" </dev/null >/dev/null 2>&1 &
 set -m
-bash -c 'echo $$ >>"$TN_TEST_PIDS"; while :; do :; done' </dev/null >/dev/null 2>&1 &
+bash -c 'echo $$ >>"$TN_TEST_PIDS"; echo >>"$0"; while :; do :; done' "$started" </dev/null >/dev/null 2>&1 &
 set +m
+until [ "$(wc -l <"$started")" -ge 2 ]; do sleep 0.1; done
 [ "$TN_TEST_WAIT" = 1 ] && sleep 600
 exit 0
 PROGRAM
@@ -41,7 +45,8 @@ alive() { # a process that runs (one that has ended but is not reaped yet does n
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# until <seconds> <command...>: true once the command is, false after the seconds.
+# until <seconds> <command...>: true once the command is, false after the seconds. The bounds below only end a
+# check that went wrong: each wait ends with what it waits for.
 until_true() {
   local end=$((SECONDS + $1))
   shift
@@ -52,6 +57,8 @@ until_true() {
 }
 
 helpers_written() { [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge 4 ]; }
+# The copies' helpers are written, or the check has ended without them.
+helpers_written_or_ended() { helpers_written "$1" || ! kill -0 "$2" 2>/dev/null; }
 none_alive() {
   local pid
   while read -r pid; do alive "$pid" && return 1; done <"$1"
@@ -66,7 +73,9 @@ for ending in ended INT TERM; do
   bash "$work/tools/busy-check.sh" -c "$copies" -r 1 -l 0 "$work/program" >"$work/$ending.out" 2>&1 &
   check=$!
   checks+=("$check")
-  if ! until_true 60 helpers_written "$pids"; then
+  # An ended copy has written its helpers' ids; a waiting one writes them before it waits.
+  until_true 300 helpers_written_or_ended "$pids" "$check"
+  if ! helpers_written "$pids"; then
     echo "$ending: the copies did not start their helpers"; cat "$work/$ending.out"
     failures=$((failures + 1))
     continue

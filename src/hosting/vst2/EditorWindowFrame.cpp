@@ -3,6 +3,8 @@
 
 #include "hosting/vst2/EditorWindowFrame.h"
 
+#include "platform/XWindowTree.h"
+
 namespace EditorWindowFrame
 {
 juce::Point<int> onScreen(juce::Rectangle<int> outer)
@@ -26,22 +28,10 @@ std::optional<Framed> find(juce::ComponentPeer& peer)
     if (display == nullptr || own == 0)
         return std::nullopt;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto frame = own;
-    ::Window root = 0;
-    for (;;)
-    {
-        ::Window parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0)
-            return std::nullopt;
-        if (children != nullptr)
-            XFree(children);
-        if (parent == root || parent == 0)
-            break;
-        frame = parent;
-    }
-    if (frame == own)
+    const ::Window frame = XWindowTree::topLevel(display, own);
+    if (frame == 0 || frame == own)
         return std::nullopt;
+    ::Window root = 0;
     // The window's place within its frame does not change as the frame moves, so the frame's place follows
     // from the window's even if the window manager moves it meanwhile. The frame's outer corner includes
     // its own border.

@@ -3,6 +3,8 @@
 
 #include "hosting/vst2/EditorWindowOwner.h"
 
+#include "platform/XWindowTree.h"
+
 namespace
 {
 bool hasWindowManagerState(::Display* display, ::Window window, ::Atom wmState)
@@ -25,20 +27,9 @@ bool hasWindowManagerState(::Display* display, ::Window window, ::Atom wmState)
 ::Window clientWindowOf(::Display* display, ::Window window)
 {
     const ::Atom wmState = XInternAtom(display, "WM_STATE", True);
-    for (;;)
-    {
-        if (wmState != None && hasWindowManagerState(display, window, wmState))
-            return window;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-            return 0;
-        if (children != nullptr)
-            XFree(children);
-        if (parent == root || parent == 0)
-            return window;
-        window = parent;
-    }
+    return XWindowTree::topLevel(display, window,
+                                 [&](::Window w)
+                                 { return wmState != None && hasWindowManagerState(display, w, wmState); });
 }
 } // namespace
 
