@@ -29,7 +29,15 @@ int reportLoss(::Display* display)
     return 0;
 }
 
-void goOn(::Display*, void*) {}
+// The connection's end handler, which Xlib calls after whichever report the process has (the host may have
+// set its own over ours): the loss is noted here too. Xlib took the connection's lock for the thread that
+// met the end and keeps it, expecting the process to end: every other thread's next call on the connection,
+// the loop's or the host's, would wait for it for good. The process goes on, so the lock goes back at once.
+void goOn(::Display* display, void*)
+{
+    lost = true;
+    XUnlockDisplay(display);
+}
 
 void takeOverReport(::Display* display)
 {

@@ -14,7 +14,9 @@
 //
 // Should the X server end or drop the connection, Xlib's report of the loss would end the host's process.
 // For this connection the report only notes the loss, and the loop closes it (the editors first); the
-// report of every other connection in the process stays the host's own.
+// report of every other connection in the process stays the host's own. The loss is noted also where the
+// host set a report of its own over ours, and whichever thread met it, the loop's or the host's, every
+// other thread's calls on the lost connection still return.
 //
 // Threading: open and close on the message thread, inside the loop's lock; isLost on any thread.
 class FrameworkDisplay
