@@ -17,6 +17,8 @@ std::atomic<bool> lost{false};
 // before.
 std::atomic<XIOErrorHandler> hostsReport{nullptr};
 bool reportTaken = false;
+// A report set over ours may hand on to ours: that report outlives the connection.
+std::atomic<bool> reportHandedOn{false};
 
 // Xlib reports the end of every connection in the process here, then ends the process unless the
 // connection has an exit handler of its own. The framework's notes its loss and has one that returns;
@@ -56,7 +58,10 @@ void giveBackReport()
     // One the host set after ours stays.
     const auto current = XSetIOErrorHandler(hostsReport.load());
     if (current != reportLoss)
+    {
         XSetIOErrorHandler(current);
+        reportHandedOn = true;
+    }
     reportTaken = false;
 }
 } // namespace
@@ -98,6 +103,11 @@ bool FrameworkDisplay::open()
 bool FrameworkDisplay::isLost()
 {
     return lost.load();
+}
+
+bool FrameworkDisplay::mayReportLater()
+{
+    return reportHandedOn.load();
 }
 
 void FrameworkDisplay::close()

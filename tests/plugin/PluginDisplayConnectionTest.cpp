@@ -1,5 +1,6 @@
 // The plug-in's connection to the X display, as hosts see it: one that never shows the editor, one that
-// runs without a display, one whose display ends while it renders, and hosts that outlive their display.
+// runs without a display, one whose display ends while it renders, hosts that outlive their display, and
+// one whose report of a lost connection hands on to the plug-in's after it unloaded the plug-in.
 
 #include "PluginHome.h"
 #include "PluginTestSupport.h"
@@ -431,6 +432,45 @@ struct OutlivingHost
     std::_Exit(energy(output) > 0.0 ? 0 : 4);
 }
 
+// What a host's toolkit set up after the editor was shown found in place, and hands each report on to.
+XIOErrorHandler reportFoundByTheHost = nullptr;
+
+int reportHandedOn(Display* display)
+{
+    return reportFoundByTheHost != nullptr ? reportFoundByTheHost(display) : 0;
+}
+
+// A host shows the editor and unloads the plug-in; then it does so again, but sets a report of its own that
+// hands on to the one it found while the editor is shown, and later loses its display. It ends with exit
+// code 0 once its report came through and the first unload left the library unmapped; 3 when the plug-in or
+// its editor did not open, 6 when the first unload kept the library.
+[[noreturn]] void loseTheDisplayAfterTheUnload()
+{
+    PrivateDisplay screen;
+    if (screen.getName().isEmpty())
+        std::_Exit(3);
+    setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
+    const HostWindow window(screen.getName());
+    for (const bool handsOn : {false, true})
+    {
+        auto host = std::make_unique<RawHost>(pluginFile);
+        if (window.display == nullptr || !host->isOpen() ||
+            host->getEffect().dispatch(effEditOpen, 0, 0, (void*)window.window) != 1)
+            std::_Exit(3);
+        host->getEffect().dispatch(effEditIdle);
+        if (handsOn)
+            reportFoundByTheHost = XSetIOErrorHandler(reportHandedOn);
+        host->getEffect().dispatch(effEditClose);
+        host.reset();
+        if (!handsOn && isMapped(pluginFile))
+            std::_Exit(6);
+    }
+
+    screen.stop();
+    XSync(window.display, False); // the host meets its connection's end
+    std::_Exit(0);
+}
+
 bool xvfbInstalled()
 {
     const auto path =
@@ -456,6 +496,15 @@ TEST(PluginDisplayConnection, AHostThatOutlivesItsDisplayGetsEveryCallBack)
         SCOPED_TRACE(kind.name);
         EXPECT_EXIT(outliveTheDisplay(kind), ::testing::ExitedWithCode(0), "");
     }
+}
+
+TEST(PluginDisplayConnection, AHostsReportHandedOnToThePlugInsStillWorksOnceTheHostUnloadedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PluginHome home;
+    if (!xvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    EXPECT_EXIT(loseTheDisplayAfterTheUnload(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOutput)
