@@ -17,6 +17,8 @@ std::atomic<bool> lost{false};
 // before.
 std::atomic<XIOErrorHandler> hostsReport{nullptr};
 bool reportTaken = false;
+// A report set over ours may hand on to ours: that report outlives the connection.
+std::atomic<bool> reportHandedOn{false};
 
 // Xlib reports the end of every connection in the process here, then ends the process unless the
 // connection has an exit handler of its own. The framework's notes its loss and has one that returns;
@@ -29,7 +31,15 @@ int reportLoss(::Display* display)
     return 0;
 }
 
-void goOn(::Display*, void*) {}
+// The connection's end handler, which Xlib calls after whichever report the process has (the host may have
+// set its own over ours): the loss is noted here too. Xlib took the connection's lock for the thread that
+// met the end and keeps it, expecting the process to end: every other thread's next call on the connection,
+// the loop's or the host's, would wait for it for good. The process goes on, so the lock goes back at once.
+void goOn(::Display* display, void*)
+{
+    lost = true;
+    XUnlockDisplay(display);
+}
 
 void takeOverReport(::Display* display)
 {
@@ -48,7 +58,10 @@ void giveBackReport()
     // One the host set after ours stays.
     const auto current = XSetIOErrorHandler(hostsReport.load());
     if (current != reportLoss)
+    {
         XSetIOErrorHandler(current);
+        reportHandedOn = true;
+    }
     reportTaken = false;
 }
 } // namespace
@@ -90,6 +103,11 @@ bool FrameworkDisplay::open()
 bool FrameworkDisplay::isLost()
 {
     return lost.load();
+}
+
+bool FrameworkDisplay::mayReportLater()
+{
+    return reportHandedOn.load();
 }
 
 void FrameworkDisplay::close()

@@ -14,9 +14,15 @@
 //
 // Should the X server end or drop the connection, Xlib's report of the loss would end the host's process.
 // For this connection the report only notes the loss, and the loop closes it (the editors first); the
-// report of every other connection in the process stays the host's own.
+// report of every other connection in the process stays the host's own. The loss is noted also where the
+// host set a report of its own over ours, and whichever thread met it, the loop's or the host's, every
+// other thread's calls on the lost connection still return.
 //
-// Threading: open and close on the message thread, inside the loop's lock; isLost on any thread.
+// Our report lives in the plug-in's library. A report the host set over it may hand on to it (toolkits
+// do) after the host unloaded the library: mayReportLater then tells the library to stay loaded.
+//
+// Threading: open and close on the message thread, inside the loop's lock; isLost and mayReportLater on
+// any thread.
 class FrameworkDisplay
 {
 public:
@@ -25,6 +31,8 @@ public:
     static bool open();
     /** Whether Xlib met the connection's end. */
     static bool isLost();
+    /** Whether a report the host set over ours may call ours, now or later, for any connection. */
+    static bool mayReportLater();
     /** Takes the framework's windows off the display and closes the connection, if one is open, then gives
         the host back the report it had. The editors must be gone first. */
     static void close();

@@ -3,6 +3,7 @@
 #include "app/update/TextDownload.h"
 #include "core/SignalStack.h"
 #include "plugin/FrameworkDisplay.h"
+#include "plugin/OwnLibrary.h"
 #include "plugin/ProcessExitGate.h"
 
 #include <semaphore.h>
@@ -199,6 +200,9 @@ void PluginMessageLoop::leave()
     becomeMessageThread();
     FrameworkDisplay::close();
     juce::shutdownJuce_GUI();
+    // Outside the loop's lock: this asks the dynamic loader.
+    if (FrameworkDisplay::mayReportLater())
+        OwnLibrary::keepLoaded();
 }
 
 PluginMessageLoop::Scope::Scope()

@@ -1,5 +1,6 @@
 // The plug-in's connection to the X display, as hosts see it: one that never shows the editor, one that
-// runs without a display, and one whose display ends while it renders.
+// runs without a display, one whose display ends while it renders, hosts that outlive their display, and
+// one whose report of a lost connection hands on to the plug-in's after it unloaded the plug-in.
 
 #include "PluginHome.h"
 #include "PluginTestSupport.h"
@@ -334,15 +335,184 @@ TEST(PluginDisplayConnection, WithoutADisplayTheEditorCannotOpenAndTheSoundGoesO
     std::_Exit(0);
 }
 
+// Ends the process with code 7 should the host calls made from its start to its return take longer than a
+// bound far beyond their time on a busy machine: a call that waits for a thread stuck on a lost display never
+// returns.
+class CallWatch
+{
+public:
+    CallWatch()
+    {
+        std::thread(
+            [this]
+            {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!returned.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!returned.load())
+                    std::_Exit(7);
+            })
+            .detach();
+    }
+    void allReturned() { returned = true; }
+
+private:
+    std::atomic<bool> returned{false};
+};
+
+// A host that outlives its display: its report of a lost connection returns and its own connection's end
+// lets it go on. Its interface went with the display, so it idles the editor no more, or a few times before
+// it notices, and closes it; the sound goes on. Some set their report after the plug-in's editor took the
+// display (a toolkit starting late), over the plug-in's.
+struct OutlivingHost
+{
+    const char* name;
+    bool reportSetOverThePlugIns;
+    bool idlesAfterTheEnd;
+};
+
+// Ends with exit code 0 once every call after the display's end returned, the plug-in let go of the lost
+// connection and the sound went on; 3 when the plug-in or its editor did not open, 4 when it fell silent, 5
+// when it kept the lost connection, 7 when a call never returned.
+[[noreturn]] void outliveTheDisplay(const OutlivingHost& kind)
+{
+    const auto others = xConnections().size(); // the test program's own
+    PrivateDisplay screen;
+    if (screen.getName().isEmpty())
+        std::_Exit(3);
+    setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
+    const HostWindow window(screen.getName());
+    auto host = std::make_unique<RawHost>(pluginFile);
+    if (window.display == nullptr || !host->isOpen())
+        std::_Exit(3);
+    auto& effect = host->getEffect();
+    const auto idle = [&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            effect.dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    host->start(44100.0f, 256);
+    if (effect.dispatch(effEditOpen, 0, 0, (void*)window.window) != 1)
+        std::_Exit(3);
+    idle();
+    if (kind.reportSetOverThePlugIns)
+        XSetIOErrorHandler(hostsOwnReport);
+
+    screen.stop();
+    // Its number is free for another test's display, which the editor must not reach for.
+    unsetenv("DISPLAY");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CallWatch watch;
+    if (kind.idlesAfterTheEnd)
+        idle();
+    effect.dispatch(effEditClose);
+    host->stop();
+    // The plug-in's loop, which runs the messages again, lets go of the lost connection: the host's window's
+    // is left.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (xConnections().size() != others + 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (xConnections().size() != others + 1)
+        std::_Exit(5);
+    ERect* rect = nullptr;
+    effect.dispatch(effEditGetRect, 0, 0, &rect);
+    const auto song = guitarSong(44100.0, 2.0);
+    host->start(44100.0f, 256);
+    std::vector<float> output;
+    for (size_t at = 0; at + 256 <= song.size(); at += 256)
+    {
+        host->process(song.data() + at, 256);
+        output.insert(output.end(), host->left.begin(), host->left.end());
+    }
+    host.reset();
+    watch.allReturned();
+    std::_Exit(energy(output) > 0.0 ? 0 : 4);
+}
+
+// What a host's toolkit set up after the editor was shown found in place, and hands each report on to.
+XIOErrorHandler reportFoundByTheHost = nullptr;
+
+int reportHandedOn(Display* display)
+{
+    return reportFoundByTheHost != nullptr ? reportFoundByTheHost(display) : 0;
+}
+
+// A host shows the editor and unloads the plug-in; then it does so again, but sets a report of its own that
+// hands on to the one it found while the editor is shown, and later loses its display. It ends with exit
+// code 0 once its report came through and the first unload left the library unmapped; 3 when the plug-in or
+// its editor did not open, 6 when the first unload kept the library.
+[[noreturn]] void loseTheDisplayAfterTheUnload()
+{
+    PrivateDisplay screen;
+    if (screen.getName().isEmpty())
+        std::_Exit(3);
+    setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
+    const HostWindow window(screen.getName());
+    for (const bool handsOn : {false, true})
+    {
+        auto host = std::make_unique<RawHost>(pluginFile);
+        if (window.display == nullptr || !host->isOpen() ||
+            host->getEffect().dispatch(effEditOpen, 0, 0, (void*)window.window) != 1)
+            std::_Exit(3);
+        host->getEffect().dispatch(effEditIdle);
+        if (handsOn)
+            reportFoundByTheHost = XSetIOErrorHandler(reportHandedOn);
+        host->getEffect().dispatch(effEditClose);
+        host.reset();
+        if (!handsOn && isMapped(pluginFile))
+            std::_Exit(6);
+    }
+
+    screen.stop();
+    XSync(window.display, False); // the host meets its connection's end
+    std::_Exit(0);
+}
+
+bool xvfbInstalled()
+{
+    const auto path =
+        juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", "");
+    return std::any_of(path.begin(), path.end(),
+                       [](auto& f) { return juce::File(f).getChildFile("Xvfb").existsAsFile(); });
+}
+
+TEST(PluginDisplayConnection, AHostThatOutlivesItsDisplayGetsEveryCallBack)
+{
+    // Each host runs in a new process of its own, which starts its own display.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PluginHome home;
+    if (!xvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const OutlivingHost hosts[] = {
+        {"closes the editor without idling it again", false, false},
+        {"set its report over the plug-in's, idles, closes", true, true},
+        {"set its report over the plug-in's, closes", true, false},
+    };
+    for (const auto& kind : hosts)
+    {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EXIT(outliveTheDisplay(kind), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(PluginDisplayConnection, AHostsReportHandedOnToThePlugInsStillWorksOnceTheHostUnloadedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PluginHome home;
+    if (!xvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    EXPECT_EXIT(loseTheDisplayAfterTheUnload(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOutput)
 {
     // Each host runs in a new process of its own, which starts its own display.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     PluginHome home;
-    const auto path =
-        juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", "");
-    if (!std::any_of(path.begin(), path.end(),
-                     [](auto& f) { return juce::File(f).getChildFile("Xvfb").existsAsFile(); }))
+    if (!xvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
     for (const bool editorShown : {false, true})
     {
