@@ -579,7 +579,7 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
     const auto dialogs = dialogsOn(*content);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(titleOf(*dialogs[0]), "Error");
-    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin crashed or was unresponsive: \"fx_crash.so\"");
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin \"fx_crash.so\" crashed when opening");
     EXPECT_EQ(page.getKnownPlugins().getNumTypes(), 1);
 }
 

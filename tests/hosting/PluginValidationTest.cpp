@@ -304,7 +304,7 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
         {fixturePlugin("fx_synth"), "", 1},
         {fixturePlugin("fx_shell"), "", 3},
         {fixturePlugin("fx_printer"), "", 1},
-        {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive: \"fx_crash.so\"", 0},
+        {fixturePlugin("fx_crash"), "Plugin \"fx_crash.so\" crashed when opening", 0},
         {fixturePlugin("fx_noentry"), "Not a plugin: the file is a library without a VST plugin entry point",
          0},
         // The file by its name, and why as the system says it.
@@ -314,9 +314,10 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
          "such "
          "file or directory",
          0},
-        // Refused by the format's quick test, so no child is started at all.
+        // Refused by the format's quick test, so no child is started at all: it was not opened, nor did it
+        // crash.
         {scratch.script("readme.txt", "").getFullPathName(),
-         "Plugin crashed or was unresponsive: \"readme.txt\"", 0},
+         "Failed to load plugin \"readme.txt\": not an existing \".so\" file", 0},
     };
     TestScanControl control;
     for (const auto& c : cases)
@@ -384,14 +385,13 @@ TEST_F(PluginValidation, TheLastByteTheChildWritesCounts)
         // Longer than any reason a loader gives: not taken.
         {"head -c 5000 /dev/zero | tr '\\0' x > \"$4\"; printf 1", '1',
          "Failed to load plugin \"fx_effect.so\""},
-        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0',
-         "Plugin crashed or was unresponsive: \"fx_effect.so\""},
+        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0', "Plugin \"fx_effect.so\" crashed when opening"},
         {"printf 'not xml' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf '<KNOWNPLUGINS/>' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf x", 'x', "Unsupported plugin format"},
-        {"exit 0", '0', "Plugin crashed or was unresponsive: \"fx_effect.so\""},
+        {"exit 0", '0', "Plugin \"fx_effect.so\" crashed when opening"},
         {"printf 2; kill -9 $$", '0',
-         "Plugin crashed or was unresponsive: \"fx_effect.so\""}, // an answer, then a crash
+         "Plugin \"fx_effect.so\" crashed when opening"}, // an answer, then a crash
     };
     int n = 0;
     for (const auto& c : cases)
