@@ -50,6 +50,15 @@ void writeAnswer(int channel, char answer)
     }
 }
 
+// A path as the shell means it: one that does not start at the root starts in the working folder.
+juce::String pathFromCommandLine(const juce::String& path)
+{
+    if (path.startsWithChar('/'))
+        return path;
+    return juce::File(juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path)
+        .getFullPathName();
+}
+
 // The plug-in is opened with the folder as its home and its temporary folder: what it writes for the
 // user (settings, logs, caches, and its own files when the plug-in is this program's) goes there instead
 // of the user's folder, and so does what it writes aside.
@@ -120,7 +129,7 @@ bool handleOpenPluginCommand(const juce::StringArray& arguments)
     juce::SystemStats::setApplicationCrashHandler(endSilently);
     const int answerChannel = silenceStandardOutput();
 
-    const auto& pluginFile = arguments[2];
+    const auto pluginFile = pathFromCommandLine(arguments[2]);
     const auto resultFile = juce::File::getCurrentWorkingDirectory().getChildFile(arguments[3]);
     char answer = '1';
     if (arguments[1] == VSTPluginFormat::getFormatName())
