@@ -10,4 +10,5 @@ namespace tn::benchpaths
 {
 const char* pluginLibrary() { return TN_PLUGIN_LIBRARY_PATH; }
 const char* recogniseExecutable() { return TN_RECOGNISE_EXECUTABLE_PATH; }
+const char* standaloneExecutable() { return TN_STANDALONE_EXECUTABLE_PATH; }
 } // namespace tn::benchpaths

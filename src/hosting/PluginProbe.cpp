@@ -1,12 +1,14 @@
 #include "hosting/PluginProbe.h"
 
 #include "core/ProductInfo.h"
+#include "hosting/PrivateFolder.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTModule.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +48,34 @@ void writeAnswer(int channel, char answer)
         }
         close(channel);
     }
+}
+
+// A path as the shell means it: one that does not start at the root starts in the working folder.
+juce::String pathFromCommandLine(const juce::String& path)
+{
+    if (path.startsWithChar('/'))
+        return path;
+    return juce::File(juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path)
+        .getFullPathName();
+}
+
+// The plug-in is opened with the folder as its home and its temporary folder: what it writes for the
+// user (settings, logs, caches, and its own files when the plug-in is this program's) goes there instead
+// of the user's folder, and so does what it writes aside.
+void useAsHome(const juce::File& folder)
+{
+    const auto temporary = folder.getChildFile("tmp");
+    temporary.createDirectory();
+    setenv("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
+    const auto at = [&folder](const char* below)
+    {
+        return folder.getChildFile(below).getFullPathName().toStdString();
+    };
+    setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_CONFIG_HOME", at(".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", at(".local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", at(".local/state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", at(".cache").c_str(), 1);
 }
 
 char describeInto(const juce::String& pluginFile, const juce::File& resultFile)
@@ -99,10 +129,22 @@ bool handleOpenPluginCommand(const juce::StringArray& arguments)
     juce::SystemStats::setApplicationCrashHandler(endSilently);
     const int answerChannel = silenceStandardOutput();
 
+    const auto pluginFile = pathFromCommandLine(arguments[2]);
+    const auto resultFile = juce::File::getCurrentWorkingDirectory().getChildFile(arguments[3]);
     char answer = '1';
     if (arguments[1] == VSTPluginFormat::getFormatName())
-        answer =
-            describeInto(arguments[2], juce::File::getCurrentWorkingDirectory().getChildFile(arguments[3]));
+    {
+        // Removed, with whatever the plug-in wrote, before the answer leaves.
+        PrivateFolder home("tonverra-check-");
+        if (home.exists())
+        {
+            useAsHome(home.getFile());
+            answer = describeInto(pluginFile, resultFile);
+        }
+        else
+            resultFile.replaceWithText("no private folder could be made for the check: " + home.getFailure(),
+                                       false, false, "\n");
+    }
 
     writeAnswer(answerChannel, answer);
     return true;

@@ -79,6 +79,10 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
         return cancelled(control) ? juce::String() : "Invalid Executable: " + why;
 
     VSTPluginFormat format;
+    const auto name = fileNameOf(file);
+    // No child is started for a file the format refuses at once: it was never opened, so it did not crash.
+    if (!format.fileMightContainThisPluginType(file))
+        return "Failed to load plugin \"" + name + "\": " + VSTPluginFormat::getRefusedFileReason();
     ScanningList local(helperExecutable, control, limitPerFileMs);
     juce::OwnedArray<juce::PluginDescription> found;
     local.list.scanAndAddFile(file, false, found, format);
@@ -87,7 +91,6 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
     const char result = local.scanner->getResultByte();
     if (result != '2' && control != nullptr && control->shouldCancel())
         return {};
-    const auto name = fileNameOf(file);
     if (result == '1')
     {
         const auto reason = local.scanner->getFailureReason();
@@ -97,7 +100,7 @@ juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanContr
     if (result == '0' && local.scanner->hungAtLatestFile())
         return "Plugin \"" + name + "\" hung when opening: " + whyHung();
     if (result == '0')
-        return "Plugin crashed or was unresponsive: \"" + name + "\"";
+        return "Plugin \"" + name + "\" crashed when opening";
     if (result == '3')
         return "Not a plugin: the file is a library without a VST plugin entry point";
     if (found.isEmpty())

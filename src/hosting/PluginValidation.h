@@ -17,10 +17,11 @@
 using PluginFailureReasons = std::map<juce::String, juce::String>;
 
 /** Validates one file, 10 seconds at most, and cancellable; the empty text on success or cancel,
-    else "Invalid Executable: " and how the helper failed, "Failed to load plugin" followed by the file's name
-   in quotes and the reason when the system gave one, "Plugin crashed or was unresponsive" and the file's
-   name, a text that names the file and says it hung, the text that says the file is not a plug-in, or
-   "Unsupported plugin format". What it finds is added to target. */
+    else "Invalid Executable: " and how the helper failed, "Failed to load plugin" followed by the file's
+    name in quotes and the reason when the system gave one (also for a file the format refuses without
+    opening it), a text that names the file and says it crashed, one that names it and says it hung, the
+    text that says the file is not a plug-in, or "Unsupported plugin format". What it finds is added to
+    target. */
 juce::String addSinglePluginFile(const juce::String& helperExecutable, ScanControl* control,
                                  const juce::String& file, juce::KnownPluginList& target);
 

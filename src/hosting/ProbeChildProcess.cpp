@@ -22,6 +22,11 @@ ProbeChildProcess::~ProbeChildProcess()
     closePipe();
 }
 
+void ProbeChildProcess::setVariable(const juce::String& name, const juce::String& value)
+{
+    variables[name.toStdString()] = value.toStdString();
+}
+
 bool ProbeChildProcess::start(const juce::String& program, const juce::StringArray& arguments,
                               juce::String* whyNot)
 {
@@ -50,6 +55,20 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string setting(*entry);
+        if (variables.count(setting.substr(0, setting.find('='))) == 0)
+            settings.push_back(setting);
+    }
+    for (const auto& [name, value] : variables)
+        settings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& setting : settings)
+        envp.push_back(setting.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -69,7 +88,7 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
                              POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     pid_t child = 0;
-    const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <mutex>
+#include <string>
 #include <sys/types.h>
 
 // One child program started without a shell, its arguments passed as they are, with its standard
@@ -10,8 +12,9 @@
 // process group of its own, so that ending it also ends whatever it started; a child that has
 // ended is reaped at once, so none is left behind and its process id is never signalled again.
 //
-// Threading: one thread reads (readByte); any thread may ask hasEnded, kill or wait. The process
-// record is guarded by a short lock, so a kill never races the reaping of the same process id.
+// Threading: the thread that starts children sets their variables; one thread reads (readByte); any
+// thread may ask hasEnded, kill or wait. The process record is guarded by a short lock, so a kill never
+// races the reaping of the same process id.
 class ProbeChildProcess
 {
 public:
@@ -26,8 +29,11 @@ public:
     /** Ends a child that still runs and waits for it. */
     ~ProbeChildProcess();
 
-    /** Starts program (a full path) with arguments; false when it could not be started, with the
-        system's reason in whyNot when given. */
+    /** Gives the children started from now on this value of the variable in place of this process's. */
+    void setVariable(const juce::String& name, const juce::String& value);
+
+    /** Starts program (a full path) with arguments and this process's environment but for the variables
+        set; false when it could not be started, with the system's reason in whyNot when given. */
     bool start(const juce::String& program, const juce::StringArray& arguments,
                juce::String* whyNot = nullptr);
 
@@ -52,6 +58,7 @@ private:
     bool reapIfEnded();
     void closePipe();
 
+    std::map<std::string, std::string> variables;
     std::mutex lock;
     pid_t pid = 0;
     bool reaped = true;

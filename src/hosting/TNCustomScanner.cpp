@@ -4,6 +4,7 @@
 #include "core/ProductInfo.h"
 #include "core/SignalStack.h"
 #include "core/Utf8.h"
+#include "hosting/PrivateFolder.h"
 #include "hosting/WordSize.h"
 #include "platform/TaskOwnTime.h"
 
@@ -110,6 +111,14 @@ bool TNCustomScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
     if (!childProcess.hasEnded())
         return false;
 
+    // The child's temporary folder is one of its own, removed once it has ended, however it ended: the
+    // private home it opens the plug-in in lies there, so nothing a plug-in writes outlives its check,
+    // not even when it crashes or hangs.
+    const PrivateFolder childTemporaryFolder("tonverra-checks-");
+    const auto temporary = childTemporaryFolder.exists()
+                               ? childTemporaryFolder.getFile()
+                               : juce::File::getSpecialLocation(juce::File::tempDirectory);
+    childProcess.setVariable("TMPDIR", temporary.getFullPathName());
     const auto resultFile = juce::File::createTempFile(".tonverra");
     if (!childProcess.start(helperExecutable,
                             {"openplugin", format.getName(), fileOrIdentifier, resultFile.getFullPathName()}))

@@ -42,6 +42,7 @@ void AudioDeviceSettingsPanel::updateAllControls()
         updateDeviceChooser(false);
     if (setup.maxNumInputChannels > 0 && type.hasSeparateInputsAndOutputs())
         updateDeviceChooser(true);
+    updateNoDeviceNote();
     updateConfigButton();
 
     if (auto* device = setup.manager->getCurrentAudioDevice())
@@ -89,6 +90,18 @@ void AudioDeviceSettingsPanel::updateDeviceChooser(bool input)
     chooser->addItem(makeNoneItemText(), -1);
     chooser->setSelectedId(type.getIndexOfDevice(setup.manager->getCurrentAudioDevice(), input) + 1,
                            juce::dontSendNotification);
+}
+
+void AudioDeviceSettingsPanel::updateNoDeviceNote()
+{
+    const bool noneFound = type.getDeviceNames(false).isEmpty() && type.getDeviceNames(true).isEmpty();
+    if (!noneFound)
+        noDeviceNote.reset();
+    else if (noDeviceNote == nullptr)
+    {
+        noDeviceNote = std::make_unique<NoAudioDeviceNote>(type.getTypeName());
+        addAndMakeVisible(*noDeviceNote);
+    }
 }
 
 void AudioDeviceSettingsPanel::showCurrentDevices()

@@ -2,12 +2,14 @@
 
 #include "standalone/AudioDeviceSetupDetails.h"
 #include "standalone/ChannelSelectorListBox.h"
+#include "standalone/NoAudioDeviceNote.h"
 #include "ui/toolkit/TNComponent.h"
 
 #include <memory>
 
 // The controls of one audio device type: output and input device, the device's own control panel,
-// the active channels, the sample rate and the buffer size. Controls come and go with the device;
+// the active channels, the sample rate and the buffer size; when the type finds no device at all, a
+// note that says so. Controls come and go with the device;
 // their places are given by the section that holds the selector (the panel's resized asks it).
 //
 // Threading: message thread only; the manager's change messages arrive there.
@@ -47,11 +49,14 @@ public:
     ChannelSelectorListBox* getInputChannelList() const { return inputChanList.get(); }
     ChannelSelectorListBox* getOutputChannelList() const { return outputChanList.get(); }
     juce::TextButton* getConfigButton() const { return showUIButton.get(); }
+    /** Present while the type finds no device. */
+    NoAudioDeviceNote* getNoDeviceNote() const { return noDeviceNote.get(); }
 
 private:
     void updateDeviceChooser(bool input);
     void showCurrentDevices();
     void updateConfigButton();
+    void updateNoDeviceNote();
     void updateChannelList(bool input, juce::AudioIODevice& device);
     void updateSampleRateChooser(juce::AudioIODevice& device);
     void updateBufferSizeChooser(juce::AudioIODevice& device);
@@ -66,6 +71,7 @@ private:
         inputChanLabel, outputChanLabel;
     std::unique_ptr<juce::TextButton> showUIButton;
     std::unique_ptr<ChannelSelectorListBox> inputChanList, outputChanList;
+    std::unique_ptr<NoAudioDeviceNote> noDeviceNote;
 
     JUCE_DECLARE_NON_COPYABLE(AudioDeviceSettingsPanel)
 };

@@ -5,6 +5,7 @@
 #include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitWatchdog.h"
 #include "standalone/StandaloneDeviceSections.h"
+#include "standalone/WindowPlacement.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"
 
@@ -34,6 +35,12 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
     addLayout(desktopLayout, "Desktop", 960, 690);
     setLayout(desktopLayout);
     currentLayoutId = getCurrentLayoutId();
+    // Shown at its place before anything loads (the settings were read as the controller was made), so
+    // that it can be closed while a start is held up.
+    restorePosition();
+    if (auto* peer = getPeer())
+        keepPlaceWhenFirstShown(*peer);
+    setVisible(true);
     closeWatcher = std::make_unique<MainWindowCloseWatcher>(*this);
 
     controller.initialise("Standalone", nullptr);
@@ -45,9 +52,6 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
     setSize(layout.width, layout.height);
     mainComponent->setSize(layout.width, layout.height);
     setContentNonOwned(mainComponent.get(), true);
-
-    restorePosition();
-    setVisible(true);
 }
 
 MainAppWindow::~MainAppWindow()

@@ -4,14 +4,14 @@
 
 MultiResolutionWindow::MultiResolutionWindow(const juce::String& title)
     : juce::DocumentWindow(title, juce::Colours::black,
-                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false)
 {
+    // Styled before it goes on the desktop: the framework shows a native window that it makes anew for a
+    // new style at once, wherever it stands, before its owner has placed it.
     setUsingNativeTitleBar(true);
     setResizable(false, false);
     addKeyListener(this);
-    // The native window the base class made before this class was built has not heard it yet.
-    if (auto* peer = getPeer())
-        setWindowManagerName(*peer, getName());
+    addToDesktop(getDesktopWindowStyleFlags());
 }
 
 MultiResolutionWindow::~MultiResolutionWindow()

@@ -210,6 +210,21 @@ void QVAudioDeviceSelectorComponent::layoutInSection(SectionLayout& layout, int 
         labels.y = controls.y;
     }
 
+    // Below the empty device lists, across both columns. Without a device the rows of its channels, rate
+    // and size stand empty: the note takes their room, so that the section, and the page, keep their
+    // height; the rows that remain start below it.
+    auto* note = panel != nullptr ? panel->getNoDeviceNote() : nullptr;
+    if (note != nullptr)
+    {
+        const int width = controls.x + controls.width - labels.x;
+        const int top = labels.y;
+        note->setTextColour(labelColour);
+        labels.place(note, labels.x, width, note->heightFor(width));
+        controls.y = labels.y;
+        if (panel->getInputChannelList() == nullptr && panel->getOutputChannelList() == nullptr)
+            labels.y = controls.y = top;
+    }
+
     for (auto* list : {panel != nullptr ? panel->getInputChannelList() : nullptr,
                        panel != nullptr ? panel->getOutputChannelList() : nullptr})
         if (list != nullptr)
@@ -228,6 +243,9 @@ void QVAudioDeviceSelectorComponent::layoutInSection(SectionLayout& layout, int 
     row(panel != nullptr ? panel->getBufferSizeLabel() : nullptr,
         panel != nullptr ? panel->getBufferSizeChooser() : nullptr, bufferSizeWarning.get(),
         layout.rowHeight);
+
+    if (note != nullptr)
+        labels.y = controls.y = juce::jmax(labels.y, controls.y, note->getBottom() + layout.spacing);
 
     if (midiInputsList != nullptr)
     {

@@ -189,6 +189,29 @@ protected:
     std::vector<int> baseline;
 };
 
+// Each progress window opens with its title and a finished sentence, until the work says more.
+TEST_F(PluginBrowserDisplay, ProgressWindowsOpenWithTheirTitleAndText)
+{
+    TestScanControl cancelled;
+    cancelled.cancel = true;
+    std::unique_ptr<TNThreadWithAlertWindow> dialogs[] = {
+        std::make_unique<PluginScanDialog>(content.get(), probeProgram(), &cancelled, juce::StringArray()),
+        std::make_unique<AddPluginDialog>(content.get(), probeProgram(), &cancelled,
+                                          fixturePlugin("fx_effect"))};
+    const char* const expected[][2] = {{"Searching...", "Searching for plugins..."},
+                                       {"Adding plugin", "Verifying plugin..."}};
+    for (size_t i = 0; i < std::size(dialogs); ++i)
+    {
+        SCOPED_TRACE(expected[i][0]);
+        dialogs[i]->runThread(nullptr, 1);
+        auto* alert = dynamic_cast<TNAlertWindowImplementation*>(dialogs[i]->getAlertWindow());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(titleOf(*alert), expected[i][0]);
+        EXPECT_EQ(alert->getAlert()->getMessage(), expected[i][1]);
+        dialogs[i].reset();
+    }
+}
+
 TEST_F(PluginBrowserDisplay, FirstStartShowsAnEmptyTableAndSavesEmptyLists)
 {
     auto& page = openBrowser();
@@ -562,7 +585,7 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
     auto* alert = dynamic_cast<TNAlertWindowImplementation*>(add->getAlertWindow());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(titleOf(*alert), "Adding plugin");
-    EXPECT_EQ(alert->getAlert()->getMessage(), "Verifying plugin..");
+    EXPECT_EQ(alert->getAlert()->getMessage(), "Verifying plugin...");
     writeSnapshot(snapshot(*window), "-adding");
     ASSERT_TRUE(waitForDialog(add));
     EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
@@ -579,7 +602,7 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
     const auto dialogs = dialogsOn(*content);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(titleOf(*dialogs[0]), "Error");
-    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin crashed or was unresponsive: \"fx_crash.so\"");
+    EXPECT_EQ(alertTextOf(*dialogs[0]), "Plugin \"fx_crash.so\" crashed when opening");
     EXPECT_EQ(page.getKnownPlugins().getNumTypes(), 1);
 }
 

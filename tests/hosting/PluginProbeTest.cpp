@@ -59,6 +59,55 @@ TEST(PluginProbe, AnswersOneCharacterAndListsWhatTheFileHolds)
     }
 }
 
+// A plug-in file and a result file named relative to the working folder are taken as the shell means
+// them; the description names the plug-in file by its full path.
+TEST(PluginProbe, RelativePathsStartInTheWorkingFolder)
+{
+    ScratchFolder scratch;
+    const auto plugin = scratch.copyFixture("fx_effect", "scan fix/fx_effect.so");
+    scratch.copyFixture("fx_noentry", "scan fix/fx_noentry.so");
+    const auto inner = plugin.getParentDirectory();
+    const auto outer = scratch.folder;
+    const struct
+    {
+        juce::File workingFolder;
+        const char* file;
+        const char* answer;
+        const char* reason; // the result file's text when it says why
+    } cases[] = {
+        {outer, "scan fix/fx_effect.so", "2", nullptr},
+        {inner, "./fx_effect.so", "2", nullptr},
+        {inner, "fx_effect.so", "2", nullptr},
+        {inner, "../scan fix/./fx_effect.so", "2", nullptr},
+        {outer, "scan fix/fx_noentry.so", "3", nullptr},
+        {inner, "missing.so", "1", "not an existing \".so\" file"},
+        {outer, "fx_effect.so", "1", "not an existing \".so\" file"}, // not in that folder
+    };
+
+    const auto original = juce::File::getCurrentWorkingDirectory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.workingFolder.getFileName().toStdString() + ": " + c.file);
+        ASSERT_TRUE(c.workingFolder.setAsCurrentWorkingDirectory());
+        const auto result = c.workingFolder.getChildFile("out.res");
+        result.deleteFile();
+        const auto run = runProbe({"openplugin", "VST", c.file, "out.res"});
+        original.setAsCurrentWorkingDirectory();
+
+        EXPECT_EQ(run.output, c.answer);
+        if (juce::String(c.answer) == "2")
+        {
+            const auto found = readResult(result);
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_EQ(found[0].fileOrIdentifier, plugin.getFullPathName());
+        }
+        else if (c.reason != nullptr)
+            EXPECT_EQ(result.loadFileAsString(), c.reason);
+        else
+            EXPECT_FALSE(result.exists());
+    }
+}
+
 TEST(PluginProbe, ResultFileDescribesThePlugins)
 {
     ScratchFolder scratch;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -39,6 +40,47 @@ struct ScopedEnvironment
     const char* name;
     juce::String previous;
     bool hadValue = false;
+};
+
+// A user's folder for the life of the object: HOME and the XDG folders point into it, with the program's
+// settings (the agreement accepted) and a file of the user's own in it, and the temporary folder is an
+// empty one of its own.
+struct UserFolder
+{
+    UserFolder()
+        : folder(scratch.folder.getChildFile("home")), temporary(scratch.folder.getChildFile("tmp")),
+          home("HOME", folder.getFullPathName()),
+          config("XDG_CONFIG_HOME", folder.getChildFile(".config").getFullPathName()),
+          data("XDG_DATA_HOME", folder.getChildFile(".local/share").getFullPathName()),
+          cache("XDG_CACHE_HOME", folder.getChildFile(".cache").getFullPathName()),
+          state("XDG_STATE_HOME", folder.getChildFile(".local/state").getFullPathName()),
+          temporaryFolder("TMPDIR", temporary.getFullPathName())
+    {
+        temporary.createDirectory();
+        folder.getChildFile(".config/Quorvane").createDirectory();
+        folder.getChildFile(".config/Quorvane/Tonverra.settings")
+            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n"
+                             "  <VALUE name=\"eula-standalone\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
+        folder.getChildFile("user.txt").replaceWithText("the user's own\n");
+    }
+
+    // Every file and folder below the folder, with the bytes of each file.
+    static std::map<std::string, std::string> contents(const juce::File& folder)
+    {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                                       juce::File::FollowSymlinks::no))
+            found[entry.getRelativePathFrom(folder).toStdString()] =
+                entry.isDirectory() ? "(folder)" : entry.loadFileAsString().toStdString();
+        return found;
+    }
+    std::map<std::string, std::string> contents() const { return contents(folder); }
+    std::map<std::string, std::string> temporaryContents() const { return contents(temporary); }
+
+    ScratchFolder scratch;
+    const juce::File folder, temporary;
+    const ScopedEnvironment home, config, data, cache, state, temporaryFolder;
 };
 
 juce::StringArray namesOf(const juce::KnownPluginList& list)
@@ -304,7 +346,7 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
         {fixturePlugin("fx_synth"), "", 1},
         {fixturePlugin("fx_shell"), "", 3},
         {fixturePlugin("fx_printer"), "", 1},
-        {fixturePlugin("fx_crash"), "Plugin crashed or was unresponsive: \"fx_crash.so\"", 0},
+        {fixturePlugin("fx_crash"), "Plugin \"fx_crash.so\" crashed when opening", 0},
         {fixturePlugin("fx_noentry"), "Not a plugin: the file is a library without a VST plugin entry point",
          0},
         // The file by its name, and why as the system says it.
@@ -314,9 +356,10 @@ TEST_F(PluginValidation, SingleFilesAreClassified)
          "such "
          "file or directory",
          0},
-        // Refused by the format's quick test, so no child is started at all.
+        // Refused by the format's quick test, so no child is started at all: it was not opened, nor did it
+        // crash.
         {scratch.script("readme.txt", "").getFullPathName(),
-         "Plugin crashed or was unresponsive: \"readme.txt\"", 0},
+         "Failed to load plugin \"readme.txt\": not an existing \".so\" file", 0},
     };
     TestScanControl control;
     for (const auto& c : cases)
@@ -384,14 +427,13 @@ TEST_F(PluginValidation, TheLastByteTheChildWritesCounts)
         // Longer than any reason a loader gives: not taken.
         {"head -c 5000 /dev/zero | tr '\\0' x > \"$4\"; printf 1", '1',
          "Failed to load plugin \"fx_effect.so\""},
-        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0',
-         "Plugin crashed or was unresponsive: \"fx_effect.so\""},
+        {"printf gone > \"$4\"; printf 1; kill -9 $$", '0', "Plugin \"fx_effect.so\" crashed when opening"},
         {"printf 'not xml' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf '<KNOWNPLUGINS/>' > \"$4\"; printf 2", '2', "Unsupported plugin format"},
         {"printf x", 'x', "Unsupported plugin format"},
-        {"exit 0", '0', "Plugin crashed or was unresponsive: \"fx_effect.so\""},
+        {"exit 0", '0', "Plugin \"fx_effect.so\" crashed when opening"},
         {"printf 2; kill -9 $$", '0',
-         "Plugin crashed or was unresponsive: \"fx_effect.so\""}, // an answer, then a crash
+         "Plugin \"fx_effect.so\" crashed when opening"}, // an answer, then a crash
     };
     int n = 0;
     for (const auto& c : cases)
@@ -712,4 +754,46 @@ TEST_F(PluginValidation, CancelDuringAHangingPluginEndsItsChildAtOnce)
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 8000u)
         << "not the ten seconds of the time limit";
     EXPECT_EQ(target.getNumTypes(), 0);
+}
+
+// Checking a plug-in file leaves the user's folder as it was, whatever the plug-in writes there as it is
+// opened, also when it is the program's own plug-in, and however its check ends; nothing of a check stays
+// in the temporary folder either, not even what a plug-in wrote before it crashed.
+TEST_F(PluginValidation, ChecksLeaveTheUsersFolderAsItWas)
+{
+    const UserFolder user;
+    const auto before = user.contents();
+    const struct
+    {
+        juce::String file;
+        bool crash;
+        const char* message;
+    } cases[] = {
+        {fixturePlugin("fx_homewriter"), false, ""},
+        {fixturePlugin("fx_homewriter"), true, "Plugin \"fx_homewriter.so\" crashed when opening"},
+        {TN_PLUGIN_LIBRARY, false, ""},
+    };
+    TestScanControl control;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.toStdString() + (c.crash ? " crashing" : ""));
+        std::optional<ScopedEnvironment> crash;
+        if (c.crash)
+            crash.emplace("TN_HOMEWRITER_CRASH", "1");
+        juce::KnownPluginList target;
+        EXPECT_EQ(addSinglePluginFile(probeProgram(), &control, c.file, target), c.message);
+        EXPECT_EQ(target.getNumTypes(), juce::String(c.message).isEmpty() ? 1 : 0);
+        EXPECT_EQ(user.contents(), before);
+        EXPECT_TRUE(user.temporaryContents().empty());
+    }
+
+    const ScopedEnvironment vstPath("VST_PATH", scratch.folder.getFullPathName());
+    scratch.copyFixture("fx_homewriter", "fx_homewriter.so");
+    juce::KnownPluginList target;
+    juce::StringArray failed, crashed;
+    PluginFailureReasons reasons;
+    EXPECT_EQ(scanPluginFolders({}, probeProgram(), &control, target, failed, crashed, reasons, {}), "");
+    EXPECT_EQ(namesOf(target), juce::StringArray{"TN Home Writer"});
+    EXPECT_EQ(user.contents(), before);
+    EXPECT_TRUE(user.temporaryContents().empty());
 }

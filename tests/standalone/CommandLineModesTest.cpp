@@ -2,14 +2,16 @@
 // temporary HOME: the version answer and the plug-in probe never need a window and never touch the
 // user's folder; every other command line is a normal start, which without a display says so.
 #include "ProgramProcess.h"
-#include "support/TestPaths.h"
 #include "UniqueTemporaryFolder.h"
+#include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -45,6 +47,17 @@ struct TemporaryHome
 
     juce::File folder;
 };
+
+// Every file and folder below the folder, with the bytes of each file.
+std::map<std::string, std::string> contentsOf(const juce::File& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                                   juce::File::FollowSymlinks::no))
+        found[entry.getRelativePathFrom(folder).toStdString()] =
+            entry.isDirectory() ? "(folder)" : entry.loadFileAsString().toStdString();
+    return found;
+}
 
 juce::Array<juce::PluginDescription> readKnownPlugins(const juce::File& file)
 {
@@ -187,4 +200,41 @@ TEST(CommandLineModes, ProbeDescribesADebianPlugin)
     EXPECT_EQ(found[0].fileOrIdentifier, kars.getFullPathName());
     EXPECT_TRUE(home.contents().isEmpty()) << home.contents().joinIntoString(", ");
     result.deleteFile();
+}
+
+// The probe opens the plug-in with a private folder as its home, removed before it answers: a plug-in
+// that writes into the user's folder as it is opened, through HOME or the XDG folders, and the program's
+// own plug-in, which writes its settings and log there, leave the user's folder as it was, byte for byte,
+// and still validate.
+TEST(CommandLineModes, ProbeLeavesTheUsersFolderAsItWas)
+{
+    TemporaryHome home;
+    const auto temporary = makeUniqueTemporaryFolder("tonverra-probe-tmp-");
+    const auto settings = home.folder.getChildFile(".config/Quorvane/Tonverra.settings");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
+    home.folder.getChildFile("user.txt").replaceWithText("the user's own\n");
+    const auto before = contentsOf(home.folder);
+
+    auto environment = home.headless();
+    environment["XDG_CONFIG_HOME"] = home.folder.getChildFile(".config").getFullPathName().toStdString();
+    environment["XDG_DATA_HOME"] = home.folder.getChildFile(".local/share").getFullPathName().toStdString();
+    environment["XDG_CACHE_HOME"] = home.folder.getChildFile(".cache").getFullPathName().toStdString();
+    environment["XDG_STATE_HOME"] = home.folder.getChildFile(".local/state").getFullPathName().toStdString();
+    environment["TMPDIR"] = temporary.getFullPathName().toStdString();
+
+    for (const juce::String plugin : {fixturePlugin("fx_homewriter"), juce::String(TN_PLUGIN_LIBRARY)})
+    {
+        SCOPED_TRACE(plugin.toStdString());
+        const auto result = home.folder.getSiblingFile(home.folder.getFileName() + ".tonverra");
+        const auto run = runProgram({"openplugin", "VST", plugin, result.getFullPathName()}, environment);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.out, std::string("2"));
+        EXPECT_EQ(readKnownPlugins(result).size(), 1);
+        result.deleteFile();
+        EXPECT_EQ(contentsOf(home.folder), before);
+        EXPECT_TRUE(contentsOf(temporary).empty());
+    }
+    temporary.deleteRecursively();
 }

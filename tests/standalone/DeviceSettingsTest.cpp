@@ -335,6 +335,69 @@ TEST_F(DeviceSettings, WithoutAnyDeviceTheFirstTypeIsOfferedForAChoice)
     EXPECT_EQ(panel->getSampleRateChooser(), nullptr);
 }
 
+// A device type that finds no device says so on a line below its empty device lists, with what to do,
+// across the section's columns and whole, in the essential page's section and in the advanced page's
+// narrower one, in the room of the rows a device would fill. A type that finds a device has no such line.
+TEST_F(DeviceSettings, ATypeWithoutDevicesSaysSoBelowItsLists)
+{
+    FakeDeviceSpec card{"Card", 2, 2};
+    manager = std::make_unique<juce::AudioDeviceManager>();
+    for (auto& t :
+         types({new FakeAudioDeviceType("ALSA", true, {}), new FakeAudioDeviceType("JACK", true, {}),
+                new FakeAudioDeviceType("Other", true, {card})}))
+        manager->addAudioDeviceType(std::move(t));
+    manager->initialise(2, 2, nullptr, true);
+    manager->setCurrentAudioDeviceType("ALSA", true);
+    makeSelector();
+
+    const struct
+    {
+        int typeId;
+        const char* note; // null: none
+    } cases[] = {
+        {1, "No audio device was found: no sound card is available. Connect one, then start Tonverra again."},
+        {2, "No audio device was found: no JACK server is running. Start one, then start Tonverra again."},
+        {3, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        selector->getDeviceTypeChooser()->setSelectedId(c.typeId, juce::sendNotificationSync);
+        SCOPED_TRACE(selector->getDeviceTypeChooser()->getText().toStdString());
+        auto* panel = selector->getSettingsPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* note = panel->getNoDeviceNote();
+        if (c.note == nullptr)
+        {
+            EXPECT_EQ(note, nullptr);
+            continue;
+        }
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->getText(), c.note);
+        for (const int width : {314, 480})
+        {
+            SectionLayout layout(width, 30);
+            selector->layoutInSection(layout, 20, juce::Colour(0xff555555), juce::Colour(0xff555555));
+            selector->setBounds(0, 0, width, layout.labelColumn.y);
+            panel->setBounds(selector->getLocalBounds());
+            const auto output = panel->getOutputDeviceChooser()->getBounds();
+            EXPECT_EQ(note->getBounds(),
+                      juce::Rectangle<int>(layout.labelColumn.x, output.getBottom() + layout.spacing,
+                                           output.getRight() - layout.labelColumn.x,
+                                           note->heightFor(note->getWidth())));
+            // The note takes the room of the device's empty rows (two channel lists, rate and size): the MIDI
+            // inputs stand where they stand without it, so the section, and the page, keep their height.
+            const int emptyRows =
+                2 * (2 * layout.rowHeight + layout.spacing) + 2 * (layout.rowHeight + layout.spacing);
+            EXPECT_EQ(selector->getMidiInputList()->getY(), output.getBottom() + layout.spacing + emptyRows);
+            EXPECT_GE(selector->getMidiInputList()->getY(), note->getBottom() + layout.spacing);
+            for (float scale : {1.0f, 2.0f})
+                GuiTest::writeSnapshot(GuiTest::snapshot(*selector, scale, juce::Colour(0xffd3d3d3)),
+                                       ".no-device-" + selector->getDeviceTypeChooser()->getText() + "-" +
+                                           juce::String(width) + "@" + juce::String((int)scale) + "x");
+        }
+    }
+}
+
 TEST_F(DeviceSettings, ChannelListsSwitchChannelsInTheManager)
 {
     FakeDeviceSpec card{"Card", 4, 2};

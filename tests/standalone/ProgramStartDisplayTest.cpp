@@ -218,3 +218,61 @@ TEST_F(ProgramStartDisplay, TwoInstancesRunSideBySide)
     }
     home.deleteRecursively();
 }
+
+// The window is first shown where it was left, never somewhere else first, with no window manager and under
+// one that frames it; there it stays, and the place stored at the end is the same, so it does not creep from
+// run to run.
+TEST_F(ProgramStartDisplay, TheWindowAppearsFirstWhereItWasLeft)
+{
+    for (const bool framed : {false, true})
+    {
+        SCOPED_TRACE(framed ? "under a window manager" : "without a window manager");
+        const auto windowManagerHome = makeUniqueTemporaryFolder("tonverra-wm-");
+        ProgramProcess windowManager;
+        if (framed)
+        {
+            const auto openbox = jack_test::findOnPath("openbox");
+            if (openbox == juce::File())
+                GTEST_SKIP() << "openbox is not installed";
+            auto environment = ProgramProcess::environmentWithHome(windowManagerHome, false);
+            environment["DISPLAY"] = screen->getName().toStdString();
+            ASSERT_TRUE(windowManager.start(openbox.getFullPathName(), {"--sm-disable"}, environment));
+            ASSERT_TRUE(pumpUntil([&] { return driver->hasWindowManager(); }, 30000));
+        }
+
+        const auto home = makeUniqueTemporaryFolder("tonverra-place-");
+        const auto settings = home.getChildFile(".config/Quorvane/Tonverra.settings");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                 "  <VALUE name=\"eula-standalone\" val=\"1.0.0\"/>\n"
+                                 "  <VALUE name=\"updatecheck\" val=\"0\"/>\n"
+                                 "  <VALUE name=\"windowx\" val=\"40\"/>\n"
+                                 "  <VALUE name=\"windowy\" val=\"60\"/>\n</PROPERTIES>\n");
+        const juce::Point<int> left(40, 60);
+
+        ProgramProcess program;
+        ASSERT_TRUE(program.start(tonverraExecutable(), {}, environmentFor(home)));
+        // Looked for every few milliseconds from the start: a window shown elsewhere first is seen there.
+        Window window = 0;
+        const auto started = juce::Time::getMillisecondCounter();
+        while ((window = driver->findFramedWindow("Tonverra", program.getProcessId())) == 0 &&
+               program.isRunning() && juce::Time::getMillisecondCounter() - started < 30000)
+            juce::Thread::sleep(2);
+        ASSERT_NE(window, 0u) << program.getStandardError();
+        EXPECT_EQ(driver->screenBounds(window).getPosition(), left) << "as first seen";
+        pumpFor(1000);
+        EXPECT_EQ(driver->screenBounds(window).getPosition(), left) << "a second later";
+
+        kill(program.getProcessId(), SIGTERM);
+        ASSERT_TRUE(program.waitForEnd(30000));
+        EXPECT_EQ(program.getExitCode(), 0) << program.describeEnd() << "\n" << program.getStandardError();
+        const auto stored = juce::XmlDocument::parse(settings);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(settingOf(*stored, "windowx"), "40");
+        EXPECT_EQ(settingOf(*stored, "windowy"), "60");
+        home.deleteRecursively();
+        windowManager.kill();
+        windowManager.waitForEnd(10000);
+        windowManagerHome.deleteRecursively();
+    }
+}

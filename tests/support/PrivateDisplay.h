@@ -88,6 +88,18 @@ public:
     bool isOpen() const { return display != nullptr; }
 
     Window findWindow(const juce::String& title, pid_t owner) const { return windows.find(title, owner); }
+    // Also inside a window manager's frame.
+    Window findFramedWindow(const juce::String& title, pid_t owner) const
+    {
+        return windows.findFramed(title, owner);
+    }
+
+    // True once a window manager runs on the display and manages its windows: it has named its check
+    // window and said the desktop's work area on the root.
+    bool hasWindowManager() const
+    {
+        return rootHas("_NET_SUPPORTING_WM_CHECK", XA_WINDOW) && rootHas("_NET_WORKAREA", XA_CARDINAL);
+    }
     void requestClose(Window window) const { windows.requestClose(window); }
 
     // Where the window is on the screen, in pixels; empty for a window that is gone.
@@ -146,6 +158,21 @@ public:
     }
 
 private:
+    bool rootHas(const char* property, Atom ofType) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const bool has =
+            XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0,
+                               1, False, ofType, &type, &format, &items, &remaining, &data) == Success &&
+            items > 0;
+        if (data != nullptr)
+            XFree(data);
+        return has;
+    }
+
     WindowManagerAtoms atoms;
     Display* display;
     const ProgramWindowFinder windows{display};

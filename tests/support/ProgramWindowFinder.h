@@ -24,29 +24,14 @@ public:
     Window find(const juce::String& title, pid_t owner) const
     {
         const IgnoredXErrors ignored(display);
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
-            return 0;
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        for (unsigned i = 0; i < count && found == 0; ++i)
-        {
-            XWindowAttributes attributes;
-            XTextProperty name{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable || processOf(children[i], pidAtom) != owner ||
-                XGetWMName(display, children[i], &name) == 0)
-                continue;
-            // The framework writes its titles as UTF-8 text.
-            if (name.value != nullptr &&
-                title == juce::String::fromUTF8((const char*)name.value, (int)name.nitems))
-                found = children[i];
-            XFree(name.value);
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
+        return findBelow(DefaultRootWindow(display), title, owner, false);
+    }
+
+    // The same, also inside the frame a window manager put it in.
+    Window findFramed(const juce::String& title, pid_t owner) const
+    {
+        const IgnoredXErrors ignored(display);
+        return findBelow(DefaultRootWindow(display), title, owner, true);
     }
 
     // What a window manager sends when the user closes the window; a window already gone is no error.
@@ -65,6 +50,42 @@ public:
     }
 
 private:
+    Window findBelow(Window parent, const juce::String& title, pid_t owner, bool deeper) const
+    {
+        Window root = 0, above = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(display, parent, &root, &above, &children, &count) == 0)
+            return 0;
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable)
+                continue;
+            if (isNamed(children[i], title) && processOf(children[i], pidAtom) == owner)
+                found = children[i];
+            else if (deeper)
+                found = findBelow(children[i], title, owner, true);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    bool isNamed(Window window, const juce::String& title) const
+    {
+        XTextProperty name{};
+        if (XGetWMName(display, window, &name) == 0)
+            return false;
+        // The framework writes its titles as UTF-8 text.
+        const bool named = name.value != nullptr &&
+                           title == juce::String::fromUTF8((const char*)name.value, (int)name.nitems);
+        XFree(name.value);
+        return named;
+    }
+
     pid_t processOf(Window window, Atom pidAtom) const
     {
         Atom type = 0;

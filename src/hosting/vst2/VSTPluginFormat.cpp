@@ -128,7 +128,7 @@ void VSTPluginFormat::findAllTypesForFile(juce::OwnedArray<juce::PluginDescripti
 {
     if (!fileMightContainThisPluginType(fileOrIdentifier))
     {
-        error = "not an existing \".so\" file";
+        error = getRefusedFileReason();
         return;
     }
 

@@ -12,6 +12,8 @@ class VSTPluginFormat : public juce::AudioPluginFormat
 {
 public:
     static juce::String getFormatName() { return "VST"; }
+    /** Why a file that fileMightContainThisPluginType refuses holds no plug-in. */
+    static juce::String getRefusedFileReason() { return "not an existing \".so\" file"; }
 
     /** $VST_PATH (":"-separated) when set, else the usual Linux VST folders that exist. */
     static juce::FileSearchPath getDefaultFolders();

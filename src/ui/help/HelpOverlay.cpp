@@ -10,6 +10,8 @@
 namespace
 {
 const juce::Colour bodyColour(0xff555555), boxColour(0xffeeeeee);
+const char* const previousHint = "Previous (Left key)";
+const char* const nextHint = "Next (Right key)";
 
 struct IntroductionPage
 {
@@ -253,11 +255,17 @@ void HelpComponent::showCurrentPage()
     if (!shownOnce)
         makeBarButtons();
     shownOnce = true;
-    // Previous on the first page and Next on the last lead nowhere: they are drawn disabled.
-    if (previousButton != nullptr)
-        previousButton->setEnabled(currentIndex > 0);
-    if (nextButton != nullptr)
-        nextButton->setEnabled(currentIndex < (int)pages.size() - 1);
+    // Previous on the first page and Next on the last lead nowhere: they are drawn disabled, without the
+    // hint of what they would do.
+    const auto showPaging = [](juce::Button* button, bool leadsSomewhere, const char* hint)
+    {
+        if (button == nullptr)
+            return;
+        button->setEnabled(leadsSomewhere);
+        button->setTooltip(leadsSomewhere ? hint : "");
+    };
+    showPaging(previousButton.get(), currentIndex > 0, previousHint);
+    showPaging(nextButton.get(), currentIndex < (int)pages.size() - 1, nextHint);
     // The title ends before the bar's first button.
     int titleEnd = content->getWidth() - 10;
     for (auto* button : {previousButton.get(), nextButton.get(), closeButton.get()})
@@ -315,8 +323,8 @@ void HelpComponent::makeBarButtons()
 {
     if (pages.size() >= 2)
     {
-        previousButton = makeImageButton("helpleft", "helpleft_over", "Previous (Left key)");
-        nextButton = makeImageButton("helpright", "helpright_over", "Next (Right key)");
+        previousButton = makeImageButton("helpleft", "helpleft_over", previousHint);
+        nextButton = makeImageButton("helpright", "helpright_over", nextHint);
         const int introductions = quickButtons.size() - 1;
         if (introductions >= 1)
         {

@@ -5,7 +5,7 @@
 
 PluginScanDialog::PluginScanDialog(juce::Component* owner, const juce::String& executable, ScanControl* c,
                                    const juce::StringArray& scanFolders)
-    : TNThreadWithAlertWindow(owner, "Searching...", "Searching for plugins..", "Cancel"),
+    : TNThreadWithAlertWindow(owner, "Searching...", "Searching for plugins...", "Cancel"),
       helperExecutable(executable), control(c), folders(scanFolders)
 {
     // "Scanning 100%: " and a file name of about 40 characters; a longer name is cut short.
@@ -36,7 +36,7 @@ void PluginScanDialog::run()
 
 AddPluginDialog::AddPluginDialog(juce::Component* owner, const juce::String& executable, ScanControl* c,
                                  const juce::String& pluginFile)
-    : TNThreadWithAlertWindow(owner, "Adding plugin", "Verifying plugin..", "Cancel"), file(pluginFile),
+    : TNThreadWithAlertWindow(owner, "Adding plugin", "Verifying plugin...", "Cancel"), file(pluginFile),
       helperExecutable(executable), control(c)
 {
 }

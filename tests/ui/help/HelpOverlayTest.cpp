@@ -141,12 +141,20 @@ TEST_F(HelpOverlayTest, IntroductionPagesGetQuickButtonsAndPagingStopsAtTheEnds)
     ASSERT_NE(help->getPicturePanel(), nullptr);
     EXPECT_NE(help->getPicturePanel()->getPicture(), nullptr) << "the set-up drawing";
 
-    // Previous leads nowhere from the first page, Next from the last: each is drawn disabled there.
-    const auto pagingEnabled = [help]
+    // Previous leads nowhere from the first page, Next from the last: each is drawn disabled there, and
+    // offers no hint of what it would do.
+    const auto paging = [help]
     {
-        return std::make_pair(help->getPreviousButton()->isEnabled(), help->getNextButton()->isEnabled());
+        const auto state = [](juce::Button* button)
+        {
+            return (button->isEnabled() ? "enabled \"" : "disabled \"") + button->getTooltip() + "\"";
+        };
+        return std::make_pair(state(help->getPreviousButton()), state(help->getNextButton()));
     };
-    EXPECT_EQ(pagingEnabled(), std::make_pair(false, true));
+    const auto previous = juce::String("enabled \"Previous (Left key)\"");
+    const auto next = juce::String("enabled \"Next (Right key)\"");
+    const auto disabled = juce::String("disabled \"\"");
+    EXPECT_EQ(paging(), std::make_pair(disabled, next));
     writeSnapshot(snapshot(*window), "-first-page");
     writeSnapshot(snapshot(*window, 2.0f), "-first-page@2x");
     help->getPreviousButton()->triggerClick();
@@ -156,7 +164,7 @@ TEST_F(HelpOverlayTest, IntroductionPagesGetQuickButtonsAndPagingStopsAtTheEnds)
     help->getQuickButtons()[5]->triggerClick(); // "Settings": the first page after the introductions
     pumpFor(20);
     EXPECT_EQ(help->getCurrentIndex(), 5);
-    EXPECT_EQ(pagingEnabled(), std::make_pair(true, true));
+    EXPECT_EQ(paging(), std::make_pair(previous, next));
     EXPECT_EQ(help->getShownPage().title, "Sensitivity");
     EXPECT_EQ(help->getPicturePanel(), nullptr);
     EXPECT_TRUE(help->getQuickButtons()[5]->getToggleState());
@@ -167,7 +175,7 @@ TEST_F(HelpOverlayTest, IntroductionPagesGetQuickButtonsAndPagingStopsAtTheEnds)
     help->getNextButton()->triggerClick();
     pumpFor(20);
     EXPECT_EQ(help->getCurrentIndex(), 6) << "Next on the last page shows it again";
-    EXPECT_EQ(pagingEnabled(), std::make_pair(true, false));
+    EXPECT_EQ(paging(), std::make_pair(previous, disabled));
     writeSnapshot(snapshot(*window), "-last-page");
     writeSnapshot(snapshot(*window, 2.0f), "-last-page@2x");
     EXPECT_EQ(help->getTitleLabel()->getText(),
