@@ -373,15 +373,6 @@ int PluginLibraryCode::find(void* const* addresses, int numAddresses, bool hoste
     return findOwnersOf(addresses, numAddresses, hostedOnly, &owner, 1) == 1 ? owner : -1;
 }
 
-int PluginLibraryCode::findNoted(void* const* addresses, int numAddresses)
-{
-    for (int i = 0; i < numAddresses; ++i)
-        for (int s = 0; s < numSlots; ++s)
-            if (slots[s].inUse.load() && slots[s].contains(addresses[i]))
-                return s;
-    return -1;
-}
-
 int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners)
 {
     return findOwnersOf(addresses, numAddresses, true, owners, maxOwners);

@@ -7,12 +7,11 @@
 // The code of every plug-in library loaded into the process, with the library's file name, so that the
 // crash handler can name the plug-in whose code a crashing thread runs (see LibraryCode). A plug-in's code
 // is its own file and every library that came into the process with it: those its file needs (a thin VST
-// file linked to its own core library), those it loads itself while the host calls it or, in the standalone
-// program, whenever its code loads one (see PluginLoads), as many as it brings, and any library
-// loaded from its folder or below it that the program had not loaded itself, whenever and by whichever
-// thread (found at the crash in the kernel's list of mappings). A library another plug-in brought counts
-// for this one too when its file needs it. A library the program had loaded before is nobody's, as it is
-// shared. Once the program hosts a library's plug-in in a slot, the slot's name for it goes beside the
+// file linked to its own core library), those it loads itself while the host calls it, as many as it brings,
+// and any library loaded from its folder or below it that the program had not loaded itself, whenever and by
+// whichever thread (found at the crash in the kernel's list of mappings). A library another plug-in brought
+// counts for this one too when its file needs it. A library the program had loaded before is nobody's, as it
+// is shared. Once the program hosts a library's plug-in in a slot, the slot's name for it goes beside the
 // file name, for the crash record.
 //
 // Threading: add, addLoadedSince, remove and setHostedName on any thread but an audio thread (the loader's
@@ -34,9 +33,6 @@ void setHostedName(const void* addressInLibrary, const juce::String& name);
     in one (for a stack's return addresses, the innermost plug-in; of code several share, the first of
     those findOwners tells), or -1; only slots with a hosted name when hostedOnly. */
 int find(void* const* addresses, int numAddresses, bool hostedOnly = false);
-/** As find, but only by the noted code, without the kernel's list of mappings: cheap enough for every
-    library load (see PluginLoads). */
-int findNoted(void* const* addresses, int numAddresses);
 /** Async-signal-safe: the hosted plug-ins whose code a crashing stack's addresses run through, at most
     maxOwners of them, into owners; how many. The innermost plug-in code decides; where several plug-ins
     share it, a deeper frame in one's own file tells whose it is, and when nothing does, it is all of
