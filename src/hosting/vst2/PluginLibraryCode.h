@@ -10,12 +10,16 @@
 // file linked to its own core library), those it loads itself while the host calls it, as many as it brings,
 // and any library loaded from its folder or below it that the program had not loaded itself, whenever and by
 // whichever thread (found at the crash in the kernel's list of mappings). A library another plug-in brought
-// counts for this one too when its file needs it. A library the program had loaded before is nobody's, as it
-// is shared. Once the program hosts a library's plug-in in a slot, the slot's name for it goes beside the
-// file name, for the crash record.
+// counts for this one too when its file needs it. A library the program had loaded before is nobody's, as
+// it is shared. A noted library counts only while the kernel's list still maps that same file there: once a
+// plug-in unloads it, the addresses it held say nothing of that plug-in. Once the program hosts a library's
+// plug-in in a slot, the slot's name for it goes beside the file name, for the crash record.
+//
+// Nothing here calls into the loader while it holds its own lock: a thread in a library's constructor holds
+// the loader's lock, and may wait for ours.
 //
 // Threading: add, addLoadedSince, remove and setHostedName on any thread but an audio thread (the loader's
-// list is read); find, fileName and hostedName on any thread, a signal handler included.
+// list is read); find, findOwners, fileName and hostedName on any thread, a signal handler included.
 namespace PluginLibraryCode
 {
 /** Notes the library of file, which holds addressInLibrary, with the libraries loaded since before; the
