@@ -4,10 +4,11 @@
 // an audio thread, with the heap allocations each load makes there; beside it the same load in a plain host,
 // straight through the C library. A plug-in's loads are the C library's own, so the three must cost alike.
 // Then what the program pays for knowing a plug-in's code: noting a plug-in library as it loads, and the
-// look at the loader's list around a call in which a plug-in may load libraries.
+// look at the loader's list with the thread's mark around a call in which a plug-in may load libraries.
 
 #include "core/AudioThreads.h"
 #include "core/LoadedLibraries.h"
+#include "core/ThreadLineage.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 #include "support/AllocationCounter.h"
 
@@ -23,9 +24,10 @@ using Load = void* (*)(const char*, int);
 // This program's own code as a hosted plug-in's, once.
 void noteThisProgramAsAPlugin()
 {
-    static const int slot = PluginLibraryCode::add(
-        reinterpret_cast<const void*>(&noteThisProgramAsAPlugin),
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile), LoadedLibraries::now());
+    static const int slot =
+        PluginLibraryCode::add(reinterpret_cast<const void*>(&noteThisProgramAsAPlugin),
+                               juce::File::getSpecialLocation(juce::File::currentExecutableFile),
+                               LoadedLibraries::now(), ThreadLineage::next());
     benchmark::DoNotOptimize(slot);
 }
 
@@ -76,7 +78,7 @@ void notingAPluginLibrary(benchmark::State& state)
     {
         const auto before = LoadedLibraries::now();
         const int slot =
-            PluginLibraryCode::add(reinterpret_cast<const void*>(&notingAPluginLibrary), program, before);
+            PluginLibraryCode::add(reinterpret_cast<const void*>(&notingAPluginLibrary), program, before, 1);
         PluginLibraryCode::remove(slot);
     }
 }
@@ -89,7 +91,10 @@ void aroundACallThatMayLoad(benchmark::State& state)
     for (auto _ : state)
     {
         const auto before = LoadedLibraries::now();
-        benchmark::ClobberMemory();
+        {
+            const ThreadLineage::Scope marked(1);
+            benchmark::ClobberMemory();
+        }
         PluginLibraryCode::addLoadedSince(0, before);
     }
 }

@@ -1,6 +1,7 @@
 #include "hosting/vst2/PluginLibraryCode.h"
 
 #include "core/ExecutableMappings.h"
+#include "core/ThreadLineage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,7 @@ struct Slot
     std::atomic<bool> inUse{false};
     std::atomic<bool> unloaded{false}; // the library went, its ranges and name are kept for the report
     std::atomic<int> numLibraries{0};
+    std::atomic<int> mark{0};
     LibraryBlock libraries;
     char name[256] = {};
     std::atomic<bool> hosted{false};
@@ -116,6 +118,8 @@ constexpr int numSlots = 64;
 Slot slots[numSlots];
 // Guards the writers of the slots; held only for the writing, never across a call into the loader.
 std::mutex changeLock;
+// The program's own code (or, in the plug-in, the library's): set once, before the first slot counts.
+LibraryCode ownCode;
 
 bool isSlot(int slot)
 {
@@ -359,7 +363,7 @@ void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool 
 } // namespace
 
 int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
-                           const LoadedLibraries& before)
+                           const LoadedLibraries& before, int mark)
 {
     // Everything that asks the loader or the kernel comes first, without the lock.
     const auto code = LibraryCode::containing(addressInLibrary);
@@ -374,8 +378,11 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     const auto libraries = withFiles(codes);
     const auto folder = folderOf(file);
     const auto loadedStarts = loadedCodeStarts();
+    const auto program = LibraryCode::containing(reinterpret_cast<const void*>(&isSlot));
 
     const std::lock_guard<std::mutex> lock(changeLock);
+    if (ownCode.isEmpty())
+        ownCode = program;
     // A slot never taken first, so that the memory of an unloaded library lasts as long as it can.
     int free = -1;
     for (int i = 0; i < numSlots && free < 0; ++i)
@@ -389,6 +396,7 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     auto& slot = slots[free];
     slot.unloaded.store(false);
     slot.numLibraries.store(0);
+    slot.mark.store(mark);
     file.getFileName().copyToUTF8(slot.name, sizeof(slot.name));
     for (size_t i = 0; i < firstNeeded; ++i)
         slot.addLibrary(libraries[i]);
@@ -498,7 +506,34 @@ int PluginLibraryCode::find(void* const* addresses, int numAddresses, bool hoste
 
 int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners)
 {
+    // Code noted as a plug-in's says most; then the plug-in whose call started the thread; the folder a
+    // file lies in only guesses who loaded it.
+    const int found = findOwnersOf(addresses, numAddresses, true, false, owners, maxOwners);
+    if (found > 0 || maxOwners < 1)
+        return found;
+    // A stack taken in the crash handler begins with the handler's own frames (after a sanitizer's, if any).
+    int first = 0;
+    while (first < numAddresses && !ownCode.contains(addresses[first]))
+        ++first;
+    while (first < numAddresses && ownCode.contains(addresses[first]))
+        ++first;
+    if (first == numAddresses)
+        first = 0;
+    owners[0] = findCreator(addresses + first, numAddresses - first, true);
+    if (owners[0] >= 0)
+        return 1;
     return findOwnersOf(addresses, numAddresses, true, true, owners, maxOwners);
+}
+
+int PluginLibraryCode::findCreator(void* const* addresses, int numAddresses, bool hostedOnly)
+{
+    const int mark = ThreadLineage::current();
+    if (mark == 0 || ownCode.containsAnyOf(addresses, numAddresses))
+        return -1;
+    for (int s = 0; s < numSlots; ++s)
+        if (slots[s].inUse.load() && slots[s].mark.load() == mark && (!hostedOnly || slots[s].hosted.load()))
+            return s;
+    return -1;
 }
 
 const char* PluginLibraryCode::fileName(int slot)
