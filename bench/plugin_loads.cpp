@@ -1,8 +1,16 @@
-// Cost of a library load as the standalone program's own dlopen sees it: the C library's dlopen of a
-// library already loaded (a count only, as most loads of a running program are), and the same through
-// PluginLoads, which first asks the calling thread's stack whose plug-in code called.
+// Cost of a library load that a hosted plug-in's code makes while the program runs: a dlopen of a library
+// already loaded (a count only, as most loads of a running program are) and its dlclose, from code noted as
+// a plug-in's (this program's own file, noted as the program notes a plug-in it loads), on a thread and on
+// an audio thread, with the heap allocations each load makes there; beside it the same load in a plain host,
+// straight through the C library. A plug-in's loads are the C library's own, so the three must cost alike.
+// Then what the program pays for knowing a plug-in's code: noting a plug-in library as it loads, and the
+// look at the loader's list with the thread's mark around a call in which a plug-in may load libraries.
 
-#include "hosting/vst2/PluginLoads.h"
+#include "core/AudioThreads.h"
+#include "core/LoadedLibraries.h"
+#include "core/ThreadLineage.h"
+#include "hosting/vst2/PluginLibraryCode.h"
+#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,26 +19,84 @@
 namespace
 {
 const char* const loaded = "libm.so.6";
+using Load = void* (*)(const char*, int);
 
-void theCLibrarysLoad(benchmark::State& state)
+// This program's own code as a hosted plug-in's, once.
+void noteThisProgramAsAPlugin()
 {
+    static const int slot =
+        PluginLibraryCode::add(reinterpret_cast<const void*>(&noteThisProgramAsAPlugin),
+                               juce::File::getSpecialLocation(juce::File::currentExecutableFile),
+                               LoadedLibraries::now(), ThreadLineage::next());
+    benchmark::DoNotOptimize(slot);
+}
+
+void loadRepeatedly(benchmark::State& state, Load load)
+{
+    const bool counting = AllocationCounter::isAvailable();
+    long allocations = 0;
     for (auto _ : state)
     {
-        void* handle = dlopen(loaded, RTLD_NOW);
+        AllocationCounter counter;
+        void* handle = load(loaded, RTLD_NOW);
         benchmark::DoNotOptimize(handle);
         dlclose(handle);
+        allocations += counter.getCount();
     }
+    if (counting)
+        state.counters["allocations_per_load"] =
+            benchmark::Counter((double)allocations, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(theCLibrarysLoad);
 
-void throughPluginLoads(benchmark::State& state)
+void inAPlainHost(benchmark::State& state)
 {
+    static const auto cLibrarys = reinterpret_cast<Load>(dlsym(RTLD_NEXT, "dlopen"));
+    loadRepeatedly(state, cLibrarys);
+}
+BENCHMARK(inAPlainHost);
+
+void fromPluginCode(benchmark::State& state)
+{
+    noteThisProgramAsAPlugin();
+    loadRepeatedly(state, &dlopen);
+}
+BENCHMARK(fromPluginCode);
+
+void fromPluginCodeOnAnAudioThread(benchmark::State& state)
+{
+    noteThisProgramAsAPlugin();
+    AudioThreads::noteCurrent();
+    loadRepeatedly(state, &dlopen);
+}
+BENCHMARK(fromPluginCodeOnAnAudioThread);
+
+// What VSTModule does for each plug-in library it loads and unloads, the library being loaded already.
+void notingAPluginLibrary(benchmark::State& state)
+{
+    const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
     for (auto _ : state)
     {
-        void* handle = PluginLoads::open(loaded, RTLD_NOW, &dlopen, nullptr);
-        benchmark::DoNotOptimize(handle);
-        dlclose(handle);
+        const auto before = LoadedLibraries::now();
+        const int slot =
+            PluginLibraryCode::add(reinterpret_cast<const void*>(&notingAPluginLibrary), program, before, 1);
+        PluginLibraryCode::remove(slot);
     }
 }
-BENCHMARK(throughPluginLoads);
+BENCHMARK(notingAPluginLibrary);
+
+// What VSTEffect adds to a call in which a plug-in may load libraries (opening, resuming, a state).
+void aroundACallThatMayLoad(benchmark::State& state)
+{
+    noteThisProgramAsAPlugin();
+    for (auto _ : state)
+    {
+        const auto before = LoadedLibraries::now();
+        {
+            const ThreadLineage::Scope marked(1);
+            benchmark::ClobberMemory();
+        }
+        PluginLibraryCode::addLoadedSince(0, before);
+    }
+}
+BENCHMARK(aroundACallThatMayLoad);
 } // namespace

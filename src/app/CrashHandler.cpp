@@ -181,6 +181,9 @@ void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)
         startedByPlugin = PluginLibraryCode::find(&frames[i], 1);
         startedByUs = startedByPlugin < 0 && ownCode.contains(frames[i]);
     }
+    // A thread that runs no code of ours or of a plug-in's: a plug-in's call may have created it.
+    if (startedByPlugin < 0 && !startedByUs && count > 0)
+        startedByPlugin = PluginLibraryCode::findCreator(frames, count);
     int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : -1;
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.

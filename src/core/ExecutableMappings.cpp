@@ -35,7 +35,8 @@ void skipField(const char*& text)
 } // namespace
 
 bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddresses,
-                                            void (*visit)(const char*, unsigned long, int, void*),
+                                            void (*visit)(const char*, unsigned long, unsigned long, int,
+                                                          void*),
                                             void* context)
 {
     const int descriptor = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -74,7 +75,11 @@ bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddre
             const bool executable = text[0] != 0 && text[1] != 0 && text[2] == 'x';
             skipField(text); // permissions
             skipField(text); // offset
-            skipField(text); // device
+            const auto major = readNumber(text, 16);
+            if (*text++ != ':')
+                continue;
+            const auto device = major << 20 | readNumber(text, 16);
+            skipField(text);
             const auto inode = (unsigned long)readNumber(text, 10);
             while (*text == ' ')
                 ++text;
@@ -84,7 +89,7 @@ bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddre
             {
                 const auto at = (uintptr_t)addresses[a];
                 if (at >= begin && at < end)
-                    visit(text, inode, a, context);
+                    visit(text, (unsigned long)device, inode, a, context);
             }
         }
         // What is left of a line goes to the front; a line the whole buffer cannot hold is passed over.

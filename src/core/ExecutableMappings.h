@@ -7,9 +7,11 @@
 // Threading: any thread, a signal handler included.
 namespace ExecutableMappings
 {
-/** Calls visit(path, inode, index, context) for each address of addresses that an executable mapping of a
-    file holds, with that file's path and inode; false when the list could not be read. */
+/** Calls visit(path, device, inode, index, context) for each address of addresses that an executable mapping
+    of a file holds, with that file's path, device and inode (the two tell the file, whatever its path); false
+    when the list could not be read. */
 bool forEachFileHolding(void* const* addresses, int numAddresses,
-                        void (*visit)(const char* path, unsigned long inode, int index, void* context),
+                        void (*visit)(const char* path, unsigned long device, unsigned long inode, int index,
+                                      void* context),
                         void* context);
 } // namespace ExecutableMappings

@@ -14,7 +14,7 @@ struct Seen
     std::vector<std::pair<int, std::string>> files; // the address's index, the file's path
 };
 
-void note(const char* path, unsigned long inode, int index, void* context)
+void note(const char* path, unsigned long, unsigned long inode, int index, void* context)
 {
     EXPECT_NE(inode, 0u);
     static_cast<Seen*>(context)->files.emplace_back(index, path);

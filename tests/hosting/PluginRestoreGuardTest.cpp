@@ -44,6 +44,9 @@ enum class Crash
     lateCore,           // a thread of the core library the plug-in loaded later on a thread of its own
     lateCoreBeside,     // the same, with the other plug-in hosted from the same folder
     lateCoreLinked,     // the same as lateCore, the plug-in loaded through a link to its folder
+    sideCore,           // the same, the core loaded from a folder beside the plug-in's own
+    chainedLibrary,     // a thread of a library that the core the plug-in loaded as it opened loaded in turn,
+                        // started from its audio callback
     sameInBothSlots,    // a loader left running, the restored plug-in hosted in the other slot too
     sharedCoreCall,     // the core library two hosted plug-ins share, called by the restored one's file
     sharedCoreThread    // a thread of that shared core library, after the hand-over
@@ -74,6 +77,10 @@ const char* fixtureOf(Crash crash)
     case Crash::lateCoreBeside:
     case Crash::lateCoreLinked:
         return "fx_latecore";
+    case Crash::sideCore:
+        return "vst/fx_sidecore";
+    case Crash::chainedLibrary:
+        return "fx_ctorload";
     case Crash::sharedCoreCall:
     case Crash::sharedCoreThread:
         return "fx_thineffect";
@@ -119,7 +126,7 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
                       else
                           handBack(*restored, crash == Crash::sharedCoreThread ? "LATE" : "BAD!");
                   });
-    if (crash == Crash::audioThread)
+    if (crash == Crash::audioThread || crash == Crash::chainedLibrary)
         std::thread(
             [&]
             {
@@ -131,7 +138,8 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
             })
             .join();
     if (crash == Crash::loaderLeftRunning || crash == Crash::sameInBothSlots || crash == Crash::lateCore ||
-        crash == Crash::lateCoreBeside || crash == Crash::lateCoreLinked || crash == Crash::sharedCoreThread)
+        crash == Crash::lateCoreBeside || crash == Crash::lateCoreLinked ||
+        crash == Crash::sharedCoreThread || crash == Crash::sideCore || crash == Crash::chainedLibrary)
         for (;;)
             pause();
     std::_Exit(4);
@@ -146,12 +154,14 @@ bool endedByTheCrash(int status)
 }
 
 // A crash is a hosted plug-in's when the crashing thread runs its code (its file, the core library it
-// brought, or one it loaded later from below its folder on a thread of its own), whatever the thread and
-// whenever it comes: that blames the plug-in at the next start and says what it was doing. A crash on the
-// thread that hands a state over is the restored plug-in's too. A crash on a thread of the program, or in
-// the code of a plug-in the program hosts in no slot, blames nobody; one in another hosted plug-in's code
-// during a hand-over blames that one, not the one restored. Code two hosted plug-ins share (a core library
-// both files need, one loaded from the folder both live in) is the one's whose own file called it, and
+// brought, a library that core brought in turn, or one it loaded later from below its folder on a thread of
+// its own), or when the thread is one the plug-in started in a call of the program's, or one such a thread
+// started (that of a core it loaded later from anywhere), whatever the thread and whenever it comes: that
+// blames the plug-in at the next start and says what it was doing. A crash on the thread that hands a state
+// over is the restored plug-in's too. A crash on a thread of the program, or in the code of a plug-in the
+// program hosts in no slot, blames nobody; one in another hosted plug-in's code during a hand-over blames
+// that one, not the one restored. Code two hosted plug-ins share (a core library both files need, one loaded
+// from the folder both live in) is the one's whose own file called it, or whose call started the thread, and
 // both's when nothing tells them apart.
 TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
 {
@@ -178,8 +188,12 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
         {"on a thread of a core it loaded later", Crash::lateCore, some, Doing::ownThread},
         {"on that thread, loaded through a link to its folder", Crash::lateCoreLinked, some,
          Doing::ownThread},
+        {"on that thread, the core loaded from a folder beside its own", Crash::sideCore, some,
+         Doing::ownThread},
+        {"on a thread of a library the core it loaded brought", Crash::chainedLibrary, some,
+         Doing::ownThread},
         {"on a loader left running, hosted in both slots", Crash::sameInBothSlots, some, Doing::ownThread},
-        {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, both,
+        {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, some,
          Doing::ownThread},
         {"in a shared core its own file called", Crash::sharedCoreCall, some, Doing::restoring},
         {"on a thread of a shared core", Crash::sharedCoreThread, both, Doing::ownThread},

@@ -288,6 +288,26 @@ TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWho
     }
 }
 
+// An instrument whose threads load libraries whose constructors load others, over and over, while the
+// program opens the effect at the same start: every start reaches the effect and quits as usual.
+TEST(HostedPluginProgramDisplay, LibrariesAPluginLoadsMeanwhileLeaveTheStartToReachTheEffect)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ProgramHome home("fx_ctorload", "TN Ctor Load", juce::MemoryBlock("GOOD", 4));
+    ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect"));
+    for (int start = 1; start <= 6; ++start)
+    {
+        SCOPED_TRACE(start);
+        ProgramProcess program;
+        const bool reached = home.startUntilLogged(program, "Loaded effect: TN Test Effect (VST)");
+        if (!reached)
+            program.kill();
+        ASSERT_TRUE(reached) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(program));
+    }
+}
+
 // A crash on a thread of the program blames nobody, also while a plug-in has loaded a core library of its
 // own from below its folder since: the next start loads the plug-in as usual.
 TEST(HostedPluginProgramDisplay, ACrashOnAProgramThreadBesideALateCoreBlamesNobody)

@@ -1,7 +1,9 @@
 #include "hosting/vst2/PluginLibraryCode.h"
 
 #include "core/ExecutableMappings.h"
+#include "core/ThreadLineage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -18,13 +20,26 @@ namespace
 {
 constexpr int maxProgramFiles = 8; // the program's own libraries in a plug-in's folder, told by inode
 
+// A library's code with the file the kernel maps there (device and inode; 0 when it was not told).
+struct NotedLibrary
+{
+    LibraryCode code;
+    unsigned long device = 0, inode = 0;
+
+    /** Whether the code is still that file's, by what the kernel's list maps at an address inside it. */
+    bool isMappedAs(unsigned long mappedDevice, unsigned long mappedInode) const
+    {
+        return inode == 0 || (device == mappedDevice && inode == mappedInode);
+    }
+};
+
 // A plug-in's libraries, in blocks that are only added, each filled before it counts, so that a signal
 // handler walks whole ranges without a lock; a block is made outside the handler, as a library is noted,
 // and stays for the slot's next plug-in. A plug-in whose editor brings a toolkit brings dozens.
 struct LibraryBlock
 {
     static constexpr int size = 16;
-    LibraryCode code[size];
+    NotedLibrary code[size];
     std::atomic<LibraryBlock*> next{nullptr};
 };
 
@@ -33,6 +48,7 @@ struct Slot
     std::atomic<bool> inUse{false};
     std::atomic<bool> unloaded{false}; // the library went, its ranges and name are kept for the report
     std::atomic<int> numLibraries{0};
+    std::atomic<int> mark{0};
     LibraryBlock libraries;
     char name[256] = {};
     std::atomic<bool> hosted{false};
@@ -55,7 +71,7 @@ struct Slot
     }
 
     /** The library at index, below numLibraries: the plug-in's own file first. */
-    const LibraryCode& library(int index) const
+    const NotedLibrary& library(int index) const
     {
         const LibraryBlock* block = &libraries;
         for (; index >= LibraryBlock::size; index -= LibraryBlock::size)
@@ -67,16 +83,25 @@ struct Slot
     {
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (library(i).contains(address))
+            if (library(i).code.contains(address))
+                return true;
+        return false;
+    }
+    /** Whether a library noted here holds address and is still the file the kernel maps there. */
+    bool holds(const void* address, unsigned long mappedDevice, unsigned long mappedInode) const
+    {
+        const int count = numLibraries.load();
+        for (int i = 0; i < count; ++i)
+            if (library(i).code.contains(address) && library(i).isMappedAs(mappedDevice, mappedInode))
                 return true;
         return false;
     }
     // Libraries are only added, each before it counts, so that a signal handler reads whole ranges.
-    void addLibrary(const LibraryCode& code)
+    void addLibrary(const NotedLibrary& noted)
     {
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (library(i).sameAs(code))
+            if (library(i).code.sameAs(noted.code))
                 return;
         LibraryBlock* block = &libraries;
         for (int index = count; index >= LibraryBlock::size; index -= LibraryBlock::size)
@@ -85,13 +110,16 @@ struct Slot
                 block->next.store(new LibraryBlock);
             block = block->next.load();
         }
-        block->code[count % LibraryBlock::size] = code;
+        block->code[count % LibraryBlock::size] = noted;
         numLibraries.store(count + 1);
     }
 };
 constexpr int numSlots = 64;
 Slot slots[numSlots];
+// Guards the writers of the slots; held only for the writing, never across a call into the loader.
 std::mutex changeLock;
+// The program's own code (or, in the plug-in, the library's): set once, before the first slot counts.
+LibraryCode ownCode;
 
 bool isSlot(int slot)
 {
@@ -102,34 +130,88 @@ bool isAnyPluginsCode(const LibraryCode& code)
 {
     for (const auto& slot : slots)
         for (int l = 0; l < slot.numLibraries.load(); ++l)
-            if (slot.inUse.load() && slot.library(l).sameAs(code))
+            if (slot.inUse.load() && slot.library(l).code.sameAs(code))
                 return true;
     return false;
 }
 
-// Notes the folder of the plug-in's file, with the files the program itself had loaded from there.
-void noteFolder(Slot& slot, const juce::File& file)
+// The file the kernel maps at the start of each library's code, as its identity.
+std::vector<NotedLibrary> withFiles(const std::vector<LibraryCode>& codes)
 {
-    slot.byFolder.store(false);
-    slot.numProgramFiles = 0;
-    // As the kernel's list names files: with every link resolved.
+    std::vector<NotedLibrary> noted(codes.size());
+    std::vector<void*> starts;
+    for (size_t i = 0; i < codes.size(); ++i)
+    {
+        noted[i].code = codes[i];
+        starts.push_back(const_cast<void*>(codes[i].start()));
+    }
+    ExecutableMappings::forEachFileHolding(
+        starts.data(), (int)starts.size(),
+        [](const char*, unsigned long device, unsigned long inode, int index, void* context)
+        {
+            auto& library = (*static_cast<std::vector<NotedLibrary>*>(context))[(size_t)index];
+            library.device = device;
+            library.inode = inode;
+        },
+        &noted);
+    return noted;
+}
+
+// Where each loaded library's code starts, sorted: a library noted before is still loaded where it was
+// when its code starts at one of these.
+std::vector<const void*> loadedCodeStarts()
+{
+    std::vector<const void*> starts;
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, size_t, void* data)
+        {
+            for (int i = 0; i < object->dlpi_phnum; ++i)
+                if (object->dlpi_phdr[i].p_type == PT_LOAD && (object->dlpi_phdr[i].p_flags & PF_X) != 0)
+                {
+                    static_cast<std::vector<const void*>*>(data)->push_back(
+                        (const void*)(object->dlpi_addr + object->dlpi_phdr[i].p_vaddr));
+                    break;
+                }
+            return 0;
+        },
+        &starts);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The folder of a plug-in's file as the kernel's list names it (every link resolved), with the code and the
+// inode of each library loaded from there now.
+struct Folder
+{
+    std::string path; // ends with '/'; empty when it cannot be told
+    struct Loaded
+    {
+        LibraryCode code;
+        unsigned long inode;
+    };
+    std::vector<Loaded> loaded;
+};
+
+Folder folderOf(const juce::File& file)
+{
+    Folder result;
     char real[PATH_MAX];
     if (::realpath(file.getParentDirectory().getFullPathName().toRawUTF8(), real) == nullptr)
-        return;
-    const auto folder = juce::String(juce::CharPointer_UTF8(real)) + "/";
-    if (folder.getNumBytesAsUTF8() >= sizeof(slot.folder) || folder == "//")
-        return;
-    folder.copyToUTF8(slot.folder, sizeof(slot.folder));
-    struct Loaded
+        return result;
+    const std::string folder = std::string(real) + "/";
+    if (folder.size() >= sizeof(Slot::folder) || folder == "//")
+        return result;
+    result.path = folder;
+    struct Object
     {
         std::string path;
         const void* inside;
     };
-    std::vector<Loaded> inFolder;
+    std::vector<Object> objects;
     dl_iterate_phdr(
         [](dl_phdr_info* object, size_t, void* data)
         {
-            auto& found = *static_cast<std::vector<Loaded>*>(data);
+            auto& found = *static_cast<std::vector<Object>*>(data);
             for (int i = 0; i < object->dlpi_phnum; ++i)
                 if (object->dlpi_phdr[i].p_type == PT_LOAD && object->dlpi_name != nullptr)
                 {
@@ -139,33 +221,50 @@ void noteFolder(Slot& slot, const juce::File& file)
                 }
             return 0;
         },
-        &inFolder);
-    for (const auto& loaded : inFolder)
+        &objects);
+    for (const auto& object : objects)
     {
-        if (::realpath(loaded.path.c_str(), real) == nullptr ||
-            std::strncmp(real, slot.folder, std::strlen(slot.folder)) != 0)
-            continue;
-        const auto code = LibraryCode::containing(loaded.inside);
         struct stat status = {};
-        if (code.isEmpty() || slot.contains(code.start()) || isAnyPluginsCode(code) ||
-            ::stat(loaded.path.c_str(), &status) != 0)
+        if (::realpath(object.path.c_str(), real) == nullptr ||
+            std::strncmp(real, folder.c_str(), folder.size()) != 0 ||
+            ::stat(object.path.c_str(), &status) != 0)
+            continue;
+        const auto code = LibraryCode::containing(object.inside);
+        if (!code.isEmpty())
+            result.loaded.push_back({code, (unsigned long)status.st_ino});
+    }
+    return result;
+}
+
+// Notes the plug-in's folder, with the files the program itself had loaded from there (under the lock).
+void noteFolder(Slot& slot, const Folder& folder)
+{
+    slot.byFolder.store(false);
+    slot.numProgramFiles = 0;
+    if (folder.path.empty())
+        return;
+    std::memcpy(slot.folder, folder.path.c_str(), folder.path.size() + 1);
+    for (const auto& loaded : folder.loaded)
+    {
+        if (slot.contains(loaded.code.start()) || isAnyPluginsCode(loaded.code))
             continue;
         if (slot.numProgramFiles == maxProgramFiles)
             return; // too many to tell apart: the folder says nothing
-        slot.programFiles[slot.numProgramFiles++] = (unsigned long)status.st_ino;
+        slot.programFiles[slot.numProgramFiles++] = loaded.inode;
     }
     slot.byFolder.store(true);
 }
 
-// A library another plug-in brought that this plug-in's file needs too is this one's as well: the loader
-// only counted it again, so comparing its lists showed nothing new.
-void addSharedNeeds(Slot& slot, const void* addressInLibrary)
+// The code of each library the plug-in's file needs that is loaded: one another plug-in brought is this
+// one's as well, as the loader only counted it again, so comparing its lists showed nothing new.
+std::vector<LibraryCode> neededLibraries(const void* addressInLibrary)
 {
+    std::vector<LibraryCode> found;
     Dl_info info;
     link_map* self = nullptr;
     if (dladdr1(addressInLibrary, &info, (void**)&self, RTLD_DL_LINKMAP) == 0 || self == nullptr ||
         self->l_ld == nullptr)
-        return;
+        return found;
     const char* strings = nullptr;
     for (const auto* entry = self->l_ld; entry->d_tag != DT_NULL; ++entry)
         if (entry->d_tag == DT_STRTAB)
@@ -173,7 +272,7 @@ void addSharedNeeds(Slot& slot, const void* addressInLibrary)
             strings = (const char*)(entry->d_un.d_ptr < self->l_addr ? self->l_addr + entry->d_un.d_ptr
                                                                      : entry->d_un.d_ptr);
     if (strings == nullptr)
-        return;
+        return found;
     for (const auto* entry = self->l_ld; entry->d_tag != DT_NULL; ++entry)
     {
         if (entry->d_tag != DT_NEEDED)
@@ -186,34 +285,69 @@ void addSharedNeeds(Slot& slot, const void* addressInLibrary)
         if (dlinfo(needed, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_ld != nullptr)
         {
             const auto code = LibraryCode::containing(map->l_ld);
-            if (!code.isEmpty() && isAnyPluginsCode(code))
-                slot.addLibrary(code);
+            if (!code.isEmpty())
+                found.push_back(code);
         }
         dlclose(needed);
     }
+    return found;
 }
 
-// Which noted plug-ins' code holds each address: a bit per slot.
-struct Claims
+// What the kernel maps at each address of a crashing stack, and which plug-ins' folders hold that file.
+struct Mapped
 {
     static constexpr int maxAddresses = 128;
+    bool known = false; // the list was read
+    unsigned long device[maxAddresses] = {}, inode[maxAddresses] = {};
+    uint64_t byFolder[maxAddresses] = {};
+};
+
+void readMappings(void* const* addresses, int count, bool hostedOnly, Mapped& mapped)
+{
+    struct Visit
+    {
+        Mapped& mapped;
+        bool hostedOnly;
+    } visit{mapped, hostedOnly};
+    mapped.known = ExecutableMappings::forEachFileHolding(
+        addresses, count,
+        [](const char* path, unsigned long device, unsigned long inode, int index, void* context)
+        {
+            auto& v = *static_cast<Visit*>(context);
+            v.mapped.device[index] = device;
+            v.mapped.inode[index] = inode;
+            for (int s = 0; s < numSlots; ++s)
+                if (slots[s].inUse.load() && (!v.hostedOnly || slots[s].hosted.load()) &&
+                    slots[s].holdsByFolder(path, inode))
+                    v.mapped.byFolder[index] |= (uint64_t)1 << s;
+        },
+        &visit);
+}
+
+// Plug-ins' claims on each address: a bit per slot.
+struct Claims
+{
+    static constexpr int maxAddresses = Mapped::maxAddresses;
     uint64_t slots[maxAddresses] = {};
     int count = 0;
 };
 
-void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, Claims& claims)
+// Which noted plug-ins' code holds each address, and, where none does, which plug-ins' folders hold its file
+// when byFolder.
+void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, Claims& claims)
 {
     static_assert(numSlots <= 64, "a bit per slot");
     claims.count = numAddresses < Claims::maxAddresses ? numAddresses : Claims::maxAddresses;
-    void* unknown[Claims::maxAddresses];
-    int unknownIndex[Claims::maxAddresses];
-    int numUnknown = 0;
+    Mapped mapped;
+    readMappings(addresses, claims.count, hostedOnly, mapped);
     for (int i = 0; i < claims.count; ++i)
     {
         bool noted = false;
         claims.slots[i] = 0;
         for (int s = 0; s < numSlots; ++s)
-            if (slots[s].inUse.load() && slots[s].contains(addresses[i]))
+            if (slots[s].inUse.load() &&
+                (mapped.known ? slots[s].holds(addresses[i], mapped.device[i], mapped.inode[i])
+                              : slots[s].contains(addresses[i])))
             {
                 noted = true;
                 if (!hostedOnly || slots[s].hosted.load())
@@ -221,43 +355,34 @@ void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, Claim
             }
         // Code no plug-in's notes hold may be a library one loaded on its own since (the program's own
         // code lies in no plug-in's folder).
-        if (!noted)
-        {
-            unknown[numUnknown] = addresses[i];
-            unknownIndex[numUnknown++] = i;
-        }
+        if (!noted && byFolder)
+            claims.slots[i] = mapped.byFolder[i];
     }
-    if (numUnknown == 0)
-        return;
-    struct Visit
-    {
-        Claims& claims;
-        const int* index;
-        bool hostedOnly;
-    } visit{claims, unknownIndex, hostedOnly};
-    ExecutableMappings::forEachFileHolding(
-        unknown, numUnknown,
-        [](const char* path, unsigned long inode, int u, void* context)
-        {
-            auto& v = *static_cast<Visit*>(context);
-            for (int s = 0; s < numSlots; ++s)
-                if (slots[s].inUse.load() && (!v.hostedOnly || slots[s].hosted.load()) &&
-                    slots[s].holdsByFolder(path, inode))
-                    v.claims.slots[v.index[u]] |= (uint64_t)1 << s;
-        },
-        &visit);
 }
 
 } // namespace
 
 int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
-                           const LoadedLibraries& before)
+                           const LoadedLibraries& before, int mark)
 {
+    // Everything that asks the loader or the kernel comes first, without the lock.
     const auto code = LibraryCode::containing(addressInLibrary);
     if (code.isEmpty())
         return -1;
-    const auto brought = before.codeLoadedSince();
+    std::vector<LibraryCode> codes{code};
+    for (const auto& library : before.codeLoadedSince())
+        codes.push_back(library);
+    const size_t firstNeeded = codes.size();
+    for (const auto& library : neededLibraries(addressInLibrary))
+        codes.push_back(library);
+    const auto libraries = withFiles(codes);
+    const auto folder = folderOf(file);
+    const auto loadedStarts = loadedCodeStarts();
+    const auto program = LibraryCode::containing(reinterpret_cast<const void*>(&isSlot));
+
     const std::lock_guard<std::mutex> lock(changeLock);
+    if (ownCode.isEmpty())
+        ownCode = program;
     // A slot never taken first, so that the memory of an unloaded library lasts as long as it can.
     int free = -1;
     for (int i = 0; i < numSlots && free < 0; ++i)
@@ -271,19 +396,22 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     auto& slot = slots[free];
     slot.unloaded.store(false);
     slot.numLibraries.store(0);
+    slot.mark.store(mark);
     file.getFileName().copyToUTF8(slot.name, sizeof(slot.name));
-    slot.addLibrary(code);
-    for (const auto& library : brought)
-        slot.addLibrary(library);
-    addSharedNeeds(slot, addressInLibrary);
-    noteFolder(slot, file);
+    for (size_t i = 0; i < firstNeeded; ++i)
+        slot.addLibrary(libraries[i]);
+    for (size_t i = firstNeeded; i < libraries.size(); ++i)
+        if (isAnyPluginsCode(libraries[i].code))
+            slot.addLibrary(libraries[i]);
+    noteFolder(slot, folder);
     // The same file loaded again brings nothing new where what an earlier load brought is still loaded
     // (the loader only counts a library loaded twice, and one a plug-in loaded itself often stays): it has
     // what that load brought.
     for (const auto& other : slots)
         if (&other != &slot && std::strcmp(other.name, slot.name) == 0)
             for (int l = 1; l < other.numLibraries.load(); ++l)
-                if (LibraryCode::containing(other.library(l).start()).sameAs(other.library(l)))
+                if (std::binary_search(loadedStarts.begin(), loadedStarts.end(),
+                                       other.library(l).code.start()))
                     slot.addLibrary(other.library(l));
     slot.hosted.store(false);
     slot.inUse.store(true);
@@ -297,10 +425,11 @@ void PluginLibraryCode::addLoadedSince(int slot, const LoadedLibraries& before)
     const auto brought = before.codeLoadedSince();
     if (brought.empty())
         return;
+    const auto libraries = withFiles(brought);
     const std::lock_guard<std::mutex> lock(changeLock);
     if (!slots[slot].inUse.load())
         return;
-    for (const auto& library : brought)
+    for (const auto& library : libraries)
         slots[slot].addLibrary(library);
 }
 
@@ -326,7 +455,8 @@ void PluginLibraryCode::setHostedName(const void* addressInLibrary, const juce::
 {
     const std::lock_guard<std::mutex> lock(changeLock);
     for (auto& slot : slots)
-        if (slot.inUse.load() && slot.numLibraries.load() > 0 && slot.library(0).contains(addressInLibrary))
+        if (slot.inUse.load() && slot.numLibraries.load() > 0 &&
+            slot.library(0).code.contains(addressInLibrary))
         {
             // Taken back before it changes, so that a signal handler never reads half a name.
             slot.hosted.store(false);
@@ -339,10 +469,11 @@ void PluginLibraryCode::setHostedName(const void* addressInLibrary, const juce::
 
 namespace
 {
-int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, int* owners, int maxOwners)
+int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, int* owners,
+                 int maxOwners)
 {
     Claims claims;
-    findClaims(addresses, numAddresses, hostedOnly, claims);
+    findClaims(addresses, numAddresses, hostedOnly, byFolder, claims);
     int innermost = 0;
     while (innermost < claims.count && claims.slots[innermost] == 0)
         ++innermost;
@@ -354,7 +485,7 @@ int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, int*
     {
         uint64_t own = 0;
         for (int s = 0; s < numSlots; ++s)
-            if ((candidates & ((uint64_t)1 << s)) != 0 && slots[s].library(0).contains(addresses[i]))
+            if ((candidates & ((uint64_t)1 << s)) != 0 && slots[s].library(0).code.contains(addresses[i]))
                 own |= (uint64_t)1 << s;
         if (own != 0)
             candidates = own;
@@ -370,21 +501,39 @@ int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, int*
 int PluginLibraryCode::find(void* const* addresses, int numAddresses, bool hostedOnly)
 {
     int owner = -1;
-    return findOwnersOf(addresses, numAddresses, hostedOnly, &owner, 1) == 1 ? owner : -1;
-}
-
-int PluginLibraryCode::findNoted(void* const* addresses, int numAddresses)
-{
-    for (int i = 0; i < numAddresses; ++i)
-        for (int s = 0; s < numSlots; ++s)
-            if (slots[s].inUse.load() && slots[s].contains(addresses[i]))
-                return s;
-    return -1;
+    return findOwnersOf(addresses, numAddresses, hostedOnly, true, &owner, 1) == 1 ? owner : -1;
 }
 
 int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners)
 {
-    return findOwnersOf(addresses, numAddresses, true, owners, maxOwners);
+    // Code noted as a plug-in's says most; then the plug-in whose call started the thread; the folder a
+    // file lies in only guesses who loaded it.
+    const int found = findOwnersOf(addresses, numAddresses, true, false, owners, maxOwners);
+    if (found > 0 || maxOwners < 1)
+        return found;
+    // A stack taken in the crash handler begins with the handler's own frames (after a sanitizer's, if any).
+    int first = 0;
+    while (first < numAddresses && !ownCode.contains(addresses[first]))
+        ++first;
+    while (first < numAddresses && ownCode.contains(addresses[first]))
+        ++first;
+    if (first == numAddresses)
+        first = 0;
+    owners[0] = findCreator(addresses + first, numAddresses - first, true);
+    if (owners[0] >= 0)
+        return 1;
+    return findOwnersOf(addresses, numAddresses, true, true, owners, maxOwners);
+}
+
+int PluginLibraryCode::findCreator(void* const* addresses, int numAddresses, bool hostedOnly)
+{
+    const int mark = ThreadLineage::current();
+    if (mark == 0 || ownCode.containsAnyOf(addresses, numAddresses))
+        return -1;
+    for (int s = 0; s < numSlots; ++s)
+        if (slots[s].inUse.load() && slots[s].mark.load() == mark && (!hostedOnly || slots[s].hosted.load()))
+            return s;
+    return -1;
 }
 
 const char* PluginLibraryCode::fileName(int slot)

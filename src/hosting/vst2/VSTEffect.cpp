@@ -1,5 +1,6 @@
 #include "hosting/vst2/VSTEffect.h"
 
+#include "core/ThreadLineage.h"
 #include "core/Utf8.h"
 
 #include <cstring>
@@ -36,8 +37,9 @@ void copyText(void* destination, const char* text, size_t capacity)
     out[capacity - 1] = 0;
 }
 // The calls in which plug-ins set themselves up and may load libraries of their own (a core library, the
-// editor's toolkit), which are their code from then on. Only these pay for a look at the loader's list,
-// and none of them comes on an audio thread.
+// editor's toolkit), which are their code from then on, or start threads, which are theirs. Only these pay
+// for a look at the loader's list and for marking the calling thread, and none of them comes on an audio
+// thread.
 bool mayLoadLibraries(VstInt32 opcode)
 {
     switch (opcode)
@@ -67,7 +69,11 @@ std::unique_ptr<VSTEffect> VSTEffect::open(VSTModule::Ptr module, int shellId, j
     auto* previous = effectBeingOpened;
     effectBeingOpened = result.get();
     const auto before = LoadedLibraries::now();
-    AEffect* effect = result->module->getEntry()(hostCallback);
+    AEffect* effect = nullptr;
+    {
+        const ThreadLineage::Scope marked(result->module->getMark());
+        effect = result->module->getEntry()(hostCallback);
+    }
     result->module->noteLibrariesLoadedSince(before);
     effectBeingOpened = previous;
 
@@ -96,7 +102,11 @@ VstIntPtr VSTEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
     if (!mayLoadLibraries(opcode))
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     const auto before = LoadedLibraries::now();
-    const auto result = effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    VstIntPtr result = 0;
+    {
+        const ThreadLineage::Scope marked(module->getMark());
+        result = effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
     module->noteLibrariesLoadedSince(before);
     return result;
 }

@@ -22,7 +22,8 @@ public:
 // Threading: opened and closed on the message thread or a scanning thread. dispatch may be
 // called from any thread; the plug-in decides what it allows where. The calls in which a plug-in may
 // load libraries (opening, resuming, setting a chunk or program, opening the editor) read the
-// loader's list under its lock, so they never come on an audio thread. The host callback may
+// loader's list under its lock and mark the calling thread (see ThreadLineage), so they never come on an
+// audio thread. The host callback may
 // arrive on any thread and is passed to the handler, which must be set before processing and
 // outlive the effect (or be cleared first).
 class VSTEffect

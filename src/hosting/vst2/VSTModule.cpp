@@ -1,5 +1,6 @@
 #include "hosting/vst2/VSTModule.h"
 
+#include "core/ThreadLineage.h"
 #include "core/Utf8.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
@@ -15,11 +16,17 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
         return nullptr;
     }
 
-    // What the library brings with it (the libraries it needs) is its code too.
+    // What the library brings with it (the libraries it needs) is its code too, and so are the threads its
+    // constructors start.
     const auto before = LoadedLibraries::now();
-    // RTLD_LOCAL keeps each plug-in's symbols to itself, so two plug-ins built from the same
-    // framework do not bind to each other's copies.
-    void* handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    const int mark = ThreadLineage::next();
+    void* handle = nullptr;
+    {
+        const ThreadLineage::Scope marked(mark);
+        // RTLD_LOCAL keeps each plug-in's symbols to itself, so two plug-ins built from the same
+        // framework do not bind to each other's copies.
+        handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (handle == nullptr)
     {
         // The loader names the library it speaks of; about the file itself, that is only what is
@@ -43,7 +50,7 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
         return nullptr;
     }
 
-    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file, before));
+    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file, before, mark));
 }
 
 bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
@@ -56,9 +63,9 @@ bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
     return withoutEntry;
 }
 
-VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f, const LoadedLibraries& before)
-    : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString()),
-      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f, before))
+VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f, const LoadedLibraries& before, int m)
+    : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString()), mark(m),
+      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f, before, m))
 {
 }
 

@@ -38,14 +38,19 @@ public:
     const char* getFolderPath() const { return folder.c_str(); }
     /** The plug-in may have loaded libraries of its own since before: they count as its code. */
     void noteLibrariesLoadedSince(const LoadedLibraries& before) const;
+    /** The mark of the calls into the plug-in, which the threads it starts in them carry (see ThreadLineage).
+     */
+    int getMark() const { return mark; }
 
 private:
-    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file, const LoadedLibraries& before);
+    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file, const LoadedLibraries& before,
+              int mark);
 
     void* handle;
     VstPluginMainProc entry;
     juce::File file;
     std::string folder;
+    int mark;
     int codeSlot; // in PluginLibraryCode, for the crash report
 
     JUCE_DECLARE_NON_COPYABLE(VSTModule)
