@@ -30,8 +30,10 @@ namespace
 // The controller whose log receives crash reports; read inside the signal handler.
 std::atomic<TonverraInterface*> currentController{nullptr};
 std::atomic<int> currentCrashDescriptor{-1};
-// Set once a marked run's end has saved, with a descriptor of the log that stays open to the process's end.
+// Set once a marked run's end has saved, with a descriptor of the log that stays open to the process's end,
+// and whether that save kept everything.
 std::atomic<bool> savedRunEnded{false};
+std::atomic<bool> savedEverything{false};
 std::atomic<int> savedRunLogDescriptor{-1};
 
 void clearCurrentController(TonverraInterface* controller)
@@ -176,6 +178,7 @@ void TonverraInterface::runEndSaved()
     if (runMarker == nullptr)
         return;
     runMarker->end();
+    savedEverything = unsavedAtEnd.isEmpty();
     if (!savedRunEnded.exchange(true) && crashLogDescriptor >= 0)
         savedRunLogDescriptor = ::dup(crashLogDescriptor);
 }
@@ -680,8 +683,13 @@ void TonverraInterface::logCrash(int)
         const int descriptor = savedRunLogDescriptor.load();
         if (descriptor >= 0)
         {
-            CrashHandler::writeThreadLine(descriptor, "Crash after the quit had saved everything, so "
-                                                      "nothing is lost and the program ends as usual:\r\n");
+            CrashHandler::writeThreadLine(descriptor,
+                                          savedEverything.load()
+                                              ? "Crash after the quit had saved everything, so nothing is "
+                                                "lost and the program ends as usual:\r\n"
+                                              : "Crash after the quit had saved what it could (the errors "
+                                                "above say what it could not keep); the program ends as "
+                                                "usual:\r\n");
             CrashHandler::writeBacktrace(descriptor);
         }
         _exit(0);

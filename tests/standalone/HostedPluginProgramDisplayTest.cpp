@@ -838,3 +838,43 @@ TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNob
         }
     }
 }
+
+// The same crash after a quit whose save could not keep everything (the user folder is read-only): the log
+// says so instead of promising that nothing is lost, and the program still ends with 0.
+TEST(HostedPluginProgramDisplay, ACrashAfterAQuitThatCouldNotSaveEverythingSaysSo)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server;
+    ASSERT_TRUE(server.exists()) << "no JACK server to play on";
+    ASSERT_TRUE(waitUntilJackTakesClients());
+    ProgramHome home("fx_closecrash", "TN Close Crash", {});
+    ASSERT_TRUE(home.playOnJack());
+    home.extraEnvironment["TN_CLOSE_CRASH"] = "close";
+    const auto resumed = home.folder.getChildFile("resumed");
+    home.extraEnvironment["TN_CLOSE_CRASH_RESUMED"] = resumed.getFullPathName().toStdString();
+    const UnwritableUserFolder unwritable(home, UnwritableUserFolder::Kind::readOnly);
+    if (!unwritable.isReady())
+        GTEST_SKIP() << "the user folder cannot be mounted read-only here (" << unwritable.whyNot
+                     << "); this needs the right to mount, as root has";
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    for (int i = 0; i < 600 && !resumed.exists(); ++i)
+        juce::Thread::sleep(50);
+    ASSERT_TRUE(resumed.exists()) << home.log();
+    kill(program.getProcessId(), SIGTERM);
+    const bool ended = program.waitForEnd(60000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    const auto log = home.log();
+    EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
+    EXPECT_TRUE(log.contains("the settings could not be saved")) << log;
+    EXPECT_TRUE(
+        log.contains("Crash after the quit had saved what it could (the errors above say what it could "
+                     "not keep); the program ends as usual:\r\nThread: message thread, in the plug-in "
+                     "fx_closecrash.so (id "))
+        << log;
+    EXPECT_FALSE(log.contains("nothing is lost")) << log;
+}
