@@ -1,11 +1,17 @@
 #include "app/RunMarker.h"
 
+#include "core/FallbackFolder.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -14,16 +20,119 @@ juce::String markPrefix()
     return "running" + getWordSizeDigits() + "-";
 }
 
-// A mark's content: the unclean ends in a row before its run.
-int readNumber(int descriptor)
+juce::String makingPrefix()
 {
-    char text[32] = {};
-    const auto count = ::pread(descriptor, text, sizeof(text) - 1, 0);
-    return count > 0 ? juce::String(text, (size_t)count).getIntValue() : 0;
+    return "newrun" + getWordSizeDigits() + "-";
+}
+
+juce::File stampFile(const juce::File& folder)
+{
+    return folder.getChildFile("cleanend" + getWordSizeDigits());
+}
+
+juce::String readAll(int descriptor)
+{
+    juce::MemoryOutputStream text;
+    char buffer[4096];
+    for (off_t offset = 0;;)
+    {
+        const auto count = ::pread(descriptor, buffer, sizeof(buffer), offset);
+        if (count <= 0)
+            break;
+        text.write(buffer, (size_t)count);
+        offset += count;
+    }
+    return text.toString();
+}
+
+// The folders' lock files, held while a start or a clean end takes marks, so that they take their turns.
+// A lock another process keeps for longer than any turn takes (a process stopped in its turn) is waited
+// for two seconds, then passed by.
+class Turn
+{
+public:
+    explicit Turn(const juce::Array<juce::File>& folders)
+    {
+        for (const auto& folder : folders)
+        {
+            const auto path = folder.getChildFile("runs" + getWordSizeDigits() + ".lock").getFullPathName();
+            int descriptor = ::open(path.toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (descriptor < 0)
+                descriptor = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC); // a read-only folder
+            if (descriptor < 0)
+                continue;
+            int waited = 0;
+            while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < 2000)
+            {
+                juce::Thread::sleep(5);
+                waited += 5;
+            }
+            held.push_back(descriptor);
+        }
+    }
+    ~Turn()
+    {
+        for (const int descriptor : held)
+            ::close(descriptor);
+    }
+
+private:
+    std::vector<int> held;
+    JUCE_DECLARE_NON_COPYABLE(Turn)
+};
+
+// The content of a mark whose run ended without its end's save, which is removed. None for a mark held
+// by a run under way, one removed meanwhile (its run ended cleanly, or another start took it), and one
+// that cannot be removed (which would be counted again at every start).
+std::optional<juce::String> take(const juce::File& mark)
+{
+    const auto path = mark.getFullPathName();
+    const int found = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (found < 0)
+        return std::nullopt;
+    std::optional<juce::String> content;
+    struct stat opened = {}, named = {};
+    if (::flock(found, LOCK_EX | LOCK_NB) == 0 && ::fstat(found, &opened) == 0 && opened.st_nlink > 0 &&
+        ::lstat(path.toRawUTF8(), &named) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev)
+    {
+        const auto text = readAll(found);
+        if (::unlink(path.toRawUTF8()) == 0)
+            content = text;
+    }
+    ::close(found);
+    return content;
+}
+
+// A mark being made whose maker is gone (it ended before its mark was renamed into place); the process
+// named in it is asked only once the file is unheld, so a mark still being made is never removed.
+void removeIfStale(const juce::File& making)
+{
+    const auto path = making.getFullPathName();
+    const int found = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (found < 0)
+        return;
+    const auto pid = making.getFileName().fromFirstOccurrenceOf(makingPrefix(), false, false).getIntValue();
+    if (::flock(found, LOCK_EX | LOCK_NB) == 0 && pid > 0 && ::kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+        ::unlink(path.toRawUTF8());
+    ::close(found);
+}
+
+// Nothing of the program's is a folder of a mark's name; an empty one is removed, anything in one is not
+// the program's to remove.
+bool removeIfFolder(const juce::File& entry)
+{
+    if (!entry.isDirectory())
+        return false;
+    ::rmdir(entry.getFullPathName().toRawUTF8());
+    return true;
 }
 } // namespace
 
-RunMarker::RunMarker(const juce::File& userFolder) : folder(userFolder) {}
+RunMarker::RunMarker(const juce::File& userFolder, const juce::File& fallbackFolder)
+    : folders({userFolder, fallbackFolder})
+{
+}
 
 RunMarker::~RunMarker()
 {
@@ -32,51 +141,140 @@ RunMarker::~RunMarker()
         ::close(descriptor);
 }
 
-int RunMarker::takeUncleanEnds()
+juce::StringArray RunMarker::begin(bool lastEndBlamed)
 {
-    int inARow = 0;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, markPrefix() + "*"))
+    folders[0].createDirectory();
+    const Turn turn(folders);
+    auto row = takeUncleanEnds();
+    // A crash blamed on a plug-in left that one out: whatever came before, the cause is known.
+    if (lastEndBlamed)
+        row = {};
+    juce::StringArray leaveOut;
+    // Two in a row, whatever each was (a crash too bad to report looks like a kill): their plug-ins stay
+    // out, and a new row begins.
+    if (row.inARow >= 2)
     {
-        const int found = ::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
-        if (found < 0)
-            continue;
-        // Held, it is the mark of a run under way; unheld, its run ended without its end's save.
-        if (::flock(found, LOCK_EX | LOCK_NB) == 0)
-        {
-            inARow = juce::jmax(inARow, readNumber(found) + 1);
-            file.deleteFile();
-        }
-        ::close(found);
+        leaveOut = row.plugins;
+        row = {};
     }
-    return inARow;
+    for (const auto& folder : folders)
+        if ((folder == folders[0] || FallbackFolder::make(folder)) && mark(folder, row))
+            break;
+    return leaveOut;
 }
 
-bool RunMarker::mark(int uncleanBefore)
+RunMarker::Row RunMarker::takeUncleanEnds()
 {
-    const auto pid = juce::String((int)::getpid());
-    const auto making = folder.getChildFile("newrun" + getWordSizeDigits() + "-" + pid);
-    markFile = folder.getChildFile(markPrefix() + pid);
-    folder.createDirectory();
-    descriptor = ::open(making.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return false;
-    const auto text = juce::String(uncleanBefore) + "\n";
-    if (::flock(descriptor, LOCK_EX) != 0 || !writeAllBytes(descriptor, text.toRawUTF8(), text.length()) ||
-        !making.moveFileTo(markFile))
+    Row row;
+    const auto stamp = cleanEndStamp();
+    for (const auto& folder : folders)
     {
-        making.deleteFile();
-        ::close(descriptor);
-        descriptor = -1;
+        for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        {
+            const auto name = entry.getFileName();
+            if (!name.startsWith(markPrefix()) && !name.startsWith(makingPrefix()))
+                continue;
+            if (removeIfFolder(entry))
+                continue;
+            if (name.startsWith(makingPrefix()))
+            {
+                removeIfStale(entry);
+                continue;
+            }
+            const auto content = take(entry);
+            if (!content)
+                continue;
+            // The unclean ends before its run, the last clean end its start saw, the plug-ins of those
+            // runs (a count, then one a line), then those its own run loaded.
+            juce::StringArray lines;
+            lines.addLines(*content);
+            const int carried = juce::jlimit(0, juce::jmax(0, lines.size() - 3), lines[2].getIntValue());
+            // A clean end since its start broke the row it went on.
+            const bool goesOn = lines[1] == stamp;
+            row.inARow = juce::jmax(row.inARow, goesOn ? lines[0].getIntValue() + 1 : 1);
+            for (int line = goesOn ? 3 : 3 + carried; line < lines.size(); ++line)
+                if (lines[line].isNotEmpty())
+                    row.plugins.addIfNotAlreadyThere(lines[line]);
+        }
+    }
+    return row;
+}
+
+bool RunMarker::mark(const juce::File& folder, const Row& before)
+{
+    const auto name = juce::String((int)::getpid()) + "-" +
+                      juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    const auto making = folder.getChildFile(makingPrefix() + name);
+    const auto path = making.getFullPathName();
+    const int made = ::open(path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0)
+        return false;
+    juce::String text;
+    text << before.inARow << "\n" << cleanEndStamp() << "\n" << before.plugins.size() << "\n";
+    for (const auto& plugin : before.plugins)
+        text << plugin << "\n";
+    for (const auto& plugin : loaded)
+        text << plugin << "\n";
+    const auto target = folder.getChildFile(markPrefix() + name);
+    if (::flock(made, LOCK_EX) != 0 || !writeAllBytes(made, text.toRawUTF8(), text.getNumBytesAsUTF8()) ||
+        ::rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ::unlink(path.toRawUTF8());
+        ::close(made);
         return false;
     }
+    descriptor = made;
+    markFile = target;
     return true;
+}
+
+void RunMarker::loading(const juce::String& identifier)
+{
+    const auto line = identifier.replaceCharacters("\r\n", "  ");
+    if (loaded.contains(line))
+        return;
+    loaded.add(line);
+    // Written at the mark's end, where the last write left the descriptor.
+    const auto text = line + "\n";
+    if (descriptor >= 0)
+        writeAllBytes(descriptor, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void RunMarker::end()
 {
-    if (descriptor < 0)
+    if (ended)
         return;
-    markFile.deleteFile();
-    ::close(descriptor);
-    descriptor = -1;
+    ended = true;
+    const Turn turn(folders);
+    // Removed while held, so that a start that waited for it finds it gone.
+    if (descriptor >= 0)
+    {
+        ::unlink(markFile.getFullPathName().toRawUTF8());
+        ::close(descriptor);
+        descriptor = -1;
+    }
+    // The ends before this clean one are no longer in a row with any that comes later: their marks go,
+    // and the runs under way now will not carry on a row their starts found.
+    takeUncleanEnds();
+    const auto stamp = juce::String((int)::getpid()) + "-" +
+                       juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    for (const auto& folder : folders)
+        if (folder.isDirectory())
+        {
+            const auto path = stampFile(folder).getFullPathName();
+            const int written = ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (written >= 0)
+            {
+                writeAllBytes(written, stamp.toRawUTF8(), stamp.getNumBytesAsUTF8());
+                ::close(written);
+            }
+        }
+}
+
+juce::String RunMarker::cleanEndStamp() const
+{
+    juce::StringArray stamps;
+    for (const auto& folder : folders)
+        stamps.add(stampFile(folder).loadFileAsString().trim());
+    return stamps.joinIntoString("|");
 }

@@ -2,35 +2,59 @@
 
 #include <juce_core/juce_core.h>
 
-// The standalone program's mark of a run under way: a file in the user folder that the process holds
-// locked while it lives and removes once its end has saved. The kernel lets go of the lock however the
-// process ends, so a start that finds a mark nobody holds has found an end that saved nothing: a crash
-// (also one too bad for the crash handler to report), a kill or a power loss. Each mark keeps how many
-// such ends came in a row before its run, so that the next start can tell a loop from a single mishap.
-// A mark is made under another name and renamed into place once locked, so that a start never takes a
-// mark that is still being made for an unclean one; marks of other programs running at once stay held.
+// The standalone program's mark of a run under way, and the net it spreads under crashes that nothing can
+// blame: a file that the process holds locked while it lives and removes once its end has saved. The
+// kernel lets go of the lock however the process ends, so a start that finds a mark nobody holds has
+// found an end that saved nothing: a crash (also one too bad for the crash handler to report), a kill or
+// a power loss. Each mark keeps how many such ends came in a row before its run, with the hosted plug-ins
+// loaded in those runs, and adds each plug-in its own run loads before the plug-in's library comes in. At
+// the second unclean end in a row, the plug-ins of the row are left out, and a new row begins.
+//
+// A clean end breaks the row of every run of the same user folder, also of one running beside it: it
+// takes the marks that ended uncleanly before it, and leaves a stamp that the marks made before it no
+// longer match. A start and a clean end take their turns through a lock file, and a mark is taken once
+// only and only if it could be removed, so that no start counts one that ended cleanly meanwhile or that
+// another start took. A mark is made under another name and renamed into place once locked. Marks live in
+// the user folder or, where that cannot be written (a full disk, a read-only folder), in the fallback
+// folder (FallbackFolder); starts read both.
 //
 // Threading: message thread, except end, which may run on the thread that cuts a quit; the owner keeps
 // them apart.
 class RunMarker
 {
 public:
-    explicit RunMarker(const juce::File& folder);
+    RunMarker(const juce::File& userFolder, const juce::File& fallbackFolder);
     ~RunMarker();
 
-    /** Removes the marks that runs which ended uncleanly left, and answers how many unclean ends came in
-        a row up to now (0 when there was none). */
-    int takeUncleanEnds();
-    /** Marks this run, which follows uncleanBefore unclean ends in a row that count; false when no mark
-        could be made (the run then counts as ended cleanly). */
-    bool mark(int uncleanBefore);
-    /** The run's end has saved: its mark goes. */
+    /** Takes the marks of the runs that ended uncleanly and marks this run. lastEndBlamed: the last run's
+        crash was blamed on a plug-in (which is left out now), so no row goes on. Answers the hosted
+        plug-ins to leave out: those loaded in the runs of two unclean ends in a row (none otherwise). */
+    juce::StringArray begin(bool lastEndBlamed);
+    /** This run is about to load the hosted plug-in: should the run end uncleanly, it was one of its. */
+    void loading(const juce::String& identifier);
+    /** The run's end has saved: its mark goes, and so does the row of unclean ends before it. */
     void end();
 
+    /** Where this run's mark is; a nonexistent file when no mark could be made (the run then counts as
+        ended cleanly). */
+    juce::File getMarkFile() const { return markFile; }
+
 private:
-    const juce::File folder;
+    struct Row
+    {
+        int inARow = 0;
+        juce::StringArray plugins;
+    };
+    Row takeUncleanEnds();
+    bool mark(const juce::File& folder, const Row& before);
+    /** The tokens the last clean ends left in the folders; a mark keeps the one its start saw. */
+    juce::String cleanEndStamp() const;
+
+    const juce::Array<juce::File> folders; // the user folder, then the fallback folder
     int descriptor = -1;
     juce::File markFile;
+    juce::StringArray loaded; // the hosted plug-ins this run loaded
+    bool ended = false;
 
     JUCE_DECLARE_NON_COPYABLE(RunMarker)
 };

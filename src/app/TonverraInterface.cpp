@@ -6,6 +6,7 @@
 #include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
+#include "core/FallbackFolder.h"
 #include "core/FileReplacement.h"
 #include "core/FrameworkLogger.h"
 #include "core/OutsideXml.h"
@@ -29,8 +30,10 @@ namespace
 // The controller whose log receives crash reports; read inside the signal handler.
 std::atomic<TonverraInterface*> currentController{nullptr};
 std::atomic<int> currentCrashDescriptor{-1};
-// Set once a marked run's end has saved, with a descriptor of the log that stays open to the process's end.
+// Set once a marked run's end has saved, with a descriptor of the log that stays open to the process's end,
+// and whether that save kept everything.
 std::atomic<bool> savedRunEnded{false};
+std::atomic<bool> savedEverything{false};
 std::atomic<int> savedRunLogDescriptor{-1};
 
 void clearCurrentController(TonverraInterface* controller)
@@ -38,6 +41,16 @@ void clearCurrentController(TonverraInterface* controller)
     auto* expected = controller;
     if (currentController.compare_exchange_strong(expected, nullptr))
         currentCrashDescriptor = -1;
+}
+
+// "A, B and C".
+juce::String joinedNames(const juce::StringArray& names)
+{
+    if (names.size() < 2)
+        return names.joinIntoString({});
+    juce::StringArray first(names);
+    first.removeRange(names.size() - 1, 1);
+    return first.joinIntoString(", ") + " and " + names[names.size() - 1];
 }
 
 // The notice's words for what a left-out plug-in did at the last run.
@@ -93,8 +106,9 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
         removeStaleTemporaryFiles(userDirectory.getChildFile(written));
 
+    fallbackDirectory = FallbackFolder::of(userDirectory);
     restoreGuard = std::make_unique<PluginRestoreGuard>(
-        globalSettings, [this] { return writeSettingsFile(); }, userDirectory);
+        globalSettings, [this] { return writeSettingsFile(); }, userDirectory, fallbackDirectory);
     const auto blamed = restoreGuard->takeBlame();
     lastRunBlamed = !blamed.empty();
     for (const auto& blame : blamed)
@@ -134,24 +148,29 @@ TonverraInterface::~TonverraInterface()
 
 void TonverraInterface::markRun()
 {
-    runMarker = std::make_unique<RunMarker>(userDirectory);
+    runMarker = std::make_unique<RunMarker>(userDirectory, fallbackDirectory);
     // One unclean end may be a kill or a power loss; a crash blamed on a plug-in has left that one out.
-    int uncleanInARow = runMarker->takeUncleanEnds();
-    if (lastRunBlamed)
-        uncleanInARow = 0;
-    // Two in a row, whatever each was (a crash too bad to report looks like a kill): the plug-ins stay out
-    // for this run, and it starts a new row.
-    if (uncleanInARow >= 2)
-    {
-        restoreGuard->leaveAllOutForThisRun();
-        uncleanInARow = 0;
-        tellUser(getProductName() +
-                 " ended unexpectedly the last two times it ran, and nothing showed which plug-in caused it. "
-                 "So that it runs, it started this time without plug-ins. Your plug-in choices and their "
-                 "states are kept: choose a plug-in again to use it now, or restart " +
-                 getProductName() + " to load them all.");
-    }
-    runMarker->mark(uncleanInARow);
+    const auto leftOut = runMarker->begin(lastRunBlamed);
+    if (leftOut.isEmpty())
+        return; // nothing to leave out: no hosted plug-in ran in those runs
+    restoreGuard->leaveOut(leftOut);
+    tellUser(getProductName() +
+             " ended unexpectedly the last two times it ran, and nothing showed which plug-in caused it. So "
+             "that it runs, " +
+             (leftOut.size() == 1 ? "the plug-in it had loaded then, " + leftOut[0] + ", is"
+                                  : "the plug-ins it had loaded then, " + joinedNames(leftOut) + ", are") +
+             " left out until you choose " + (leftOut.size() == 1 ? "it" : "each") +
+             " again in the Instrument or Amp/Effect list. Your choices and their states are kept in the "
+             "project." +
+             (leftOut.size() == 1 ? juce::String()
+                                  : " Choose them again one at a time: should " + getProductName() +
+                                        " end unexpectedly again, the one chosen last is the likely cause."));
+}
+
+void TonverraInterface::loading(const juce::String& identifier)
+{
+    if (runMarker != nullptr)
+        runMarker->loading(identifier);
 }
 
 void TonverraInterface::runEndSaved()
@@ -159,6 +178,7 @@ void TonverraInterface::runEndSaved()
     if (runMarker == nullptr)
         return;
     runMarker->end();
+    savedEverything = unsavedAtEnd.isEmpty();
     if (!savedRunEnded.exchange(true) && crashLogDescriptor >= 0)
         savedRunLogDescriptor = ::dup(crashLogDescriptor);
 }
@@ -663,8 +683,13 @@ void TonverraInterface::logCrash(int)
         const int descriptor = savedRunLogDescriptor.load();
         if (descriptor >= 0)
         {
-            CrashHandler::writeThreadLine(descriptor, "Crash after the quit had saved everything, so "
-                                                      "nothing is lost and the program ends as usual:\r\n");
+            CrashHandler::writeThreadLine(descriptor,
+                                          savedEverything.load()
+                                              ? "Crash after the quit had saved everything, so nothing is "
+                                                "lost and the program ends as usual:\r\n"
+                                              : "Crash after the quit had saved what it could (the errors "
+                                                "above say what it could not keep); the program ends as "
+                                                "usual:\r\n");
             CrashHandler::writeBacktrace(descriptor);
         }
         _exit(0);

@@ -108,8 +108,8 @@ public:
     bool isInitialised() const { return initialised; }
     /** The standalone program, before initialise: marks this run in the user folder until its end has
         saved (RunMarker). A start that follows two unclean ends in a row that no plug-in was blamed for
-        leaves every hosted plug-in out for its run and says so. Once the end has saved, a crash loses
-        nothing: it is logged and the process ends with 0, blaming nobody. */
+        leaves the hosted plug-ins of those runs out until the user chooses them again, and says so. Once
+        the end has saved, a crash is logged and the process ends with 0, blaming nobody. */
     void markRun();
 
     // Product and instance
@@ -147,6 +147,7 @@ public:
     juce::PropertySet& getGlobalSettings() override { return globalSettings; }
     PluginRestoreGuard& getRestoreGuard() override { return *restoreGuard; }
     void slotHolds(bool instrument, const juce::String& identifier) override;
+    void loading(const juce::String& identifier) override;
     void stateTaken(bool instrument) override;
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
@@ -401,6 +402,7 @@ private:
     std::atomic<int> bendsOn{0}, bendSemitones{0};
     bool applyingHostValue = false; // message thread: the blocks set what the value plays with
     juce::File userDirectory;
+    juce::File fallbackDirectory; // FallbackFolder: the run's mark and the crash record where the above fails
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
     bool lastRunBlamed = false; // the restore guard blamed a plug-in for how the last run ended
     std::unique_ptr<RunMarker> runMarker;

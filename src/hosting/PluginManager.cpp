@@ -126,6 +126,7 @@ juce::String PluginManager::loadPlugin(const juce::PluginDescription& descriptio
 {
     owner.getRestoreGuard().letIn(getPluginIdentifier(description));
     unload();
+    owner.loading(getPluginIdentifier(description));
     juce::String ignored;
     auto* engine = owner.getEngine();
     auto* instance = engine != nullptr ? engine->createPluginInstance(description, ignored) : nullptr;

@@ -1,7 +1,9 @@
 #include "hosting/PluginRestoreGuard.h"
 
 #include "core/AudioThreads.h"
+#include "core/FallbackFolder.h"
 #include "core/FaultAddress.h"
+#include "core/FileReplacement.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/PluginLibraryCode.h"
@@ -27,9 +29,11 @@ juce::String key(const char* word)
 // The words of the crash record for what the plug-in was doing, on the line after its identifier.
 const char* const doingWords[] = {"restoring", "playing", "called", "ownthread"};
 
-// What the crash handler reads: plain memory, each field filled before it is announced. The record's path
-// is set once a guard is made; the hand-over under way is set before its thread is (0 while there is none).
+// What the crash handler reads: plain memory, each field filled before it is announced. The records' paths
+// are set once a guard is made; the hand-over under way is set before its thread is (0 while there is none).
 char recordPath[4096];
+char fallbackRecordPath[4096];
+char fallbackParentPath[4096], fallbackFolderPath[4096];
 std::atomic<bool> hasRecordPath{false};
 char handOverIdentifier[1024];
 std::atomic<long> handOverThread{0};
@@ -47,6 +51,33 @@ bool isMessageThread()
     return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
+// The file of that name in the folder; none without a folder.
+juce::File inFolder(const juce::File& folder, const juce::String& name)
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile(name);
+}
+
+// Each blamed plug-in's identifier, then what it was doing; false when any of it could not be written.
+// Async-signal-safe.
+bool writeRecord(const char* path, const char* const* identifiers, const PluginRestoreGuard::Doing* doings,
+                 int numBlamed)
+{
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return false;
+    bool written = true;
+    for (int i = 0; i < numBlamed; ++i)
+    {
+        const char* word = doingWords[(int)doings[i]];
+        written = written && writeAllBytes(descriptor, identifiers[i], std::strlen(identifiers[i])) &&
+                  writeAllBytes(descriptor, "\n", 1) && writeAllBytes(descriptor, word, std::strlen(word)) &&
+                  writeAllBytes(descriptor, "\n", 1);
+    }
+    // The lines reach the disk only if the file system can keep them.
+    written = ::fsync(descriptor) == 0 && written;
+    return ::close(descriptor) == 0 && written;
+}
+
 void copyInto(char* destination, size_t capacity, const juce::String& text)
 {
     const auto bytes = text.getNumBytesAsUTF8() < capacity ? text.getNumBytesAsUTF8() : capacity - 1;
@@ -56,15 +87,24 @@ void copyInto(char* destination, size_t capacity, const juce::String& text)
 } // namespace
 
 PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings,
-                                       const juce::File& recordFolder)
+                                       const juce::File& recordFolder, const juce::File& fallbackFolder)
     : settings(globalSettings), write(std::move(writeSettings)),
-      crashRecord(recordFolder.getChildFile("restorecrash" + getWordSizeDigits()))
+      crashRecord(recordFolder.getChildFile("restorecrash" + getWordSizeDigits())),
+      fallbackRecord(inFolder(fallbackFolder, crashRecord.getFileName())),
+      fallbackList(inFolder(fallbackFolder, key("leftoutplugins")))
 {
-    leftOut.addTokens(settings.getValue(key("leftoutplugins")), "\n", {});
+    // A list in the fallback folder was written because the settings could not be: it is the newer one.
+    leftOut.addTokens(fallbackList.existsAsFile() ? fallbackList.loadFileAsString()
+                                                  : settings.getValue(key("leftoutplugins")),
+                      "\n", {});
     leftOut.removeEmptyStrings();
     // The guards of a process keep their record in one user folder; the last one made says where.
     hasRecordPath.store(false);
     copyInto(recordPath, sizeof(recordPath), crashRecord.getFullPathName());
+    copyInto(fallbackRecordPath, sizeof(fallbackRecordPath), fallbackRecord.getFullPathName());
+    copyInto(fallbackParentPath, sizeof(fallbackParentPath),
+             fallbackFolder.getParentDirectory().getFullPathName());
+    copyInto(fallbackFolderPath, sizeof(fallbackFolderPath), fallbackFolder.getFullPathName());
     hasRecordPath.store(true);
 }
 
@@ -72,27 +112,26 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
 {
     std::vector<Blame> blamed;
     const auto cut = settings.getValue(key("restorecutplugin"));
-    if (crashRecord.existsAsFile())
+    // Each plug-in's identifier, then what it was doing (a record of an earlier version has only the
+    // identifier, written during a restore). The record is in one of the two folders.
+    juce::StringArray lines;
+    for (const auto& record : {crashRecord, fallbackRecord})
+        if (record.existsAsFile())
+            lines.addLines(record.loadFileAsString());
+    for (int line = 0; line < lines.size(); line += 2)
     {
-        // Each plug-in's identifier, then what it was doing (a record of an earlier version has only the
-        // identifier, written during a restore).
-        juce::StringArray lines;
-        lines.addLines(crashRecord.loadFileAsString());
-        for (int line = 0; line < lines.size(); line += 2)
-        {
-            if (lines[line].isEmpty())
-                continue;
-            if (std::any_of(blamed.begin(), blamed.end(),
-                            [&](const Blame& b) { return b.identifier == lines[line]; }))
-                continue;
-            Blame blame{lines[line], Reason::crashed, Doing::restoring, Ending::quit};
-            for (int i = 0; i < (int)std::size(doingWords); ++i)
-                if (lines[line + 1] == doingWords[i])
-                    blame.doing = (Doing)i;
-            blamed.push_back(blame);
-        }
+        if (lines[line].isEmpty())
+            continue;
+        if (std::any_of(blamed.begin(), blamed.end(),
+                        [&](const Blame& b) { return b.identifier == lines[line]; }))
+            continue;
+        Blame blame{lines[line], Reason::crashed, Doing::restoring, Ending::quit};
+        for (int i = 0; i < (int)std::size(doingWords); ++i)
+            if (lines[line + 1] == doingWords[i])
+                blame.doing = (Doing)i;
+        blamed.push_back(blame);
     }
-    else if (cut.isNotEmpty())
+    if (blamed.empty() && cut.isNotEmpty())
         blamed.push_back(
             {cut, Reason::didNotReturn, Doing::restoring,
              settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost : Ending::quit});
@@ -103,23 +142,30 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
     settings.removeValue(key("restorecutending"));
     for (const auto& blame : blamed)
         leftOut.addIfNotAlreadyThere(blame.identifier);
-    if (!blamed.empty())
-        storeLeftOut();
-    // Written before the record goes, so that a run that ends early still finds the plug-ins left out.
-    if ((hadNotes || !blamed.empty()) && !write())
+    // Kept before the record goes, so that a run that ends early still finds the plug-ins left out.
+    if ((hadNotes || !blamed.empty()) && !keepLeftOut())
         return blamed;
     crashRecord.deleteFile();
+    fallbackRecord.deleteFile();
     return blamed;
 }
 
 void PluginRestoreGuard::letIn(const juce::String& identifier)
 {
-    if (allLeftOut)
-        chosenThisRun.addIfNotAlreadyThere(identifier);
     if (!leftOut.contains(identifier))
         return;
     leftOut.removeString(identifier);
     storeLeftOut();
+    // The settings are written at the end; a list in the fallback folder would leave the plug-in out again.
+    if (fallbackList.existsAsFile())
+        writeFallbackList();
+}
+
+void PluginRestoreGuard::leaveOut(const juce::StringArray& identifiers)
+{
+    for (const auto& identifier : identifiers)
+        leftOut.addIfNotAlreadyThere(identifier);
+    keepLeftOut();
 }
 
 void PluginRestoreGuard::storeLeftOut()
@@ -128,6 +174,31 @@ void PluginRestoreGuard::storeLeftOut()
         settings.removeValue(key("leftoutplugins"));
     else
         settings.setValue(key("leftoutplugins"), leftOut.joinIntoString("\n"));
+}
+
+bool PluginRestoreGuard::keepLeftOut()
+{
+    storeLeftOut();
+    if (write())
+    {
+        fallbackList.deleteFile();
+        return true;
+    }
+    return writeFallbackList();
+}
+
+bool PluginRestoreGuard::writeFallbackList() const
+{
+    if (fallbackList == juce::File() || !FallbackFolder::make(fallbackList.getParentDirectory()))
+        return false;
+    // Also an empty list: it stands for the settings on disk, which still name what was let in.
+    return replaceFileAtomically(fallbackList,
+                                 [this](juce::OutputStream& out)
+                                 {
+                                     for (const auto& identifier : leftOut)
+                                         out << identifier << "\n";
+                                     return true;
+                                 });
 }
 
 void PluginRestoreGuard::hosting(const juce::String& identifier, const void* pluginCode)
@@ -220,17 +291,12 @@ void PluginRestoreGuard::recordFatalSignal()
     }
     if (numBlamed == 0)
         return;
-    const int descriptor = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return;
-    // Each blamed plug-in's identifier, then what it was doing.
-    for (int i = 0; i < numBlamed; ++i)
+    // Where the user folder takes no record (a full disk takes the file but not its lines), the fallback
+    // folder does.
+    if (!writeRecord(recordPath, identifiers, doings, numBlamed) && fallbackRecordPath[0] != 0)
     {
-        const char* word = doingWords[(int)doings[i]];
-        writeAllBytes(descriptor, identifiers[i], std::strlen(identifiers[i]));
-        writeAllBytes(descriptor, "\n", 1);
-        writeAllBytes(descriptor, word, std::strlen(word));
-        writeAllBytes(descriptor, "\n", 1);
+        ::unlink(recordPath);
+        if (FallbackFolder::make(fallbackParentPath, fallbackFolderPath))
+            writeRecord(fallbackRecordPath, identifiers, doings, numBlamed);
     }
-    ::close(descriptor);
 }

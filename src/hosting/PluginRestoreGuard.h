@@ -18,9 +18,12 @@
 // nothing does, each of them is blamed. A crash that runs through no hosted plug-in's code blames
 // nobody. Either one, found at the next start, leaves that plug-in out until the user chooses it again,
 // and says what happened. A run that ended in any other way (a kill, a power loss) leaves neither, and the
-// plug-in loads as usual. The list of left-out plug-ins lives in the global settings. Where blame cannot
-// reach (the standalone ended uncleanly twice in a row, see RunMarker), the owner leaves every hosted
-// plug-in out for one run.
+// plug-in loads as usual. Where blame cannot reach (the standalone ended uncleanly twice in a row, see
+// RunMarker), the owner leaves the plug-ins of those runs out the same way.
+//
+// The list of left-out plug-ins lives in the global settings. Where those cannot be written, and where the
+// crash record cannot be written in the user folder (a full disk, a read-only folder), both go to the
+// fallback folder (FallbackFolder), where the next start finds them; a list there is the newer one.
 //
 // Threading: message thread, except noteQuitCut (the thread that cuts a quit) and recordFatalSignal (a
 // signal handler on the crashing thread).
@@ -56,23 +59,21 @@ public:
     };
 
     /** writeSettings writes the global settings to disk and answers whether it could; the crash record
-        file lives in recordFolder. */
+        file lives in recordFolder, or in fallbackFolder where it cannot be written there (none given: no
+        fallback). */
     PluginRestoreGuard(juce::PropertySet& globalSettings, std::function<bool()> writeSettings,
-                       const juce::File& recordFolder);
+                       const juce::File& recordFolder, const juce::File& fallbackFolder = {});
 
     /** What the last run left: the plug-ins it blames (none, one, or each of those whose shared code
         crashed when nothing told them apart), from now on left out. */
     std::vector<Blame> takeBlame();
 
-    bool isLeftOut(const juce::String& identifier) const
-    {
-        return leftOut.contains(identifier) || (allLeftOut && !chosenThisRun.contains(identifier));
-    }
+    bool isLeftOut(const juce::String& identifier) const { return leftOut.contains(identifier); }
     /** The user chose the plug-in again: it loads like any other. */
     void letIn(const juce::String& identifier);
-    /** The program ended uncleanly too often in a row for a cause nothing could name: every hosted plug-in
-        is left out for this run, until the user chooses it again. The next run loads them as usual. */
-    void leaveAllOutForThisRun() { allLeftOut = true; }
+    /** The program ended uncleanly too often in a row for a cause nothing could name: the plug-ins loaded
+        in those runs are left out, kept on disk at once, until the user chooses each again. */
+    void leaveOut(const juce::StringArray& identifiers);
 
     /** The program hosts the plug-in whose library holds pluginCode (its dispatcher) under identifier: a
         crash in its code blames it from now on, until the library is unloaded. */
@@ -93,13 +94,15 @@ public:
 
 private:
     void storeLeftOut();
+    /** Writes the list of left-out plug-ins with the settings or, failing that, to the fallback folder;
+        false when neither could be written. */
+    bool keepLeftOut();
+    bool writeFallbackList() const;
 
     juce::PropertySet& settings;
     std::function<bool()> write;
-    const juce::File crashRecord;
+    const juce::File crashRecord, fallbackRecord, fallbackList;
     juce::StringArray leftOut;
-    bool allLeftOut = false;
-    juce::StringArray chosenThisRun; // while allLeftOut
     std::mutex underwayLock;
     juce::String underway;
 

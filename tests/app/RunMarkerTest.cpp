@@ -3,111 +3,265 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
+#include <fcntl.h>
+#include <map>
 #include <memory>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-// An earlier run of the program in a process of its own, marked with the unclean ends before it; it stays
-// until the test ends it with the signal.
-struct EarlierRun
+// Reads one message of at most 4 KiB from the pipe, waiting at most ten seconds for it.
+bool readWithin(int descriptor, juce::String& message)
 {
-    EarlierRun(const juce::File& folder, int uncleanBefore)
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1)
+        return false;
+    char text[4096];
+    const auto count = read(descriptor, text, sizeof(text));
+    if (count <= 0)
+        return false;
+    message = juce::String::fromUTF8(text, (int)count);
+    return true;
+}
+
+// A run of the program in a process of its own: its start takes the marks, it loads the plug-ins, and it
+// stays until the test kills it or tells it to end cleanly. What its start left out is in leftOut.
+class MarkedRun
+{
+public:
+    MarkedRun(const juce::File& userFolder, const juce::File& fallbackFolder, bool lastEndBlamed,
+              const juce::StringArray& plugins)
     {
-        int ready[2];
-        if (pipe(ready) != 0)
+        int answers[2], orders[2];
+        if (pipe(answers) != 0 || pipe(orders) != 0)
             return;
         pid = fork();
         if (pid == 0)
         {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            RunMarker marker(folder);
-            const char marked = marker.mark(uncleanBefore) ? 'y' : 'n';
-            (void)!write(ready[1], &marked, 1);
-            for (;;)
-                pause();
+            RunMarker marker(userFolder, fallbackFolder);
+            auto leftOut = marker.begin(lastEndBlamed);
+            for (const auto& plugin : plugins)
+                marker.loading(plugin);
+            leftOut.sort(false);
+            const auto answer =
+                (marker.getMarkFile().existsAsFile() ? "marked:" : "unmarked:") + leftOut.joinIntoString(",");
+            (void)!write(answers[1], answer.toRawUTF8(), answer.getNumBytesAsUTF8());
+            char order = 0;
+            if (read(orders[0], &order, 1) == 1 && order == 'e')
+                marker.end();
+            (void)!write(answers[1], "e", 1);
+            _exit(0);
         }
-        char marked = 'n';
-        (void)!read(ready[0], &marked, 1);
-        close(ready[0]);
-        close(ready[1]);
-        isMarked = marked == 'y';
+        close(answers[1]);
+        close(orders[0]);
+        fromRun = answers[0];
+        toRun = orders[1];
+        juce::String answer;
+        if (readWithin(fromRun, answer))
+        {
+            isMarked = answer.startsWith("marked:");
+            leftOut = answer.fromFirstOccurrenceOf(":", false, false);
+        }
     }
-    void end(int signalNumber)
+    ~MarkedRun()
     {
-        kill(pid, signalNumber);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        if (pid > 0)
+            kill();
+        close(fromRun);
+        close(toRun);
+    }
+    void kill()
+    {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    bool endCleanly()
+    {
+        juce::String ended;
+        const bool told = write(toRun, "e", 1) == 1 && readWithin(fromRun, ended);
+        kill();
+        return told;
     }
 
-    pid_t pid = -1;
+    juce::String leftOut = "<no answer>";
     bool isMarked = false;
+
+private:
+    pid_t pid = -1;
+    int fromRun = -1, toRun = -1;
+};
+
+struct Folders
+{
+    Folders() { user.createDirectory(); }
+    ~Folders() { top.deleteRecursively(); }
+
+    const juce::File top = juce::File::createTempFile("runs");
+    juce::File user = top.getChildFile("Quorvane");
+    juce::File fallback = top.getChildFile("runtime").getChildFile("Quorvane-1");
+};
+
+enum class Do
+{
+    start,           // a run starts and loads the plug-ins
+    startAfterBlame, // the same, after a crash blamed on a plug-in
+    kill,            // a run ends uncleanly
+    end              // a run's end saves
+};
+struct Step
+{
+    Do what;
+    char run;
+    const char* plugins = ""; // the run loads them, one after another
+    const char* leftOut = ""; // what its start leaves out, in the order of the alphabet
 };
 } // namespace
 
-// A start counts the runs that ended without their end's save, by the kill, the crash or the power loss
-// that left their marks unheld; one running now, or one that ended cleanly, is none.
-TEST(RunMarker, CountsTheUncleanEndsInARow)
+// The net under crashes nothing blames: the second unclean end in a row leaves out what the runs of the
+// row loaded, and only that. A clean end breaks the row, also one of a run beside them; a crash blamed on
+// a plug-in breaks it; the start that leaves the plug-ins out begins a new one. A run under way is no
+// unclean end.
+TEST(RunMarker, TheSecondUncleanEndInARowLeavesOutThePluginsOfTheRow)
 {
     const struct
     {
         const char* what;
-        // What the earlier run did; answers it when it still runs.
-        std::function<std::unique_ptr<EarlierRun>(const juce::File&)> earlier;
-        int inARow;
+        std::vector<Step> steps;
     } cases[] = {
-        {"a first run", [](const juce::File&) { return nullptr; }, 0},
-        {"a run killed",
-         [](const juce::File& folder)
-         {
-             EarlierRun(folder, 0).end(SIGKILL);
-             return nullptr;
-         },
-         1},
-        {"a run that crashed after one unclean end",
-         [](const juce::File& folder)
-         {
-             EarlierRun(folder, 1).end(SIGSEGV);
-             return nullptr;
-         },
-         2},
-        {"a run still under way",
-         [](const juce::File& folder) { return std::make_unique<EarlierRun>(folder, 3); }, 0},
-        {"a run of this process that ended cleanly",
-         [](const juce::File& folder)
-         {
-             RunMarker marker(folder);
-             marker.mark(4);
-             marker.end();
-             return nullptr;
-         },
-         0},
+        {"two kills in a row",
+         {{Do::start, 'a', "Synth"},
+          {Do::kill, 'a'},
+          {Do::start, 'b', "Synth,Reverb"},
+          {Do::kill, 'b'},
+          {Do::start, 'c', "", "Reverb,Synth"},
+          {Do::end, 'c'},
+          {Do::start, 'd'}}},
+        {"two kills of runs that loaded nothing",
+         {{Do::start, 'a'},
+          {Do::kill, 'a'},
+          {Do::start, 'b'},
+          {Do::kill, 'b'},
+          {Do::start, 'c'},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Synth"},
+          {Do::kill, 'd'},
+          {Do::start, 'e', "", "Synth"}}},
+        {"a clean end between two kills",
+         {{Do::start, 'a', "Synth"},
+          {Do::kill, 'a'},
+          {Do::start, 'b', "Synth"},
+          {Do::end, 'b'},
+          {Do::start, 'c', "Synth"},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Synth"}}},
+        {"a crash blamed between two kills",
+         {{Do::start, 'a', "Synth"},
+          {Do::kill, 'a'},
+          {Do::start, 'b', "Synth"},
+          {Do::kill, 'b'},
+          {Do::startAfterBlame, 'c', "Reverb"},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Reverb"}}},
+        {"a kill after the start that left the plug-ins out",
+         {{Do::start, 'a', "Synth"},
+          {Do::kill, 'a'},
+          {Do::start, 'b', "Synth"},
+          {Do::kill, 'b'},
+          {Do::start, 'c', "Reverb", "Synth"},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Reverb"}}},
+        {"two runs at once, a clean end between two kills",
+         {{Do::start, 'a', "Synth"},
+          {Do::start, 'b', "Synth"},
+          {Do::kill, 'a'},
+          {Do::end, 'b'},
+          {Do::start, 'c', "Synth"},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Synth"}}},
+        {"a run that started before another's clean end",
+         {{Do::start, 'a', "Synth"},
+          {Do::start, 'b', "Synth"},
+          {Do::kill, 'a'},
+          {Do::start, 'c', "Synth"},
+          {Do::end, 'b'},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Synth"}}},
+        {"runs under way beside a kill",
+         {{Do::start, 'a', "Synth"},
+          {Do::start, 'b', "Reverb"},
+          {Do::kill, 'b'},
+          {Do::start, 'c'},
+          {Do::start, 'd'},
+          {Do::kill, 'c'},
+          {Do::start, 'e', "", "Reverb"}}},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const juce::TemporaryFile folderName;
-        const auto folder = folderName.getFile();
-        ASSERT_TRUE(folder.createDirectory());
-        const auto running = c.earlier(folder);
-        if (running != nullptr)
+    for (const bool userFolderWritable : {true, false})
+        for (const auto& c : cases)
         {
-            ASSERT_TRUE(running->isMarked);
+            SCOPED_TRACE(juce::String(c.what) + (userFolderWritable ? "" : ", the user folder unwritable"));
+            Folders folders;
+            if (!userFolderWritable)
+            {
+                // A file where a folder of the user folder's path should be: nothing can be made in it.
+                folders.user = folders.top.getChildFile("blocked").getChildFile("Quorvane");
+                ASSERT_TRUE(folders.top.getChildFile("blocked").replaceWithText("in the way"));
+            }
+            std::map<char, std::unique_ptr<MarkedRun>> runs;
+            for (const auto& step : c.steps)
+            {
+                SCOPED_TRACE(juce::String::charToString(step.run));
+                if (step.what == Do::kill)
+                    runs[step.run]->kill();
+                else if (step.what == Do::end)
+                {
+                    ASSERT_TRUE(runs[step.run]->endCleanly());
+                }
+                else
+                {
+                    runs[step.run] = std::make_unique<MarkedRun>(
+                        folders.user, folders.fallback, step.what == Do::startAfterBlame,
+                        juce::StringArray::fromTokens(step.plugins, ",", {}));
+                    EXPECT_TRUE(runs[step.run]->isMarked);
+                    EXPECT_EQ(runs[step.run]->leftOut, step.leftOut);
+                }
+            }
         }
+}
 
-        RunMarker next(folder);
-        EXPECT_EQ(next.takeUncleanEnds(), c.inARow);
-        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), running != nullptr ? 1 : 0);
-        // Taken once: the start after counts only its own run.
-        EXPECT_TRUE(next.mark(c.inARow));
-        next.end();
-        RunMarker after(folder);
-        EXPECT_EQ(after.takeUncleanEnds(), 0);
-        if (running != nullptr)
-            running->end(SIGKILL);
-        folder.deleteRecursively();
-    }
+// What has a mark's name but is no run's mark is removed as a start meets it: a mark whose maker ended
+// before renaming it into place, and an empty folder. A mark still being made, a folder that holds
+// something, and files of other names stay.
+TEST(RunMarker, AStartRemovesWhatNoRunWillTake)
+{
+    Folders folders;
+    const auto user = folders.user;
+    const auto staleMaking = user.getChildFile("newrun64-2147483646-1");
+    const auto beingMade = user.getChildFile("newrun64-" + juce::String((int)getpid()) + "-1");
+    ASSERT_TRUE(staleMaking.replaceWithText("0\n"));
+    ASSERT_TRUE(beingMade.replaceWithText("0\n"));
+    const int making = open(beingMade.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(making, LOCK_EX), 0);
+    const auto emptyFolder = user.getChildFile("running64-7");
+    const auto fullFolder = user.getChildFile("running64-8");
+    ASSERT_TRUE(emptyFolder.createDirectory());
+    ASSERT_TRUE(fullFolder.createDirectory());
+    ASSERT_TRUE(fullFolder.getChildFile("kept").replaceWithText("kept"));
+    const auto other = user.getChildFile("Tonverra.settings");
+    ASSERT_TRUE(other.replaceWithText("<PROPERTIES/>"));
+
+    MarkedRun run(user, folders.fallback, false, {});
+    EXPECT_TRUE(run.isMarked);
+    EXPECT_EQ(run.leftOut, "");
+    EXPECT_FALSE(staleMaking.exists());
+    EXPECT_TRUE(beingMade.existsAsFile());
+    EXPECT_FALSE(emptyFolder.exists());
+    EXPECT_TRUE(fullFolder.getChildFile("kept").existsAsFile());
+    EXPECT_TRUE(other.existsAsFile());
+    close(making);
 }

@@ -392,14 +392,14 @@ TEST(PluginManager, DestructionEmptiesTheSlotWithoutAskingForTheStateAgain)
     EXPECT_EQ(f.project("instrumentprogramname64"), "<absent>");
 }
 
-// A run that leaves every hosted plug-in out (runs ended uncleanly for a cause nothing named): the project's
-// hosted choice stays unloaded with its choice and state, our own instruments load as ever, and a plug-in
-// the user chooses again loads.
+// A run that leaves a hosted plug-in out (runs that loaded it ended uncleanly for a cause nothing named): the
+// project's hosted choice stays unloaded with its choice and state, our own instruments load as ever, and
+// the plug-in loads once the user chooses it again.
 TEST(PluginManager, ARunWithoutHostedPluginsStillLoadsTheBuiltinsAndWhatTheUserChooses)
 {
     ManagerFixture f;
     f.showPlugins({"fx_synth"});
-    f.controller().getRestoreGuard().leaveAllOutForThisRun();
+    f.controller().getRestoreGuard().leaveOut({"TN Test Synth (VST)"});
     auto& instruments = f.manager(true);
 
     f.controller().setProjectValue("instrumentplugin64", "TN Test Synth (VST)");
@@ -420,4 +420,5 @@ TEST(PluginManager, ARunWithoutHostedPluginsStillLoadsTheBuiltinsAndWhatTheUserC
     ASSERT_EQ(instruments.loadPlugin(instruments.getPluginList().getTypes()[0]), "");
     ASSERT_NE(f.installed(true), nullptr);
     EXPECT_EQ(f.installed(true)->getName(), "TN Test Synth");
+    EXPECT_FALSE(f.controller().getRestoreGuard().isLeftOut("TN Test Synth (VST)"));
 }

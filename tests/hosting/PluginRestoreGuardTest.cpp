@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 
@@ -90,7 +91,7 @@ const char* fixtureOf(Crash crash)
 }
 
 // Runs in the child: the crash handler reports as in the program, then the crash.
-void crashWhileHosting(const juce::File& folder, Crash crash)
+void crashWhileHosting(const juce::File& folder, Crash crash, const juce::File& fallback = {})
 {
     juce::ScopedJuceInitialiser_GUI messageThread; // this thread
     CrashHandler::install([](int) { PluginRestoreGuard::recordFatalSignal(); });
@@ -108,7 +109,7 @@ void crashWhileHosting(const juce::File& folder, Crash crash)
         std::_Exit(3);
     juce::PropertySet settings;
     PluginRestoreGuard guard(
-        settings, [] { return true; }, folder);
+        settings, [] { return true; }, folder, fallback);
     guard.hosting("Some Instrument", codeOf(*restored));
     if (crash != Crash::unhostedWorker && crash != Crash::lateCore && crash != Crash::lateCoreLinked)
         guard.hosting(crash == Crash::sameInBothSlots ? "Some Instrument" : "Other Effect", codeOf(*other));
@@ -246,29 +247,98 @@ TEST(PluginRestoreGuard, AnEarlierVersionsCrashRecordBlamesTheRestore)
 }
 } // namespace
 
-// A run that leaves every hosted plug-in out does so until the user chooses one again, and only for this
-// run: the next guard leaves out only the plug-ins blamed by name.
-TEST(PluginRestoreGuard, LeavingEveryPluginOutLastsOneRunAndEndsForTheOneChosenAgain)
+// Where the user folder takes no crash record, the fallback folder does, and the next start blames the
+// plug-in from there and removes the record.
+TEST(PluginRestoreGuardDeathTest, ACrashRecordTheUserFolderCannotTakeGoesToTheFallbackFolder)
 {
-    const juce::TemporaryFile folderName;
-    const auto folder = folderName.getFile();
-    ASSERT_TRUE(folder.createDirectory());
-    juce::PropertySet settings;
-    settings.setValue("leftoutplugins64", "Blamed Synth");
+    const struct
     {
-        PluginRestoreGuard guard(
-            settings, [] { return true; }, folder);
-        guard.leaveAllOutForThisRun();
-        EXPECT_TRUE(guard.isLeftOut("Some Instrument"));
-        EXPECT_TRUE(guard.isLeftOut("Other Effect"));
-        guard.letIn("Some Instrument");
-        EXPECT_FALSE(guard.isLeftOut("Some Instrument"));
-        EXPECT_TRUE(guard.isLeftOut("Other Effect"));
-        EXPECT_TRUE(guard.isLeftOut("Blamed Synth"));
+        const char* what;
+        std::function<juce::File(const juce::File& top)> userFolder;
+    } cases[] = {
+        {"a folder where the record goes",
+         [](const juce::File& top)
+         {
+             top.getChildFile("Quorvane/restorecrash64").createDirectory();
+             return top.getChildFile("Quorvane");
+         }},
+        {"a file where the user folder goes",
+         [](const juce::File& top)
+         {
+             top.getChildFile("blocked").replaceWithText("in the way");
+             return top.getChildFile("blocked/Quorvane");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::TemporaryFile topName;
+        const auto top = topName.getFile();
+        ASSERT_TRUE(top.createDirectory());
+        const auto folder = c.userFolder(top);
+        const auto fallback = top.getChildFile("runtime/Quorvane-1");
+        EXPECT_EXIT(crashWhileHosting(folder, Crash::handOverThread, fallback), endedByTheCrash, "");
+        EXPECT_TRUE(fallback.getChildFile("restorecrash64").existsAsFile());
+
+        juce::PropertySet settings;
+        PluginRestoreGuard next(
+            settings, [] { return true; }, folder, fallback);
+        const auto blamed = next.takeBlame();
+        ASSERT_EQ(blamed.size(), 1u);
+        EXPECT_EQ(blamed[0].identifier, "Some Instrument");
+        EXPECT_EQ(blamed[0].doing, PluginRestoreGuard::Doing::restoring);
+        EXPECT_FALSE(fallback.getChildFile("restorecrash64").exists());
+        top.deleteRecursively();
     }
-    PluginRestoreGuard next(
-        settings, [] { return true; }, folder);
-    EXPECT_FALSE(next.isLeftOut("Other Effect"));
-    EXPECT_TRUE(next.isLeftOut("Blamed Synth"));
-    folder.deleteRecursively();
+}
+
+// Plug-ins left out for crashes nothing could name stay out, start after start, until the user chooses
+// each again, beside one left out for a crash in its code. Where the settings cannot be written, the list
+// is kept in the fallback folder, which the next start reads as the newer one.
+TEST(PluginRestoreGuard, PluginsLeftOutStayOutUntilChosenAgainAlsoWhereTheSettingsCannotBeWritten)
+{
+    for (const bool writable : {true, false})
+    {
+        SCOPED_TRACE(writable ? "settings written" : "settings not written");
+        const juce::TemporaryFile folderName;
+        const auto folder = folderName.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        const auto fallback = folder.getChildFile("runtime/Quorvane-1");
+        juce::PropertySet onDisk;
+        onDisk.setValue("leftoutplugins64", "Blamed Synth");
+        // One run: its settings read from the disk, written back at its end where they can be.
+        const auto run = [&](const std::function<void(PluginRestoreGuard&)>& during)
+        {
+            juce::PropertySet settings(onDisk);
+            const auto writeSettings = [&]
+            {
+                if (writable)
+                    onDisk = settings;
+                return writable;
+            };
+            PluginRestoreGuard guard(settings, writeSettings, folder, fallback);
+            EXPECT_TRUE(guard.takeBlame().empty());
+            during(guard);
+            writeSettings();
+        };
+        const auto leftOut = [](PluginRestoreGuard& guard)
+        {
+            juce::StringArray names;
+            for (const auto* name : {"Blamed Synth", "Some Instrument", "Other Effect"})
+                if (guard.isLeftOut(name))
+                    names.add(name);
+            return names.joinIntoString(", ");
+        };
+
+        run([&](PluginRestoreGuard& guard) { guard.leaveOut({"Some Instrument", "Other Effect"}); });
+        run(
+            [&](PluginRestoreGuard& guard)
+            {
+                EXPECT_EQ(leftOut(guard), "Blamed Synth, Some Instrument, Other Effect");
+                guard.letIn("Some Instrument");
+            });
+        run([&](PluginRestoreGuard& guard) { EXPECT_EQ(leftOut(guard), "Blamed Synth, Other Effect"); });
+        EXPECT_EQ(fallback.getChildFile("leftoutplugins64").existsAsFile(), !writable);
+        folder.deleteRecursively();
+    }
 }

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <jack/jack.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -117,6 +123,104 @@ void expectNextStarts(const ProgramHome& home,
         check(log, start == 2);
     }
 }
+
+// Starts the program once and gives a plug-in time to crash it: true when it did (the program ended by a
+// signal or with an error), false when it ran up and its quit ended well. log receives what the start logged.
+bool crashedAtStart(const ProgramHome& home, juce::String& log)
+{
+    const int logged = home.log().length();
+    ProgramProcess program;
+    const bool ranUp = home.startUntilLogged(program, "Init End");
+    if (ranUp)
+        juce::Thread::sleep(2500); // time for a crash 1.5 s after the plug-in's restore
+    bool crashed = false;
+    if (program.isRunning())
+        expectQuitEndsWell(program);
+    else
+    {
+        EXPECT_TRUE(program.waitForEnd(10000));
+        EXPECT_TRUE(program.endedBySignal() || program.getExitCode() != 0) << program.describeEnd();
+        crashed = true;
+    }
+    log = home.log().substring(logged);
+    return crashed;
+}
+
+// The user folder on a file system the test mounts (which needs the right to mount, as root has in CI):
+// a small one that is full, or the folder itself made read-only. Only the log file can be written, so that
+// the test sees what the program did: space kept for it beforehand on the full one, a writable file mounted
+// over it on the read-only one.
+class UnwritableUserFolder
+{
+public:
+    enum class Kind
+    {
+        full,
+        readOnly
+    };
+    UnwritableUserFolder(const ProgramHome& home, Kind kind)
+    {
+        const auto folder = home.quorvane();
+        const auto log = folder.getChildFile("Tonverra Log Standalone.txt");
+        if (kind == Kind::full)
+        {
+            const auto kept = home.folder.getChildFile("kept");
+            if (!folder.copyDirectoryTo(kept) || !mount("tmpfs", folder, "tmpfs", 0, "size=1m") ||
+                !kept.copyDirectoryTo(folder))
+                return;
+            // Space for the log, then none for anything else.
+            const int file = open(log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool logHasRoom = file >= 0 && fallocate(file, FALLOC_FL_KEEP_SIZE, 0, 512 * 1024) == 0;
+            if (file >= 0)
+                close(file);
+            const int filler =
+                open(folder.getChildFile("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+            const std::vector<char> block(4096, 'x');
+            int lastError = 0;
+            while (filler >= 0 && lastError == 0)
+                if (write(filler, block.data(), block.size()) <= 0)
+                    lastError = errno;
+            if (filler >= 0)
+                close(filler);
+            ready = logHasRoom && lastError == ENOSPC;
+            if (!ready)
+                whyNot = "the disk could not be filled";
+            return;
+        }
+        const auto writableLog = home.folder.getChildFile("log.txt");
+        if (!log.replaceWithText({}) || !writableLog.replaceWithText({}) ||
+            !mount(folder.getFullPathName(), folder, nullptr, MS_BIND, nullptr) ||
+            !mount({}, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr))
+            return;
+        ready = mount(writableLog.getFullPathName(), log, nullptr, MS_BIND, nullptr);
+    }
+    ~UnwritableUserFolder()
+    {
+        for (auto point = mounted.rbegin(); point != mounted.rend(); ++point)
+            umount2(point->getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+    /** Mounted as told; whyNot says otherwise. */
+    bool isReady() const { return ready; }
+    juce::String whyNot;
+
+private:
+    bool mount(const juce::String& source, const juce::File& target, const char* type, unsigned long flags,
+               const char* options)
+    {
+        if (::mount(source.isEmpty() ? nullptr : source.toRawUTF8(), target.getFullPathName().toRawUTF8(),
+                    type, flags, options) != 0)
+        {
+            whyNot = "mount: " + juce::String(strerror(errno));
+            return false;
+        }
+        if ((flags & MS_REMOUNT) == 0)
+            mounted.push_back(target);
+        return true;
+    }
+
+    std::vector<juce::File> mounted;
+    bool ready = false;
+};
 } // namespace
 
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
@@ -504,60 +608,152 @@ TEST(HostedPluginProgramDisplay, APluginThreadOutlivingItsPluginLeavesTheQuitEnd
     }
 }
 
-// A plug-in crashes the program at every start on a thread whose only code is the C library's, so no rule
-// of blame can name it. The first two starts crash; the third runs without the hosted plug-ins, says so
-// once with what the user can do, and keeps every choice and state; the one after loads them again.
-TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameLeaveThePluginsOutAtTheThirdStart)
+// A plug-in crashes the program at every start on a thread of its own that no rule of blame can name: one
+// whose only code is the C library's, or one that overflows its stack 1.5 s after the plug-in took its
+// state back, which has no signal stack for the crash handler (the process ends unreported). The first two
+// starts crash; the third runs without the plug-ins those runs loaded and says so once, naming them, and so
+// do the three after it, without a word. Every choice and state is kept.
+TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameEndAfterTwoStarts)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    const juce::String instrument = "TN Nameless Crash (VST)", effect = "TN Test Effect (VST)";
+    const juce::String effect = "TN Test Effect (VST)";
     const juce::String told = "Tonverra ended unexpectedly the last two times it ran";
-    ProgramHome home("fx_namelesscrash", "TN Nameless Crash", juce::MemoryBlock("KEEP", 4));
-    ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect", juce::MemoryBlock("MINE", 4)));
-    const auto instrumentState = home.projectValue("instrumentstate64");
-    const auto effectState = home.projectValue("effectstate64");
-    const auto expectKept = [&]
+    const struct
     {
-        EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
-        EXPECT_EQ(home.projectValue("instrumentstate64"), instrumentState);
-        EXPECT_EQ(home.projectValue("effectplugin64"), effect);
-        EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+        const char* fixture;
+        const char* name;
+        const char* state;
+    } plugins[] = {
+        {"fx_namelesscrash", "TN Nameless Crash", "KEEP"},
+        {"fx_overflow", "TN Overflow", "THRD"},
     };
-
-    for (int start = 1; start <= 2; ++start)
+    for (const auto& plugin : plugins)
     {
-        SCOPED_TRACE(start);
-        const int logged = home.log().length();
-        ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, "Thread: "));
-        const auto log = home.log().substring(logged);
-        EXPECT_TRUE(log.contains("Loaded instrument: " + instrument)) << log;
-        EXPECT_FALSE(log.contains(told)) << log;
-        expectKept();
+        SCOPED_TRACE(plugin.fixture);
+        const juce::String instrument = juce::String(plugin.name) + " (VST)";
+        ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock(plugin.state, 4));
+        ASSERT_TRUE(home.addEffect("fx_effect", "TN Test Effect", juce::MemoryBlock("MINE", 4)));
+        const auto instrumentState = home.projectValue("instrumentstate64");
+        const auto effectState = home.projectValue("effectstate64");
+
+        int crashes = 0;
+        for (int start = 1; start <= 6; ++start)
+        {
+            SCOPED_TRACE(start);
+            juce::String log;
+            crashes += crashedAtStart(home, log) ? 1 : 0;
+            EXPECT_EQ(crashes, std::min(start, 2)) << log;
+            if (start <= 2)
+            {
+                EXPECT_TRUE(log.contains("Loaded instrument: " + instrument)) << log;
+                continue;
+            }
+            EXPECT_EQ(log.contains(told), start == 3) << log;
+            if (start == 3)
+            {
+                EXPECT_TRUE(log.contains(told +
+                                         ", and nothing showed which plug-in caused it. So that it runs, "
+                                         "the plug-ins it had loaded then, " +
+                                         instrument + " and " + effect +
+                                         ", are left out until you choose each again in the Instrument or "
+                                         "Amp/Effect list. Your choices and their states are kept in the "
+                                         "project. Choose them again one at a time: should Tonverra end "
+                                         "unexpectedly again, the one chosen last is the likely cause."))
+                    << log;
+            }
+            EXPECT_TRUE(log.contains("Left out instrument: " + instrument)) << log;
+            EXPECT_TRUE(log.contains("Left out effect: " + effect)) << log;
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
+            EXPECT_EQ(home.projectValue("instrumentstate64"), instrumentState);
+            EXPECT_EQ(home.projectValue("effectplugin64"), effect);
+            EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+        }
     }
+}
 
-    const int logged = home.log().length();
-    ProgramProcess third;
-    ASSERT_TRUE(home.startUntilLogged(third, "Init End")) << home.log();
-    juce::Thread::sleep(1000); // time for a crash, should the plug-in have been loaded
-    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(third));
-    const auto log = home.log().substring(logged);
-    EXPECT_EQ(log.indexOf(told), log.lastIndexOf(told)) << log;
-    EXPECT_TRUE(log.contains(told +
-                             ", and nothing showed which plug-in caused it. So that it runs, it started "
-                             "this time without plug-ins. Your plug-in choices and their states are "
-                             "kept: choose a plug-in again to use it now, or restart Tonverra to load "
-                             "them all."))
-        << log;
-    EXPECT_TRUE(log.contains("Left out instrument: " + instrument)) << log;
-    EXPECT_TRUE(log.contains("Left out effect: " + effect)) << log;
-    EXPECT_FALSE(log.contains("Crash:")) << log;
-    expectKept();
+// Unclean ends that no hosted plug-in can have caused: with only the program's own instrument chosen, two
+// kills in a row leave nothing out, and the start after says nothing of plug-ins. Two runs at once, with a
+// clean end of one between the kills of the others, are no two unclean ends in a row.
+TEST(HostedPluginProgramDisplay, UncleanEndsWithoutARowOfHostedPluginsLeaveNothingOut)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const auto startAndKill = [](const ProgramHome& home)
+    {
+        ProgramProcess killed;
+        ASSERT_TRUE(home.startUntilLogged(killed, "Init End")) << home.log();
+        killed.kill();
+    };
+    const auto expectNothingLeftOut = [](const ProgramHome& home)
+    {
+        const int logged = home.log().length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+        const auto log = home.log().substring(logged);
+        EXPECT_FALSE(log.contains("ended unexpectedly")) << log;
+        EXPECT_FALSE(log.contains("Left out")) << log;
+    };
+    {
+        SCOPED_TRACE("the program's own instrument");
+        ProgramHome home("fx_slowchunk", "TN Slow Chunk", {});
+        juce::PropertySet ourOwnInstrument; // no choice: the first of the program's own
+        ASSERT_TRUE(ProjectFile::write(home.projectFile(), ourOwnInstrument));
+        ASSERT_NO_FATAL_FAILURE(startAndKill(home));
+        ASSERT_NO_FATAL_FAILURE(startAndKill(home));
+        ASSERT_NO_FATAL_FAILURE(expectNothingLeftOut(home));
+    }
+    {
+        SCOPED_TRACE("two runs at once");
+        ProgramHome home("fx_slowchunk", "TN Slow Chunk", juce::MemoryBlock("OLD-STATE", 9));
+        ProgramProcess first, second;
+        ASSERT_TRUE(home.startUntilLogged(first, "Init End")) << home.log();
+        ASSERT_TRUE(home.startUntilLogged(second, "Init End")) << home.log();
+        first.kill();
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(second));
+        ASSERT_NO_FATAL_FAILURE(startAndKill(home));
+        ASSERT_NO_FATAL_FAILURE(expectNothingLeftOut(home));
+    }
+}
 
-    const int fourth = home.log().length();
-    ASSERT_NO_FATAL_FAILURE(expectCrashingStart(home, "Thread: "));
-    EXPECT_TRUE(home.log().substring(fourth).contains("Loaded instrument: " + instrument)) << home.log();
-    EXPECT_FALSE(home.log().substring(fourth).contains(told)) << home.log();
+// While the user folder cannot be written (the disk is full, or the folder is read-only), the crash record,
+// the run's mark and the plug-ins left out are kept in the user's runtime folder: a plug-in that crashes the
+// program at every start, in its code or where nothing can blame it, crashes at most two of four starts,
+// and the later starts leave it out.
+TEST(HostedPluginProgramDisplay, WhileTheUserFolderCannotBeWrittenACrashingPluginCrashesAtMostTwoStarts)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const struct
+    {
+        const char* fixture;
+        const char* name;
+        const char* state;
+        int crashes;
+    } plugins[] = {
+        {"fx_badchunk", "TN Bad Chunk", "BAD!", 1},
+        {"fx_overflow", "TN Overflow", "THRD", 2},
+    };
+    for (const auto kind : {UnwritableUserFolder::Kind::full, UnwritableUserFolder::Kind::readOnly})
+        for (const auto& plugin : plugins)
+        {
+            SCOPED_TRACE(juce::String(plugin.fixture) + (kind == UnwritableUserFolder::Kind::full
+                                                             ? " on a full disk"
+                                                             : " in a read-only folder"));
+            ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock(plugin.state, 4));
+            const UnwritableUserFolder unwritable(home, kind);
+            if (!unwritable.isReady())
+                GTEST_SKIP() << "the user folder cannot be mounted full or read-only here ("
+                             << unwritable.whyNot << "); this needs the right to mount, as root has";
+            int crashes = 0;
+            juce::String log;
+            for (int start = 1; start <= 4; ++start)
+                crashes += crashedAtStart(home, log) ? 1 : 0;
+            EXPECT_EQ(crashes, plugin.crashes) << home.log();
+            EXPECT_TRUE(log.contains("Left out instrument: " + juce::String(plugin.name) + " (VST)")) << log;
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), juce::String(plugin.name) + " (VST)");
+        }
 }
 
 // One unclean end is no loop: a kill during a run, or a crash on a thread of the program's own, leaves
@@ -661,4 +857,44 @@ TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNob
             EXPECT_EQ(home.projectValue("instrumentplugin64"), "TN Close Crash (VST)");
         }
     }
+}
+
+// The same crash after a quit whose save could not keep everything (the user folder is read-only): the log
+// says so instead of promising that nothing is lost, and the program still ends with 0.
+TEST(HostedPluginProgramDisplay, ACrashAfterAQuitThatCouldNotSaveEverythingSaysSo)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server;
+    ASSERT_TRUE(server.exists()) << "no JACK server to play on";
+    ASSERT_TRUE(waitUntilJackTakesClients());
+    ProgramHome home("fx_closecrash", "TN Close Crash", {});
+    ASSERT_TRUE(home.playOnJack());
+    home.extraEnvironment["TN_CLOSE_CRASH"] = "close";
+    const auto resumed = home.folder.getChildFile("resumed");
+    home.extraEnvironment["TN_CLOSE_CRASH_RESUMED"] = resumed.getFullPathName().toStdString();
+    const UnwritableUserFolder unwritable(home, UnwritableUserFolder::Kind::readOnly);
+    if (!unwritable.isReady())
+        GTEST_SKIP() << "the user folder cannot be mounted read-only here (" << unwritable.whyNot
+                     << "); this needs the right to mount, as root has";
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    for (int i = 0; i < 600 && !resumed.exists(); ++i)
+        juce::Thread::sleep(50);
+    ASSERT_TRUE(resumed.exists()) << home.log();
+    kill(program.getProcessId(), SIGTERM);
+    const bool ended = program.waitForEnd(60000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    const auto log = home.log();
+    EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
+    EXPECT_TRUE(log.contains("the settings could not be saved")) << log;
+    EXPECT_TRUE(
+        log.contains("Crash after the quit had saved what it could (the errors above say what it could "
+                     "not keep); the program ends as usual:\r\nThread: message thread, in the plug-in "
+                     "fx_closecrash.so (id "))
+        << log;
+    EXPECT_FALSE(log.contains("nothing is lost")) << log;
 }

@@ -87,6 +87,12 @@ struct ProgramHome
     }
 
     juce::File quorvane() const { return folder.getChildFile(".config/Quorvane"); }
+    juce::File runtimeFolder() const
+    {
+        const auto runtime = folder.getChildFile(".run");
+        runtime.createDirectory();
+        return runtime;
+    }
     juce::File settingsFile() const { return quorvane().getChildFile("Tonverra.settings"); }
     juce::File projectFile() const { return quorvane().getChildFile("TNProjects/Default.tnproject"); }
     juce::String log() const
@@ -110,6 +116,8 @@ struct ProgramHome
     ProgramProcess::Environment environment() const
     {
         auto environment = ProgramProcess::environmentWithHome(folder, true);
+        // What the program keeps in the user's runtime folder goes with the home.
+        environment["XDG_RUNTIME_DIR"] = runtimeFolder().getFullPathName().toStdString();
         for (const auto& [name, value] : extraEnvironment)
             environment[name] = value;
         return environment;
