@@ -199,3 +199,11 @@ bool SignalStack::prepareAndUseOnThisThread()
     }
     return entry != nullptr && install(*entry);
 }
+
+long SignalStack::timesTaken()
+{
+    long count = 0;
+    for (auto& entry : entries)
+        count += (long)(entry.state.load() >> 32);
+    return count;
+}

@@ -38,4 +38,6 @@ bool useOnThisThread(Use use = Use::anyThread);
     False only when the thread has none and every stack is held. */
 bool prepareAndUseOnThisThread();
 
+/** How many times a thread took a stack so far, so that a test can tell that a thread it started took one. */
+long timesTaken();
 } // namespace SignalStack
