@@ -1,6 +1,7 @@
 #include "app/CrashHandler.h"
 
 #include "core/AudioThreads.h"
+#include "core/EmergencyStack.h"
 #include "core/FaultAddress.h"
 #include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
@@ -85,9 +86,19 @@ int indexOf(int signalNumber)
     return -1;
 }
 
-void handleSignal(int signalNumber, siginfo_t* info, void* context)
+struct Signal
 {
-    FaultAddress::note(context);
+    int number;
+    siginfo_t* info;
+    void* context;
+};
+
+void handle(void* what)
+{
+    const auto& signal = *static_cast<const Signal*>(what);
+    const int signalNumber = signal.number;
+    siginfo_t* const info = signal.info;
+    FaultAddress::note(signal.context);
     if (auto report = reportFunction.load())
         report(signalNumber);
 
@@ -100,6 +111,14 @@ void handleSignal(int signalNumber, siginfo_t* info, void* context)
     sigaction(signalNumber, &previous[index], nullptr);
     if (info == nullptr || info->si_code <= 0 || signalNumber == SIGABRT)
         raise(signalNumber);
+}
+
+// As little as can be before the report has its room: a thread's signal stack may have only a few hundred
+// bytes left below the kernel's signal frame.
+void handleSignal(int signalNumber, siginfo_t* info, void* context)
+{
+    Signal signal{signalNumber, info, context};
+    EmergencyStack::runWithRoom(&handle, &signal);
 }
 } // namespace
 
@@ -114,6 +133,7 @@ void CrashHandler::install(ReportFunction report)
     void* frames[2];
     backtrace(frames, 2);
     ownCode = LibraryCode::containing(reinterpret_cast<const void*>(&handleSignal));
+    EmergencyStack::prepare();
 
     struct sigaction action = {};
     action.sa_sigaction = handleSignal;

@@ -146,8 +146,8 @@ void JuceAudioSystem::setMidiOutput(MidiOutputDevice::Ptr device)
 
 void JuceAudioSystem::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
-    // A signal stack waits for the device's thread, which takes it at its first block.
-    SignalStack::prepare(1);
+    // A signal stack waits for the device's thread alone, which takes it at its first block.
+    SignalStack::prepare(1, SignalStack::Use::audioThread);
     runningDevice = device;
     {
         const juce::SpinLock::ScopedLockType lock(midiSendLock);
@@ -188,7 +188,7 @@ void JuceAudioSystem::audioDeviceIOCallbackWithContext(const float* const* input
                                                        const juce::AudioIODeviceCallbackContext&)
 {
     AudioThreads::noteCurrent();
-    SignalStack::useOnThisThread();
+    SignalStack::useOnThisThread(SignalStack::Use::audioThread);
     // Waits in steps of at most 100 ms while a client is being added or removed.
     const juce::ScopedReadLock lock(clientLock);
 

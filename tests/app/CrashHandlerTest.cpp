@@ -63,7 +63,9 @@ enum class Crash
     threadOutlivingItsPlugin,
     audioThread,
     systemLibraryThread,
-    stackOverflowInAPlugin
+    stackOverflowInAPlugin,
+    stackOverflowOnAPluginThreadWith8KiBSignalStack,
+    stackOverflowOnAPluginThreadWith4KiBSignalStack
 };
 
 // Runs in the child: the report writes the crashing thread's line to the report file, then the crash.
@@ -92,8 +94,14 @@ void crashAs(const juce::File& report, Crash crash)
             plugin->setStateInformation("BAD!", 4);
         break;
     case Crash::stackOverflowInAPlugin:
+    case Crash::stackOverflowOnAPluginThreadWith8KiBSignalStack:
+    case Crash::stackOverflowOnAPluginThreadWith4KiBSignalStack:
         if (auto plugin = hostedFixture("fx_overflow"))
-            plugin->setStateInformation("SETC", 4);
+            plugin->setStateInformation(crash == Crash::stackOverflowInAPlugin ? "SETC"
+                                        : crash == Crash::stackOverflowOnAPluginThreadWith8KiBSignalStack
+                                            ? "TH8K"
+                                            : "TH4K",
+                                        4);
         break;
     case Crash::threadOutlivingItsPlugin:
         // Its thread, started at the resume, runs on after the plug-in is closed and its library unloaded.
@@ -152,7 +160,8 @@ bool endedByTheCrash(int status)
 // The crash report's thread line says what the crashing thread is, beside its id and name, so that a
 // report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart. A
 // plug-in's thread is one that runs its code, also the code of a library the plug-in brought with it; also
-// where the plug-in's code overflowed the thread's stack.
+// where the plug-in's code overflowed the thread's stack, on a signal stack of ours or of the plug-in's own
+// however small.
 TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
 {
     const struct
@@ -170,6 +179,11 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         {Crash::audioThread, "Thread: audio thread (id "},
         {Crash::systemLibraryThread, "Thread: thread of a system library (id "},
         {Crash::stackOverflowInAPlugin, "Thread: message thread, in the plug-in fx_overflow.so (id "},
+        // The plug-in gave its thread a signal stack too small for the report.
+        {Crash::stackOverflowOnAPluginThreadWith8KiBSignalStack,
+         "Thread: thread of the plug-in fx_overflow.so (id "},
+        {Crash::stackOverflowOnAPluginThreadWith4KiBSignalStack,
+         "Thread: thread of the plug-in fx_overflow.so (id "},
     };
     for (const auto& c : cases)
     {
@@ -186,19 +200,42 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
     }
 }
 
-// Runs in the child: a plug-in overflows the message thread's stack; the whole crash report (the crash
-// record's look-up, the thread line, the backtrace) runs on the signal stack, which was filled with a mark
-// beforehand, and then writes how much of it the report and the kernel's signal frame took.
-void overflowAndMeasure(const juce::File& report)
+volatile int never = -1; // read at each level, so that nothing ends the recursion
+
+// Recurses until the thread's stack is gone, each frame written through so that none steps over a guard page.
+__attribute__((noinline)) int overflow(int depth)
+{
+    volatile char frame[2048];
+    for (int i = 0; i < (int)sizeof(frame); i += 256)
+        frame[i] = (char)depth;
+    if (depth == never)
+        return 0;
+    return overflow(depth + 1) + frame[depth % 2048];
+}
+
+// Runs in the child: a thread overflows its stack; the whole crash report (the crash record's look-up, the
+// thread line, the backtrace) runs on the thread's signal stack, which was filled with a mark beforehand,
+// and then writes how much of it the report and the kernel's signal frame took. The signal stack is ours
+// (a plug-in overflows the message thread's stack), or one of signalStackSize bytes a thread gave itself.
+void overflowAndMeasure(const juce::File& report, size_t signalStackSize)
 {
     reportDescriptor = ::open(report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, report.getParentDirectory());
-    SignalStack::prepareAndUseOnThisThread();
     static stack_t stack;
-    sigaltstack(nullptr, &stack);
+    static char ownStack[8192] __attribute__((aligned(16)));
+    if (signalStackSize == 0)
+    {
+        SignalStack::prepareAndUseOnThisThread();
+        sigaltstack(nullptr, &stack);
+    }
+    else
+    {
+        stack.ss_sp = ownStack;
+        stack.ss_size = signalStackSize;
+    }
     std::memset(stack.ss_sp, 0x5a, stack.ss_size);
     CrashHandler::install(
         [](int)
@@ -214,23 +251,42 @@ void overflowAndMeasure(const juce::File& report)
                 std::snprintf(figure, sizeof(figure), "\nused %zu\n", stack.ss_size - untouched);
             (void)!::write(reportDescriptor, figure, (size_t)length);
         });
-    if (auto plugin = hostedFixture("fx_overflow"))
-        plugin->setStateInformation("SETC", 4);
+    if (signalStackSize == 0)
+    {
+        if (auto plugin = hostedFixture("fx_overflow"))
+            plugin->setStateInformation("SETC", 4);
+    }
+    else
+    {
+        std::thread(
+            []
+            {
+                sigaltstack(&stack, nullptr);
+                overflow(0);
+            })
+            .join();
+    }
     std::_Exit(3);
 }
 
-// The report of a crash needs a small part of the signal stack, which leaves room for a kernel's larger
-// signal frame and for a report that grows.
+// The report of a crash needs a small part of our signal stack, which leaves room for a kernel's larger
+// signal frame and for a report that grows. On a signal stack too small for it, as a plug-in may give its
+// threads, the report runs on a stack of the handler's own and leaves that one to the kernel's frame.
 TEST(CrashHandlerDeathTest, TheReportNeedsLittleOfTheSignalStack)
 {
-    const juce::TemporaryFile report;
-    EXPECT_EXIT(overflowAndMeasure(report.getFile()), endedByTheCrash, "");
-    const auto text = report.getFile().loadFileAsString();
-    ASSERT_TRUE(text.contains("\nused ")) << text;
-    const auto used = text.fromLastOccurrenceOf("\nused ", false, false).getLargeIntValue();
-    std::printf("The crash report used %lld of the signal stack's %zu bytes.\n", (long long)used,
-                SignalStack::size);
-    EXPECT_GT(used, 0);
-    EXPECT_LT(used, (juce::int64)SignalStack::size / 2);
+    for (const size_t signalStackSize : {(size_t)0, (size_t)8192, (size_t)4096})
+    {
+        const size_t size = signalStackSize == 0 ? SignalStack::size : signalStackSize;
+        SCOPED_TRACE(signalStackSize == 0 ? "ours" : "one of " + std::to_string(size) + " bytes");
+        const juce::TemporaryFile report;
+        EXPECT_EXIT(overflowAndMeasure(report.getFile(), signalStackSize), endedByTheCrash, "");
+        const auto text = report.getFile().loadFileAsString();
+        EXPECT_TRUE(text.startsWith("Thread: ")) << text;
+        ASSERT_TRUE(text.contains("\nused ")) << text;
+        const auto used = text.fromLastOccurrenceOf("\nused ", false, false).getLargeIntValue();
+        std::printf("The crash report used %lld of the signal stack's %zu bytes.\n", (long long)used, size);
+        EXPECT_GT(used, 0);
+        EXPECT_LT(used, (juce::int64)size / (signalStackSize == 0 ? 2 : 1));
+    }
 }
 } // namespace

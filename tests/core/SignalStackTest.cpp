@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -76,4 +82,96 @@ TEST(SignalStack, AThreadThatEndedLeavesItsStackToTheNext)
             })
             .join();
     }
+}
+
+namespace
+{
+struct Taken
+{
+    bool given = false;
+    stack_t stack = {};
+};
+
+// Starts workers threads that each ask for a stack at once, then audioThreads that ask the audio thread's
+// way; all keep what they took until the last has asked (a thread that ended would leave its stack to the
+// next). The audio threads' results come last.
+std::vector<Taken> takeAtOnce(int workers, int audioThreads = 0)
+{
+    const int count = workers + audioThreads;
+    std::vector<Taken> taken((size_t)count);
+    std::atomic<int> ready{0}, done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                auto& mine = taken[(size_t)i];
+                ++ready;
+                while (ready.load() < count || (i >= workers && done.load() < workers))
+                    std::this_thread::yield();
+                mine.given = i < workers ? SignalStack::prepareAndUseOnThisThread()
+                                         : SignalStack::useOnThisThread(SignalStack::Use::audioThread);
+                sigaltstack(nullptr, &mine.stack);
+                ++done;
+                while (done.load() < count)
+                    std::this_thread::yield();
+            });
+    for (auto& thread : threads)
+        thread.join();
+    return taken;
+}
+
+// Under AddressSanitizer every thread has a signal stack of the library's from its start, and keeps it.
+bool threadsStartWithAStack()
+{
+    stack_t stack = {};
+    std::thread([&] { sigaltstack(nullptr, &stack); }).join();
+    return (stack.ss_flags & SS_DISABLE) == 0;
+}
+
+// Runs in the child, whose stacks are all the parent's: more workers start at once than there are stacks,
+// then the device's thread asks while they hold theirs. Ends with 0 when it got the stack prepared for it.
+void workersThenTheAudioThread()
+{
+    SignalStack::prepare(1, SignalStack::Use::audioThread);
+    const auto taken = takeAtOnce(40, 1);
+    const auto& audio = taken.back();
+    const auto refused =
+        std::count_if(taken.begin(), taken.end() - 1, [](const Taken& t) { return !t.given; });
+    const bool shared =
+        std::any_of(taken.begin(), taken.end() - 1,
+                    [&](const Taken& t) { return t.given && t.stack.ss_sp == audio.stack.ss_sp; });
+    std::fprintf(stderr, "workers refused: %ld; the audio thread %s%s\n", (long)refused,
+                 audio.given ? "got a stack" : "got no stack", shared ? ", a worker's" : "");
+    std::_Exit(refused > 0 && audio.given && !shared ? 0 : 1);
+}
+} // namespace
+
+// Workers that start together each get a stack of their own, up to the pool's 32, however they meet.
+TEST(SignalStack, WorkersStartingTogetherEachGetOne)
+{
+    if (threadsStartWithAStack())
+        GTEST_SKIP() << "every thread has a signal stack of its own here";
+    for (const int count : {20, 32})
+    {
+        SCOPED_TRACE(count);
+        const auto taken = takeAtOnce(count);
+        std::set<void*> stacks;
+        for (const auto& one : taken)
+        {
+            EXPECT_TRUE(one.given);
+            EXPECT_EQ(one.stack.ss_flags & SS_DISABLE, 0);
+            stacks.insert(one.stack.ss_sp);
+        }
+        EXPECT_EQ(stacks.size(), (size_t)count) << "a stack was given twice";
+    }
+}
+
+// The stack prepared for the device's thread waits for it, even when more workers start meanwhile than
+// there are stacks; the workers that find none are refused.
+TEST(SignalStackDeathTest, TheAudioThreadsStackIsNeverAWorkers)
+{
+    if (threadsStartWithAStack())
+        GTEST_SKIP() << "every thread has a signal stack of its own here";
+    EXPECT_EXIT(workersThenTheAudioThread(), testing::ExitedWithCode(0), "the audio thread got a stack\n");
 }

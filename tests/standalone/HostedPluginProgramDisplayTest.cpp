@@ -266,6 +266,11 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
          restoring, false, "SETC"},
         {"fx_overflow", "TN Overflow", "Thread: audio thread, in the plug-in fx_overflow.so (id ",
          " crashed Tonverra while it played (in its audio processing)", true, "PLAY"},
+        // On a thread of its own with a signal stack of its own, too small for the report.
+        {"fx_overflow", "TN Overflow", "Thread: thread of the plug-in fx_overflow.so (id ", restoring, false,
+         "TH8K"},
+        {"fx_overflow", "TN Overflow", "Thread: thread of the plug-in fx_overflow.so (id ", restoring, false,
+         "TH4K"},
     };
     for (const auto& plugin : plugins)
     {
