@@ -1,19 +1,25 @@
 #include "hosting/PluginChoiceModel.h"
 
 #include "hosting/PluginManager.h"
+#include "hosting/PluginTwins.h"
 #include "instruments/BuiltinPlugin.h"
 
 PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
 {
     PluginItems result;
     const auto current = manager.getCurrentIdentifier();
-    // A left-out choice shows as an entry of its own, so that choosing the plug-in itself loads it again.
+    const auto currentName = current.upToLastOccurrenceOf(" (", false, false);
+    const auto listed = manager.getPluginList().getTypes();
+    // A choice that is not loaded shows as an entry of its own, so that choosing the plug-in itself loads
+    // it again, and a choice not found is not taken for another.
     const bool leftOut = manager.isLeftOut();
+    const bool notFound = !leftOut && manager.isNotFound();
     if (leftOut)
-    {
-        result.items.push_back({"Left out: " + current.upToLastOccurrenceOf(" (", false, false), leftOutId});
+        result.items.push_back({"Left out: " + currentName, leftOutId});
+    if (notFound)
+        result.items.push_back({"Not found: " + currentName + fileOfNamesake(listed), notFoundId});
+    if (leftOut || notFound)
         result.selectedId = leftOutId;
-    }
     result.items.push_back({"None", noneId});
 
     const auto& builtins = manager.getBuiltins();
@@ -25,15 +31,28 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     }
     result.separatorAfter = (int)result.items.size();
 
-    const auto listed = manager.getPluginList().getTypes();
+    const auto distinctions = PluginTwins::distinctions(listed);
+    const int chosen = leftOut || notFound ? -1 : manager.findChoice();
     for (int j = 0; j < listed.size(); ++j)
     {
         const int id = firstPluginId + builtins.size() + j;
-        result.items.push_back({getItemText(listed[j]), id});
-        if (PluginManager::getPluginIdentifier(listed[j]) == current && !leftOut)
+        result.items.push_back({getItemText(listed[j], distinctions[j]), id});
+        if (j == chosen)
             result.selectedId = id;
     }
     return result;
+}
+
+juce::String PluginChoiceModel::fileOfNamesake(const juce::Array<juce::PluginDescription>& listed)
+{
+    const auto file = manager.getChoiceFile();
+    if (file.isEmpty())
+        return {};
+    const auto current = manager.getCurrentIdentifier();
+    for (const auto& description : listed)
+        if (PluginManager::getPluginIdentifier(description) == current)
+            return " (" + juce::File(file).getFileName() + ")";
+    return {};
 }
 
 PluginChoiceModel::ProgramItems PluginChoiceModel::getProgramItems()
@@ -104,13 +123,15 @@ void PluginChoiceModel::chooseProgram(const juce::String& programName)
     manager.selectProgramByName(programName);
 }
 
-juce::String PluginChoiceModel::getItemText(const juce::PluginDescription& description)
+juce::String PluginChoiceModel::getItemText(const juce::PluginDescription& description,
+                                            const juce::String& distinction)
 {
+    const auto name = distinction.isEmpty() ? description.name : description.name + ", " + distinction;
     if (description.pluginFormatName == "AudioUnit")
-        return description.name + " (AU)";
+        return name + " (AU)";
     if (description.pluginFormatName == "VST")
-        return description.name + " (VST)";
-    return description.name;
+        return name + " (VST)";
+    return name;
 }
 
 int PluginChoiceModel::findItemId(const std::vector<Item>& items, const juce::String& name)

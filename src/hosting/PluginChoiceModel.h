@@ -11,9 +11,11 @@ class PluginManager;
 // out (alert, show button, refills); this class decides both.
 //
 // Plug-in list ids: 2 "None", 3 + i built-in i, 3 + B + j listed plug-in j (B built-ins), with a
-// separator after the built-ins. A project's choice that is left out (PluginRestoreGuard) comes first,
-// as "Left out: " and its name with id 1, and choosing that changes nothing. Program list ids: 1 + p
-// for program p.
+// separator after the built-ins. Listed plug-ins that share a name are told apart (PluginTwins). A
+// project's choice that is not loaded comes first with id 1, as "Left out: " and its name when it is
+// left out (PluginRestoreGuard), as "Not found: " and its name when no listed plug-in is it (with its
+// file's name when a namesake is listed); choosing that changes nothing. Program list ids: 1 + p for
+// program p.
 //
 // Threading: message thread only.
 class PluginChoiceModel
@@ -22,6 +24,7 @@ public:
     static constexpr int noneId = 2;
     static constexpr int firstPluginId = 3;
     static constexpr int leftOutId = 1;
+    static constexpr int notFoundId = 1; // never shown with a left-out choice
 
     struct Item
     {
@@ -67,13 +70,17 @@ public:
     Outcome choosePlugin(int id);
     void chooseProgram(const juce::String& programName);
 
-    /** The text of a listed plug-in: its name, and " (VST)" or " (AU)" by its format. */
-    static juce::String getItemText(const juce::PluginDescription& description);
+    /** The text of a listed plug-in: its name, what tells it from its namesakes after a comma (when
+        there is something), and " (VST)" or " (AU)" by its format. */
+    static juce::String getItemText(const juce::PluginDescription& description,
+                                    const juce::String& distinction = {});
     /** The id of the first item whose text equals name, ignoring case; 0 when none. */
     static int findItemId(const std::vector<Item>& items, const juce::String& name);
 
 private:
     Button showButtonByProcessor();
+    /** " (file name)" of the choice not found when a listed plug-in has its name, else empty. */
+    juce::String fileOfNamesake(const juce::Array<juce::PluginDescription>& listed);
 
     PluginManager& manager;
 };

@@ -1,5 +1,7 @@
 #include "hosting/PluginListModel.h"
 
+#include "hosting/PluginTwins.h"
+
 // A toggle that leaves the model's maps when the table deletes it.
 class PluginListModel::ShowToggle : public juce::ToggleButton
 {
@@ -63,12 +65,35 @@ void PluginListModel::paintRowBackground(juce::Graphics& g, int, int, int, bool 
 
 void PluginListModel::paintCell(juce::Graphics& g, int row, int column, int, int, bool selected)
 {
-    juce::PluginDescription description;
-    if (column == showColumn || !getDescription(row, description))
+    if (column == showColumn)
         return;
+    juce::String text;
+    if (column == nameColumn)
+        text = getNameText(row);
+    else if (juce::PluginDescription description; getDescription(row, description))
+        text = description.pluginFormatName;
     g.setFont(juce::Font("sergoe", "Regular", 18.0f));
     g.setColour(selected ? juce::Colours::white : juce::Colour(0xff555555));
-    g.drawSingleLineText(column == nameColumn ? description.name : description.pluginFormatName, 0, 14);
+    g.drawSingleLineText(text, 0, 14);
+}
+
+juce::String PluginListModel::getNameText(int row) const
+{
+    // One copy of the lists for the row and its namesakes, wherever they are.
+    juce::Array<juce::PluginDescription> all;
+    for (auto* list : lists)
+    {
+        auto types = list->getTypes();
+        if (all.isEmpty())
+            all = std::move(types);
+        else
+            all.addArray(types);
+    }
+    if (row < 0 || row >= all.size())
+        return {};
+    const auto& description = all.getReference(row);
+    const auto distinction = PluginTwins::distinctionOf(description, all);
+    return distinction.isEmpty() ? description.name : description.name + ", " + distinction;
 }
 
 juce::Component* PluginListModel::refreshComponentForCell(int row, int column, bool,

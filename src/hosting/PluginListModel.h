@@ -7,8 +7,9 @@
 #include <vector>
 
 // The plug-in browser's table over some of its lists: a "Show" toggle, the name and the format of
-// every plug-in. The set of hidden plug-ins is keyed by plug-in file (the description's
-// fileOrIdentifier), so all plug-ins of one file are shown or hidden together.
+// every plug-in; plug-ins that share a name are told apart (PluginTwins). The set of hidden plug-ins is keyed
+// by plug-in file (the description's fileOrIdentifier), so all plug-ins of one file are shown or hidden
+// together.
 //
 // Threading: message thread only.
 class PluginListModel : public juce::TableListBoxModel, public juce::Button::Listener
@@ -28,6 +29,9 @@ public:
 
     /** The description of a row; false past the last row. */
     bool getDescription(int row, juce::PluginDescription& description) const;
+    /** The name column's text of a row: the name, and what tells it from its namesakes after a comma;
+        empty past the last row. */
+    juce::String getNameText(int row) const;
     /** The "Show" toggle of the plug-in, or null when the table shows none for it now. */
     juce::ToggleButton* getToggle(const juce::PluginDescription& description) const;
 

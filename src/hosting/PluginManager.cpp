@@ -29,6 +29,13 @@ bool decodeState(const juce::String& text, juce::MemoryBlock& block)
     return block.fromBase64Encoding(text);
 }
 
+// What tells a hosted plug-in's state from its namesakes': its unique id. Built-ins have no namesakes.
+juce::String stateIdOf(juce::AudioPluginInstance& instance)
+{
+    auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
+    return hosted != nullptr ? juce::String(hosted->getPluginDescription().uniqueId) : juce::String();
+}
+
 // An address in a hosted plug-in's library, by which a crash in its code is told to be its.
 const void* codeOf(juce::AudioPluginInstance& instance)
 {
@@ -76,18 +83,30 @@ void PluginManager::reloadPlugins()
 {
     juce::KnownPluginList shown;
     if (const auto xml = parseOutsideXml(owner.getGlobalSettings().getValue("selectedplugins" + keySuffix)))
-    {
         shown.recreateFromXml(*xml);
-        shown.sort(juce::KnownPluginList::sortAlphabetically, true);
-    }
-    plugins.clear();
+    juce::Array<juce::PluginDescription> ofKind;
     for (const auto& description : shown.getTypes())
         if (description.isInstrument == isInstrument)
-            plugins.addType(description);
-    plugins.sort(juce::KnownPluginList::sortAlphabetically, true);
+            ofKind.add(description);
+    // Alphabetically, and plug-ins of one name by their descriptive names, then files: the order in which
+    // the list tells them apart, and the first of a name is the same at every start.
+    std::stable_sort(
+        ofKind.begin(), ofKind.end(),
+        [](const juce::PluginDescription& a, const juce::PluginDescription& b)
+        {
+            const auto byName = a.name.compareNatural(b.name, false);
+            if (byName != 0)
+                return byName < 0;
+            const auto byDescription = a.descriptiveName.compareNatural(b.descriptiveName, false);
+            return byDescription != 0 ? byDescription < 0 : a.fileOrIdentifier < b.fileOrIdentifier;
+        });
+    plugins.clear();
+    for (int i = ofKind.size(); --i >= 0;) // the framework's list puts each new description first
+        plugins.addType(ofKind[i]);
 
     const auto fallback = isInstrument ? builtins.getFirst()->getIdentifier() : juce::String();
     const auto identifier = owner.getProjectValue(makeKey("plugin"), fallback);
+    notFound = false;
     if (identifier.isEmpty())
     {
         unload();
@@ -114,12 +133,52 @@ void PluginManager::reloadPlugins()
         loadBuiltin(**builtin);
         return;
     }
-    for (const auto& description : plugins.getTypes())
-        if (getPluginIdentifier(description) == identifier)
-        {
-            loadPlugin(description);
-            return;
-        }
+    const int found = findChoice();
+    notFound = found < 0;
+    if (!notFound)
+    {
+        loggedNotFound.clear();
+        loadPlugin(plugins.getTypes()[found]);
+        return;
+    }
+    // Nothing else is loaded in its place: the choice stays for the day the plug-in is back.
+    const auto file = getChoiceFile();
+    const auto told = identifier + (file.isNotEmpty() ? " from " + file : juce::String());
+    if (told != loggedNotFound)
+        owner.log("Not found " + kindWord + ": " + told);
+    loggedNotFound = told;
+}
+
+int PluginManager::findChoice()
+{
+    const auto identifier = getCurrentIdentifier();
+    const auto file = getChoiceFile();
+    const auto uid = owner.getProjectValue(makeKey("pluginuid"), {});
+    const auto listed = plugins.getTypes();
+    const auto firstWhere = [&](auto matches)
+    {
+        for (int i = 0; i < listed.size(); ++i)
+            if (getPluginIdentifier(listed[i]) == identifier && matches(listed[i]))
+                return i;
+        return -1;
+    };
+    // An older project names the plug-in alone: the first of that name is the best guess.
+    if (file.isEmpty())
+        return firstWhere([](const juce::PluginDescription&) { return true; });
+    const auto sameId = [&](const juce::PluginDescription& d)
+    {
+        return juce::String(d.uniqueId) == uid;
+    };
+    const int exact =
+        firstWhere([&](const juce::PluginDescription& d) { return d.fileOrIdentifier == file && sameId(d); });
+    if (exact >= 0 || uid.getIntValue() == 0)
+        return exact;
+    return firstWhere(sameId);
+}
+
+juce::String PluginManager::getChoiceFile()
+{
+    return owner.getProjectValue(makeKey("pluginfile"), {});
 }
 
 juce::String PluginManager::loadPlugin(const juce::PluginDescription& description)
@@ -135,7 +194,7 @@ juce::String PluginManager::loadPlugin(const juce::PluginDescription& descriptio
     auto processor = VSTHostProcessor::create(instance, false, true);
     if (processor == nullptr)
         return "Could not create plugin processor";
-    return install(processor, getPluginIdentifier(description));
+    return install(processor, getPluginIdentifier(description), &description);
 }
 
 juce::String PluginManager::loadBuiltin(BuiltinPlugin& builtin)
@@ -144,10 +203,11 @@ juce::String PluginManager::loadBuiltin(BuiltinPlugin& builtin)
     auto processor = builtin.createProcessor();
     if (processor == nullptr)
         return "Could not create plugin processor";
-    return install(processor, builtin.getIdentifier());
+    return install(processor, builtin.getIdentifier(), nullptr);
 }
 
-juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce::String& identifier)
+juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce::String& identifier,
+                                    const juce::PluginDescription* hosted)
 {
     auto* host = getHost();
     if (host == nullptr)
@@ -162,7 +222,7 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     if (auto* engine = owner.getEngine())
         processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
     host->setProcessor(processor, owner.getPitchBendRange());
-    storeIdentifier(identifier);
+    storeChoice(identifier, hosted);
     // Our own instruments never hold a quit up; an outside plug-in may, and then its state is lost.
     owner.slotHolds(isInstrument, processor->isBuiltIn() ? juce::String() : identifier);
     return {};
@@ -172,10 +232,15 @@ void PluginManager::unload()
 {
     auto processor = getCurrentProcessor();
     if (processor == nullptr)
+    {
+        // A choice that was not found goes when the user chooses another (or none).
+        if (isNotFound())
+            storeChoice({}, nullptr);
         return;
+    }
     if (auto* instance = processor->getPluginInstance())
         saveStateOf(*instance);
-    storeIdentifier({});
+    storeChoice({}, nullptr);
     owner.slotHolds(isInstrument, {});
     getHost()->close();
 }
@@ -199,6 +264,7 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     instance.getStateInformation(block);
     const bool hasState = block.getSize() > 0;
     owner.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
+    owner.setProjectValue(makeKey("stateuid"), hasState ? stateIdOf(instance) : juce::String());
     owner.setProjectValue(makeKey("state"), hasState ? block.toBase64Encoding() : juce::String());
     owner.stateTaken(isInstrument);
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
@@ -211,6 +277,10 @@ void PluginManager::restoreStateOf(VSTHostProcessor& processor, const juce::Stri
         return;
     const auto stateName = owner.getProjectValue(makeKey("statename"), {});
     if (stateName.isEmpty() || stateName != instance->getName())
+        return;
+    // A plug-in of the same name is another one when its unique id differs (older projects hold none).
+    const auto stateId = owner.getProjectValue(makeKey("stateuid"), {});
+    if (stateId.isNotEmpty() && stateId != stateIdOf(*instance))
         return;
     const auto state = owner.getProjectValue(makeKey("state"), {});
     if (state.isEmpty())
@@ -250,7 +320,15 @@ bool PluginManager::isCurrentIdentifier(const juce::String& identifier)
 
 bool PluginManager::isCurrentPlugin(const juce::PluginDescription& description)
 {
-    return isCurrentIdentifier(getPluginIdentifier(description));
+    if (!isCurrentIdentifier(getPluginIdentifier(description)))
+        return false;
+    // Its namesakes are other plug-ins: the hosted one is this one only by its file and unique id.
+    auto* hosted = dynamic_cast<VSTPluginInstance*>(getCurrentProcessor()->getPluginInstance());
+    if (hosted == nullptr)
+        return false;
+    const auto hostedDescription = hosted->getPluginDescription();
+    return hostedDescription.fileOrIdentifier == description.fileOrIdentifier &&
+           hostedDescription.uniqueId == description.uniqueId;
 }
 
 bool PluginManager::isCurrentBuiltin(BuiltinPlugin& builtin)
@@ -263,6 +341,11 @@ bool PluginManager::isLeftOut()
     const auto identifier = getCurrentIdentifier();
     return identifier.isNotEmpty() && getCurrentProcessor() == nullptr &&
            owner.getRestoreGuard().isLeftOut(identifier);
+}
+
+bool PluginManager::isNotFound()
+{
+    return notFound && getCurrentIdentifier().isNotEmpty() && getCurrentProcessor() == nullptr;
 }
 
 bool PluginManager::isShowable()
@@ -300,9 +383,14 @@ juce::String PluginManager::getPluginIdentifier(const juce::PluginDescription& d
     return description.name + " (" + description.pluginFormatName + ")";
 }
 
-void PluginManager::storeIdentifier(const juce::String& identifier)
+void PluginManager::storeChoice(const juce::String& identifier, const juce::PluginDescription* hosted)
 {
+    notFound = false;
     owner.setProjectValue(makeKey("plugin"), identifier);
+    owner.setProjectValue(makeKey("pluginfile"),
+                          hosted != nullptr ? hosted->fileOrIdentifier : juce::String());
+    owner.setProjectValue(makeKey("pluginuid"),
+                          hosted != nullptr ? juce::String(hosted->uniqueId) : juce::String());
 }
 
 void PluginManager::timerCallback()

@@ -21,8 +21,14 @@ public:
 
 // What can play in one slot of the player (the instrument or the effect): the built-ins of the kind
 // and the hosted plug-ins of the kind that the user chose to show. Loads the choice into the player's
-// host of the kind, remembers it in the project by an identifier, keeps the hosted plug-in's state and
-// program in the project, and watches the program twice a second for its observers.
+// host of the kind, remembers it in the project, keeps the hosted plug-in's state and program in the
+// project, and watches the program twice a second for its observers.
+//
+// The project names the choice by an identifier ("name (VST)", or a built-in's), which older projects
+// hold alone; a hosted plug-in's file and unique id go beside it, since several plug-ins may share a
+// name. A choice comes back as the listed plug-in of that file and id, else as one of the same name and
+// id from another file (the user moved it), and from an identifier alone as the first of that name. A
+// choice found nowhere loads nothing and stays, told in the log and the slot's list (isNotFound).
 //
 // Threading: message thread only (construction, reload, load and unload, the state operations and the
 // timer). The host swaps processors under the player's lock; creating an instance, logging and the
@@ -51,6 +57,12 @@ public:
     bool isShowable();
     /** The project's choice is a plug-in that is left out (PluginRestoreGuard), so the slot is empty. */
     bool isLeftOut();
+    /** The project's choice is a hosted plug-in that none of the listed ones is, so the slot is empty. */
+    bool isNotFound();
+    /** The index in getPluginList() of the plug-in the project's choice names; -1 when none. */
+    int findChoice();
+    /** The file the project's choice was loaded from; empty for a built-in or an older project. */
+    juce::String getChoiceFile();
     juce::String getCurrentProgramName();
     void selectProgramByName(const juce::String& name);
 
@@ -66,14 +78,16 @@ public:
 
     /** The project key of this kind for word: kind word + word + word size. */
     juce::String makeKey(const juce::String& word) const { return kindWord + word + keySuffix; }
-    void storeIdentifier(const juce::String& identifier);
 
     /** Announces a changed program name to the observers (the timer's work, every 500 ms). */
     void timerCallback() override;
 
 private:
     VSTHost* getHost();
-    juce::String install(VSTHostProcessor::Ptr processor, const juce::String& identifier);
+    juce::String install(VSTHostProcessor::Ptr processor, const juce::String& identifier,
+                         const juce::PluginDescription* hosted);
+    /** Stores the choice: its identifier, and a hosted plug-in's file and unique id (cleared without). */
+    void storeChoice(const juce::String& identifier, const juce::PluginDescription* hosted);
     void saveStateOf(juce::AudioPluginInstance& instance);
     void restoreStateOf(VSTHostProcessor& processor, const juce::String& identifier);
     void selectProgram(VSTHostProcessor& processor, const juce::String& name);
@@ -83,7 +97,9 @@ private:
     const juce::String kindWord, keySuffix;
     std::set<PluginManagerObserver*> observers;
     juce::String lastProgramName;
-    juce::String loggedLeftOut; // the left-out choice the log has told of
+    juce::String loggedLeftOut;  // the left-out choice the log has told of
+    juce::String loggedNotFound; // the choice not found that the log has told of
+    bool notFound = false;       // the last reload found nothing of the project's hosted choice
     juce::KnownPluginList plugins;
     juce::OwnedArray<BuiltinPlugin> builtins;
 

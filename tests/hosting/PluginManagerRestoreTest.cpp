@@ -111,6 +111,74 @@ TEST(PluginManagerRestore, ZynAddSubFXComesBackAtEveryStartAndInANewProject)
     keepLoadedLibrariesUntilExit();
 }
 
+// Debian's LSP set has four variants of its sidechain multiband compressor whose VST 2 names (31
+// characters at most) are the same. The variant chosen comes back at every start with its own state, and
+// the effect list reads each variant apart.
+TEST(PluginManagerRestore, TheLspVariantChosenComesBackAtEveryStart)
+{
+    juce::StringArray files;
+    for (const char* variant : {"lr", "mono", "ms", "stereo"})
+        files.add("/usr/lib/vst/lsp-plugins/sc-mb-compressor-" + juce::String(variant) + ".so");
+    for (const auto& file : files)
+        if (!juce::File(file).existsAsFile())
+            GTEST_SKIP() << "lsp-plugins-vst is not installed";
+
+    RestartingProgram program;
+    program.start();
+    showPluginFilesIn(*program.controller, files);
+    auto* effects = program.controller->getEffectManager();
+    effects->reloadPlugins();
+    ASSERT_EQ(effects->getPluginList().getNumTypes(), 4);
+    PluginChoiceModel model(*effects);
+    const auto items = model.getPluginItems();
+    juce::StringArray texts;
+    for (size_t i = (size_t)items.separatorAfter; i < items.items.size(); ++i)
+        texts.add(items.items[i].text);
+    texts.sort(false);
+    EXPECT_EQ(texts, juce::StringArray({"Sidechain Multiband Compressor, LeftRight (VST)",
+                                        "Sidechain Multiband Compressor, MidSide (VST)",
+                                        "Sidechain Multiband Compressor, Mono (VST)",
+                                        "Sidechain Multiband Compressor, Stereo (VST)"}));
+
+    const auto stereo =
+        PluginChoiceModel::findItemId(items.items, "Sidechain Multiband Compressor, Stereo (VST)");
+    ASSERT_NE(stereo, 0);
+    ASSERT_EQ(model.choosePlugin(stereo).error, "");
+    auto processor = program.controller->getHostedProcessor(false);
+    ASSERT_NE(processor, nullptr);
+    auto* chosen = processor->getPluginInstance();
+    EXPECT_EQ(chosen->getPluginDescription().fileOrIdentifier, files[3]);
+    // A value of its own, which its state keeps: its input gain.
+    int index = -1;
+    for (int p = 0; p < chosen->getParameters().size(); ++p)
+        if (chosen->getParameters()[p]->getName(64) == "g_in")
+            index = p;
+    ASSERT_GE(index, 0);
+    const float set = 0.5f;
+    chosen->getParameters()[index]->setValue(set);
+    ASSERT_TRUE(program.playFor(20));
+    program.stop();
+
+    for (int run = 0; run < 2; ++run)
+    {
+        program.start();
+        ASSERT_TRUE(program.playFor(20)) << "run " << run;
+        auto processor = program.controller->getHostedProcessor(false);
+        ASSERT_NE(processor, nullptr) << "run " << run;
+        auto* hosted = processor->getPluginInstance();
+        EXPECT_EQ(hosted->getPluginDescription().fileOrIdentifier, files[3]) << "run " << run;
+        EXPECT_EQ(hosted->getPluginDescription().descriptiveName,
+                  "LSP Sidechain Multiband Compressor Stereo x8 [VST]");
+        EXPECT_NEAR(hosted->getParameters()[index]->getValue(), set, 0.01f) << "run " << run;
+        PluginChoiceModel shown(*program.controller->getEffectManager());
+        const auto now = shown.getPluginItems();
+        EXPECT_EQ(now.selectedId,
+                  PluginChoiceModel::findItemId(now.items, "Sidechain Multiband Compressor, Stereo (VST)"));
+        program.stop();
+    }
+    keepLoadedLibrariesUntilExit();
+}
+
 // What the last run left about a hand-over decides: a crash record or a cut quit leaves the plug-in out
 // with a notice saying which, until the user chooses it again; the bare note of an older version blames
 // nobody. Left out, the project keeps its choice and state and the slot says so; chosen, it comes back.

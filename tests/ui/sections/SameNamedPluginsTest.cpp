@@ -1,0 +1,178 @@
+// Plug-ins that share a name (the variants of one plug-in in a suite) read apart in the effect list of
+// both pages, and a choice the program does not find says so there, whole.
+
+#include "app/SettingsFile.h"
+#include "hosting/vst2/VSTPluginFormat.h"
+#include "support/TestPaths.h"
+#include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/MainUiFixture.h"
+#include "ui/main/SimpleControlComponent.h"
+#include "ui/main/SimpleSection.h"
+#include "ui/sections/OutputSectionComponent.h"
+#include "ui/toolkit/TNLabel.h"
+#include "ui/toolkit/TNList.h"
+
+namespace
+{
+const juce::File lspFolder("/usr/lib/vst/lsp-plugins");
+
+juce::String twin(const char* variant)
+{
+    return juce::String(TN_VST_FIXTURE_DIR) + "/fx_twin_" + variant + ".so";
+}
+
+juce::String lspCompressor(const char* variant)
+{
+    return lspFolder.getChildFile("sc-mb-compressor-" + juce::String(variant) + ".so").getFullPathName();
+}
+
+class SameNamedPluginsDisplay : public MainUiTest
+{
+protected:
+    // A controller whose settings show these plug-in files, with the project naming the plug-in of the
+    // file "chosen" (not among them) as the effect.
+    void startWithChoiceNotFound(TonverraInterface::Shell shell, const juce::StringArray& files,
+                                 const juce::String& chosen)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat().findAllTypesForFile(found, chosen);
+        ASSERT_EQ(found.size(), 1);
+        const auto choice = *found[0];
+        fixture.reset();
+        fixture = std::make_unique<ControllerFixture>(
+            shell, 10,
+            [files](const TemporaryHome& home)
+            {
+                juce::KnownPluginList shown;
+                for (const auto& file : files)
+                {
+                    juce::OwnedArray<juce::PluginDescription> described;
+                    VSTPluginFormat().findAllTypesForFile(described, file);
+                    for (auto* d : described)
+                        shown.addType(*d);
+                }
+                juce::PropertySet settings;
+                settings.setValue("selectedplugins64", shown.createXml().get());
+                settings.setValue("updatecheck", false);
+                SettingsFile(home.settingsFile()).write(settings);
+            });
+        controller().setProjectValue("effectplugin64", choice.name + " (VST)");
+        controller().setProjectValue("effectpluginfile64", choice.fileOrIdentifier);
+        controller().setProjectValue("effectpluginuid64", juce::String(choice.uniqueId));
+        fixture->start(true);
+    }
+
+    static bool showsWhole(juce::ComboBox& box)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<TNLabel*>(child))
+                return label->showsWholeText();
+        return false;
+    }
+
+    static juce::StringArray itemsOf(TNList& list)
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < list.comboBox->getNumItems(); ++i)
+            texts.add(list.comboBox->getItemText(i));
+        return texts;
+    }
+};
+
+TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBothPages)
+{
+    // Debian's LSP set, when it is installed: its longest names; else two variants of a test plug-in.
+    const bool lsp = juce::File(lspCompressor("stereo")).existsAsFile();
+    const juce::StringArray shown = lsp ? juce::StringArray{twin("left"), twin("right"), lspCompressor("lr"),
+                                                            lspCompressor("mono"), lspCompressor("ms")}
+                                        : juce::StringArray{twin("left")};
+    const auto chosen = lsp ? lspCompressor("stereo") : twin("right");
+    const juce::String notFound =
+        lsp ? "Not found: Sidechain Multiband Compressor (sc-mb-compressor-stereo.so)"
+            : "Not found: TN Twin (fx_twin_right.so)";
+    const juce::StringArray variants =
+        lsp ? juce::StringArray{"Sidechain Multiband Compressor, LeftRight (VST)",
+                                "Sidechain Multiband Compressor, MidSide (VST)",
+                                "Sidechain Multiband Compressor, Mono (VST)", "TN Twin, Left (VST)",
+                                "TN Twin, Right (VST)"}
+            : juce::StringArray{"TN Twin (VST)"};
+
+    const struct
+    {
+        TonverraInterface::Shell shell;
+        int layout, width, height;
+        const char* name;
+    } flavours[] = {
+        {TonverraInterface::Shell::standalone, 1, 960, 690, "standalone"},
+        {TonverraInterface::Shell::plugin, 2, 960, 562, "plugin"},
+    };
+    for (const auto& flavour : flavours)
+        for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})
+        {
+            const bool essentials = mode == MainComponent::essentialMode;
+            const auto where = juce::String(flavour.name) + (essentials ? "-essentials" : "-advanced");
+            SCOPED_TRACE(where);
+            currentLayoutId = flavour.layout;
+            startWithChoiceNotFound(flavour.shell, shown, chosen);
+            auto main = makeMain(flavour.width, flavour.height);
+            main->showPageMode(mode);
+            pumpFor(20);
+            TNList* list = nullptr;
+            juce::Component* section = nullptr;
+            if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
+            {
+                list = page->effectList.get();
+                section = page->outputSection.get();
+            }
+            else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
+            {
+                list = advanced->effectSection->pluginList.get();
+                section = advanced->effectSection.get();
+            }
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(controller().getHostedProcessor(false), nullptr);
+            EXPECT_EQ(list->getText(), notFound);
+            EXPECT_TRUE(showsWhole(*list->comboBox)) << list->getWidth() << " px for " << list->getText();
+            const auto items = itemsOf(*list);
+            for (const auto& variant : variants)
+                EXPECT_TRUE(items.contains(variant)) << variant << " in " << items.joinIntoString(", ");
+
+            for (float scale : {1.0f, 2.0f})
+                writeSnapshot(snapshot(*section, scale),
+                              "-" + where + "-not-found-" + juce::String((int)scale) + "x");
+            if (!essentials)
+            {
+                // Photographed as soon as it shows: its window may close again when the display gives
+                // another window the focus.
+                list->comboBox->showPopup();
+                juce::Component::SafePointer<juce::Component> menu;
+                pumpUntil(
+                    [&]
+                    {
+                        menu = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+                        return menu != nullptr && menu->isShowing();
+                    },
+                    5000);
+                ASSERT_NE(menu, nullptr);
+                for (float scale : {1.0f, 2.0f})
+                    writeSnapshot(snapshot(*menu, scale),
+                                  "-" + where + "-menu-" + juce::String((int)scale) + "x");
+                juce::PopupMenu::dismissAllActiveMenus();
+                pumpUntil(
+                    [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                    5000);
+            }
+
+            // Chosen, a variant reads apart from its namesakes in the box too.
+            const auto longest = variants[0];
+            list->setSelectedItemIndex(items.indexOf(longest), true);
+            ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+            EXPECT_EQ(list->getText(), longest);
+            EXPECT_TRUE(showsWhole(*list->comboBox)) << list->getText();
+            for (float scale : {1.0f, 2.0f})
+                writeSnapshot(snapshot(*section, scale),
+                              "-" + where + "-chosen-" + juce::String((int)scale) + "x");
+            main.reset();
+        }
+}
+} // namespace
