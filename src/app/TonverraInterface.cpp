@@ -32,6 +32,7 @@ std::atomic<int> currentCrashDescriptor{-1};
 // Set once a marked run's end has saved, with a descriptor of the log that stays open to the process's end.
 std::atomic<bool> savedRunEnded{false};
 std::atomic<int> savedRunLogDescriptor{-1};
+std::atomic<int> savedRunEndStatus{0}; // the exit status the saved end gave (endStatus)
 
 void clearCurrentController(TonverraInterface* controller)
 {
@@ -88,6 +89,8 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       ? "The old file was kept as " + keptAsideSettings.getFullPathName() + "."
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
+    if (!isPlugin())
+        tellIfUserFolderTakesNoFiles();
     // What a run ended between writing one of its files and renaming it into place left behind.
     removeStaleTemporaryFiles(userDirectory);
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
@@ -159,6 +162,7 @@ void TonverraInterface::runEndSaved()
     if (runMarker == nullptr)
         return;
     runMarker->end();
+    savedRunEndStatus = endStatus();
     if (!savedRunEnded.exchange(true) && crashLogDescriptor >= 0)
         savedRunLogDescriptor = ::dup(crashLogDescriptor);
 }
@@ -518,7 +522,7 @@ void TonverraInterface::saveAtEnd()
         if (!writeSettingsFile(&whyNot))
         {
             log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-            noteUnsavedAtEnd(unsavedSettingsText(whyNot));
+            noteUnsavedAtEnd(unsavedSettings(whyNot));
         }
         writeUnsavedAtEndNote();
         runEndSaved();
@@ -605,10 +609,11 @@ std::vector<TonverraInterface::UserNotice> TonverraInterface::takeUserNotices()
     return std::exchange(userNotices, {});
 }
 
-void TonverraInterface::presetFileNotWritten(const juce::String& name, const juce::File& file)
+void TonverraInterface::presetFileNotWritten(const juce::String& name, const juce::File& file,
+                                             const juce::String& whyNot)
 {
-    tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() +
-             ". Check that its folder can be written and the disk is not full.");
+    tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() + " (" +
+             whyNot + "). Check that its folder can be written and the disk is not full.");
 }
 
 void TonverraInterface::presetFileNote(const juce::String& line)
@@ -667,7 +672,7 @@ void TonverraInterface::logCrash(int)
                                                       "nothing is lost and the program ends as usual:\r\n");
             CrashHandler::writeBacktrace(descriptor);
         }
-        _exit(0);
+        _exit(savedRunEndStatus.load());
     }
     PluginRestoreGuard::recordFatalSignal();
     if (currentController.load() == nullptr)
