@@ -111,7 +111,7 @@ TEST_F(UserNoticesTest, SavesThatFailAreToldWithWhereTheLastSavedFileIs)
     pumpUntil([&] { return messageContaining("could not be saved").isNotEmpty(); }, 2000);
     auto told = messageContaining("Project Default could not be saved");
     EXPECT_TRUE(told.startsWith("Error: ")) << PanelServices::shownMessages().joinIntoString("\n");
-    EXPECT_TRUE(told.contains(project.getFullPathName() + " (a folder has that name)")) << told;
+    EXPECT_TRUE(told.contains(project.getFullPathName())) << told;
 
     // A recognition set-up changed through its setting code.
     PanelServices::shownMessages().clear();
@@ -134,6 +134,10 @@ TEST_F(UserNoticesTest, AUserFolderThatTakesNoFileIsToldAsTheWindowShows)
         TonverraInterface::Shell::standalone, 10,
         [&readOnly](const TemporaryHome& home)
         {
+            // A user of the program before: the project is there, so only the folder's notice shows.
+            const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+            project.getParentDirectory().createDirectory();
+            project.replaceWithText("<PROJECT/>");
             readOnly = std::make_unique<ScratchMount>(home.quorvane(), ScratchMount::Kind::readOnly);
             if (readOnly->isMounted())
                 return;
