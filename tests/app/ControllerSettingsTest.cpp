@@ -203,8 +203,11 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
                 expectedLines.add("Tonverra could not save its settings to " +
                                   home.settingsFile().getFullPathName() +
                                   " (a folder has that name), so the settings changed in this run are lost.");
-            auto saidLines = juce::StringArray::fromLines(said);
-            saidLines.removeEmptyStrings();
+            // Only the program's own lines: a system library (ALSA's MIDI search) may write there meanwhile.
+            juce::StringArray saidLines;
+            for (const auto& line : juce::StringArray::fromLines(said))
+                if (line.startsWith("Tonverra"))
+                    saidLines.add(line);
             EXPECT_EQ(saidLines, expectedLines) << said;
             EXPECT_EQ(controller.endStatus(), expectedLines.isEmpty() ? 0 : 1);
             project.deleteRecursively();
