@@ -35,6 +35,7 @@ std::atomic<int> currentCrashDescriptor{-1};
 std::atomic<bool> savedRunEnded{false};
 std::atomic<bool> savedEverything{false};
 std::atomic<int> savedRunLogDescriptor{-1};
+std::atomic<int> savedRunEndStatus{0}; // the exit status the saved end gave (endStatus)
 
 void clearCurrentController(TonverraInterface* controller)
 {
@@ -101,6 +102,8 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       ? "The old file was kept as " + keptAsideSettings.getFullPathName() + "."
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
+    if (!isPlugin())
+        tellIfUserFolderTakesNoFiles();
     // What a run ended between writing one of its files and renaming it into place left behind.
     removeStaleTemporaryFiles(userDirectory);
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
@@ -178,7 +181,8 @@ void TonverraInterface::runEndSaved()
     if (runMarker == nullptr)
         return;
     runMarker->end();
-    savedEverything = unsavedAtEnd.isEmpty();
+    savedRunEndStatus = endStatus();
+    savedEverything = unsavedAtEnd.isEmpty() && savedRunEndStatus.load() == 0;
     if (!savedRunEnded.exchange(true) && crashLogDescriptor >= 0)
         savedRunLogDescriptor = ::dup(crashLogDescriptor);
 }
@@ -538,7 +542,7 @@ void TonverraInterface::saveAtEnd()
         if (!writeSettingsFile(&whyNot))
         {
             log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-            noteUnsavedAtEnd(unsavedSettingsText(whyNot));
+            noteUnsavedAtEnd(unsavedSettings(whyNot));
         }
         writeUnsavedAtEndNote();
         runEndSaved();
@@ -625,10 +629,11 @@ std::vector<TonverraInterface::UserNotice> TonverraInterface::takeUserNotices()
     return std::exchange(userNotices, {});
 }
 
-void TonverraInterface::presetFileNotWritten(const juce::String& name, const juce::File& file)
+void TonverraInterface::presetFileNotWritten(const juce::String& name, const juce::File& file,
+                                             const juce::String& whyNot)
 {
-    tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() +
-             ". Check that its folder can be written and the disk is not full.");
+    tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() + " (" +
+             whyNot + "). Check that its folder can be written and the disk is not full.");
 }
 
 void TonverraInterface::presetFileNote(const juce::String& line)
@@ -692,7 +697,7 @@ void TonverraInterface::logCrash(int)
                                                 "usual:\r\n");
             CrashHandler::writeBacktrace(descriptor);
         }
-        _exit(0);
+        _exit(savedRunEndStatus.load());
     }
     PluginRestoreGuard::recordFatalSignal();
     if (currentController.load() == nullptr)

@@ -106,6 +106,10 @@ public:
         what is in memory (saveWithoutPlugins). */
     void saveAtEnd();
     bool isInitialised() const { return initialised; }
+    /** The standalone program's exit status once its end has saved: 0 when the end wrote every file, 1 when
+        a file could not be written (each said on standard error as it failed, and kept for the next start).
+     */
+    int endStatus() const { return fileLostAtEnd.load() ? 1 : 0; }
     /** The standalone program, before initialise: marks this run in the user folder until its end has
         saved (RunMarker). A start that follows two unclean ends in a row that no plug-in was blamed for
         leaves the hosted plug-ins of those runs out until the user chooses them again, and says so. Once
@@ -229,7 +233,8 @@ public:
     void setHostMidiOutputEnabled(bool enabled);
     void setLowestNote(int note) override;
     void schedulePresetWrites(int delayMs) override;
-    void presetFileNotWritten(const juce::String& name, const juce::File& file) override;
+    void presetFileNotWritten(const juce::String& name, const juce::File& file,
+                              const juce::String& whyNot) override;
     void presetFileNote(const juce::String& line) override;
 
     int getPolyphony();
@@ -357,16 +362,22 @@ private:
     juce::File getProjectFolder();
     juce::File getProjectFile(const juce::String& name);
     bool writeSettingsFile(juce::String* whyNot = nullptr);
-    // What the end of a run could not save is noted in a file of the user folder and told at the next
-    // start of the standalone, whose end no window shows: what it was and the system's reason.
-    juce::String unsavedProjectText(const juce::File& file, const juce::String& whyNot) const;
-    juce::String unsavedSettingsText(const juce::String& whyNot) const;
-    juce::String unsavedPluginStateText(const juce::String& identifier,
-                                        PluginRestoreGuard::Ending ending) const;
-    void noteUnsavedAtEnd(const juce::String& text);
+    // What the end of a run could not keep, for the standalone, whose end no window shows: said on standard
+    // error as the run ends, and kept (UnsavedAtEndNote) for the next start to tell: what it was and why.
+    struct Unsaved
+    {
+        juce::String now, nextStart;
+        bool fileLost = true; // a file could not be written, not only a plug-in's state missed
+    };
+    Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot) const;
+    Unsaved unsavedSettings(const juce::String& whyNot) const;
+    Unsaved unsavedPluginState(const juce::String& identifier, PluginRestoreGuard::Ending ending) const;
+    void noteUnsavedAtEnd(const Unsaved& unsaved);
     void writeUnsavedAtEndNote();
     void tellUnsavedAtLastEnd();
-    juce::File unsavedAtEndNote() const;
+    /** At the standalone's start: a user folder that takes no file is told, as nothing of the run would be
+        kept. */
+    void tellIfUserFolderTakesNoFiles();
     void madeProgress();
     /** The end of a marked run has saved: called under fileLock. */
     void runEndSaved();
@@ -386,6 +397,7 @@ private:
     // name or values change wholesale: saveWithoutPlugins may write from another thread.
     juce::CriticalSection fileLock;
     juce::StringArray unsavedAtEnd; // under fileLock
+    std::atomic<bool> fileLostAtEnd{false};
     // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
     // under fileLock.
     struct SlotState

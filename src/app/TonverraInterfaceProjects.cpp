@@ -2,6 +2,7 @@
 // user directory.
 #include "app/ProjectFile.h"
 #include "app/TonverraInterface.h"
+#include "app/UnsavedAtEndNote.h"
 
 #include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
@@ -13,6 +14,8 @@
 #include "hosting/PluginManager.h"
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
+
+#include <cstdio>
 
 juce::File TonverraInterface::getProjectFolder()
 {
@@ -52,11 +55,12 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
     if (fromCurrent)
         storeMidiProcessorStates(); // the hosted plug-ins and scripts as they are now
     juce::PropertySet empty(false);
-    if (ProjectFile::write(file, fromCurrent ? projectSettings : empty))
+    juce::String whyNot;
+    if (ProjectFile::write(file, fromCurrent ? projectSettings : empty, &whyNot))
         return true;
     // One notice for a folder that takes no project, however many names are tried.
-    tellUser("A new project could not be created in " + file.getParentDirectory().getFullPathName() +
-             ". Check that the folder can be written and the disk is not full.");
+    tellUser("A new project could not be created in " + file.getParentDirectory().getFullPathName() + " (" +
+             whyNot + "). Check that the folder can be written and the disk is not full.");
     return false;
 }
 
@@ -73,20 +77,20 @@ bool TonverraInterface::saveProject()
     storeMidiProcessorStates();
     // Replaced in one step: the saved project stays whole until the new one is written.
     const auto file = getProjectFile(currentProjectName);
+    juce::String whyNot;
     {
         const juce::ScopedLock lock(fileLock);
-        juce::String whyNot;
         if (ProjectFile::write(file, projectSettings, &whyNot))
             return true;
         if (endSave == EndSave::underway)
-            noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot));
     }
     if (file.isDirectory())
         tellUser("Project " + currentProjectName + " could not be saved: " + file.getFullPathName() +
                  " is a folder, not a project file. Move or rename that folder, then save again.");
     else
-        tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + ". " +
-                 (file.existsAsFile() ? "The last saved version is still there. " : "") +
+        tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + " (" +
+                 whyNot + "). " + (file.existsAsFile() ? "The last saved version is still there. " : "") +
                  "Check that its folder can be written and the disk is not full, then save again.");
     return false;
 }
@@ -100,94 +104,107 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending)
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedProjectText(file, whyNot));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot));
     }
     // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
     // state call at the save, or in any other call of a plug-in before the save began. An editor's close
     // comes after the save, which has taken every state by then.
     for (const auto& slot : slotStates)
         if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
-            noteUnsavedAtEnd(unsavedPluginStateText(slot.plugin, ending));
+            noteUnsavedAtEnd(unsavedPluginState(slot.plugin, ending));
     restoreGuard->noteQuitCut(ending);
     if (!settingsFile.write(globalSettings, &whyNot))
-        noteUnsavedAtEnd(unsavedSettingsText(whyNot));
+        noteUnsavedAtEnd(unsavedSettings(whyNot));
     writeUnsavedAtEndNote();
     runEndSaved();
 }
 
-juce::String TonverraInterface::unsavedProjectText(const juce::File& file, const juce::String& whyNot) const
+TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file,
+                                                             const juce::String& whyNot) const
 {
-    const auto lost = "When " + getProductName() + " last ended, the project " + currentProjectName +
-                      " could not be saved to " + file.getFullPathName() + " (" + whyNot +
-                      "), so the changes made to it in that run are lost. ";
-    // No advice here: the start that tells this meets the folder too, and says what it did with it.
-    if (file.isDirectory())
-        return lost + "A folder stands where the project file should be.";
-    return lost + "Check that its folder can be written and the disk is not full.";
+    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
+    // A folder in the file's place gets no advice: the start that tells this meets the folder too, and says
+    // what it did with it.
+    const auto why = file.isDirectory() ? juce::String("A folder stands where the project file should be.")
+                                        : juce::String("Check that its folder can be written and the disk is "
+                                                       "not full.");
+    return {getProductName() + " could not save the project " + currentProjectName + where +
+                ", so the changes made to it in this run are lost.",
+            "When " + getProductName() + " last ended, the project " + currentProjectName +
+                " could not be saved" + where + ", so the changes made to it in that run are lost. " + why};
 }
 
-juce::String TonverraInterface::unsavedSettingsText(const juce::String& whyNot) const
+TonverraInterface::Unsaved TonverraInterface::unsavedSettings(const juce::String& whyNot) const
 {
     const auto file = settingsFile.getFile();
-    const auto lost = "When " + getProductName() + " last ended, the settings could not be saved to " +
-                      file.getFullPathName() + " (" + whyNot +
-                      "), so the settings changed in that run are lost. ";
-    if (file.isDirectory())
-        return lost + "A folder stands where the settings file should be.";
-    return lost + "Check that its folder can be written and the disk is not full.";
+    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
+    const auto why = file.isDirectory() ? juce::String("A folder stands where the settings file should be.")
+                                        : juce::String("Check that its folder can be written and the disk is "
+                                                       "not full.");
+    return {getProductName() + " could not save its settings" + where +
+                ", so the settings changed in this run are lost.",
+            "When " + getProductName() + " last ended, the settings could not be saved" + where +
+                ", so the settings changed in that run are lost. " + why};
 }
 
-juce::String TonverraInterface::unsavedPluginStateText(const juce::String& identifier,
-                                                       PluginRestoreGuard::Ending ending) const
+TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::String& identifier,
+                                                                 PluginRestoreGuard::Ending ending) const
 {
-    return "When " + getProductName() + " last ended, the plug-in " + identifier +
-           " had not handed over its state when " +
-           (ending == PluginRestoreGuard::Ending::displayLost
-                ? "the display went away and " + getProductName() + " had to end without it"
-                : juce::String("the quit had to be cut short")) +
-           ", so what was changed inside the plug-in since the project was last saved is lost. The project "
-           "keeps the plug-in's state as it was saved last.";
+    const auto what = "the plug-in " + identifier + " had not handed over its state when " +
+                      (ending == PluginRestoreGuard::Ending::displayLost
+                           ? "the display went away and " + getProductName() + " had to end without it"
+                           : juce::String("the quit had to be cut short")) +
+                      ", so what was changed inside the plug-in since the project was last saved is lost.";
+    return {getProductName() + ": " + what,
+            "When " + getProductName() + " last ended, " + what +
+                " The project keeps the plug-in's state as it was saved last.",
+            false};
 }
 
-void TonverraInterface::noteUnsavedAtEnd(const juce::String& text)
+void TonverraInterface::noteUnsavedAtEnd(const Unsaved& unsaved)
 {
-    log("Error: " + text);
-    unsavedAtEnd.addIfNotAlreadyThere(text);
+    log("Error: " + unsaved.nextStart);
+    if (unsaved.fileLost)
+        fileLostAtEnd = true;
+    if (!unsavedAtEnd.addIfNotAlreadyThere(unsaved.nextStart) || isPlugin())
+        return;
+    // The window is gone by now: standard error is where the one who quit may still look.
+    std::fputs((unsaved.now + "\n").toRawUTF8(), stderr);
 }
 
 void TonverraInterface::writeUnsavedAtEndNote()
 {
     if (isPlugin() || unsavedAtEnd.isEmpty())
         return;
-    const auto note = unsavedAtEndNote();
     juce::String whyNot;
-    if (!replaceFileAtomically(
-            note,
-            [this](juce::OutputStream& out)
-            {
-                out << unsavedAtEnd.joinIntoString("\n") << "\n";
-                return true;
-            },
-            &whyNot))
-        log("Error: " + note.getFullPathName() + " could not be written (" + whyNot + ")");
+    const auto written = UnsavedAtEndNote(userDirectory).write(unsavedAtEnd, whyNot);
+    if (written == juce::File())
+    {
+        const auto text = getProductName() + " could not note this for its next start either: " +
+                          UnsavedAtEndNote(userDirectory).inUserFolder().getFullPathName() + " (" + whyNot +
+                          ") could not be written.";
+        log("Error: " + text);
+        std::fputs((text + "\n").toRawUTF8(), stderr);
+    }
+    else if (written != UnsavedAtEndNote(userDirectory).inUserFolder())
+        log("What could not be saved is noted in " + written.getFullPathName() + " for the next start");
 }
 
 void TonverraInterface::tellUnsavedAtLastEnd()
 {
-    const auto note = unsavedAtEndNote();
-    if (!note.existsAsFile())
-        return;
-    juce::StringArray texts;
-    texts.addLines(note.loadFileAsString());
-    texts.removeEmptyStrings();
-    for (const auto& text : texts)
+    for (const auto& text : UnsavedAtEndNote(userDirectory).take())
         tellUser(text);
-    note.deleteFile();
 }
 
-juce::File TonverraInterface::unsavedAtEndNote() const
+void TonverraInterface::tellIfUserFolderTakesNoFiles()
 {
-    return userDirectory.getChildFile("unsavedatquit");
+    const auto why = whyFolderTakesNoFiles(userDirectory);
+    if (why.isEmpty())
+        return;
+    tellUser(getProductName() + " cannot write to " + userDirectory.getFullPathName() + " (" + why +
+             "), so the changes you make will not be kept: settings, projects and plug-in states. Make room "
+             "on the disk or make the folder writable before you quit, as " +
+             getProductName() + " saves them when it quits.");
 }
 
 bool TonverraInterface::loadProject(const juce::String& name, bool startServicesAfterwards)

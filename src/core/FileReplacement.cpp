@@ -1,6 +1,7 @@
 #include "core/FileReplacement.h"
 
 #include "core/SignalSafeWrite.h"
+#include "core/WriteFailureReason.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -26,7 +28,24 @@ bool fail(juce::String* whyNot, const juce::String& reason)
 
 juce::String systemReason()
 {
-    return std::strerror(errno);
+    return writeFailureReason(errno);
+}
+
+// Makes the folder and those above it that are missing: 0, or the error of the first that could not be made
+// (with the system's own number, which the framework's folder making does not keep).
+int makeFolder(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return 0;
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder)
+        if (const int error = makeFolder(parent); error != 0)
+            return error;
+    if (::mkdir(folder.getFullPathName().toRawUTF8(), 0777) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    return folder.isDirectory() ? 0 : ENOTDIR;
 }
 
 // ".<target's name>.tonverra-write-<16 random hex digits>.tmp", hidden beside the target.
@@ -87,9 +106,8 @@ enum class Placing
 bool writeAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
                      juce::String* whyNot, Placing placing)
 {
-    const auto folder = target.getParentDirectory();
-    if (const auto made = folder.createDirectory(); made.failed())
-        return fail(whyNot, made.getErrorMessage());
+    if (const int error = makeFolder(target.getParentDirectory()); error != 0)
+        return fail(whyNot, writeFailureReason(error));
 
     juce::MemoryOutputStream content;
     if (!write(content))
@@ -125,7 +143,7 @@ bool writeAtomically(const juce::File& target, const std::function<bool(juce::Ou
                 reason = systemReason();
         }
         else
-            reason = std::strerror(linkError);
+            reason = writeFailureReason(linkError);
     }
     if (reason.isNotEmpty() || placing == Placing::onlyWhereNoneIs)
         temporary.deleteFile();
@@ -144,6 +162,24 @@ bool createFileAtomically(const juce::File& target, const std::function<bool(juc
                           juce::String* whyNot)
 {
     return writeAtomically(target, write, whyNot, Placing::onlyWhereNoneIs);
+}
+
+juce::String whyFolderTakesNoFiles(const juce::File& folder)
+{
+    if (const int error = makeFolder(folder); error != 0)
+        return writeFailureReason(error);
+    juce::File temporary;
+    const int descriptor = createHeldTemporary(folder.getChildFile("write-check"), temporary);
+    if (descriptor < 0)
+        return systemReason();
+    // A page of the disk: a file system that is full to the last page refuses even a small save.
+    const std::vector<char> page(4096, 0);
+    juce::String reason;
+    if (!writeAllBytes(descriptor, page.data(), page.size()))
+        reason = systemReason();
+    temporary.deleteFile();
+    ::close(descriptor);
+    return reason;
 }
 
 void removeStaleTemporaryFiles(const juce::File& folder)

@@ -10,7 +10,7 @@
     is flushed to the disk and then renamed over the target in one step. The old file stays whole until
     the new one is complete, also across a power cut. False, with the target untouched and the temporary
     file removed, when write() answers false or writing, flushing or the rename fails; whyNot, when given,
-    then receives the system's reason ("No space left on device").
+    then receives the reason in the user's words (writeFailureReason: "no space left on the disk").
     Threading: any thread except the audio thread (file I/O). */
 bool replaceFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
                            juce::String* whyNot = nullptr);
@@ -23,6 +23,12 @@ bool replaceFileWithXml(const juce::File& target, const juce::XmlElement& docume
     kept and the new one is not written (false, whyNot "File exists"). */
 bool createFileAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
                           juce::String* whyNot = nullptr);
+
+/** Why no file can be written in the folder now, in the user's words (writeFailureReason), or "" when one
+    can: makes the folder when it is missing, then writes a page into a temporary file there (named and held
+    as above, so that a start clears it should the program end meanwhile) and removes it. A full disk and a
+    read-only folder are found; a disk with room for a page but not for a whole save is not. */
+juce::String whyFolderTakesNoFiles(const juce::File& folder);
 
 /** Removes the temporary files of replacements in the folder that were never finished (the program was
     ended between writing and renaming): only names of the form above, which carry a mark only this

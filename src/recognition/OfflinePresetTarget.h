@@ -29,7 +29,7 @@ public:
     void notifyControlChanged(int) override {}
     // Its manager is read-only: nothing is written, so nothing can fail to be.
     void schedulePresetWrites(int) override {}
-    void presetFileNotWritten(const juce::String&, const juce::File&) override {}
+    void presetFileNotWritten(const juce::String&, const juce::File&, const juce::String&) override {}
     // Kept for the tool to print: the recogniser's library writes to no stream of its own.
     void presetFileNote(const juce::String& line) override { notes.add(line); }
 

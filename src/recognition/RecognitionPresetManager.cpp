@@ -362,15 +362,17 @@ bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const R
 {
     const auto file = getPresetFile(folder, preset.name);
     const auto text = preset.toString();
-    if (replaceFileAtomically(file, [&](juce::OutputStream& out)
-                              { return out.writeText(text, false, false, nullptr); }))
+    juce::String whyNot;
+    if (replaceFileAtomically(
+            file, [&](juce::OutputStream& out) { return out.writeText(text, false, false, nullptr); },
+            &whyNot))
     {
         failingNames.erase(preset.name);
         return true;
     }
     // Told once, not at every write of a stream that keeps failing.
     if (failingNames.insert(preset.name).second)
-        owner.presetFileNotWritten(preset.name, file);
+        owner.presetFileNotWritten(preset.name, file, whyNot);
     return false;
 }
 

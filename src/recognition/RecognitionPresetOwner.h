@@ -46,8 +46,10 @@ public:
         request while an earlier one is still due changes nothing. */
     virtual void schedulePresetWrites(int delayMs) = 0;
 
-    /** A preset file could not be written; told once until a write of that preset succeeds again. */
-    virtual void presetFileNotWritten(const juce::String& name, const juce::File& file) = 0;
+    /** A preset file could not be written, for the reason in the user's words (whyNot); told once until a
+        write of that preset succeeds again. */
+    virtual void presetFileNotWritten(const juce::String& name, const juce::File& file,
+                                      const juce::String& whyNot) = 0;
 
     /** A preset file was left out or corrected while it was read: one line for the log, naming the file. */
     virtual void presetFileNote(const juce::String& line) = 0;

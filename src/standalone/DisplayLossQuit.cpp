@@ -10,14 +10,12 @@
 
 namespace
 {
-std::function<void()> saveWithoutDisplay; // used on the message thread only
+std::function<int()> saveWithoutDisplay; // used on the message thread only
 std::atomic<bool> lost{false};
 
 [[noreturn]] void saveAndEnd()
 {
-    if (saveWithoutDisplay)
-        saveWithoutDisplay();
-    _exit(0);
+    _exit(saveWithoutDisplay ? saveWithoutDisplay() : 0);
 }
 
 void reportLoss()
@@ -33,7 +31,7 @@ void reportLoss()
 }
 } // namespace
 
-DisplayLossQuit::DisplayLossQuit(std::function<void()> save)
+DisplayLossQuit::DisplayLossQuit(std::function<int()> save)
 {
     saveWithoutDisplay = std::move(save);
     setXConnectionLossHandler(reportLoss);

@@ -26,7 +26,7 @@ sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
 std::atomic<QuitWatchdog::Request> armedBy{QuitWatchdog::Request::quit};
 std::mutex saverLock;
-std::function<void()> currentSaver;
+std::function<int()> currentSaver;
 
 pid_t callingThread()
 {
@@ -42,11 +42,10 @@ std::mutex stillLock;
 std::uint64_t beatsSeen = 0;          // guarded by stillLock
 std::optional<TaskOwnTime> sinceBeat; // guarded by stillLock
 
-void runSaver()
+int runSaver()
 {
     const std::lock_guard<std::mutex> lock(saverLock);
-    if (currentSaver)
-        currentSaver();
+    return currentSaver ? currentSaver() : 0;
 }
 
 bool waitForArming()
@@ -79,13 +78,14 @@ void watch(int graceMs)
     // The save's limit is on the saver's own time: a save that only waits its turn on a busy machine is
     // slow, not held. Until the thread has said who it is it has not run, so none of its time has passed.
     std::atomic<bool> saved{false};
+    std::atomic<int> status{0};
     std::atomic<pid_t> saver{0};
     std::thread(
-        [&saved, &saver]
+        [&saved, &status, &saver]
         {
             SignalStack::prepareAndUseOnThisThread();
             saver = callingThread();
-            runSaver();
+            status = runSaver();
             saved = true;
         })
         .detach();
@@ -94,7 +94,7 @@ void watch(int graceMs)
     TaskOwnTime spent(saver.load());
     while (!saved && spent.elapsedMs() < saveLimitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    _exit(0);
+    _exit(saved ? status.load() : 0);
 }
 } // namespace
 
@@ -138,7 +138,7 @@ std::int64_t QuitWatchdog::millisecondsSinceBeat()
     return sinceBeat->elapsedMs();
 }
 
-void QuitWatchdog::setSaver(std::function<void()> saver)
+void QuitWatchdog::setSaver(std::function<int()> saver)
 {
     const std::lock_guard<std::mutex> lock(saverLock);
     currentSaver = std::move(saver);

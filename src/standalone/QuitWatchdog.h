@@ -40,8 +40,9 @@ void beat();
 /** How long the heartbeat has stood still, in milliseconds: timed from the first call after the beat,
     which the watchdog's thread makes within a tenth of a second. */
 std::int64_t millisecondsSinceBeat();
-/** What to save when the message thread stands still; cleared before what it saves goes away. */
-void setSaver(std::function<void()> saver);
+/** What to save when the message thread stands still; cleared before what it saves goes away. The saver
+    answers the exit status; a save cut at its limit ends the process with 0. */
+void setSaver(std::function<int()> saver);
 void clearSaver();
 
 /** The message loop's heartbeat: beats while the loop runs its timers. */

@@ -77,8 +77,9 @@ void SKApplication::initialise(const juce::String&)
             controller->saveWithoutPlugins(QuitWatchdog::firstRequest() == QuitWatchdog::Request::displayLost
                                                ? PluginRestoreGuard::Ending::displayLost
                                                : PluginRestoreGuard::Ending::quit);
+            return controller->endStatus();
         });
-    displayLossQuit = std::make_unique<DisplayLossQuit>([this] { saveWithoutDisplay(); });
+    displayLossQuit = std::make_unique<DisplayLossQuit>([this] { return saveWithoutDisplay(); });
     mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
 }
 
@@ -90,6 +91,9 @@ void SKApplication::shutdown()
     QuitWatchdog::beat();
     heartbeat.reset();
     mainWindow.reset();
+    // A quit that could not write a file is no success; standard error has said which.
+    if (controller != nullptr && controller->endStatus() != 0)
+        setApplicationReturnValue(controller->endStatus());
     reportRepeatedXErrors();
 }
 
@@ -99,15 +103,18 @@ void SKApplication::systemRequestedQuit()
     quit();
 }
 
-void SKApplication::saveWithoutDisplay()
+int SKApplication::saveWithoutDisplay()
 {
-    if (controller == nullptr || !controller->isInitialised())
-        return; // the quit's save is over
+    if (controller == nullptr)
+        return getApplicationReturnValue(); // the end's status, from the quit's save
+    if (!controller->isInitialised())
+        return controller->endStatus(); // the quit's save is over
     controller->log("The display is gone: saving what needs none, then ending");
     if (mainWindow != nullptr)
         mainWindow->storePosition();
     controller->saveAtEnd();
     controller->log("Exit End");
+    return controller->endStatus();
 }
 
 juce::String SKApplication::getNoDisplayMessage()

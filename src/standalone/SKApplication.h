@@ -41,7 +41,9 @@ protected:
 
 private:
     bool openDisplay();
-    void saveWithoutDisplay();
+    /** The display is gone: saves as a quit does and answers the exit status (TonverraInterface::endStatus).
+     */
+    int saveWithoutDisplay();
 
     const int editionKind = 10;
     // How long the message thread may stand still during a quit before the watchdog saves and ends the

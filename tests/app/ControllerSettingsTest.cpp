@@ -153,9 +153,10 @@ TEST(ControllerSettings, AStartRemovesWhatAnUnfinishedWriteLeft)
         EXPECT_TRUE(f.home.quorvane().getChildFile(name).existsAsFile()) << name;
 }
 
-// What the end of a run could not write is told at the next start, once, with the file, the system's
-// reason and what stood in the way (here a folder, so no advice about the disk): the end itself has no
-// window to tell it in. An end that wrote everything leaves nothing to tell.
+// What the end of a run could not write is said on standard error as it fails, one line a file, and told
+// at the next start, once, with the file, the reason and what stood in the way (here a folder, so no advice
+// about the disk): the end itself has no window to tell it in. Such an end is no success for the program's
+// exit status. An end that wrote everything leaves nothing to tell and ends with 0.
 TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
 {
     const struct
@@ -187,10 +188,28 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
                 block(project);
             if (c.settingsBlocked)
                 block(home.settingsFile());
+            StandardErrorCapture standardError;
             if (c.cut)
                 controller.saveWithoutPlugins(PluginRestoreGuard::Ending::quit);
             else
                 controller.shutdown();
+            const auto said = standardError.take();
+            juce::StringArray expectedLines;
+            if (c.projectBlocked)
+                expectedLines.add(
+                    "Tonverra could not save the project Default to " + project.getFullPathName() +
+                    " (a folder has that name), so the changes made to it in this run are lost.");
+            if (c.settingsBlocked)
+                expectedLines.add("Tonverra could not save its settings to " +
+                                  home.settingsFile().getFullPathName() +
+                                  " (a folder has that name), so the settings changed in this run are lost.");
+            // Only the program's own lines: a system library (ALSA's MIDI search) may write there meanwhile.
+            juce::StringArray saidLines;
+            for (const auto& line : juce::StringArray::fromLines(said))
+                if (line.startsWith("Tonverra"))
+                    saidLines.add(line);
+            EXPECT_EQ(saidLines, expectedLines) << said;
+            EXPECT_EQ(controller.endStatus(), expectedLines.isEmpty() ? 0 : 1);
             project.deleteRecursively();
             if (c.settingsBlocked)
                 home.settingsFile().deleteRecursively();
@@ -209,22 +228,23 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
         EXPECT_EQ(told.size(), (c.projectBlocked ? 1 : 0) + (c.settingsBlocked ? 1 : 0))
             << told.joinIntoString("\n");
         for (const auto& text : told)
-            EXPECT_TRUE(text.contains("(Is a directory)")) << text;
+            EXPECT_TRUE(text.contains("(a folder has that name)")) << text;
         if (c.projectBlocked)
         {
-            EXPECT_TRUE(told.contains("When Tonverra last ended, the project Default could not be saved to " +
-                                      project.getFullPathName() +
-                                      " (Is a directory), so the changes made to it in that run are lost. A "
-                                      "folder stands where the project file should be."))
+            EXPECT_TRUE(
+                told.contains("When Tonverra last ended, the project Default could not be saved to " +
+                              project.getFullPathName() +
+                              " (a folder has that name), so the changes made to it in that run are lost. A "
+                              "folder stands where the project file should be."))
                 << told.joinIntoString("\n");
         }
         if (c.settingsBlocked)
         {
-            EXPECT_TRUE(
-                told.contains("When Tonverra last ended, the settings could not be saved to " +
-                              home.settingsFile().getFullPathName() +
-                              " (Is a directory), so the settings changed in that run are lost. A folder "
-                              "stands where the settings file should be."))
+            EXPECT_TRUE(told.contains(
+                "When Tonverra last ended, the settings could not be saved to " +
+                home.settingsFile().getFullPathName() +
+                " (a folder has that name), so the settings changed in that run are lost. A folder "
+                "stands where the settings file should be."))
                 << told.joinIntoString("\n");
         }
         EXPECT_TRUE(toldAtStart().isEmpty()) << "told once";

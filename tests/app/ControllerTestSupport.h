@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 // Points HOME at a fresh temporary folder for the life of the object, so the settings file, the
 // log and the projects of a test land there; restores HOME and removes the folder afterwards.
@@ -130,3 +132,57 @@ inline void expectLinesInOrder(const juce::StringArray& lines, const juce::Strin
         at = found + 1;
     }
 }
+
+// What the process writes to standard error while the object lives goes into a file of its own instead.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        kept = dup(STDERR_FILENO);
+        FILE* file = std::tmpfile();
+        if (file != nullptr)
+        {
+            capture = dup(fileno(file));
+            std::fclose(file);
+            dup2(capture, STDERR_FILENO);
+        }
+    }
+    ~StandardErrorCapture()
+    {
+        restore();
+        if (capture >= 0)
+            close(capture);
+    }
+
+    /** Ends the capture and answers what was written meanwhile. */
+    juce::String take()
+    {
+        restore();
+        juce::MemoryBlock text;
+        char buffer[4096];
+        for (off_t at = 0;;)
+        {
+            const auto read = capture >= 0 ? pread(capture, buffer, sizeof(buffer), at) : -1;
+            if (read <= 0)
+                break;
+            text.append(buffer, (size_t)read);
+            at += read;
+        }
+        return text.toString();
+    }
+
+private:
+    void restore()
+    {
+        if (kept < 0)
+            return;
+        std::fflush(stderr);
+        dup2(kept, STDERR_FILENO);
+        close(kept);
+        kept = -1;
+    }
+
+    int kept = -1, capture = -1;
+};

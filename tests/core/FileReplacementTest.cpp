@@ -1,11 +1,16 @@
 #include "core/FileReplacement.h"
 
+#include "support/ScratchMount.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -182,5 +187,151 @@ TEST(CreateFileAtomically, WritesOnlyWhereNoFileIs)
     EXPECT_EQ(target.loadFileAsString(), "the user's");
     EXPECT_EQ(target.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
     folder.deleteRecursively();
+}
+
+// The program's limit on the size of a file it writes, lowered for as long as the object lives; the signal
+// that goes with a write past it is ignored meanwhile, so that the write fails as a full disk's does.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = previous;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousSignal)(int) = nullptr;
+};
+
+// The files a folder holds, hidden ones included.
+int filesIn(const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
+}
+
+const std::string bigContent(70000, 'n');
+
+bool writeBig(juce::OutputStream& out)
+{
+    return out.write(bigContent.data(), bigContent.size());
+}
+
+// A write that cannot be made says why in words the user reads, and leaves the old file whole with nothing
+// beside it; the check of a folder says the same before anything is written.
+TEST(FileReplacementFailures, AWriteThatCannotBeMadeSaysWhyAndKeepsTheOldFile)
+{
+    const struct
+    {
+        const char* what;
+        // Makes the situation in the folder; answers the file to write there.
+        std::function<juce::File(const juce::File&)> arrange;
+        const char* reason;
+        bool sizeLimited = false;
+    } cases[] = {
+        {"a folder has the file's name",
+         [](const juce::File& folder)
+         {
+             folder.getChildFile("Default.tnproject/kept").create();
+             return folder.getChildFile("Default.tnproject");
+         },
+         "a folder has that name"},
+        {"a file stands where its folder should be",
+         [](const juce::File& folder)
+         {
+             folder.getChildFile("TNProjects").replaceWithText("in the way");
+             return folder.getChildFile("TNProjects/Default.tnproject");
+         },
+         "a file stands where a folder should be"},
+        {"the program may write no file that large",
+         [](const juce::File& folder)
+         {
+             folder.getChildFile("Default.tnproject").replaceWithText("old");
+             return folder.getChildFile("Default.tnproject");
+         },
+         "the file would exceed the size limit set for the program", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::TemporaryFile folderName;
+        const auto folder = folderName.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        const auto target = c.arrange(folder);
+        const auto before = target.loadFileAsString();
+        const int filesBefore = filesIn(folder);
+
+        juce::String whyNot, whyNotInFolder;
+        bool written = false;
+        {
+            const auto limit = c.sizeLimited ? std::make_unique<FileSizeLimit>(1000) : nullptr;
+            written = replaceFileAtomically(target, writeBig, &whyNot);
+            whyNotInFolder = whyFolderTakesNoFiles(target.getParentDirectory());
+        }
+
+        EXPECT_FALSE(written);
+        EXPECT_EQ(whyNot, c.reason);
+        EXPECT_EQ(target.loadFileAsString(), before);
+        EXPECT_EQ(filesIn(folder), filesBefore) << "no temporary file is left";
+        // Only a folder that cannot be there, or a limit that no file passes, keeps every file out of it.
+        EXPECT_EQ(whyNotInFolder, juce::String(c.reason) == "a folder has that name" ? "" : c.reason);
+        folder.deleteRecursively();
+    }
+}
+
+// The two a user meets: a disk that is full to its last byte and a folder that is read-only. Each write
+// says so, the old file stays whole and nothing is left beside it; the folder's check finds both, before
+// anything is written. Where the test may not mount, it is skipped.
+TEST(FileReplacementFailures, AFullDiskAndAReadOnlyFolderAreToldInTheUsersWords)
+{
+    const struct
+    {
+        const char* what;
+        ScratchMount::Kind kind;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", ScratchMount::Kind::smallDisk, "no space left on the disk"},
+        {"a read-only folder", ScratchMount::Kind::readOnly, "the folder is read-only"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::TemporaryFile folderName;
+        const auto folder = folderName.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        const auto target = folder.getChildFile("Tonverra.settings");
+        ASSERT_TRUE(target.replaceWithText("old"));
+        {
+            ScratchMount mount(folder, c.kind, "256k");
+            if (!mount.isMounted())
+            {
+                folder.deleteRecursively();
+                GTEST_SKIP() << mount.why();
+            }
+            if (c.kind == ScratchMount::Kind::smallDisk)
+            {
+                ASSERT_TRUE(mount.fill());
+            }
+            const int filesBefore = filesIn(folder);
+
+            juce::String whyNot;
+            EXPECT_FALSE(replaceFileAtomically(target, writeBig, &whyNot));
+            EXPECT_EQ(whyNot, c.reason);
+            EXPECT_EQ(target.loadFileAsString(), "old");
+            EXPECT_EQ(whyFolderTakesNoFiles(folder), c.reason);
+            EXPECT_EQ(filesIn(folder), filesBefore) << "no temporary file is left";
+        }
+        EXPECT_EQ(whyFolderTakesNoFiles(folder), "") << "once the mount is gone";
+        folder.deleteRecursively();
+    }
 }
 } // namespace

@@ -116,7 +116,10 @@ public:
 
     // No message thread here: the tests flush the pending writes themselves.
     void schedulePresetWrites(int) override { ++scheduledWrites; }
-    void presetFileNotWritten(const juce::String&, const juce::File&) override { ++failedWrites; }
+    void presetFileNotWritten(const juce::String&, const juce::File&, const juce::String&) override
+    {
+        ++failedWrites;
+    }
     void presetFileNote(const juce::String& line) override
     {
         std::lock_guard<std::mutex> guard(mutex);

@@ -182,6 +182,7 @@ HeldQuit quitHeldWhileSaving(void (*save)(), int deadlineMs = 300000)
             {
                 save();
                 (void)!write(savedFd, "s", 1);
+                return 0;
             });
         QuitWatchdog::arm();
         for (;;)

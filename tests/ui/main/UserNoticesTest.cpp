@@ -1,6 +1,7 @@
 // Failures that the user must hear of are told in the window: what happened and where the file is.
 
 #include "app/SettingInfo.h"
+#include "support/ScratchMount.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/sections/ProjectManagerComponent.h"
@@ -120,7 +121,45 @@ TEST_F(UserNoticesTest, SavesThatFailAreToldWithWhereTheLastSavedFileIs)
     pumpUntil([&] { return messageContaining("could not be saved").isNotEmpty(); }, 2000);
     told = messageContaining("Electric Guitar, Default");
     EXPECT_TRUE(told.startsWith("Error: ")) << PanelServices::shownMessages().joinIntoString("\n");
-    EXPECT_TRUE(told.contains(setup.getFullPathName())) << told;
+    EXPECT_TRUE(told.contains(setup.getFullPathName() + " (a folder has that name)")) << told;
+}
+
+// A user folder that takes no file is told as the window shows, with why, before the user changes anything
+// that the run could not keep: here the folder is read-only or, where the test may not mount, a file
+// stands where a folder of its path should be.
+TEST_F(UserNoticesTest, AUserFolderThatTakesNoFileIsToldAsTheWindowShows)
+{
+    std::unique_ptr<ScratchMount> readOnly;
+    fixture = std::make_unique<ControllerFixture>(
+        TonverraInterface::Shell::standalone, 10,
+        [&readOnly](const TemporaryHome& home)
+        {
+            // A user of the program before: the project is there, so only the folder's notice shows.
+            const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+            project.getParentDirectory().createDirectory();
+            project.replaceWithText("<PROJECT/>");
+            readOnly = std::make_unique<ScratchMount>(home.quorvane(), ScratchMount::Kind::readOnly);
+            if (readOnly->isMounted())
+                return;
+            readOnly.reset();
+            home.quorvane().getParentDirectory().deleteRecursively();
+            home.quorvane().getParentDirectory().replaceWithText("not a folder");
+        });
+    fixture->start();
+    const juce::String reason =
+        readOnly != nullptr ? "the folder is read-only" : "a file stands where a folder should be";
+
+    auto main = showMain();
+    pumpFor(100);
+    const auto told = messageContaining("cannot write to");
+    EXPECT_TRUE(told.startsWith("Error: Tonverra cannot write to " +
+                                fixture->home.quorvane().getFullPathName() + " (" + reason +
+                                "), so the changes you make will not be kept"))
+        << PanelServices::shownMessages().joinIntoString("\n");
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*main, scale), scale > 1.0f ? "-2x" : "-1x");
+    main.reset();
+    fixture.reset();
 }
 } // namespace
 

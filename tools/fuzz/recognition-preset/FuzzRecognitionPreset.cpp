@@ -38,7 +38,7 @@ public:
     void setNoteSensitivity(int note, float value) override { recogniser.setNoteSensitivity(note, value); }
     void notifyControlChanged(int) override {}
     void schedulePresetWrites(int) override {} // a manager writes what waits when it ends
-    void presetFileNotWritten(const juce::String&, const juce::File&) override {}
+    void presetFileNotWritten(const juce::String&, const juce::File&, const juce::String&) override {}
     void presetFileNote(const juce::String&) override {}
 
     const juce::File userFolder = fuzzScratchFolder();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What the end of a run could not save, kept for the next start to tell once. It goes into the file
+// "unsavedatquit" of the user folder or, where that cannot be written (a full disk, a read-only folder), into
+// the user's runtime folder ($XDG_RUNTIME_DIR), under a name made from the user folder's path, so that only a
+// start with the same user folder tells it.
+//
+// Threading: any thread but the audio thread; the owner keeps the calls apart.
+class UnsavedAtEndNote
+{
+public:
+    explicit UnsavedAtEndNote(const juce::File& userFolder);
+
+    /** Replaces the note with the texts, one a line: in the user folder, else in the runtime folder. The
+        file written, or a nonexistent one when neither place took it; whyNot then holds why the user folder
+        did not (in the user's words). */
+    juce::File write(const juce::StringArray& texts, juce::String& whyNot) const;
+    /** The texts of every note found, and the notes go: a note that cannot be removed (its folder cannot be
+        written now) stays for a start that can, and is not told now, so that it is told once. */
+    juce::StringArray take() const;
+
+    juce::File inUserFolder() const;
+    /** Nonexistent when XDG_RUNTIME_DIR names no absolute path. */
+    juce::File inRuntimeFolder() const;
+
+private:
+    const juce::File userFolder;
+};

@@ -1,0 +1,202 @@
+// A user folder that takes no file (a full disk, a read-only folder, a file where a folder of its path
+// should be) is told where the user looks: in the window as the program starts, on standard error as its
+// end fails to save, and at the next start that can write, from wherever the end could note it.
+#include "ControllerTestSupport.h"
+
+#include "app/UnsavedAtEndNote.h"
+#include "support/ScratchMount.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+// The user's runtime folder (XDG_RUNTIME_DIR) is one of the test's own while the object lives.
+class TestRuntimeFolder
+{
+public:
+    TestRuntimeFolder()
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            previous = old;
+        folder.createDirectory();
+        setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TestRuntimeFolder()
+    {
+        if (previous.has_value())
+            setenv("XDG_RUNTIME_DIR", previous->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        folder.deleteRecursively();
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("tonverra-runtime-", "", false);
+
+private:
+    std::optional<std::string> previous;
+};
+
+// One way the user folder stops taking files, and how it takes them again.
+class Blocked
+{
+public:
+    virtual ~Blocked() = default;
+    /** False, with why, when this test process cannot make it. */
+    virtual bool block(const TemporaryHome& home, std::string& why) = 0;
+    virtual void unblock(const TemporaryHome& home) = 0;
+};
+
+// ~/.config is a file: the user folder cannot even be made.
+class FileInItsPath : public Blocked
+{
+public:
+    bool block(const TemporaryHome& home, std::string&) override
+    {
+        const auto config = home.quorvane().getParentDirectory();
+        return config.moveFileTo(aside(home)) && config.replaceWithText("not a folder");
+    }
+    void unblock(const TemporaryHome& home) override
+    {
+        const auto config = home.quorvane().getParentDirectory();
+        config.deleteFile();
+        aside(home).moveFileTo(config);
+    }
+
+private:
+    static juce::File aside(const TemporaryHome& home) { return home.folder.getChildFile("config-aside"); }
+};
+
+// A scratch mount over the user folder: a full disk, or the folder read-only.
+class Mounted : public Blocked
+{
+public:
+    explicit Mounted(ScratchMount::Kind mountKind) : kind(mountKind) {}
+    bool block(const TemporaryHome& home, std::string& why) override
+    {
+        mount = std::make_unique<ScratchMount>(home.quorvane(), kind);
+        why = mount->why();
+        return mount->isMounted() && (kind != ScratchMount::Kind::smallDisk || mount->fill());
+    }
+    void unblock(const TemporaryHome& home) override
+    {
+        if (kind == ScratchMount::Kind::smallDisk)
+            home.quorvane().getChildFile("filler").deleteFile(); // the space is back
+        else
+            mount.reset();
+    }
+
+private:
+    ScratchMount::Kind kind;
+    std::unique_ptr<ScratchMount> mount;
+};
+
+juce::StringArray noticeTexts(TonverraInterface& controller)
+{
+    juce::StringArray texts;
+    for (const auto& notice : controller.takeUserNotices())
+        texts.add(notice.text);
+    return texts;
+}
+
+juce::String containing(const juce::StringArray& texts, const juce::String& part)
+{
+    for (const auto& text : texts)
+        if (text.contains(part))
+            return text;
+    return {};
+}
+} // namespace
+
+// A run whose user folder takes no file is told so as it starts, says on standard error which files its
+// end could not save and why, ends with a failure's status, and leaves the project as the last run saved
+// it. Its note goes to the runtime folder, and the next start that can write tells it, once.
+TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextStart)
+{
+    const struct
+    {
+        const char* what;
+        std::function<std::unique_ptr<Blocked>()> make;
+        const char* reason;
+    } cases[] = {
+        {"a file where a folder of its path should be", [] { return std::make_unique<FileInItsPath>(); },
+         "a file stands where a folder should be"},
+        {"a full disk", [] { return std::make_unique<Mounted>(ScratchMount::Kind::smallDisk); },
+         "no space left on the disk"},
+        {"a read-only folder", [] { return std::make_unique<Mounted>(ScratchMount::Kind::readOnly); },
+         "the folder is read-only"},
+    };
+    juce::StringArray notMade;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+        const auto started = [](TonverraInterface& controller)
+        {
+            controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+            controller.initialise("Standalone", new FakeAudioSystem());
+        };
+        {
+            TonverraInterface earlier(10, "1.0.0", "Standalone");
+            started(earlier);
+            earlier.setProjectValue("polyphony", 1);
+        }
+        const auto savedBefore = project.loadFileAsString();
+        ASSERT_TRUE(savedBefore.contains("polyphony")) << savedBefore;
+
+        auto blocked = c.make();
+        std::string why;
+        if (!blocked->block(home, why))
+        {
+            notMade.add(juce::String(c.what) + ": " + why);
+            continue;
+        }
+        juce::String said;
+        {
+            TonverraInterface run(10, "1.0.0", "Standalone");
+            const auto atStart = noticeTexts(run);
+            EXPECT_EQ(
+                containing(atStart, "cannot write to"),
+                "Tonverra cannot write to " + home.quorvane().getFullPathName() + " (" + c.reason +
+                    "), so the changes you make will not be kept: settings, projects and plug-in states. "
+                    "Make room on the disk or make the folder writable before you quit, as Tonverra "
+                    "saves them when it quits.")
+                << atStart.joinIntoString("\n");
+            started(run);
+            run.setProjectValue("polyphony", 5);
+            StandardErrorCapture standardError;
+            run.shutdown();
+            said = standardError.take();
+            EXPECT_EQ(run.endStatus(), 1);
+        }
+        for (const auto& file : {"the project Default to " + project.getFullPathName(),
+                                 "its settings to " + home.settingsFile().getFullPathName()})
+            EXPECT_TRUE(said.contains("Tonverra could not save " + file + " (" + c.reason + ")")) << said;
+        EXPECT_FALSE(said.contains("could not note this")) << said;
+
+        blocked->unblock(home);
+        EXPECT_EQ(project.loadFileAsString(), savedBefore) << "the last saved project stays whole";
+        const auto nextStart = []
+        {
+            return noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
+        };
+        const auto told = nextStart();
+        EXPECT_TRUE(containing(told, "cannot write to").isEmpty()) << told.joinIntoString("\n");
+        EXPECT_EQ(
+            containing(told, "the project Default could not be saved"),
+            "When Tonverra last ended, the project Default could not be saved to " +
+                project.getFullPathName() + " (" + c.reason +
+                "), so the changes made to it in that run are lost. Check that its folder can be written "
+                "and the disk is not full.")
+            << told.joinIntoString("\n");
+        EXPECT_TRUE(containing(told, "the settings could not be saved").contains(c.reason))
+            << told.joinIntoString("\n");
+        EXPECT_TRUE(containing(nextStart(), "When Tonverra last ended").isEmpty()) << "told once";
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
+}

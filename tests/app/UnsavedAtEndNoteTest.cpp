@@ -1,0 +1,130 @@
+#include "app/UnsavedAtEndNote.h"
+
+#include "support/ScratchMount.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace
+{
+// XDG_RUNTIME_DIR names the folder (or nothing) for as long as the object lives.
+class RuntimeFolderVariable
+{
+public:
+    explicit RuntimeFolderVariable(const juce::File& folder)
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            previous = old;
+        if (folder == juce::File())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~RuntimeFolderVariable()
+    {
+        if (previous.has_value())
+            setenv("XDG_RUNTIME_DIR", previous->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    std::optional<std::string> previous;
+};
+
+// A temporary folder with a user folder and a runtime folder in it.
+struct NoteFolders
+{
+    NoteFolders() { user.getParentDirectory().getParentDirectory().createDirectory(); }
+    ~NoteFolders() { root.deleteRecursively(); }
+
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("tonverra-unsaved-", "", false);
+    juce::File user = root.getChildFile("home/.config/Quorvane");
+    juce::File runtime = root.getChildFile("run");
+};
+
+const juce::StringArray lost{"When Tonverra last ended, the project Default could not be saved.",
+                             "When Tonverra last ended, the settings could not be saved."};
+} // namespace
+
+// The note goes where it can be written: the user folder, else the runtime folder, else nowhere, with why
+// the user folder took none. The next start takes it from wherever it went, once.
+TEST(UnsavedAtEndNote, GoesWhereItCanBeWrittenAndIsTakenOnce)
+{
+    const struct
+    {
+        const char* what;
+        bool userFolderBlocked, runtimeFolderSet;
+        const char* writtenIn; // "user", "runtime" or "nowhere"
+    } cases[] = {
+        {"a user folder that takes files", false, true, "user"},
+        {"a user folder below a file", true, true, "runtime"},
+        {"no runtime folder either", true, false, "nowhere"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NoteFolders folders;
+        if (c.userFolderBlocked)
+            folders.user.getParentDirectory().replaceWithText("a file where a folder should be");
+        const RuntimeFolderVariable variable(c.runtimeFolderSet ? folders.runtime : juce::File());
+        const UnsavedAtEndNote note(folders.user);
+
+        juce::String whyNot;
+        const auto written = note.write(lost, whyNot);
+
+        const juce::String where = c.writtenIn;
+        EXPECT_EQ(written, where == "user"      ? note.inUserFolder()
+                           : where == "runtime" ? note.inRuntimeFolder()
+                                                : juce::File());
+        if (c.userFolderBlocked)
+        {
+            EXPECT_EQ(whyNot, "a file stands where a folder should be");
+        }
+        if (where == "runtime")
+        {
+            EXPECT_TRUE(written.isAChildOf(folders.runtime)) << written.getFullPathName();
+        }
+        EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), where == "nowhere" ? juce::StringArray() : lost);
+        EXPECT_TRUE(UnsavedAtEndNote(folders.user).take().isEmpty()) << "taken once";
+        EXPECT_FALSE(written.exists());
+    }
+}
+
+// The runtime folder is shared by every user folder of the user (another HOME, a test's): a start takes
+// only the note that its own user folder's end left.
+TEST(UnsavedAtEndNote, OnlyAStartWithTheSameUserFolderTakesItFromTheRuntimeFolder)
+{
+    NoteFolders folders;
+    const RuntimeFolderVariable variable(folders.runtime);
+    const auto other = folders.root.getChildFile("other/.config/Quorvane");
+    folders.user.getParentDirectory().replaceWithText("a file where a folder should be");
+    juce::String whyNot;
+    ASSERT_TRUE(UnsavedAtEndNote(folders.user).write(lost, whyNot).isAChildOf(folders.runtime));
+
+    EXPECT_TRUE(UnsavedAtEndNote(other).take().isEmpty());
+    EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), lost);
+}
+
+// A note the start cannot remove (its folder is read-only now) is not told, so that it is told once: by
+// the first start that can remove it.
+TEST(UnsavedAtEndNote, ANoteThatCannotBeRemovedWaitsForAStartThatCan)
+{
+    NoteFolders folders;
+    const RuntimeFolderVariable variable(folders.runtime);
+    juce::String whyNot;
+    ASSERT_EQ(UnsavedAtEndNote(folders.user).write(lost, whyNot),
+              UnsavedAtEndNote(folders.user).inUserFolder());
+    {
+        ScratchMount readOnly(folders.user, ScratchMount::Kind::readOnly);
+        if (!readOnly.isMounted())
+            GTEST_SKIP() << readOnly.why();
+        EXPECT_TRUE(UnsavedAtEndNote(folders.user).take().isEmpty());
+        EXPECT_TRUE(UnsavedAtEndNote(folders.user).inUserFolder().existsAsFile());
+    }
+    EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), lost);
+}
