@@ -1,5 +1,6 @@
 #include "app/UnsavedAtEndNote.h"
 
+#include "core/FallbackFolder.h"
 #include "core/FileReplacement.h"
 
 UnsavedAtEndNote::UnsavedAtEndNote(const juce::File& folder) : userFolder(folder) {}
@@ -11,12 +12,7 @@ juce::File UnsavedAtEndNote::inUserFolder() const
 
 juce::File UnsavedAtEndNote::inRuntimeFolder() const
 {
-    const auto runtime = juce::SystemStats::getEnvironmentVariable("XDG_RUNTIME_DIR", {});
-    if (!juce::File::isAbsolutePath(runtime))
-        return {};
-    const auto mark =
-        juce::String::toHexString(userFolder.getFullPathName().hashCode64()).paddedLeft('0', 16);
-    return juce::File(runtime).getChildFile("Quorvane").getChildFile("unsavedatquit-" + mark);
+    return FallbackFolder::of(userFolder).getChildFile("unsavedatquit");
 }
 
 juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String& whyNot) const
@@ -29,7 +25,7 @@ juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String&
     if (replaceFileAtomically(inUserFolder(), writeTexts, &whyNot))
         return inUserFolder();
     const auto fallback = inRuntimeFolder();
-    if (fallback != juce::File() && replaceFileAtomically(fallback, writeTexts))
+    if (FallbackFolder::make(fallback.getParentDirectory()) && replaceFileAtomically(fallback, writeTexts))
         return fallback;
     return {};
 }
@@ -39,7 +35,7 @@ juce::StringArray UnsavedAtEndNote::take() const
     juce::StringArray texts;
     for (const auto& note : {inUserFolder(), inRuntimeFolder()})
     {
-        if (note == juce::File() || !note.existsAsFile())
+        if (!note.existsAsFile())
             continue;
         const auto content = note.loadFileAsString();
         if (!note.deleteFile())

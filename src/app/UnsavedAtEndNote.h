@@ -4,8 +4,8 @@
 
 // What the end of a run could not save, kept for the next start to tell once. It goes into the file
 // "unsavedatquit" of the user folder or, where that cannot be written (a full disk, a read-only folder), into
-// the user's runtime folder ($XDG_RUNTIME_DIR), under a name made from the user folder's path, so that only a
-// start with the same user folder tells it.
+// the user folder's fallback folder in the user's runtime folder (see FallbackFolder), so that only a start
+// with the same user folder tells it.
 //
 // Threading: any thread but the audio thread; the owner keeps the calls apart.
 class UnsavedAtEndNote
@@ -22,7 +22,7 @@ public:
     juce::StringArray take() const;
 
     juce::File inUserFolder() const;
-    /** Nonexistent when XDG_RUNTIME_DIR names no absolute path. */
+    /** The note in the user folder's fallback folder. */
     juce::File inRuntimeFolder() const;
 
 private:

@@ -38,7 +38,11 @@ private:
 // A temporary folder with a user folder and a runtime folder in it.
 struct NoteFolders
 {
-    NoteFolders() { user.getParentDirectory().getParentDirectory().createDirectory(); }
+    NoteFolders()
+    {
+        user.getParentDirectory().getParentDirectory().createDirectory();
+        runtime.createDirectory();
+    }
     ~NoteFolders() { root.deleteRecursively(); }
 
     juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -51,19 +55,20 @@ const juce::StringArray lost{"When Tonverra last ended, the project Default coul
                              "When Tonverra last ended, the settings could not be saved."};
 } // namespace
 
-// The note goes where it can be written: the user folder, else the runtime folder, else nowhere, with why
-// the user folder took none. The next start takes it from wherever it went, once.
+// The note goes where it can be written: the user folder, else the fallback folder in the runtime folder
+// (a folder of the user's own in /tmp where none is named), with why the user folder took none. The next
+// start takes it from wherever it went, once.
 TEST(UnsavedAtEndNote, GoesWhereItCanBeWrittenAndIsTakenOnce)
 {
     const struct
     {
         const char* what;
         bool userFolderBlocked, runtimeFolderSet;
-        const char* writtenIn; // "user", "runtime" or "nowhere"
+        const char* writtenIn; // "user" or "runtime"
     } cases[] = {
         {"a user folder that takes files", false, true, "user"},
         {"a user folder below a file", true, true, "runtime"},
-        {"no runtime folder either", true, false, "nowhere"},
+        {"no runtime folder named", true, false, "runtime"},
     };
     for (const auto& c : cases)
     {
@@ -78,18 +83,16 @@ TEST(UnsavedAtEndNote, GoesWhereItCanBeWrittenAndIsTakenOnce)
         const auto written = note.write(lost, whyNot);
 
         const juce::String where = c.writtenIn;
-        EXPECT_EQ(written, where == "user"      ? note.inUserFolder()
-                           : where == "runtime" ? note.inRuntimeFolder()
-                                                : juce::File());
+        EXPECT_EQ(written, where == "user" ? note.inUserFolder() : note.inRuntimeFolder());
         if (c.userFolderBlocked)
         {
             EXPECT_EQ(whyNot, "a file stands where a folder should be");
         }
-        if (where == "runtime")
+        if (where == "runtime" && c.runtimeFolderSet)
         {
             EXPECT_TRUE(written.isAChildOf(folders.runtime)) << written.getFullPathName();
         }
-        EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), where == "nowhere" ? juce::StringArray() : lost);
+        EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), lost);
         EXPECT_TRUE(UnsavedAtEndNote(folders.user).take().isEmpty()) << "taken once";
         EXPECT_FALSE(written.exists());
     }
