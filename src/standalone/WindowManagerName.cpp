@@ -2,14 +2,13 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "standalone/WindowManagerName.h"
+#include "standalone/PeerXWindow.h"
 
 #include <cstring>
 
 void setWindowManagerName(juce::ComponentPeer& peer, const juce::String& title)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    const auto window = (::Window)(juce::pointer_sized_uint)peer.getNativeHandle();
+    const auto [display, window] = peerXWindowOf(peer);
     if (display == nullptr || window == 0)
         return;
     const juce::XWindowSystemUtilities::ScopedXLock lock;

@@ -2,12 +2,11 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "standalone/WindowPlacement.h"
+#include "standalone/PeerXWindow.h"
 
 void keepPlaceWhenFirstShown(juce::ComponentPeer& peer)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    const auto window = (::Window)(juce::pointer_sized_uint)peer.getNativeHandle();
+    const auto [display, window] = peerXWindowOf(peer);
     if (display == nullptr || window == 0)
         return;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
