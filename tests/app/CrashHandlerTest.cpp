@@ -7,6 +7,7 @@
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/OfflineAudioDevice.h"
+#include "support/StackOverflow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -200,19 +201,6 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
     }
 }
 
-volatile int never = -1; // read at each level, so that nothing ends the recursion
-
-// Recurses until the thread's stack is gone, each frame written through so that none steps over a guard page.
-__attribute__((noinline)) int overflow(int depth)
-{
-    volatile char frame[2048];
-    for (int i = 0; i < (int)sizeof(frame); i += 256)
-        frame[i] = (char)depth;
-    if (depth == never)
-        return 0;
-    return overflow(depth + 1) + frame[depth % 2048];
-}
-
 // Runs in the child: a thread overflows its stack; the whole crash report (the crash record's look-up, the
 // thread line, the backtrace) runs on the thread's signal stack, which was filled with a mark beforehand,
 // and then writes how much of it the report and the kernel's signal frame took. The signal stack is ours
@@ -262,7 +250,7 @@ void overflowAndMeasure(const juce::File& report, size_t signalStackSize)
             []
             {
                 sigaltstack(&stack, nullptr);
-                overflow(0);
+                overflowTheStack();
             })
             .join();
     }

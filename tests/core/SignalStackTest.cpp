@@ -1,4 +1,5 @@
 #include "core/SignalStack.h"
+#include "support/StackOverflow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@
 
 namespace
 {
-volatile int never = -1;
-
-// Recurses until the thread's stack is gone.
-__attribute__((noinline)) int overflow(int depth)
-{
-    volatile char frame[2048];
-    for (int i = 0; i < (int)sizeof(frame); i += 256)
-        frame[i] = (char)depth;
-    if (depth == never)
-        return 0;
-    return overflow(depth + 1) + frame[depth % 2048];
-}
-
 // Runs in the child: a thread that took a signal stack overflows its own; the handler says so and ends.
 void overflowOnAThread()
 {
@@ -42,7 +30,7 @@ void overflowOnAThread()
         []
         {
             SignalStack::prepareAndUseOnThisThread();
-            overflow(0);
+            overflowTheStack();
         })
         .join();
     _exit(3);

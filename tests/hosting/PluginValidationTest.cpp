@@ -2,6 +2,7 @@
 #include "ValidationTestSupport.h"
 #include "hosting/TNCustomScanner.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "support/FolderContents.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -65,18 +66,8 @@ struct UserFolder
         folder.getChildFile("user.txt").replaceWithText("the user's own\n");
     }
 
-    // Every file and folder below the folder, with the bytes of each file.
-    static std::map<std::string, std::string> contents(const juce::File& folder)
-    {
-        std::map<std::string, std::string> found;
-        for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
-                                                       juce::File::FollowSymlinks::no))
-            found[entry.getRelativePathFrom(folder).toStdString()] =
-                entry.isDirectory() ? "(folder)" : entry.loadFileAsString().toStdString();
-        return found;
-    }
-    std::map<std::string, std::string> contents() const { return contents(folder); }
-    std::map<std::string, std::string> temporaryContents() const { return contents(temporary); }
+    std::map<std::string, std::string> contents() const { return folderContents(folder); }
+    std::map<std::string, std::string> temporaryContents() const { return folderContents(temporary); }
 
     ScratchFolder scratch;
     const juce::File folder, temporary;

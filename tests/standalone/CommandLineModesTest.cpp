@@ -3,6 +3,7 @@
 // user's folder; every other command line is a normal start, which without a display says so.
 #include "ProgramProcess.h"
 #include "UniqueTemporaryFolder.h"
+#include "support/FolderContents.h"
 #include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,17 +48,6 @@ struct TemporaryHome
 
     juce::File folder;
 };
-
-// Every file and folder below the folder, with the bytes of each file.
-std::map<std::string, std::string> contentsOf(const juce::File& folder)
-{
-    std::map<std::string, std::string> found;
-    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
-                                                   juce::File::FollowSymlinks::no))
-        found[entry.getRelativePathFrom(folder).toStdString()] =
-            entry.isDirectory() ? "(folder)" : entry.loadFileAsString().toStdString();
-    return found;
-}
 
 juce::Array<juce::PluginDescription> readKnownPlugins(const juce::File& file)
 {
@@ -215,7 +205,7 @@ TEST(CommandLineModes, ProbeLeavesTheUsersFolderAsItWas)
     settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
                              "  <VALUE name=\"eula-plugin\" val=\"1.0.0\"/>\n</PROPERTIES>\n");
     home.folder.getChildFile("user.txt").replaceWithText("the user's own\n");
-    const auto before = contentsOf(home.folder);
+    const auto before = folderContents(home.folder);
 
     auto environment = home.headless();
     environment["XDG_CONFIG_HOME"] = home.folder.getChildFile(".config").getFullPathName().toStdString();
@@ -233,8 +223,8 @@ TEST(CommandLineModes, ProbeLeavesTheUsersFolderAsItWas)
         EXPECT_EQ(run.out, std::string("2"));
         EXPECT_EQ(readKnownPlugins(result).size(), 1);
         result.deleteFile();
-        EXPECT_EQ(contentsOf(home.folder), before);
-        EXPECT_TRUE(contentsOf(temporary).empty());
+        EXPECT_EQ(folderContents(home.folder), before);
+        EXPECT_TRUE(folderContents(temporary).empty());
     }
     temporary.deleteRecursively();
 }

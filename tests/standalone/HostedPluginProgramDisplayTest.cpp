@@ -221,6 +221,22 @@ private:
     std::vector<juce::File> mounted;
     bool ready = false;
 };
+
+// Waits until the plug-in has written the file that says it was resumed, then asks the program to quit
+// (SIGTERM) and waits for its end; a program still running then is killed.
+::testing::AssertionResult quitOnceResumed(ProgramProcess& program, ProgramHome& home,
+                                           const juce::File& resumed)
+{
+    for (int i = 0; i < 600 && !resumed.exists(); ++i)
+        juce::Thread::sleep(50);
+    if (!resumed.exists())
+        return ::testing::AssertionFailure() << "the plug-in was never resumed\n" << home.log();
+    kill(program.getProcessId(), SIGTERM);
+    if (program.waitForEnd(60000))
+        return ::testing::AssertionSuccess();
+    program.kill();
+    return ::testing::AssertionFailure() << "the program did not end\n" << home.log();
+}
 } // namespace
 
 // A plug-in whose code crashes the program ends one run, whatever thread runs that code and whenever: in
@@ -839,14 +855,7 @@ TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNob
             const int logged = home.log().length();
             ProgramProcess program;
             ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
-            for (int i = 0; i < 600 && !resumed.exists(); ++i)
-                juce::Thread::sleep(50);
-            ASSERT_TRUE(resumed.exists()) << home.log();
-            kill(program.getProcessId(), SIGTERM);
-            const bool ended = program.waitForEnd(60000);
-            if (!ended)
-                program.kill();
-            ASSERT_TRUE(ended) << home.log();
+            ASSERT_TRUE(quitOnceResumed(program, home, resumed));
             const auto log = home.log().substring(logged);
             EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
             EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
@@ -885,14 +894,7 @@ TEST(HostedPluginProgramDisplay, ACrashAfterAQuitThatCouldNotSaveEverythingSaysS
 
     ProgramProcess program;
     ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
-    for (int i = 0; i < 600 && !resumed.exists(); ++i)
-        juce::Thread::sleep(50);
-    ASSERT_TRUE(resumed.exists()) << home.log();
-    kill(program.getProcessId(), SIGTERM);
-    const bool ended = program.waitForEnd(60000);
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << home.log();
+    ASSERT_TRUE(quitOnceResumed(program, home, resumed));
     const auto log = home.log();
     EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
     EXPECT_TRUE(log.contains("the settings could not be saved")) << log;

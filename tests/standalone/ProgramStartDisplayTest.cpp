@@ -6,7 +6,7 @@
 #include "UniqueTemporaryFolder.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
-#include "support/PrivateDisplay.h"
+#include "support/PrivateDisplayTest.h"
 
 #include <csignal>
 #include <memory>
@@ -19,24 +19,9 @@ juce::String settingOf(const juce::XmlElement& settings, const juce::String& key
     return value != nullptr ? value->getStringAttribute("val") : juce::String("<missing>");
 }
 
-class ProgramStartDisplay : public GuiTest
+class ProgramStartDisplay : public PrivateDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        if (jack_test::findOnPath("Xvfb") == juce::File())
-            GTEST_SKIP() << "Xvfb is not installed";
-        screen = std::make_unique<PrivateDisplay>();
-        ASSERT_TRUE(screen->getName().isNotEmpty()) << "no virtual display could be started";
-        driver = std::make_unique<DisplayDriver>(screen->getName());
-        ASSERT_TRUE(driver->isOpen());
-    }
-    void TearDown() override
-    {
-        driver.reset();
-        screen.reset();
-    }
-
     // The program's environment: a temporary HOME, the private display, and no JACK server started.
     ProgramProcess::Environment environmentFor(const juce::File& home) const
     {
@@ -45,9 +30,6 @@ protected:
         environment["JACK_NO_START_SERVER"] = "1";
         return environment;
     }
-
-    std::unique_ptr<PrivateDisplay> screen;
-    std::unique_ptr<DisplayDriver> driver;
 };
 } // namespace
 

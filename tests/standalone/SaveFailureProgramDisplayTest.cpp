@@ -6,7 +6,7 @@
 
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
-#include "support/PrivateDisplay.h"
+#include "support/PrivateDisplayTest.h"
 #include "support/ScratchMount.h"
 
 #include <csignal>
@@ -14,27 +14,7 @@
 
 namespace
 {
-class SaveFailureProgramDisplay : public GuiTest
-{
-protected:
-    void SetUp() override
-    {
-        if (jack_test::findOnPath("Xvfb") == juce::File())
-            GTEST_SKIP() << "Xvfb is not installed";
-        screen = std::make_unique<PrivateDisplay>();
-        ASSERT_TRUE(screen->getName().isNotEmpty()) << "no virtual display could be started";
-        driver = std::make_unique<DisplayDriver>(screen->getName());
-        ASSERT_TRUE(driver->isOpen());
-    }
-    void TearDown() override
-    {
-        driver.reset();
-        screen.reset();
-    }
-
-    std::unique_ptr<PrivateDisplay> screen;
-    std::unique_ptr<DisplayDriver> driver;
-};
+using SaveFailureProgramDisplay = PrivateDisplayTest;
 } // namespace
 
 // The instrument takes back "OLD-STATE" as the program starts and hands over "NEW-STATE" at the quit: a

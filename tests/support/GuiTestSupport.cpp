@@ -1,5 +1,6 @@
 #include "support/GuiTestSupport.h"
 #include "support/TestPaths.h"
+#include "ui/toolkit/TNLabel.h"
 
 #include <cmath>
 
@@ -129,4 +130,12 @@ double contrast(juce::Colour a, juce::Colour b)
     };
     const double la = luminance(a), lb = luminance(b);
     return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+
+bool comboShowsWholeText(juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<TNLabel*>(child))
+            return label->showsWholeText();
+    return false;
 }

@@ -2,8 +2,8 @@
 // section shows it as left out, and choosing it loads it again.
 
 #include "app/SettingsFile.h"
-#include "support/TestPaths.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "support/TestPaths.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/main/SimpleControlComponent.h"
@@ -41,15 +41,6 @@ protected:
             });
         controller().setProjectValue("instrumentplugin64", leftOut);
         fixture->start(true);
-    }
-
-    // The list's text fits its box whole (squeezed as far as the box lets it), without the ellipsis.
-    static bool showsWhole(juce::ComboBox& box)
-    {
-        for (auto* child : box.getChildren())
-            if (auto* label = dynamic_cast<TNLabel*>(child))
-                return label->showsWholeText();
-        return false;
     }
 };
 
@@ -141,7 +132,8 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 ASSERT_NE(list, nullptr);
                 EXPECT_EQ(list->getText(), "Left out: " + name);
                 EXPECT_FALSE(show->isVisible());
-                EXPECT_TRUE(showsWhole(*list->comboBox)) << list->getWidth() << " px for " << list->getText();
+                EXPECT_TRUE(comboShowsWholeText(*list->comboBox))
+                    << list->getWidth() << " px for " << list->getText();
                 // Beside the row's label, which stays whole, and within the section.
                 EXPECT_GE(list->getX(), label->getRight());
                 auto* rowLabel = dynamic_cast<TNLabel*>(label);

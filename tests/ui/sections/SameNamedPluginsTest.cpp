@@ -62,14 +62,6 @@ protected:
         fixture->start(true);
     }
 
-    static bool showsWhole(juce::ComboBox& box)
-    {
-        for (auto* child : box.getChildren())
-            if (auto* label = dynamic_cast<TNLabel*>(child))
-                return label->showsWholeText();
-        return false;
-    }
-
     static juce::StringArray itemsOf(TNList& list)
     {
         juce::StringArray texts;
@@ -132,7 +124,8 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), notFound);
-            EXPECT_TRUE(showsWhole(*list->comboBox)) << list->getWidth() << " px for " << list->getText();
+            EXPECT_TRUE(comboShowsWholeText(*list->comboBox))
+                << list->getWidth() << " px for " << list->getText();
             const auto items = itemsOf(*list);
             for (const auto& variant : variants)
                 EXPECT_TRUE(items.contains(variant)) << variant << " in " << items.joinIntoString(", ");
@@ -168,7 +161,7 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             list->setSelectedItemIndex(items.indexOf(longest), true);
             ASSERT_NE(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), longest);
-            EXPECT_TRUE(showsWhole(*list->comboBox)) << list->getText();
+            EXPECT_TRUE(comboShowsWholeText(*list->comboBox)) << list->getText();
             for (float scale : {1.0f, 2.0f})
                 writeSnapshot(snapshot(*section, scale),
                               "-" + where + "-chosen-" + juce::String((int)scale) + "x");
