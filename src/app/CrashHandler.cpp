@@ -159,6 +159,7 @@ void CrashHandler::uninstall()
             sigaction(handledSignals[i], &previous[i], nullptr);
     }
     reportFunction = nullptr;
+    EmergencyStack::release();
 }
 
 void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)

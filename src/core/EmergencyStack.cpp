@@ -50,8 +50,12 @@ long systemCall(long number, long first = 0, long second = 0)
     return result;
 }
 
-constexpr size_t guardSize = 4096, stackSize = 64 * 1024;
-alignas(guardSize) char area[guardSize + stackSize];
+constexpr size_t stackSize = 64 * 1024;
+
+// The mapping: a guard page, then the stack. Mapped, not static storage: a leak checker that scans the
+// program's data would fault on a guard page there.
+std::atomic<char*> mapping{nullptr};
+size_t guardSize = 0; // written before mapping is, read after
 
 // The kernel's id of the thread on the stack, 0 while nobody is.
 std::atomic<long> holder{0};
@@ -59,10 +63,26 @@ std::atomic<long> holder{0};
 
 void EmergencyStack::prepare()
 {
-    // The stack grows down: an overflow of the report faults on the guard page rather than write over the
-    // data that lies below.
-    if (::sysconf(_SC_PAGESIZE) == (long)guardSize)
-        ::mprotect(area, guardSize, PROT_NONE);
+    if (mapping.load() != nullptr)
+        return;
+    guardSize = (size_t)::sysconf(_SC_PAGESIZE);
+    void* memory = ::mmap(nullptr, guardSize + stackSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    // The stack grows down: an overflow of the report faults on the guard page rather than write over
+    // what lies below.
+    ::mprotect(memory, guardSize, PROT_NONE);
+    mapping.store(static_cast<char*>(memory));
+}
+
+void EmergencyStack::release()
+{
+    // A report running on it meanwhile keeps it: that process is ending.
+    if (holder.load() != 0)
+        return;
+    if (char* memory = mapping.exchange(nullptr))
+        ::munmap(memory, guardSize + stackSize);
 }
 
 void EmergencyStack::runWithRoom(void (*function)(void*), void* argument)
@@ -73,8 +93,9 @@ void EmergencyStack::runWithRoom(void (*function)(void*), void* argument)
                          (current.ss_flags & SS_ONSTACK) != 0 &&
                          (size_t)(&here - static_cast<const char*>(current.ss_sp)) < neededRoom;
     const long self = systemCall(SYS_gettid);
+    char* const memory = mapping.load();
     // A crash inside a report on this stack runs where it is.
-    if (!cramped || holder.load() == self)
+    if (!cramped || memory == nullptr || holder.load() == self)
     {
         function(argument);
         return;
@@ -85,6 +106,6 @@ void EmergencyStack::runWithRoom(void (*function)(void*), void* argument)
         expected = 0;
         systemCall(SYS_sched_yield);
     }
-    tnCallOnStack(function, argument, area + sizeof(area));
+    tnCallOnStack(function, argument, memory + guardSize + stackSize);
     holder.store(0);
 }
