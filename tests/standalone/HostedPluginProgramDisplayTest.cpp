@@ -98,13 +98,13 @@ void crashOnAProgramThread(ProgramProcess& program, const ProgramHome& home)
     EXPECT_TRUE(home.log().contains("Crash:")) << home.log();
 }
 
-// A quit asked for by SIGTERM ends the program as usual.
-void expectQuitEndsWell(ProgramProcess& program)
+// A quit asked for by SIGTERM ends the program as usual: with 0, or with 1 where its save could not write.
+void expectQuitEndsWell(ProgramProcess& program, int exitCode = 0)
 {
     kill(program.getProcessId(), SIGTERM);
     ASSERT_TRUE(program.waitForEnd(30000));
     EXPECT_FALSE(program.endedBySignal());
-    EXPECT_EQ(program.getExitCode(), 0);
+    EXPECT_EQ(program.getExitCode(), exitCode);
 }
 
 // The two starts after a crashing one: each runs up and quits well, then check gets what it logged and
@@ -126,7 +126,7 @@ void expectNextStarts(const ProgramHome& home,
 
 // Starts the program once and gives a plug-in time to crash it: true when it did (the program ended by a
 // signal or with an error), false when it ran up and its quit ended well. log receives what the start logged.
-bool crashedAtStart(const ProgramHome& home, juce::String& log)
+bool crashedAtStart(const ProgramHome& home, juce::String& log, int quitExitCode = 0)
 {
     const int logged = home.log().length();
     ProgramProcess program;
@@ -135,7 +135,7 @@ bool crashedAtStart(const ProgramHome& home, juce::String& log)
         juce::Thread::sleep(2500); // time for a crash 1.5 s after the plug-in's restore
     bool crashed = false;
     if (program.isRunning())
-        expectQuitEndsWell(program);
+        expectQuitEndsWell(program, quitExitCode);
     else
     {
         EXPECT_TRUE(program.waitForEnd(10000));
@@ -770,7 +770,7 @@ TEST(HostedPluginProgramDisplay, WhileTheUserFolderCannotBeWrittenACrashingPlugi
             int crashes = 0;
             juce::String log;
             for (int start = 1; start <= 4; ++start)
-                crashes += crashedAtStart(home, log) ? 1 : 0;
+                crashes += crashedAtStart(home, log, 1) ? 1 : 0; // a quit that cannot save ends with 1
             EXPECT_EQ(crashes, plugin.crashes) << home.log();
             EXPECT_TRUE(log.contains("Left out instrument: " + juce::String(plugin.name) + " (VST)")) << log;
             EXPECT_EQ(home.projectValue("instrumentplugin64"), juce::String(plugin.name) + " (VST)");
@@ -874,7 +874,8 @@ TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNob
 }
 
 // The same crash after a quit whose save could not keep everything (the user folder is read-only): the log
-// says so instead of promising that nothing is lost, and the program still ends with 0.
+// says so instead of promising that nothing is lost, and the program ends with 1, as every quit that could
+// not save does, not by the crash.
 TEST(HostedPluginProgramDisplay, ACrashAfterAQuitThatCouldNotSaveEverythingSaysSo)
 {
     if (!hasDisplay())
@@ -896,7 +897,7 @@ TEST(HostedPluginProgramDisplay, ACrashAfterAQuitThatCouldNotSaveEverythingSaysS
     ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
     ASSERT_TRUE(quitOnceResumed(program, home, resumed));
     const auto log = home.log();
-    EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
+    EXPECT_EQ(program.describeEnd(), "exit code 1") << log; // for the save, not for the crash
     EXPECT_TRUE(log.contains("the settings could not be saved")) << log;
     EXPECT_TRUE(
         log.contains("Crash after the quit had saved what it could (the errors above say what it could "
