@@ -5,6 +5,7 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/TestPaths.h"
 #include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/LayoutLooks.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/main/SimpleControlComponent.h"
 #include "ui/main/SimpleSection.h"
@@ -88,17 +89,8 @@ const juce::String longestName = "Extended Polyphonic Multi-Sampler x48 DirectOu
 // report. "Show" is not there while the slot is empty.
 TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
 {
-    const struct
-    {
-        TonverraInterface::Shell shell;
-        int layout, width, height;
-        const char* name;
-    } flavours[] = {
-        {TonverraInterface::Shell::standalone, 1, 960, 690, "standalone"},
-        {TonverraInterface::Shell::plugin, 2, 960, 562, "plugin"},
-    };
     ASSERT_EQ(longestName.length(), 64);
-    for (const auto& flavour : flavours)
+    for (const auto& flavour : {standaloneFlavour, pluginFlavour})
         for (const auto& name : {juce::String("TN H2 Harmonic Strings"),
                                  juce::String("Multi-Sampler x48 DirectOut"), longestName})
             for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})

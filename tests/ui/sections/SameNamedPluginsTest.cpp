@@ -5,6 +5,7 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/TestPaths.h"
 #include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/LayoutLooks.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/main/SimpleControlComponent.h"
 #include "ui/main/SimpleSection.h"
@@ -89,16 +90,7 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
                                 "TN Twin, Right (VST)"}
             : juce::StringArray{"TN Twin (VST)"};
 
-    const struct
-    {
-        TonverraInterface::Shell shell;
-        int layout, width, height;
-        const char* name;
-    } flavours[] = {
-        {TonverraInterface::Shell::standalone, 1, 960, 690, "standalone"},
-        {TonverraInterface::Shell::plugin, 2, 960, 562, "plugin"},
-    };
-    for (const auto& flavour : flavours)
+    for (const auto& flavour : {standaloneFlavour, pluginFlavour})
         for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})
         {
             const bool essentials = mode == MainComponent::essentialMode;
