@@ -15,6 +15,7 @@
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
 #include "support/IgnoredXErrors.h"
+#include "support/OutsideLibrariesKept.h"
 #include "support/PrivateDisplay.h"
 #include "support/ProgramWindowFinder.h"
 #include "support/XImageCopy.h"
@@ -70,20 +71,6 @@ void expectTheGivenDesktopScale()
         DesktopScales::settle();
         expectTheGivenDesktopScale();
     }));
-
-// Pixman makes its implementation records as it loads and keeps them only in its own statics. The LSP
-// plug-ins bring it in with their library and take it away again when that is unloaded, which leaves the
-// records behind. Loaded here, before any plug-in, and never unloaded, it keeps them reachable.
-[[maybe_unused]] void* const pixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NODELETE);
-
-#ifdef __SANITIZE_ADDRESS__
-// Mesa's GLX loads its DRI driver for each X connection that draws with OpenGL (the DPF and LSP editors'
-// own) and unloads it when the connection closes, which leaves what the driver keeps in its statics to the
-// leak check, with no name. Every driver of Debian's Mesa is one file under many names: loaded here and
-// kept, it keeps its statics. Loading it costs each test a fraction of a second, so only the leak check does.
-[[maybe_unused]] void* const mesaDriver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-#endif
 } // namespace
 
 // The processor time this process used, in seconds.

@@ -22,6 +22,14 @@ namespace
 {
 const juce::MemoryBlock slowState("OLD-STATE", 9);
 
+// AddressSanitizer gives every thread a signal stack as it starts: there the overflow of a plug-in's own
+// thread is reported, and blamed on the plug-in at once, as where the plug-in gave the thread a stack.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool everyThreadHasASignalStack = true;
+#else
+constexpr bool everyThreadHasASignalStack = false;
+#endif
+
 // A home with the slow-chunk instrument chosen; its trace file records each state call.
 struct SlowChunkHome : ProgramHome
 {
@@ -651,6 +659,8 @@ TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameEndAfterTwoStarts)
     };
     for (const auto& plugin : plugins)
     {
+        if (everyThreadHasASignalStack && juce::String(plugin.fixture) == "fx_overflow")
+            continue; // reported and blamed there, as APluginCrashingInItsCodeIsLeftOutUntilChosenAgain shows
         SCOPED_TRACE(plugin.fixture);
         const juce::String instrument = juce::String(plugin.name) + " (VST)";
         ProgramHome home(plugin.fixture, plugin.name, juce::MemoryBlock(plugin.state, 4));
@@ -754,7 +764,7 @@ TEST(HostedPluginProgramDisplay, WhileTheUserFolderCannotBeWrittenACrashingPlugi
         int crashes;
     } plugins[] = {
         {"fx_badchunk", "TN Bad Chunk", "BAD!", 1},
-        {"fx_overflow", "TN Overflow", "THRD", 2},
+        {"fx_overflow", "TN Overflow", "THRD", everyThreadHasASignalStack ? 1 : 2},
     };
     for (const auto kind : {UnwritableUserFolder::Kind::full, UnwritableUserFolder::Kind::readOnly})
         for (const auto& plugin : plugins)

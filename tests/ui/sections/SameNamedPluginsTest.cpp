@@ -3,6 +3,7 @@
 
 #include "app/SettingsFile.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "support/OutsideLibrariesKept.h"
 #include "support/TestPaths.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/LayoutLooks.h"
