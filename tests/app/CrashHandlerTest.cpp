@@ -188,7 +188,9 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.line);
+        if (c.crash == Crash::stackOverflowOnAPluginThreadWith4KiBSignalStack && !aReportFitsA4KiBSignalStack)
+            continue;
+        SCOPED_TRACE(::testing::Message() << c.line << " (case " << (int)c.crash << ")");
         const juce::TemporaryFile report;
         EXPECT_EXIT(crashAs(report.getFile(), c.crash), endedByTheCrash, "");
         const auto line = report.getFile().loadFileAsString();

@@ -3,6 +3,7 @@
 #include "ProgramHome.h"
 
 #include "support/JackTestServer.h"
+#include "support/StackOverflow.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,8 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInItsCodeIsLeftOutUntilChosenAga
     for (const auto& plugin : plugins)
     {
         SCOPED_TRACE(juce::String(plugin.fixture) + " with the state " + plugin.state);
+        if (juce::String(plugin.state) == "TH4K" && !aReportFitsA4KiBSignalStack)
+            continue;
         if (plugin.plays && !server.exists())
         {
             ADD_FAILURE() << "no JACK server to play on";

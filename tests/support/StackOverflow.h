@@ -12,3 +12,12 @@ __attribute__((noinline)) inline int overflowTheStack(int depth = 0)
         return 0;
     return overflowTheStack(depth + 1) + frame[depth % 2048];
 }
+
+// ThreadSanitizer's own signal handler runs first, on the thread's signal stack, and needs more room than a
+// signal stack of 4 KiB leaves below the kernel's frame: in that build no handler of ours can report an
+// overflow on such a thread.
+#ifdef __SANITIZE_THREAD__
+constexpr bool aReportFitsA4KiBSignalStack = false;
+#else
+constexpr bool aReportFitsA4KiBSignalStack = true;
+#endif
