@@ -31,9 +31,15 @@ int installCount = 0;
 // The program's own code (or, in the plug-in, the library's), to tell a thread it started.
 LibraryCode ownCode;
 
+// Set once the framework's message manager is about to go, with the message thread it had.
+std::atomic<bool> frameworkGoing{false};
+std::atomic<juce::Thread::ThreadID> lastMessageThread{nullptr};
+
 // Reads the framework's note of the message thread without its lock, which the crashing thread may hold.
 bool isMessageThread()
 {
+    if (frameworkGoing.load())
+        return lastMessageThread.load() == juce::Thread::getCurrentThreadId();
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
@@ -128,6 +134,7 @@ void CrashHandler::install(ReportFunction report)
     reportFunction = report;
     if (installCount++ > 0)
         return;
+    frameworkGoing = false; // a plug-in's library that starts the framework again, after its last end
 
     // backtrace() loads its unwinder on first use, which is not safe inside a signal handler.
     void* frames[2];
@@ -160,6 +167,12 @@ void CrashHandler::uninstall()
     }
     reportFunction = nullptr;
     EmergencyStack::release();
+}
+
+void CrashHandler::frameworkEnding()
+{
+    lastMessageThread = juce::Thread::getCurrentThreadId();
+    frameworkGoing = true;
 }
 
 void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)

@@ -19,6 +19,11 @@ void install(ReportFunction report);
     installed, so an unloaded plug-in leaves no handler pointing into it. */
 void uninstall();
 
+/** The framework's message manager is about to be deleted (the program's or the library's end): from now
+    on a report tells the message thread by the id the calling thread has, without asking the framework,
+    which a crash on another thread meanwhile would read as it goes. Message thread only. */
+void frameworkEnding();
+
 /** Writes a line naming the calling thread by what it is (the message thread, the audio thread, a
     thread a hosted plug-in started, a worker of ours or a thread of a system library; and the plug-in
     whose code it runs), with its id and its name, to the file descriptor in one write, after heading

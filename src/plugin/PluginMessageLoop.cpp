@@ -1,5 +1,6 @@
 #include "plugin/PluginMessageLoop.h"
 
+#include "app/CrashHandler.h"
 #include "app/update/TextDownload.h"
 #include "core/SignalStack.h"
 #include "plugin/FrameworkDisplay.h"
@@ -199,6 +200,7 @@ void PluginMessageLoop::leave()
     stopOwnThread();
     becomeMessageThread();
     FrameworkDisplay::close();
+    CrashHandler::frameworkEnding();
     juce::shutdownJuce_GUI();
     // Outside the loop's lock: this asks the dynamic loader.
     if (FrameworkDisplay::mayReportLater())

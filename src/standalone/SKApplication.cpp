@@ -1,5 +1,6 @@
 #include "standalone/SKApplication.h"
 
+#include "app/CrashHandler.h"
 #include "app/TonverraInterface.h"
 #include "core/FrameworkLogger.h"
 #include "core/ProductInfo.h"
@@ -95,6 +96,7 @@ void SKApplication::shutdown()
     if (controller != nullptr && controller->endStatus() != 0)
         setApplicationReturnValue(controller->endStatus());
     reportRepeatedXErrors();
+    CrashHandler::frameworkEnding();
 }
 
 void SKApplication::systemRequestedQuit()
