@@ -25,9 +25,9 @@ juce::String makingPrefix()
     return "newrun" + getWordSizeDigits() + "-";
 }
 
-juce::File stampFile(const juce::File& folder)
+juce::String stampName()
 {
-    return folder.getChildFile("cleanend" + getWordSizeDigits());
+    return "cleanend" + getWordSizeDigits();
 }
 
 juce::String readAll(int descriptor)
@@ -51,14 +51,14 @@ juce::String readAll(int descriptor)
 class Turn
 {
 public:
-    explicit Turn(const juce::Array<juce::File>& folders)
+    explicit Turn(const OpenFolder (&folders)[2])
     {
         for (const auto& folder : folders)
         {
-            const auto path = folder.getChildFile("runs" + getWordSizeDigits() + ".lock").getFullPathName();
-            int descriptor = ::open(path.toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            const auto name = "runs" + getWordSizeDigits() + ".lock";
+            int descriptor = folder.open(name, O_RDONLY | O_CREAT);
             if (descriptor < 0)
-                descriptor = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC); // a read-only folder
+                descriptor = folder.open(name, O_RDONLY); // a read-only folder
             if (descriptor < 0)
                 continue;
             int waited = 0;
@@ -84,20 +84,19 @@ private:
 // The content of a mark whose run ended without its end's save, which is removed. None for a mark held
 // by a run under way, one removed meanwhile (its run ended cleanly, or another start took it), and one
 // that cannot be removed (which would be counted again at every start).
-std::optional<juce::String> take(const juce::File& mark)
+std::optional<juce::String> take(const OpenFolder& folder, const juce::String& name)
 {
-    const auto path = mark.getFullPathName();
-    const int found = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int found = folder.open(name, O_RDONLY);
     if (found < 0)
         return std::nullopt;
     std::optional<juce::String> content;
     struct stat opened = {}, named = {};
     if (::flock(found, LOCK_EX | LOCK_NB) == 0 && ::fstat(found, &opened) == 0 && opened.st_nlink > 0 &&
-        ::lstat(path.toRawUTF8(), &named) == 0 && named.st_ino == opened.st_ino &&
-        named.st_dev == opened.st_dev)
+        ::fstatat(folder.get(), name.toRawUTF8(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
     {
         const auto text = readAll(found);
-        if (::unlink(path.toRawUTF8()) == 0)
+        if (folder.remove(name))
             content = text;
     }
     ::close(found);
@@ -106,31 +105,20 @@ std::optional<juce::String> take(const juce::File& mark)
 
 // A mark being made whose maker is gone (it ended before its mark was renamed into place); the process
 // named in it is asked only once the file is unheld, so a mark still being made is never removed.
-void removeIfStale(const juce::File& making)
+void removeIfStale(const OpenFolder& folder, const juce::String& name)
 {
-    const auto path = making.getFullPathName();
-    const int found = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int found = folder.open(name, O_RDONLY);
     if (found < 0)
         return;
-    const auto pid = making.getFileName().fromFirstOccurrenceOf(makingPrefix(), false, false).getIntValue();
+    const auto pid = name.fromFirstOccurrenceOf(makingPrefix(), false, false).getIntValue();
     if (::flock(found, LOCK_EX | LOCK_NB) == 0 && pid > 0 && ::kill((pid_t)pid, 0) != 0 && errno == ESRCH)
-        ::unlink(path.toRawUTF8());
+        folder.remove(name);
     ::close(found);
-}
-
-// Nothing of the program's is a folder of a mark's name; an empty one is removed, anything in one is not
-// the program's to remove.
-bool removeIfFolder(const juce::File& entry)
-{
-    if (!entry.isDirectory())
-        return false;
-    ::rmdir(entry.getFullPathName().toRawUTF8());
-    return true;
 }
 } // namespace
 
 RunMarker::RunMarker(const juce::File& userFolder, const juce::File& fallbackFolder)
-    : folders({userFolder, fallbackFolder})
+    : places{userFolder, fallbackFolder}
 {
 }
 
@@ -141,9 +129,18 @@ RunMarker::~RunMarker()
         ::close(descriptor);
 }
 
+void RunMarker::findFolders()
+{
+    if (!folders[0].isOpen())
+        folders[0] = OpenFolder::at(places[0]);
+    if (!folders[1].isOpen())
+        folders[1] = FallbackFolder::open(places[1], FallbackFolder::Opening::findOnly);
+}
+
 juce::StringArray RunMarker::begin(bool lastEndBlamed)
 {
-    folders[0].createDirectory();
+    places[0].createDirectory();
+    findFolders();
     const Turn turn(folders);
     auto row = takeUncleanEnds();
     // A crash blamed on a plug-in left that one out: whatever came before, the cause is known.
@@ -157,9 +154,12 @@ juce::StringArray RunMarker::begin(bool lastEndBlamed)
         leaveOut = row.plugins;
         row = {};
     }
-    for (const auto& folder : folders)
-        if ((folder == folders[0] || FallbackFolder::make(folder)) && mark(folder, row))
-            break;
+    if (!mark(0, row))
+    {
+        if (!folders[1].isOpen())
+            folders[1] = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);
+        mark(1, row);
+    }
     return leaveOut;
 }
 
@@ -169,19 +169,23 @@ RunMarker::Row RunMarker::takeUncleanEnds()
     const auto stamp = cleanEndStamp();
     for (const auto& folder : folders)
     {
-        for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        for (const auto& name : folder.names())
         {
-            const auto name = entry.getFileName();
             if (!name.startsWith(markPrefix()) && !name.startsWith(makingPrefix()))
                 continue;
-            if (removeIfFolder(entry))
-                continue;
-            if (name.startsWith(makingPrefix()))
+            // Nothing of the program's is a folder of a mark's name; an empty one is removed, anything in
+            // one is not the program's to remove.
+            if (folder.hasFolder(name))
             {
-                removeIfStale(entry);
+                folder.removeEmptyFolder(name);
                 continue;
             }
-            const auto content = take(entry);
+            if (name.startsWith(makingPrefix()))
+            {
+                removeIfStale(folder, name);
+                continue;
+            }
+            const auto content = take(folder, name);
             if (!content)
                 continue;
             // The unclean ends before its run, the last clean end its start saw, the plug-ins of those
@@ -200,13 +204,13 @@ RunMarker::Row RunMarker::takeUncleanEnds()
     return row;
 }
 
-bool RunMarker::mark(const juce::File& folder, const Row& before)
+bool RunMarker::mark(int index, const Row& before)
 {
+    const auto& folder = folders[index];
     const auto name = juce::String((int)::getpid()) + "-" +
                       juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
-    const auto making = folder.getChildFile(makingPrefix() + name);
-    const auto path = making.getFullPathName();
-    const int made = ::open(path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const auto making = makingPrefix() + name;
+    const int made = folder.open(making, O_RDWR | O_CREAT | O_EXCL);
     if (made < 0)
         return false;
     juce::String text;
@@ -215,16 +219,17 @@ bool RunMarker::mark(const juce::File& folder, const Row& before)
         text << plugin << "\n";
     for (const auto& plugin : loaded)
         text << plugin << "\n";
-    const auto target = folder.getChildFile(markPrefix() + name);
+    const auto target = markPrefix() + name;
     if (::flock(made, LOCK_EX) != 0 || !writeAllBytes(made, text.toRawUTF8(), text.getNumBytesAsUTF8()) ||
-        ::rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        ::renameat(folder.get(), making.toRawUTF8(), folder.get(), target.toRawUTF8()) != 0)
     {
-        ::unlink(path.toRawUTF8());
+        folder.remove(making);
         ::close(made);
         return false;
     }
     descriptor = made;
-    markFile = target;
+    markFolder = index;
+    markFile = places[index].getChildFile(target);
     return true;
 }
 
@@ -245,11 +250,12 @@ void RunMarker::end()
     if (ended)
         return;
     ended = true;
+    findFolders(); // a fallback folder another run made meanwhile holds marks too
     const Turn turn(folders);
     // Removed while held, so that a start that waited for it finds it gone.
     if (descriptor >= 0)
     {
-        ::unlink(markFile.getFullPathName().toRawUTF8());
+        folders[markFolder].remove(markFile.getFileName());
         ::close(descriptor);
         descriptor = -1;
     }
@@ -258,23 +264,16 @@ void RunMarker::end()
     takeUncleanEnds();
     const auto stamp = juce::String((int)::getpid()) + "-" +
                        juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
-    for (const auto& folder : folders)
-        if (folder.isDirectory())
-        {
-            const auto path = stampFile(folder).getFullPathName();
-            const int written = ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (written >= 0)
-            {
-                writeAllBytes(written, stamp.toRawUTF8(), stamp.getNumBytesAsUTF8());
-                ::close(written);
-            }
-        }
+    // Where the user folder takes no stamp, the fallback folder does.
+    if (!folders[0].replace(stampName(), stamp) && !folders[1].isOpen())
+        folders[1] = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);
+    folders[1].replace(stampName(), stamp);
 }
 
 juce::String RunMarker::cleanEndStamp() const
 {
     juce::StringArray stamps;
     for (const auto& folder : folders)
-        stamps.add(stampFile(folder).loadFileAsString().trim());
+        stamps.add(folder.read(stampName()).value_or(juce::String()).trim());
     return stamps.joinIntoString("|");
 }

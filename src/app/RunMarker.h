@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OpenFolder.h"
+
 #include <juce_core/juce_core.h>
 
 // The standalone program's mark of a run under way, and the net it spreads under crashes that nothing can
@@ -16,7 +18,7 @@
 // only and only if it could be removed, so that no start counts one that ended cleanly meanwhile or that
 // another start took. A mark is made under another name and renamed into place once locked. Marks live in
 // the user folder or, where that cannot be written (a full disk, a read-only folder), in the fallback
-// folder (FallbackFolder); starts read both.
+// folder (FallbackFolder); starts read both. Each folder is opened once and its files are reached through it.
 //
 // Threading: message thread, except end, which may run on the thread that cuts a quit; the owner keeps
 // them apart.
@@ -45,13 +47,18 @@ private:
         int inARow = 0;
         juce::StringArray plugins;
     };
+    /** Opens the folders not open yet that are there (the fallback folder only where it is the user's own).
+     */
+    void findFolders();
     Row takeUncleanEnds();
-    bool mark(const juce::File& folder, const Row& before);
+    bool mark(int folder, const Row& before);
     /** The tokens the last clean ends left in the folders; a mark keeps the one its start saw. */
     juce::String cleanEndStamp() const;
 
-    const juce::Array<juce::File> folders; // the user folder, then the fallback folder
+    const juce::File places[2]; // the user folder, then the fallback folder
+    OpenFolder folders[2];      // the same, once opened
     int descriptor = -1;
+    int markFolder = 0; // which of them holds this run's mark
     juce::File markFile;
     juce::StringArray loaded; // the hosted plug-ins this run loaded
     bool ended = false;

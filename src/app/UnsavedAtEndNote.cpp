@@ -25,7 +25,9 @@ juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String&
     if (replaceFileAtomically(inUserFolder(), writeTexts, &whyNot))
         return inUserFolder();
     const auto fallback = inRuntimeFolder();
-    if (FallbackFolder::make(fallback.getParentDirectory()) && replaceFileAtomically(fallback, writeTexts))
+    const auto folder =
+        FallbackFolder::open(fallback.getParentDirectory(), FallbackFolder::Opening::makeWhereMissing);
+    if (folder.replace(fallback.getFileName(), texts.joinIntoString("\n") + "\n"))
         return fallback;
     return {};
 }

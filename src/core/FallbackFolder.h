@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OpenFolder.h"
+
 #include <juce_core/juce_core.h>
 
 // Where the standalone program keeps what must be written even when the user folder cannot be (a full
@@ -8,15 +10,28 @@
 // one for each user folder, so that runs on other user folders never count as this one's. It lasts as
 // long as the user's session, which is as long as those records are needed.
 //
-// Threading: any thread except the audio thread (file I/O).
+// The name in /tmp is one anyone can predict and take first. So the folder is used only once it is opened
+// and found, with the one above it, to be a folder of the user's own (no link, no file) that no other user
+// can write in, the folder itself also closed to their reading; every file in it is then reached through
+// that opened folder (OpenFolder). Anything else at either place is never read, written or removed from.
+//
+// Threading: any thread except the audio thread (file I/O); open(parent, folder) also in a signal handler.
 namespace FallbackFolder
 {
 /** The fallback folder of the user folder; nothing is made. */
 juce::File of(const juce::File& userFolder);
 
-/** Makes the folder and the one above it where they are missing, readable by the user only; false when
-    either cannot be made or is not the user's own folder (a name in /tmp anyone could take first). */
-bool make(const juce::File& folder);
-/** The same for a folder and the one above it given as paths; async-signal-safe. */
-bool make(const char* parent, const char* folder);
+enum class Opening
+{
+    findOnly,        // a missing folder is not made (it holds nothing to read)
+    makeWhereMissing // it, and the one above it, are made readable by the user only where missing
+};
+
+/** The folder, open where it can be had; whyNot, when given, then receives why not in the user's words
+    (empty for a folder that is only missing and not made). */
+OpenFolder open(const juce::File& folder, Opening opening, juce::String* whyNot = nullptr);
+
+/** The same for the folder of that name in the one above it (a path), made where missing: the open
+    folder's descriptor, or -1. Async-signal-safe. */
+int open(const char* parent, const char* name);
 } // namespace FallbackFolder

@@ -3,7 +3,6 @@
 #include "core/AudioThreads.h"
 #include "core/FallbackFolder.h"
 #include "core/FaultAddress.h"
-#include "core/FileReplacement.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/PluginLibraryCode.h"
@@ -32,8 +31,8 @@ const char* const doingWords[] = {"restoring", "playing", "called", "ownthread"}
 // What the crash handler reads: plain memory, each field filled before it is announced. The records' paths
 // are set once a guard is made; the hand-over under way is set before its thread is (0 while there is none).
 char recordPath[4096];
-char fallbackRecordPath[4096];
-char fallbackParentPath[4096], fallbackFolderPath[4096];
+char recordName[64];
+char fallbackParentPath[4096], fallbackFolderName[1024];
 std::atomic<bool> hasRecordPath{false};
 char handOverIdentifier[1024];
 std::atomic<long> handOverThread{0};
@@ -57,12 +56,12 @@ juce::File inFolder(const juce::File& folder, const juce::String& name)
     return folder == juce::File() ? juce::File() : folder.getChildFile(name);
 }
 
-// Each blamed plug-in's identifier, then what it was doing; false when any of it could not be written.
-// Async-signal-safe.
-bool writeRecord(const char* path, const char* const* identifiers, const PluginRestoreGuard::Doing* doings,
-                 int numBlamed)
+// Each blamed plug-in's identifier, then what it was doing, into the file opened with the flags at the path
+// (relative to the folder at); false when any of it could not be written. Async-signal-safe.
+bool writeRecord(int at, const char* path, int flags, const char* const* identifiers,
+                 const PluginRestoreGuard::Doing* doings, int numBlamed)
 {
-    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = ::openat(at, path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (descriptor < 0)
         return false;
     bool written = true;
@@ -91,7 +90,7 @@ PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::f
     : settings(globalSettings), write(std::move(writeSettings)),
       crashRecord(recordFolder.getChildFile("restorecrash" + getWordSizeDigits())),
       fallbackRecord(inFolder(fallbackFolder, crashRecord.getFileName())),
-      fallbackList(inFolder(fallbackFolder, key("leftoutplugins")))
+      fallbackList(inFolder(fallbackFolder, key("leftoutplugins"))), fallbackPlace(fallbackFolder)
 {
     // A list in the fallback folder was written because the settings could not be: it is the newer one.
     leftOut.addTokens(fallbackList.existsAsFile() ? fallbackList.loadFileAsString()
@@ -101,10 +100,10 @@ PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::f
     // The guards of a process keep their record in one user folder; the last one made says where.
     hasRecordPath.store(false);
     copyInto(recordPath, sizeof(recordPath), crashRecord.getFullPathName());
-    copyInto(fallbackRecordPath, sizeof(fallbackRecordPath), fallbackRecord.getFullPathName());
+    copyInto(recordName, sizeof(recordName), crashRecord.getFileName());
     copyInto(fallbackParentPath, sizeof(fallbackParentPath),
              fallbackFolder.getParentDirectory().getFullPathName());
-    copyInto(fallbackFolderPath, sizeof(fallbackFolderPath), fallbackFolder.getFullPathName());
+    copyInto(fallbackFolderName, sizeof(fallbackFolderName), fallbackFolder.getFileName());
     hasRecordPath.store(true);
 }
 
@@ -189,16 +188,14 @@ bool PluginRestoreGuard::keepLeftOut()
 
 bool PluginRestoreGuard::writeFallbackList() const
 {
-    if (fallbackList == juce::File() || !FallbackFolder::make(fallbackList.getParentDirectory()))
+    if (fallbackPlace == juce::File())
         return false;
     // Also an empty list: it stands for the settings on disk, which still name what was let in.
-    return replaceFileAtomically(fallbackList,
-                                 [this](juce::OutputStream& out)
-                                 {
-                                     for (const auto& identifier : leftOut)
-                                         out << identifier << "\n";
-                                     return true;
-                                 });
+    juce::String list;
+    for (const auto& identifier : leftOut)
+        list << identifier << "\n";
+    const auto folder = FallbackFolder::open(fallbackPlace, FallbackFolder::Opening::makeWhereMissing);
+    return folder.replace(fallbackList.getFileName(), list);
 }
 
 void PluginRestoreGuard::hosting(const juce::String& identifier, const void* pluginCode)
@@ -293,10 +290,17 @@ void PluginRestoreGuard::recordFatalSignal()
         return;
     // Where the user folder takes no record (a full disk takes the file but not its lines), the fallback
     // folder does.
-    if (!writeRecord(recordPath, identifiers, doings, numBlamed) && fallbackRecordPath[0] != 0)
+    if (!writeRecord(AT_FDCWD, recordPath, O_TRUNC, identifiers, doings, numBlamed) &&
+        fallbackFolderName[0] != 0)
     {
         ::unlink(recordPath);
-        if (FallbackFolder::make(fallbackParentPath, fallbackFolderPath))
-            writeRecord(fallbackRecordPath, identifiers, doings, numBlamed);
+        // A new file in the fallback folder, never one that was there (nor through a link).
+        const int folder = FallbackFolder::open(fallbackParentPath, fallbackFolderName);
+        if (folder >= 0)
+        {
+            ::unlinkat(folder, recordName, 0);
+            writeRecord(folder, recordName, O_EXCL | O_NOFOLLOW, identifiers, doings, numBlamed);
+            ::close(folder);
+        }
     }
 }

@@ -102,6 +102,7 @@ private:
     juce::PropertySet& settings;
     std::function<bool()> write;
     const juce::File crashRecord, fallbackRecord, fallbackList;
+    const juce::File fallbackPlace; // the fallback folder, none where there is no fallback
     juce::StringArray leftOut;
     std::mutex underwayLock;
     juce::String underway;

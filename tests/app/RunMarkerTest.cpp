@@ -1,5 +1,7 @@
 #include "app/RunMarker.h"
 
+#include "support/AnotherUsersFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -264,4 +266,66 @@ TEST(RunMarker, AStartRemovesWhatNoRunWillTake)
     EXPECT_TRUE(fullFolder.getChildFile("kept").existsAsFile());
     EXPECT_TRUE(other.existsAsFile());
     close(making);
+}
+
+// The fallback folder's place is one anyone can take first. Where another user made the folder (or the one
+// above it too), or put a link there, with links named like the run marks' files leading out, a run that
+// starts and ends cleanly writes, makes and truncates nothing the links lead to, whether its user folder
+// takes files or not. With no folder of its own to mark it, the run goes unmarked.
+TEST(RunMarker, NothingIsWrittenThroughAFallbackFolderThatIsNotTheUsersOwn)
+{
+    juce::StringArray notMade;
+    for (const auto taken : {AnotherUsersFolder::Taken::folderAndTheOneAbove,
+                             AnotherUsersFolder::Taken::folder, AnotherUsersFolder::Taken::folderIsALink})
+        for (const bool userFolderWritable : {true, false})
+        {
+            SCOPED_TRACE(juce::String((int)taken) +
+                         (userFolderWritable ? "" : ", the user folder unwritable"));
+            Folders folders;
+            const AnotherUsersFolder other(folders.fallback, folders.top.getChildFile("victim"), taken);
+            if (!other.isMade())
+            {
+                notMade.add(other.why());
+                continue;
+            }
+            if (!userFolderWritable)
+            {
+                folders.user = folders.top.getChildFile("blocked").getChildFile("Quorvane");
+                ASSERT_TRUE(folders.top.getChildFile("blocked").replaceWithText("in the way"));
+            }
+            MarkedRun run(folders.user, folders.fallback, false, {"Synth"});
+            EXPECT_EQ(run.isMarked, userFolderWritable);
+            EXPECT_TRUE(run.endCleanly());
+            EXPECT_TRUE(other.victimsUntouched());
+        }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
+}
+
+// Marks and a stamp another user put in a folder of theirs at the fallback folder's place, made to read as
+// a row of unclean ends that loaded their plug-in: a start neither counts them nor leaves anything out,
+// and removes none of them.
+TEST(RunMarker, MarksInAFallbackFolderThatIsNotTheUsersOwnAreNeitherCountedNorRemoved)
+{
+    juce::StringArray notMade;
+    for (const auto taken :
+         {AnotherUsersFolder::Taken::folderAndTheOneAbove, AnotherUsersFolder::Taken::folder})
+    {
+        SCOPED_TRACE((int)taken);
+        Folders folders;
+        const AnotherUsersFolder other(folders.fallback, folders.top.getChildFile("victim"), taken);
+        if (!other.isMade())
+        {
+            notMade.add(other.why());
+            continue;
+        }
+        ASSERT_TRUE(other.plant("cleanend64", "theirs"));
+        ASSERT_TRUE(other.plant("running64-1-dead1", "5\n|theirs\n0\nTheir Synth\n"));
+        MarkedRun run(folders.user, folders.fallback, false, {});
+        EXPECT_TRUE(run.isMarked);
+        EXPECT_EQ(run.leftOut, "");
+        EXPECT_TRUE(other.holds("running64-1-dead1"));
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
 }

@@ -1,0 +1,153 @@
+#include "core/OpenFolder.h"
+
+#include "core/SignalSafeWrite.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool isKind(int folder, const juce::String& name, mode_t kind)
+{
+    struct stat status = {};
+    return ::fstatat(folder, name.toRawUTF8(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (status.st_mode & S_IFMT) == kind;
+}
+
+// Hidden beside the file, with a mark only this program's writers put in a name (see FileReplacement).
+juce::String temporaryName(const juce::String& name)
+{
+    char hex[17];
+    std::snprintf(hex, sizeof(hex), "%016llx",
+                  (unsigned long long)juce::Random::getSystemRandom().nextInt64());
+    return "." + name + ".tonverra-write-" + hex + ".tmp";
+}
+} // namespace
+
+OpenFolder OpenFolder::at(const juce::File& folder)
+{
+    return OpenFolder(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : descriptor(other.descriptor)
+{
+    other.descriptor = -1;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = other.descriptor;
+        other.descriptor = -1;
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+int OpenFolder::open(const juce::String& name, int flags, mode_t mode) const
+{
+    if (descriptor < 0)
+    {
+        errno = EBADF;
+        return -1;
+    }
+    return ::openat(descriptor, name.toRawUTF8(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+std::optional<juce::String> OpenFolder::read(const juce::String& name) const
+{
+    // Non-blocking: a pipe of that name never holds the start up.
+    const int file = open(name, O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return std::nullopt;
+    struct stat status = {};
+    std::optional<juce::String> text;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode))
+    {
+        juce::MemoryOutputStream content;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(file, buffer, sizeof(buffer))) != 0;)
+        {
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                break;
+            content.write(buffer, (size_t)count);
+        }
+        text = content.toString();
+    }
+    ::close(file);
+    return text;
+}
+
+bool OpenFolder::replace(const juce::String& name, const juce::String& text) const
+{
+    const auto temporary = temporaryName(name);
+    const int file = open(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    if (file < 0)
+        return false;
+    const bool written =
+        writeAllBytes(file, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync(file) == 0;
+    const bool closed = ::close(file) == 0;
+    if (written && closed && ::renameat(descriptor, temporary.toRawUTF8(), descriptor, name.toRawUTF8()) == 0)
+        return true;
+    remove(temporary);
+    return false;
+}
+
+bool OpenFolder::remove(const juce::String& name) const
+{
+    return descriptor >= 0 && ::unlinkat(descriptor, name.toRawUTF8(), 0) == 0;
+}
+
+void OpenFolder::removeEmptyFolder(const juce::String& name) const
+{
+    if (descriptor >= 0)
+        ::unlinkat(descriptor, name.toRawUTF8(), AT_REMOVEDIR);
+}
+
+bool OpenFolder::hasFile(const juce::String& name) const
+{
+    return isKind(descriptor, name, S_IFREG);
+}
+
+bool OpenFolder::hasFolder(const juce::String& name) const
+{
+    return isKind(descriptor, name, S_IFDIR);
+}
+
+juce::StringArray OpenFolder::names() const
+{
+    juce::StringArray found;
+    // A copy of the descriptor: the listing closes what it was given.
+    const int copy = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (listing == nullptr)
+    {
+        if (copy >= 0)
+            ::close(copy);
+        return found;
+    }
+    // The copy shares the position of the original: read from the start.
+    ::rewinddir(listing);
+    while (const auto* entry = ::readdir(listing))
+    {
+        const juce::String entryName = juce::String::fromUTF8(entry->d_name);
+        if (entryName != "." && entryName != "..")
+            found.add(entryName);
+    }
+    ::closedir(listing);
+    return found;
+}
