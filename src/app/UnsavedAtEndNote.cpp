@@ -35,15 +35,20 @@ juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String&
 juce::StringArray UnsavedAtEndNote::take() const
 {
     juce::StringArray texts;
-    for (const auto& note : {inUserFolder(), inRuntimeFolder()})
+    const auto note = inUserFolder();
+    if (note.existsAsFile())
     {
-        if (!note.existsAsFile())
-            continue;
         const auto content = note.loadFileAsString();
-        if (!note.deleteFile())
-            continue;
-        texts.addLines(content);
+        if (note.deleteFile())
+            texts.addLines(content);
     }
+    // Only from a fallback folder of the user's own.
+    const auto fallback = inRuntimeFolder();
+    const auto folder =
+        FallbackFolder::open(fallback.getParentDirectory(), FallbackFolder::Opening::findOnly);
+    if (const auto content = folder.read(fallback.getFileName());
+        content && folder.remove(fallback.getFileName()))
+        texts.addLines(*content);
     texts.removeEmptyStrings();
     texts.removeDuplicates(false);
     return texts;

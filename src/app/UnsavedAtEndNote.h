@@ -5,7 +5,8 @@
 // What the end of a run could not save, kept for the next start to tell once. It goes into the file
 // "unsavedatquit" of the user folder or, where that cannot be written (a full disk, a read-only folder), into
 // the user folder's fallback folder in the user's runtime folder (see FallbackFolder), so that only a start
-// with the same user folder tells it.
+// with the same user folder tells it. Only a fallback folder of the user's own is read, written or removed
+// from.
 //
 // Threading: any thread but the audio thread; the owner keeps the calls apart.
 class UnsavedAtEndNote

@@ -50,12 +50,6 @@ bool isMessageThread()
     return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
-// The file of that name in the folder; none without a folder.
-juce::File inFolder(const juce::File& folder, const juce::String& name)
-{
-    return folder == juce::File() ? juce::File() : folder.getChildFile(name);
-}
-
 // Each blamed plug-in's identifier, then what it was doing, into the file opened with the flags at the path
 // (relative to the folder at); false when any of it could not be written. Async-signal-safe.
 bool writeRecord(int at, const char* path, int flags, const char* const* identifiers,
@@ -89,13 +83,11 @@ PluginRestoreGuard::PluginRestoreGuard(juce::PropertySet& globalSettings, std::f
                                        const juce::File& recordFolder, const juce::File& fallbackFolder)
     : settings(globalSettings), write(std::move(writeSettings)),
       crashRecord(recordFolder.getChildFile("restorecrash" + getWordSizeDigits())),
-      fallbackRecord(inFolder(fallbackFolder, crashRecord.getFileName())),
-      fallbackList(inFolder(fallbackFolder, key("leftoutplugins"))), fallbackPlace(fallbackFolder)
+      fallbackPlace(fallbackFolder)
 {
     // A list in the fallback folder was written because the settings could not be: it is the newer one.
-    leftOut.addTokens(fallbackList.existsAsFile() ? fallbackList.loadFileAsString()
-                                                  : settings.getValue(key("leftoutplugins")),
-                      "\n", {});
+    const auto list = findFallbackFolder().read(key("leftoutplugins"));
+    leftOut.addTokens(list ? *list : settings.getValue(key("leftoutplugins")), "\n", {});
     leftOut.removeEmptyStrings();
     // The guards of a process keep their record in one user folder; the last one made says where.
     hasRecordPath.store(false);
@@ -114,9 +106,11 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
     // Each plug-in's identifier, then what it was doing (a record of an earlier version has only the
     // identifier, written during a restore). The record is in one of the two folders.
     juce::StringArray lines;
-    for (const auto& record : {crashRecord, fallbackRecord})
-        if (record.existsAsFile())
-            lines.addLines(record.loadFileAsString());
+    if (crashRecord.existsAsFile())
+        lines.addLines(crashRecord.loadFileAsString());
+    const auto fallback = findFallbackFolder();
+    if (const auto record = fallback.read(crashRecord.getFileName()))
+        lines.addLines(*record);
     for (int line = 0; line < lines.size(); line += 2)
     {
         if (lines[line].isEmpty())
@@ -145,7 +139,7 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
     if ((hadNotes || !blamed.empty()) && !keepLeftOut())
         return blamed;
     crashRecord.deleteFile();
-    fallbackRecord.deleteFile();
+    fallback.remove(crashRecord.getFileName());
     return blamed;
 }
 
@@ -156,7 +150,7 @@ void PluginRestoreGuard::letIn(const juce::String& identifier)
     leftOut.removeString(identifier);
     storeLeftOut();
     // The settings are written at the end; a list in the fallback folder would leave the plug-in out again.
-    if (fallbackList.existsAsFile())
+    if (findFallbackFolder().hasFile(key("leftoutplugins")))
         writeFallbackList();
 }
 
@@ -180,10 +174,17 @@ bool PluginRestoreGuard::keepLeftOut()
     storeLeftOut();
     if (write())
     {
-        fallbackList.deleteFile();
+        findFallbackFolder().remove(key("leftoutplugins"));
         return true;
     }
     return writeFallbackList();
+}
+
+OpenFolder PluginRestoreGuard::findFallbackFolder() const
+{
+    return fallbackPlace == juce::File()
+               ? OpenFolder()
+               : FallbackFolder::open(fallbackPlace, FallbackFolder::Opening::findOnly);
 }
 
 bool PluginRestoreGuard::writeFallbackList() const
@@ -195,7 +196,7 @@ bool PluginRestoreGuard::writeFallbackList() const
     for (const auto& identifier : leftOut)
         list << identifier << "\n";
     const auto folder = FallbackFolder::open(fallbackPlace, FallbackFolder::Opening::makeWhereMissing);
-    return folder.replace(fallbackList.getFileName(), list);
+    return folder.replace(key("leftoutplugins"), list);
 }
 
 void PluginRestoreGuard::hosting(const juce::String& identifier, const void* pluginCode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OpenFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -23,7 +25,8 @@
 //
 // The list of left-out plug-ins lives in the global settings. Where those cannot be written, and where the
 // crash record cannot be written in the user folder (a full disk, a read-only folder), both go to the
-// fallback folder (FallbackFolder), where the next start finds them; a list there is the newer one.
+// fallback folder (FallbackFolder), where the next start finds them; a list there is the newer one. Only a
+// fallback folder of the user's own is read, written or removed from.
 //
 // Threading: message thread, except noteQuitCut (the thread that cuts a quit) and recordFatalSignal (a
 // signal handler on the crashing thread).
@@ -98,10 +101,12 @@ private:
         false when neither could be written. */
     bool keepLeftOut();
     bool writeFallbackList() const;
+    /** The fallback folder where it is there and the user's own; not open otherwise. */
+    OpenFolder findFallbackFolder() const;
 
     juce::PropertySet& settings;
     std::function<bool()> write;
-    const juce::File crashRecord, fallbackRecord, fallbackList;
+    const juce::File crashRecord;
     const juce::File fallbackPlace; // the fallback folder, none where there is no fallback
     juce::StringArray leftOut;
     std::mutex underwayLock;

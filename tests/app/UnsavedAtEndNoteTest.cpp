@@ -1,5 +1,6 @@
 #include "app/UnsavedAtEndNote.h"
 
+#include "support/AnotherUsersFolder.h"
 #include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +131,40 @@ TEST(UnsavedAtEndNote, ANoteThatCannotBeRemovedWaitsForAStartThatCan)
         EXPECT_TRUE(UnsavedAtEndNote(folders.user).inUserFolder().existsAsFile());
     }
     EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), lost);
+}
+
+// A folder another user made at the fallback folder's place (or a link there to a folder of the victim's):
+// a note in it is not told, nor removed, and a note that the user folder cannot take goes nowhere rather
+// than through the other user's links.
+TEST(UnsavedAtEndNote, ANoteInAFallbackFolderThatIsNotTheUsersOwnIsNeitherToldNorWrittenThrough)
+{
+    juce::StringArray notMade;
+    for (const auto taken : {AnotherUsersFolder::Taken::folderAndTheOneAbove,
+                             AnotherUsersFolder::Taken::folder, AnotherUsersFolder::Taken::folderIsALink})
+    {
+        SCOPED_TRACE((int)taken);
+        NoteFolders folders;
+        const RuntimeFolderVariable variable(folders.runtime);
+        const UnsavedAtEndNote note(folders.user);
+        const AnotherUsersFolder other(note.inRuntimeFolder().getParentDirectory(),
+                                       folders.root.getChildFile("victim"), taken);
+        if (!other.isMade())
+        {
+            notMade.add(other.why());
+            continue;
+        }
+        if (taken != AnotherUsersFolder::Taken::folderIsALink)
+        {
+            ASSERT_TRUE(other.plant("unsavedatquit", "Any text the other user wants shown as an error\n"));
+        }
+        EXPECT_TRUE(note.take().isEmpty());
+        EXPECT_TRUE(other.holds("unsavedatquit"));
+
+        folders.user.getParentDirectory().replaceWithText("a file where a folder should be");
+        juce::String whyNot;
+        EXPECT_EQ(note.write(lost, whyNot), juce::File());
+        EXPECT_TRUE(other.victimsUntouched());
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
 }

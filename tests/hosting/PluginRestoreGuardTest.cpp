@@ -4,6 +4,7 @@
 #include "core/AudioThreads.h"
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "support/AnotherUsersFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -341,4 +342,56 @@ TEST(PluginRestoreGuard, PluginsLeftOutStayOutUntilChosenAgainAlsoWhereTheSettin
         EXPECT_EQ(fallback.getChildFile("leftoutplugins64").existsAsFile(), !writable);
         folder.deleteRecursively();
     }
+}
+
+// A folder another user made at the fallback folder's place (or a link there to a folder of the victim's),
+// with records of their making: a left-out list naming the plug-in the user chose and a crash record
+// blaming one that never crashed. Neither is believed nor removed, and where the settings or the user folder
+// take nothing, the list and a crash record go nowhere rather than through the other user's links.
+TEST(PluginRestoreGuardDeathTest,
+     RecordsOfAFallbackFolderThatIsNotTheUsersOwnAreNeitherBelievedNorWrittenThrough)
+{
+    juce::StringArray notMade;
+    for (const auto taken : {AnotherUsersFolder::Taken::folderAndTheOneAbove,
+                             AnotherUsersFolder::Taken::folder, AnotherUsersFolder::Taken::folderIsALink})
+    {
+        SCOPED_TRACE((int)taken);
+        const juce::TemporaryFile topName;
+        const auto top = topName.getFile();
+        ASSERT_TRUE(top.createDirectory());
+        const auto folder = top.getChildFile("Quorvane");
+        const auto fallback = top.getChildFile("runtime/Quorvane-1");
+        const AnotherUsersFolder other(fallback, top.getChildFile("victim"), taken);
+        if (!other.isMade())
+        {
+            notMade.add(other.why());
+            continue;
+        }
+        if (taken != AnotherUsersFolder::Taken::folderIsALink)
+        {
+            ASSERT_TRUE(other.plant("leftoutplugins64", "Chosen Synth\n"));
+            ASSERT_TRUE(other.plant("restorecrash64", "Never Crashed\nplaying\n"));
+        }
+        {
+            juce::PropertySet settings;
+            PluginRestoreGuard guard(
+                settings, [] { return false; }, folder, fallback);
+            EXPECT_TRUE(guard.takeBlame().empty());
+            for (const auto* name : {"Chosen Synth", "Never Crashed", "the victim's own file"})
+                EXPECT_FALSE(guard.isLeftOut(name)) << name;
+            guard.leaveOut({"Some Instrument"});
+            guard.letIn("Some Instrument");
+        }
+        // A crash the user folder cannot take (a file stands in its path).
+        top.getChildFile("blocked").replaceWithText("in the way");
+        EXPECT_EXIT(crashWhileHosting(top.getChildFile("blocked/Quorvane"), Crash::handOverThread, fallback),
+                    endedByTheCrash, "");
+        EXPECT_TRUE(other.victimsUntouched());
+        if (taken != AnotherUsersFolder::Taken::folderIsALink)
+            for (const auto* name : {"leftoutplugins64", "restorecrash64"})
+                EXPECT_TRUE(other.holds(name)) << name;
+        top.deleteRecursively();
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
 }
