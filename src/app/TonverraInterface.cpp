@@ -102,6 +102,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       ? "The old file was kept as " + keptAsideSettings.getFullPathName() + "."
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
+    fallbackDirectory = FallbackFolder::of(userDirectory);
     if (!isPlugin())
         tellIfUserFolderTakesNoFiles();
     // What a run ended between writing one of its files and renaming it into place left behind.
@@ -109,7 +110,6 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
         removeStaleTemporaryFiles(userDirectory.getChildFile(written));
 
-    fallbackDirectory = FallbackFolder::of(userDirectory);
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory, fallbackDirectory);
     const auto blamed = restoreGuard->takeBlame();

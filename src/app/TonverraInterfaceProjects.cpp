@@ -4,6 +4,7 @@
 #include "app/TonverraInterface.h"
 #include "app/UnsavedAtEndNote.h"
 
+#include "core/FallbackFolder.h"
 #include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
@@ -176,13 +177,15 @@ void TonverraInterface::writeUnsavedAtEndNote()
 {
     if (isPlugin() || unsavedAtEnd.isEmpty())
         return;
-    juce::String whyNot;
-    const auto written = UnsavedAtEndNote(userDirectory).write(unsavedAtEnd, whyNot);
+    juce::String whyNot, whyNotInRuntimeFolder;
+    const UnsavedAtEndNote note(userDirectory);
+    const auto written = note.write(unsavedAtEnd, whyNot, &whyNotInRuntimeFolder);
     if (written == juce::File())
     {
         const auto text = getProductName() + " could not note this for its next start either: " +
-                          UnsavedAtEndNote(userDirectory).inUserFolder().getFullPathName() + " (" + whyNot +
-                          ") could not be written.";
+                          note.inUserFolder().getFullPathName() + " (" + whyNot +
+                          ") could not be written, nor " + note.inRuntimeFolder().getFullPathName() + " (" +
+                          whyNotInRuntimeFolder + ").";
         log("Error: " + text);
         std::fputs((text + "\n").toRawUTF8(), stderr);
     }
@@ -201,10 +204,19 @@ void TonverraInterface::tellIfUserFolderTakesNoFiles()
     const auto why = whyFolderTakesNoFiles(userDirectory);
     if (why.isEmpty())
         return;
+    // The folder that keeps the records of the run meanwhile may be one it cannot have too.
+    juce::String whyNoFallback;
+    FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::makeWhereMissing, &whyNoFallback);
     tellUser(getProductName() + " cannot write to " + userDirectory.getFullPathName() + " (" + why +
              "), so the changes you make will not be kept: settings, projects and plug-in states. Make room "
              "on the disk or make the folder writable before you quit, as " +
-             getProductName() + " saves them when it quits.");
+             getProductName() + " saves them when it quits." +
+             (whyNoFallback.isEmpty()
+                  ? juce::String()
+                  : " Nor can it keep its records of this run in " + fallbackDirectory.getFullPathName() +
+                        " (" + whyNoFallback + "), so should a plug-in make " + getProductName() +
+                        " crash, the next start cannot leave that plug-in out, and what the quit cannot "
+                        "save is told only as it ends."));
 }
 
 bool TonverraInterface::loadProject(const juce::String& name, bool startServicesAfterwards)

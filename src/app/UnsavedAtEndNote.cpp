@@ -2,6 +2,9 @@
 
 #include "core/FallbackFolder.h"
 #include "core/FileReplacement.h"
+#include "core/WriteFailureReason.h"
+
+#include <cerrno>
 
 UnsavedAtEndNote::UnsavedAtEndNote(const juce::File& folder) : userFolder(folder) {}
 
@@ -15,7 +18,8 @@ juce::File UnsavedAtEndNote::inRuntimeFolder() const
     return FallbackFolder::of(userFolder).getChildFile("unsavedatquit");
 }
 
-juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String& whyNot) const
+juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String& whyNot,
+                                   juce::String* whyNotInRuntimeFolder) const
 {
     const auto writeTexts = [&texts](juce::OutputStream& out)
     {
@@ -25,10 +29,13 @@ juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String&
     if (replaceFileAtomically(inUserFolder(), writeTexts, &whyNot))
         return inUserFolder();
     const auto fallback = inRuntimeFolder();
-    const auto folder =
-        FallbackFolder::open(fallback.getParentDirectory(), FallbackFolder::Opening::makeWhereMissing);
+    juce::String whyNoFolder;
+    const auto folder = FallbackFolder::open(fallback.getParentDirectory(),
+                                             FallbackFolder::Opening::makeWhereMissing, &whyNoFolder);
     if (folder.replace(fallback.getFileName(), texts.joinIntoString("\n") + "\n"))
         return fallback;
+    if (whyNotInRuntimeFolder != nullptr)
+        *whyNotInRuntimeFolder = folder.isOpen() ? writeFailureReason(errno) : whyNoFolder;
     return {};
 }
 

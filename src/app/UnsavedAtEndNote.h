@@ -16,8 +16,10 @@ public:
 
     /** Replaces the note with the texts, one a line: in the user folder, else in the runtime folder. The
         file written, or a nonexistent one when neither place took it; whyNot then holds why the user folder
-        did not (in the user's words). */
-    juce::File write(const juce::StringArray& texts, juce::String& whyNot) const;
+        did not, and whyNotInRuntimeFolder (when given) why the fallback folder did not (in the user's
+        words). */
+    juce::File write(const juce::StringArray& texts, juce::String& whyNot,
+                     juce::String* whyNotInRuntimeFolder = nullptr) const;
     /** The texts of every note found, and the notes go: a note that cannot be removed (its folder cannot be
         written now) stays for a start that can, and is not told now, so that it is told once. */
     juce::StringArray take() const;

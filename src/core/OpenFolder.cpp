@@ -103,7 +103,9 @@ bool OpenFolder::replace(const juce::String& name, const juce::String& text) con
     const bool closed = ::close(file) == 0;
     if (written && closed && ::renameat(descriptor, temporary.toRawUTF8(), descriptor, name.toRawUTF8()) == 0)
         return true;
+    const int error = errno;
     remove(temporary);
+    errno = error;
     return false;
 }
 

@@ -32,7 +32,8 @@ public:
     /** The text of the plain file of that name; none where there is none, or something else. */
     std::optional<juce::String> read(const juce::String& name) const;
     /** Replaces the file of that name with the text in one step: written under another name (made new),
-        flushed, then renamed over it. False, with the file untouched, when it cannot be. */
+        flushed, then renamed over it. False, with the file untouched and errno saying why, when it cannot be.
+     */
     bool replace(const juce::String& name, const juce::String& text) const;
     /** Removes the entry of that name (a link itself, never what it leads to); false when it cannot. */
     bool remove(const juce::String& name) const;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -199,4 +200,75 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
     }
     if (!notMade.isEmpty())
         GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
+}
+
+// Where the fallback folder cannot be had either (the runtime folder is open to other users, or is another
+// user's), the start's notice says so after the user folder's, with what that costs, and the quit names it on
+// standard error beside the user folder.
+TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAtTheQuit)
+{
+    const struct
+    {
+        const char* what;
+        bool needsRoot;
+        std::function<void(const juce::File&)> take;
+        const char* reason; // %r stands for the runtime folder
+    } cases[] = {
+        {"a runtime folder open to other users", false,
+         [](const juce::File& folder) { chmod(folder.getFullPathName().toRawUTF8(), 0777); },
+         "other users have access to %r"},
+        {"another user's runtime folder", true,
+         [](const juce::File& folder)
+         {
+             chmod(folder.getFullPathName().toRawUTF8(), 0700);
+             chown(folder.getFullPathName().toRawUTF8(), 65534, 65534);
+         },
+         "%r belongs to another user"},
+    };
+    juce::StringArray notTried;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0)
+        {
+            notTried.add(juce::String(c.what) + " (giving a folder to another user needs root)");
+            continue;
+        }
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        c.take(runtime.folder);
+        const auto reason = juce::String(c.reason).replace("%r", runtime.folder.getFullPathName());
+        ASSERT_TRUE(home.quorvane().createDirectory());
+        FileInItsPath blocked;
+        std::string why;
+        ASSERT_TRUE(blocked.block(home, why)) << why;
+        const UnsavedAtEndNote note(home.quorvane());
+        juce::String said;
+        {
+            TonverraInterface run(10, "1.0.0", "Standalone");
+            const auto atStart = containing(noticeTexts(run), "cannot write to");
+            EXPECT_TRUE(atStart.endsWith(
+                " saves them when it quits. Nor can it keep its records of this run in " +
+                note.inRuntimeFolder().getParentDirectory().getFullPathName() + " (" + reason +
+                "), so should a plug-in make Tonverra crash, the next start cannot leave that plug-in out, "
+                "and "
+                "what the quit cannot save is told only as it ends."))
+                << atStart;
+            run.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+            run.initialise("Standalone", new FakeAudioSystem());
+            run.setProjectValue("polyphony", 5);
+            StandardErrorCapture standardError;
+            run.shutdown();
+            said = standardError.take();
+        }
+        EXPECT_TRUE(said.contains("Tonverra could not note this for its next start either: " +
+                                  note.inUserFolder().getFullPathName() +
+                                  " (a file stands where a folder should be) could not be written, nor " +
+                                  note.inRuntimeFolder().getFullPathName() + " (" + reason + ")."))
+            << said;
+        blocked.unblock(home);
+    }
+    if (!notTried.isEmpty())
+        GTEST_SKIP() << "not tried: " << notTried.joinIntoString("; ");
 }
