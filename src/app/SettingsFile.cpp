@@ -115,5 +115,12 @@ bool SettingsFile::write(juce::PropertySet& values, juce::String* whyNot) const
 {
     juce::XmlElement document(rootTag);
     writeValues(values, document, true);
+    // A file that holds these very values has nothing to take: a run that changed no setting loses none,
+    // also where no file can be written now (a full disk).
+    juce::MemoryOutputStream text;
+    document.writeTo(text);
+    juce::MemoryBlock onDisk;
+    if (file.existsAsFile() && file.loadFileAsData(onDisk) && onDisk == text.getMemoryBlock())
+        return true;
     return replaceFileWithXml(file, document, whyNot);
 }

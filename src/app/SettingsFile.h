@@ -26,8 +26,8 @@ public:
         nonexistent file when even the rename failed). */
     bool read(juce::PropertySet& values, juce::File& keptAside) const;
 
-    /** Replaces the file's content by exactly these values; whyNot, when given, receives the system's
-        reason when it cannot. */
+    /** Replaces the file's content by exactly these values (a file that holds them already is left as it
+        is); whyNot, when given, receives the system's reason when it cannot. */
     bool write(juce::PropertySet& values, juce::String* whyNot = nullptr) const;
 
     /** The XML forms of a property set, shared with the project files: one "VALUE" element per key. */

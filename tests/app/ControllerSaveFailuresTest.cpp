@@ -272,3 +272,39 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
     if (!notTried.isEmpty())
         GTEST_SKIP() << "not tried: " << notTried.joinIntoString("; ");
 }
+
+// A run that changed no setting loses none: its quit on a full disk does not say that the settings changed
+// in the run are lost, nor does the next start.
+TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNoSettingSaysNoneIsLost)
+{
+    TemporaryHome home;
+    TestRuntimeFolder runtime;
+    juce::MessageManager::getInstance();
+    const auto started = [](TonverraInterface& controller)
+    {
+        controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+        controller.initialise("Standalone", new FakeAudioSystem());
+    };
+    {
+        TonverraInterface earlier(10, "1.0.0", "Standalone");
+        started(earlier);
+    }
+    const auto settingsBefore = home.settingsFile().loadFileAsString();
+    Mounted full(ScratchMount::Kind::smallDisk);
+    std::string why;
+    if (!full.block(home, why))
+        GTEST_SKIP() << why;
+    juce::String said;
+    {
+        TonverraInterface run(10, "1.0.0", "Standalone");
+        started(run);
+        StandardErrorCapture standardError;
+        run.shutdown();
+        said = standardError.take();
+    }
+    EXPECT_FALSE(said.contains("settings")) << said;
+    EXPECT_EQ(home.settingsFile().loadFileAsString(), settingsBefore);
+    full.unblock(home);
+    const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
+    EXPECT_TRUE(containing(told, "the settings could not be saved").isEmpty()) << told.joinIntoString("\n");
+}
