@@ -13,8 +13,16 @@
 #include <unistd.h>
 #include <vector>
 
+std::function<void(RunMarker::Moment)> RunMarker::atMoment;
+
 namespace
 {
+void reach(RunMarker::Moment moment)
+{
+    if (RunMarker::atMoment)
+        RunMarker::atMoment(moment);
+}
+
 juce::String markPrefix()
 {
     return "running" + getWordSizeDigits() + "-";
@@ -64,6 +72,8 @@ public:
             int waited = 0;
             while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < 2000)
             {
+                if (waited == 0)
+                    reach(RunMarker::Moment::waitingForTurn);
                 juce::Thread::sleep(5);
                 waited += 5;
             }
@@ -89,6 +99,7 @@ std::optional<juce::String> take(const OpenFolder& folder, const juce::String& n
     const int found = folder.open(name, O_RDONLY);
     if (found < 0)
         return std::nullopt;
+    reach(RunMarker::Moment::markOpened);
     std::optional<juce::String> content;
     struct stat opened = {}, named = {};
     if (::flock(found, LOCK_EX | LOCK_NB) == 0 && ::fstat(found, &opened) == 0 && opened.st_nlink > 0 &&
@@ -143,6 +154,7 @@ juce::StringArray RunMarker::begin(bool lastEndBlamed)
     findFolders();
     const Turn turn(folders);
     auto row = takeUncleanEnds();
+    reach(Moment::marksTaken);
     // A crash blamed on a plug-in left that one out: whatever came before, the cause is known.
     if (lastEndBlamed)
         row = {};

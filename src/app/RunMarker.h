@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The standalone program's mark of a run under way, and the net it spreads under crashes that nothing can
 // blame: a file that the process holds locked while it lives and removes once its end has saved. The
 // kernel lets go of the lock however the process ends, so a start that finds a mark nobody holds has
@@ -40,6 +42,17 @@ public:
     /** Where this run's mark is; a nonexistent file when no mark could be made (the run then counts as
         ended cleanly). */
     juce::File getMarkFile() const { return markFile; }
+
+    /** The moments of a start or a clean end where another run's steps may come between: a test puts
+        them there. None is called while this is empty, as it is outside tests; set while no run is under
+        way. */
+    enum class Moment
+    {
+        waitingForTurn, // a start or a clean end finds another one's turn under way
+        marksTaken,     // a start has taken the old marks and not marked its run yet
+        markOpened      // an old mark is open and not locked yet
+    };
+    static std::function<void(Moment)> atMoment;
 
 private:
     struct Row

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -328,4 +331,97 @@ TEST(RunMarker, MarksInAFallbackFolderThatIsNotTheUsersOwnAreNeitherCountedNorRe
     }
     if (!notMade.isEmpty())
         GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
+}
+
+namespace
+{
+// Another run's steps at the moments a run reaches, while the object lives.
+struct AtMoments
+{
+    explicit AtMoments(std::function<void(RunMarker::Moment)> steps)
+    {
+        RunMarker::atMoment = std::move(steps);
+    }
+    ~AtMoments() { RunMarker::atMoment = nullptr; }
+};
+} // namespace
+
+// A clean end that comes while a start takes its turn waits for the turn to end, so that the start never
+// reads the stamp that clean end writes meanwhile and carries an unclean end from before it into its row: a
+// kill, then a start during which a run beside them ends cleanly, then a kill of the started run, are no two
+// unclean ends in a row.
+TEST(RunMarker, ACleanEndThatComesDuringAStartWaitsForItsTurn)
+{
+    Folders folders;
+    RunMarker beside(folders.user, folders.fallback);
+    beside.begin(false);
+    {
+        RunMarker killed(folders.user, folders.fallback);
+        killed.begin(false);
+        killed.loading("Synth");
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool endWaits = false, endDone = false;
+    std::thread ender;
+    {
+        const AtMoments moments(
+            [&](RunMarker::Moment moment)
+            {
+                std::unique_lock<std::mutex> held(lock);
+                if (moment == RunMarker::Moment::waitingForTurn)
+                    endWaits = true;
+                else if (moment == RunMarker::Moment::marksTaken && !ender.joinable())
+                {
+                    // The clean end beside, between the start's taking and its marking: it waits, or ends.
+                    ender = std::thread(
+                        [&]
+                        {
+                            beside.end();
+                            const std::lock_guard<std::mutex> ended(lock);
+                            endDone = true;
+                            changed.notify_all();
+                        });
+                    changed.wait(held, [&] { return endWaits || endDone; });
+                }
+                changed.notify_all();
+            });
+        RunMarker started(folders.user, folders.fallback);
+        EXPECT_TRUE(started.begin(false).isEmpty());
+        started.loading("Reverb");
+        ender.join();
+    } // the started run is killed
+    RunMarker next(folders.user, folders.fallback);
+    EXPECT_TRUE(next.begin(false).isEmpty()) << "a clean end came between the two kills";
+}
+
+// A start that opened an old mark takes it only while the mark's name still leads to the file it opened:
+// where another start took that mark meanwhile and a new mark bears its name now, the first start neither
+// counts the old mark again nor removes the new one.
+TEST(RunMarker, AStartTakesAnOldMarkOnlyWhileItsNameLeadsToTheFileItOpened)
+{
+    Folders folders;
+    juce::File oldMark;
+    {
+        RunMarker killed(folders.user, folders.fallback);
+        killed.begin(false);
+        killed.loading("Synth");
+        oldMark = killed.getMarkFile();
+    }
+    std::unique_ptr<RunMarker> other;
+    const AtMoments moments(
+        [&](RunMarker::Moment moment)
+        {
+            if (moment != RunMarker::Moment::markOpened || other != nullptr)
+                return;
+            // Another start takes the old mark, and its own mark comes to bear the old one's name.
+            other = std::make_unique<RunMarker>(folders.user, folders.fallback);
+            other->begin(false);
+            EXPECT_TRUE(other->getMarkFile().moveFileTo(oldMark));
+        });
+    RunMarker started(folders.user, folders.fallback);
+    started.begin(false);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(oldMark.existsAsFile()) << "the other start's mark stays";
+    EXPECT_TRUE(oldMark.loadFileAsString().startsWith("1\n")) << oldMark.loadFileAsString();
 }
