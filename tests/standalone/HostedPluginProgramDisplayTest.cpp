@@ -74,6 +74,9 @@ bool waitUntilJackTakesClients()
 }
 
 const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
+// What the notice after two unclean ends that blamed no plug-in says of their cause.
+const juce::String causeNotKnown = ", and the cause is not known: no plug-in was found at fault. As a "
+                                   "precaution, so that it runs, ";
 
 // Starts the program once: a plug-in's fault ends it, and the crash report names the crashing thread.
 void expectCrashingStart(const ProgramHome& home, const juce::String& crashingThread)
@@ -747,9 +750,7 @@ TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameEndAfterTwoStarts)
             EXPECT_EQ(log.contains(told), start == 3) << log;
             if (start == 3)
             {
-                EXPECT_TRUE(log.contains(told +
-                                         ", and nothing showed which plug-in caused it. So that it runs, "
-                                         "the plug-ins it had loaded then, " +
+                EXPECT_TRUE(log.contains(told + causeNotKnown + "the plug-ins it had loaded then, " +
                                          instrument + " and " + effect +
                                          ", are left out until you choose each again in the Instrument or "
                                          "Amp/Effect list. Your choices and their states are kept in the "
@@ -765,6 +766,36 @@ TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameEndAfterTwoStarts)
             EXPECT_EQ(home.projectValue("effectstate64"), effectState);
         }
     }
+}
+
+// Two crashes in a row on a thread of the program's own blame no plug-in, and the start after says so: the
+// cause is not known, and the plug-in those runs loaded is left out as a precaution only.
+TEST(HostedPluginProgramDisplay, TwoCrashesOnAProgramThreadLeaveThePluginOutAsAPrecaution)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String identifier = "TN Slow Chunk (VST)";
+    ProgramHome home("fx_slowchunk", "TN Slow Chunk", juce::MemoryBlock("OLD-STATE", 9));
+    for (int crash = 1; crash <= 2; ++crash)
+    {
+        SCOPED_TRACE(crash);
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        ASSERT_NO_FATAL_FAILURE(crashOnAProgramThread(program, home));
+    }
+    const int logged = home.log().length();
+    ProgramProcess next;
+    ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+    const auto log = home.log().substring(logged);
+    EXPECT_TRUE(log.contains("Tonverra ended unexpectedly the last two times it ran" + causeNotKnown +
+                             "the plug-in it had loaded then, " + identifier +
+                             ", is left out until you choose it again in the Instrument or Amp/Effect list. "
+                             "Your choices and their states are kept in the project."))
+        << log;
+    EXPECT_FALSE(log.contains("crashed Tonverra")) << log;
+    EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
+    EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
 }
 
 // Unclean ends that no hosted plug-in can have caused: with only the program's own instrument chosen, two
