@@ -206,19 +206,22 @@ void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)
         ++first;
     void* const* frames = stack + first + 1;
     const int count = depth - first - 1;
+    // The plug-in whose call created the thread, or a thread that created it, where it runs no code of
+    // ours: a library that only came during another plug-in's call is not that one's on it.
+    const int lineage = count > 0 ? PluginLibraryCode::findCreator(frames, count) : -1;
     // Who started the thread: the outermost frame that is ours or a plug-in's (the system's thread
     // start and the C++ library's come before it).
     int startedByPlugin = -1;
     bool startedByUs = false;
     for (int i = count - 1; i >= 0 && startedByPlugin < 0 && !startedByUs; --i)
     {
-        startedByPlugin = PluginLibraryCode::find(&frames[i], 1);
+        startedByPlugin = PluginLibraryCode::find(&frames[i], 1, false, lineage);
         startedByUs = startedByPlugin < 0 && ownCode.contains(frames[i]);
     }
     // A thread that runs no code of ours or of a plug-in's: a plug-in's call may have created it.
-    if (startedByPlugin < 0 && !startedByUs && count > 0)
-        startedByPlugin = PluginLibraryCode::findCreator(frames, count);
-    int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count) : -1;
+    if (startedByPlugin < 0 && !startedByUs)
+        startedByPlugin = lineage;
+    int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count, false, lineage) : -1;
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
     Line line;

@@ -157,17 +157,18 @@ void TonverraInterface::markRun()
     if (leftOut.isEmpty())
         return; // nothing to leave out: no hosted plug-in ran in those runs
     restoreGuard->leaveOut(leftOut);
-    tellUser(getProductName() +
-             " ended unexpectedly the last two times it ran, and nothing showed which plug-in caused it. So "
-             "that it runs, " +
-             (leftOut.size() == 1 ? "the plug-in it had loaded then, " + leftOut[0] + ", is"
-                                  : "the plug-ins it had loaded then, " + joinedNames(leftOut) + ", are") +
-             " left out until you choose " + (leftOut.size() == 1 ? "it" : "each") +
-             " again in the Instrument or Amp/Effect list. Your choices and their states are kept in the "
-             "project." +
-             (leftOut.size() == 1 ? juce::String()
-                                  : " Choose them again one at a time: should " + getProductName() +
-                                        " end unexpectedly again, the one chosen last is the likely cause."));
+    tellUser(
+        getProductName() +
+        " ended unexpectedly the last two times it ran, and the cause is not known: no plug-in was found "
+        "at fault. As a precaution, so that it runs, " +
+        (leftOut.size() == 1 ? "the plug-in it had loaded then, " + leftOut[0] + ", is"
+                             : "the plug-ins it had loaded then, " + joinedNames(leftOut) + ", are") +
+        " left out until you choose " + (leftOut.size() == 1 ? "it" : "each") +
+        " again in the Instrument or Amp/Effect list. Your choices and their states are kept in the "
+        "project." +
+        (leftOut.size() == 1 ? juce::String()
+                             : " Choose them again one at a time: should " + getProductName() +
+                                   " end unexpectedly again, the one chosen last is the likely cause."));
 }
 
 void TonverraInterface::loading(const juce::String& identifier)

@@ -6,7 +6,8 @@
 // hosted plug-in carries the plug-in's mark, so that a thread the plug-in starts in that call, and any
 // thread such a thread starts later (that of a core library it loaded on its own, say), tells at a crash
 // whose it is, though its stack runs through no code known as the plug-in's. A thread that sets a slack of
-// its own, or runs under a real-time policy (whose slack the kernel leaves alone), carries no mark.
+// its own, or runs under a real-time policy (whose slack the kernel leaves alone), carries no mark, nor does
+// any thread of a program started under such a policy (its slack is 0).
 //
 // Threading: Scope on any thread but an audio thread (two system calls); current on any thread, a signal
 // handler included.

@@ -1,10 +1,13 @@
 #include "HostingTestSupport.h"
 
 #include "core/LibraryCode.h"
+#include "core/ThreadLineage.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -16,6 +19,16 @@ juce::String suiteLibrary(int index)
         .getSiblingFile("manylibs")
         .getChildFile("libtn_many" + juce::String(index) + ".so")
         .getFullPathName();
+}
+
+// The owners findOwners tells for address on a thread started while mark was set (0: no mark).
+std::vector<int> ownersOnThreadMarked(int mark, void* address)
+{
+    int owners[4];
+    int count = 0;
+    const ThreadLineage::Scope marked(mark);
+    std::thread([&] { count = PluginLibraryCode::findOwners(&address, 1, owners, 4); }).join();
+    return std::vector<int>(owners, owners + count);
 }
 } // namespace
 
@@ -64,6 +77,68 @@ TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
     PluginLibraryCode::setHostedName(inB, {});
     PluginLibraryCode::remove(slotA);
     PluginLibraryCode::remove(slotB);
+    dlclose(b);
+    dlclose(a);
+}
+
+// A library that came while plug-in B ran a call is B's by the moment only: any thread may have loaded it.
+// On a thread of plug-in A's lineage (started in a call of A's) a crash in it is A's, as the thread is
+// certainly A's; where the thread tells nothing, or is B's, it stays B's. Code certainly B's (its own file)
+// is B's on any thread.
+TEST(PluginLibraryCode, OnAThreadOfOnePluginsLineageALibraryThatCameDuringAnothersCallIsItsOwn)
+{
+    const int markA = ThreadLineage::next(), markB = ThreadLineage::next();
+    {
+        int mark = 0;
+        const ThreadLineage::Scope marked(markA);
+        std::thread([&] { mark = ThreadLineage::current(); }).join();
+        if (mark != markA)
+            GTEST_SKIP() << "threads carry no mark here (a real-time policy, or a timer slack of 0)";
+    }
+    const juce::String pluginA = fixturePlugin("fx_effect"), pluginB = suiteLibrary(3);
+    void* a = dlopen(pluginA.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(a, nullptr) << dlerror();
+    void* inA = dlsym(a, "VSTPluginMain");
+    const int slotA = PluginLibraryCode::add(inA, juce::File(pluginA), LoadedLibraries::now(), markA);
+    ASSERT_GE(slotA, 0);
+    PluginLibraryCode::setHostedName(inA, "Plug-in A");
+    void* b = dlopen(pluginB.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(b, nullptr) << dlerror();
+    void* inB = dlsym(b, "tnThinCoreCheck");
+    const int slotB = PluginLibraryCode::add(inB, juce::File(pluginB), LoadedLibraries::now(), markB);
+    ASSERT_GE(slotB, 0);
+    PluginLibraryCode::setHostedName(inB, "Plug-in B");
+
+    // B's call runs while a library comes.
+    const auto before = LoadedLibraries::now();
+    void* came = dlopen(suiteLibrary(4).toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(came, nullptr) << dlerror();
+    void* inCame = dlsym(came, "tnThinCoreCheck");
+    PluginLibraryCode::addLoadedSince(slotB, before);
+
+    const struct
+    {
+        const char* what;
+        int mark;
+        void* address;
+        std::vector<int> owners;
+    } cases[] = {
+        {"the library that came, on A's thread", markA, inCame, {slotA}},
+        {"the library that came, on B's thread", markB, inCame, {slotB}},
+        {"the library that came, on an unmarked thread", 0, inCame, {slotB}},
+        {"B's own file, on A's thread", markA, inB, {slotB}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ownersOnThreadMarked(c.mark, c.address), c.owners);
+    }
+
+    PluginLibraryCode::setHostedName(inA, {});
+    PluginLibraryCode::setHostedName(inB, {});
+    PluginLibraryCode::remove(slotA);
+    PluginLibraryCode::remove(slotB);
+    dlclose(came);
     dlclose(b);
     dlclose(a);
 }

@@ -74,6 +74,9 @@ bool waitUntilJackTakesClients()
 }
 
 const juce::String leftOutUntilChosen = ", so it is left out until you choose it again.";
+// What the notice after two unclean ends that blamed no plug-in says of their cause.
+const juce::String causeNotKnown = ", and the cause is not known: no plug-in was found at fault. As a "
+                                   "precaution, so that it runs, ";
 
 // Starts the program once: a plug-in's fault ends it, and the crash report names the crashing thread.
 void expectCrashingStart(const ProgramHome& home, const juce::String& crashingThread)
@@ -444,6 +447,67 @@ TEST(HostedPluginProgramDisplay, LibrariesAPluginLoadsMeanwhileLeaveTheStartToRe
     }
 }
 
+// The instrument's thread, which loads and closes a library over and over, loads another one and keeps it
+// while the effect's slow call runs (its opening, or its state's restore); later that library crashes, on a
+// thread of its own that the instrument's thread started, or on the instrument's thread, as does the
+// library it loads over and over. The thread is the instrument's, whatever came during the effect's call:
+// the crash report names the instrument's thread, the next starts leave the instrument out, and the effect
+// loads as usual.
+TEST(HostedPluginProgramDisplay, ALibraryAPluginsThreadLoadsDuringAnothersCallIsStillItsOwn)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String instrument = "TN Loop Load (VST)", effect = "TN Slow Call (VST)";
+    const struct
+    {
+        const char* slowCall;
+        const char* way;
+    } cases[] = {{"open", "keptthread"}, {"open", "inkept"}, {"open", "inloop"}, {"chunk", "keptthread"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String("slow ") + c.slowCall + ", crashing " + c.way);
+        ProgramHome home("fx_loopload", "TN Loop Load", juce::MemoryBlock("LOOP", 4));
+        ASSERT_TRUE(home.addEffect("fx_slowcall", "TN Slow Call", juce::MemoryBlock("SLOW", 4)));
+        const auto begun = home.folder.getChildFile("begun"), kept = home.folder.getChildFile("kept"),
+                   crash = home.folder.getChildFile("crash");
+        home.extraEnvironment["TN_SLOW_CALL"] = c.slowCall;
+        home.extraEnvironment["TN_SLOW_CALL_BEGUN"] = begun.getFullPathName().toStdString();
+        home.extraEnvironment["TN_SLOW_CALL_UNTIL"] = kept.getFullPathName().toStdString();
+        home.extraEnvironment["TN_LOOP_GATE"] = begun.getFullPathName().toStdString();
+        home.extraEnvironment["TN_LOOP_KEPT"] = kept.getFullPathName().toStdString();
+        home.extraEnvironment["TN_LOOP_CRASH"] = crash.getFullPathName().toStdString();
+        home.extraEnvironment["TN_LOOP_WAY"] = c.way;
+
+        ProgramProcess first;
+        ASSERT_TRUE(home.startUntilLogged(first, "Init End")) << home.log();
+        ASSERT_TRUE(kept.exists()) << "the effect's call ended before the instrument kept its library";
+        ASSERT_TRUE(crash.create());
+        const bool ended = first.waitForEnd(60000);
+        if (!ended)
+            first.kill();
+        ASSERT_TRUE(ended) << home.log();
+        EXPECT_TRUE(home.log().contains("Crash:\r\nThread: thread of the plug-in fx_loopload.so (id "))
+            << home.log();
+
+        crash.deleteFile();
+        const auto checkStart = [&](const juce::String& log, bool firstAfter)
+        {
+            EXPECT_EQ(
+                log.contains("The plug-in " + instrument +
+                             " crashed Tonverra on a thread of its own (a loader it left running, say)" +
+                             leftOutUntilChosen),
+                firstAfter)
+                << log;
+            EXPECT_TRUE(log.contains("Left out instrument: " + instrument)) << log;
+            EXPECT_TRUE(log.contains("Loaded effect: " + effect)) << log;
+            EXPECT_FALSE(log.contains("The plug-in " + effect)) << log;
+            EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
+            EXPECT_EQ(home.projectValue("effectplugin64"), effect);
+        };
+        ASSERT_NO_FATAL_FAILURE(expectNextStarts(home, checkStart));
+    }
+}
+
 // A crash on a thread of the program blames nobody, also while a plug-in has loaded a core library of its
 // own from below its folder since: the next start loads the plug-in as usual.
 TEST(HostedPluginProgramDisplay, ACrashOnAProgramThreadBesideALateCoreBlamesNobody)
@@ -686,9 +750,7 @@ TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameEndAfterTwoStarts)
             EXPECT_EQ(log.contains(told), start == 3) << log;
             if (start == 3)
             {
-                EXPECT_TRUE(log.contains(told +
-                                         ", and nothing showed which plug-in caused it. So that it runs, "
-                                         "the plug-ins it had loaded then, " +
+                EXPECT_TRUE(log.contains(told + causeNotKnown + "the plug-ins it had loaded then, " +
                                          instrument + " and " + effect +
                                          ", are left out until you choose each again in the Instrument or "
                                          "Amp/Effect list. Your choices and their states are kept in the "
@@ -704,6 +766,36 @@ TEST(HostedPluginProgramDisplay, CrashesNoRuleCanBlameEndAfterTwoStarts)
             EXPECT_EQ(home.projectValue("effectstate64"), effectState);
         }
     }
+}
+
+// Two crashes in a row on a thread of the program's own blame no plug-in, and the start after says so: the
+// cause is not known, and the plug-in those runs loaded is left out as a precaution only.
+TEST(HostedPluginProgramDisplay, TwoCrashesOnAProgramThreadLeaveThePluginOutAsAPrecaution)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const juce::String identifier = "TN Slow Chunk (VST)";
+    ProgramHome home("fx_slowchunk", "TN Slow Chunk", juce::MemoryBlock("OLD-STATE", 9));
+    for (int crash = 1; crash <= 2; ++crash)
+    {
+        SCOPED_TRACE(crash);
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        ASSERT_NO_FATAL_FAILURE(crashOnAProgramThread(program, home));
+    }
+    const int logged = home.log().length();
+    ProgramProcess next;
+    ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+    const auto log = home.log().substring(logged);
+    EXPECT_TRUE(log.contains("Tonverra ended unexpectedly the last two times it ran" + causeNotKnown +
+                             "the plug-in it had loaded then, " + identifier +
+                             ", is left out until you choose it again in the Instrument or Amp/Effect list. "
+                             "Your choices and their states are kept in the project."))
+        << log;
+    EXPECT_FALSE(log.contains("crashed Tonverra")) << log;
+    EXPECT_TRUE(log.contains("Left out instrument: " + identifier)) << log;
+    EXPECT_EQ(home.projectValue("instrumentplugin64"), identifier);
 }
 
 // Unclean ends that no hosted plug-in can have caused: with only the program's own instrument chosen, two

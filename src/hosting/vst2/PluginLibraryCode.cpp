@@ -25,6 +25,8 @@ struct NotedLibrary
 {
     LibraryCode code;
     unsigned long device = 0, inode = 0;
+    // Noted only because it came while the plug-in loaded or ran a call: any thread may have loaded it.
+    bool byMoment = false;
 
     /** Whether the code is still that file's, by what the kernel's list maps at an address inside it. */
     bool isMappedAs(unsigned long mappedDevice, unsigned long mappedInode) const
@@ -79,20 +81,23 @@ struct Slot
         return block->code[index];
     }
 
-    bool contains(const void* address) const
+    /** Whether a library noted here holds address; of those noted by moment only when byMoment. */
+    bool contains(const void* address, bool byMoment = true) const
     {
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (library(i).code.contains(address))
+            if (library(i).code.contains(address) && (byMoment || !library(i).byMoment))
                 return true;
         return false;
     }
-    /** Whether a library noted here holds address and is still the file the kernel maps there. */
-    bool holds(const void* address, unsigned long mappedDevice, unsigned long mappedInode) const
+    /** The same, of a library that is still the file the kernel maps there. */
+    bool holds(const void* address, unsigned long mappedDevice, unsigned long mappedInode,
+               bool byMoment) const
     {
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (library(i).code.contains(address) && library(i).isMappedAs(mappedDevice, mappedInode))
+            if (library(i).code.contains(address) && library(i).isMappedAs(mappedDevice, mappedInode) &&
+                (byMoment || !library(i).byMoment))
                 return true;
         return false;
     }
@@ -333,8 +338,11 @@ struct Claims
 };
 
 // Which noted plug-ins' code holds each address, and, where none does, which plug-ins' folders hold its file
-// when byFolder.
-void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, Claims& claims)
+// when byFolder. On a thread known to be of the lineage of a plug-in (its slot; -1 when none is known), what
+// only the moment or the folder suggests counts for that plug-in alone: a library that came during another
+// plug-in's call may have been loaded by this thread's plug-in meanwhile.
+void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, int lineage,
+                Claims& claims)
 {
     static_assert(numSlots <= 64, "a bit per slot");
     claims.count = numAddresses < Claims::maxAddresses ? numAddresses : Claims::maxAddresses;
@@ -345,18 +353,21 @@ void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool 
         bool noted = false;
         claims.slots[i] = 0;
         for (int s = 0; s < numSlots; ++s)
+        {
+            const bool byMoment = lineage < 0 || s == lineage;
             if (slots[s].inUse.load() &&
-                (mapped.known ? slots[s].holds(addresses[i], mapped.device[i], mapped.inode[i])
-                              : slots[s].contains(addresses[i])))
+                (mapped.known ? slots[s].holds(addresses[i], mapped.device[i], mapped.inode[i], byMoment)
+                              : slots[s].contains(addresses[i], byMoment)))
             {
                 noted = true;
                 if (!hostedOnly || slots[s].hosted.load())
                     claims.slots[i] |= (uint64_t)1 << s;
             }
+        }
         // Code no plug-in's notes hold may be a library one loaded on its own since (the program's own
         // code lies in no plug-in's folder).
         if (!noted && byFolder)
-            claims.slots[i] = mapped.byFolder[i];
+            claims.slots[i] = mapped.byFolder[i] & (lineage < 0 ? ~(uint64_t)0 : (uint64_t)1 << lineage);
     }
 }
 
@@ -375,7 +386,12 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     const size_t firstNeeded = codes.size();
     for (const auto& library : neededLibraries(addressInLibrary))
         codes.push_back(library);
-    const auto libraries = withFiles(codes);
+    auto libraries = withFiles(codes);
+    // What came while the file loaded is its own for certain only where the file needs it.
+    for (size_t i = 1; i < firstNeeded; ++i)
+        libraries[i].byMoment =
+            std::none_of(codes.begin() + (long)firstNeeded, codes.end(),
+                         [&](const LibraryCode& needed) { return needed.sameAs(codes[i]); });
     const auto folder = folderOf(file);
     const auto loadedStarts = loadedCodeStarts();
     const auto program = LibraryCode::containing(reinterpret_cast<const void*>(&isSlot));
@@ -425,12 +441,15 @@ void PluginLibraryCode::addLoadedSince(int slot, const LoadedLibraries& before)
     const auto brought = before.codeLoadedSince();
     if (brought.empty())
         return;
-    const auto libraries = withFiles(brought);
+    auto libraries = withFiles(brought);
     const std::lock_guard<std::mutex> lock(changeLock);
     if (!slots[slot].inUse.load())
         return;
-    for (const auto& library : libraries)
+    for (auto& library : libraries)
+    {
+        library.byMoment = true;
         slots[slot].addLibrary(library);
+    }
 }
 
 void PluginLibraryCode::remove(int slot)
@@ -469,11 +488,11 @@ void PluginLibraryCode::setHostedName(const void* addressInLibrary, const juce::
 
 namespace
 {
-int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, int* owners,
-                 int maxOwners)
+int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, int lineage,
+                 int* owners, int maxOwners)
 {
     Claims claims;
-    findClaims(addresses, numAddresses, hostedOnly, byFolder, claims);
+    findClaims(addresses, numAddresses, hostedOnly, byFolder, lineage, claims);
     int innermost = 0;
     while (innermost < claims.count && claims.slots[innermost] == 0)
         ++innermost;
@@ -498,19 +517,16 @@ int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, bool
 }
 } // namespace
 
-int PluginLibraryCode::find(void* const* addresses, int numAddresses, bool hostedOnly)
+int PluginLibraryCode::find(void* const* addresses, int numAddresses, bool hostedOnly, int lineage)
 {
     int owner = -1;
-    return findOwnersOf(addresses, numAddresses, hostedOnly, true, &owner, 1) == 1 ? owner : -1;
+    return findOwnersOf(addresses, numAddresses, hostedOnly, true, lineage, &owner, 1) == 1 ? owner : -1;
 }
 
 int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners)
 {
-    // Code noted as a plug-in's says most; then the plug-in whose call started the thread; the folder a
-    // file lies in only guesses who loaded it.
-    const int found = findOwnersOf(addresses, numAddresses, true, false, owners, maxOwners);
-    if (found > 0 || maxOwners < 1)
-        return found;
+    if (maxOwners < 1)
+        return 0;
     // A stack taken in the crash handler begins with the handler's own frames (after a sanitizer's, if any).
     int first = 0;
     while (first < numAddresses && !ownCode.contains(addresses[first]))
@@ -519,10 +535,19 @@ int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int*
         ++first;
     if (first == numAddresses)
         first = 0;
-    owners[0] = findCreator(addresses + first, numAddresses - first, true);
-    if (owners[0] >= 0)
+    // The plug-in whose call started the thread is a fact; that a library came during a plug-in's call
+    // only suggests whose it is. Code certainly a plug-in's says most; then the plug-in whose call started
+    // the thread; the folder a file lies in only guesses who loaded it.
+    const int lineage = findCreator(addresses + first, numAddresses - first);
+    const int found = findOwnersOf(addresses, numAddresses, true, false, lineage, owners, maxOwners);
+    if (found > 0)
+        return found;
+    if (lineage >= 0 && slots[lineage].hosted.load())
+    {
+        owners[0] = lineage;
         return 1;
-    return findOwnersOf(addresses, numAddresses, true, true, owners, maxOwners);
+    }
+    return findOwnersOf(addresses, numAddresses, true, true, lineage, owners, maxOwners);
 }
 
 int PluginLibraryCode::findCreator(void* const* addresses, int numAddresses, bool hostedOnly)

@@ -14,7 +14,10 @@
 // it is shared. A noted library counts only while the kernel's list still maps that same file there: once a
 // plug-in unloads it, the addresses it held say nothing of that plug-in. A thread whose stack runs through
 // no such code, nor the program's, is the plug-in's whose call created it or a thread that created it (see
-// ThreadLineage): the thread of a core the plug-in loaded on a thread of its own, from anywhere. Once the
+// ThreadLineage): the thread of a core the plug-in loaded on a thread of its own, from anywhere. That is
+// certain, while a library that came during a plug-in's load or call, and that its file does not need, may
+// have been loaded meanwhile by another plug-in's thread: on a thread of one plug-in's lineage, such a
+// library, and one its folder holds, count for that plug-in only. Once the
 // program hosts a library's plug-in in a slot, the slot's name for it goes beside the file name, for the
 // crash record.
 //
@@ -40,13 +43,16 @@ void setHostedName(const void* addressInLibrary, const juce::String& name);
 
 /** Async-signal-safe: the slot of the noted plug-in whose code holds the first of the addresses that lies
     in one (for a stack's return addresses, the innermost plug-in; of code several share, the first of
-    those findOwners tells), or -1; only slots with a hosted name when hostedOnly. */
-int find(void* const* addresses, int numAddresses, bool hostedOnly = false);
+    those findOwners tells), or -1; only slots with a hosted name when hostedOnly. On a thread of the
+    lineage of the plug-in in slot lineage (findCreator), what came during other plug-ins' calls and what
+    lies in their folders is not theirs. */
+int find(void* const* addresses, int numAddresses, bool hostedOnly = false, int lineage = -1);
 /** Async-signal-safe: the hosted plug-ins whose code a crashing stack's addresses run through, at most
     maxOwners of them, into owners; how many. The innermost plug-in code decides; where several plug-ins
     share it, a deeper frame in one's own file tells whose it is, and when nothing does, it is all of
-    theirs. A stack that runs through no code noted as a plug-in's is that of the plug-in whose call created
-    the thread (findCreator), before any plug-in whose folder holds a library it runs. */
+    theirs. On a thread of a plug-in's lineage (findCreator) a library that came during another plug-in's
+    call is not that one's. A stack that runs through no code noted as a plug-in's is that of the plug-in
+    whose call created the thread, before any plug-in whose folder holds a library it runs. */
 int findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners);
 /** Async-signal-safe: the slot of the plug-in whose call created the calling thread, or a thread that
     created it, when none of the addresses (its stack, below the crash handler's frames) lies in the
