@@ -1,5 +1,6 @@
 #include "core/SignalStack.h"
 #include "support/StackOverflow.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -285,4 +287,79 @@ TEST(SignalStackDeathTest, AStackTakenMeanwhileIsNeverGivenBack)
         GTEST_SKIP() << "every thread has a signal stack of its own here";
     EXPECT_EXIT(aThreadHeldInItsCheckMeanwhile(), testing::ExitedWithCode(0),
                 "B got the stack; C did not take");
+}
+
+namespace
+{
+bool isMapped(const void* address)
+{
+    unsigned char resident = 0;
+    return mincore(const_cast<void*>(address), 1, &resident) == 0 || errno != ENOMEM;
+}
+
+// A library that uses the signal stacks, loaded for a test and unloaded again.
+struct StackUser
+{
+    void* library = dlopen(TN_SIGNAL_STACK_USER, RTLD_NOW | RTLD_LOCAL);
+    void* (*take)() = library != nullptr ? (void* (*)())dlsym(library, "tnTakeSignalStack") : nullptr;
+    void (*prepare)(int) = library != nullptr ? (void (*)(int))dlsym(library, "tnPrepareSignalStacks")
+                                              : nullptr;
+
+    /** Unloads the library; true once it is gone from the process. */
+    bool unload()
+    {
+        dlclose(library);
+        return dlopen(TN_SIGNAL_STACK_USER, RTLD_NOW | RTLD_NOLOAD) == nullptr;
+    }
+};
+} // namespace
+
+// As a library that uses the signal stacks goes (a plug-in's, that its host unloads and may load again),
+// the stacks that wait and those whose threads ended are unmapped; one that a running thread holds stays.
+TEST(SignalStack, ALibrarysEndUnmapsTheStacksNoRunningThreadHolds)
+{
+    if (threadsStartWithAStack())
+        GTEST_SKIP() << "every thread has a signal stack of its own here";
+    enum class Then
+    {
+        threadsEnded,
+        waitingAgain,
+        oneThreadRuns
+    };
+    for (const auto then : {Then::threadsEnded, Then::waitingAgain, Then::oneThreadRuns})
+    {
+        SCOPED_TRACE((int)then);
+        StackUser user;
+        ASSERT_NE(user.take, nullptr) << dlerror();
+        ASSERT_NE(user.prepare, nullptr);
+        // Two threads take a stack each, and hold it until both have one.
+        void* stacks[2] = {};
+        std::atomic<int> took{0};
+        std::atomic<bool> end{false};
+        std::vector<std::thread> threads;
+        for (auto& stack : stacks)
+            threads.emplace_back(
+                [&, first = &stack == &stacks[0]]
+                {
+                    stack = user.take();
+                    ++took;
+                    while (took.load() < 2 || (first && then == Then::oneThreadRuns && !end.load()))
+                        std::this_thread::yield();
+                });
+        threads[1].join();
+        if (then != Then::oneThreadRuns)
+            threads[0].join();
+        if (then == Then::waitingAgain)
+            user.prepare(1); // takes back the ended threads' stacks, which then wait
+        ASSERT_NE(stacks[0], nullptr);
+        ASSERT_NE(stacks[1], nullptr);
+        ASSERT_TRUE(isMapped(stacks[0]));
+        ASSERT_TRUE(isMapped(stacks[1]));
+        ASSERT_TRUE(user.unload());
+        EXPECT_EQ(isMapped(stacks[0]), then == Then::oneThreadRuns) << "the stack of the first thread";
+        EXPECT_FALSE(isMapped(stacks[1])) << "the stack of the second thread";
+        end = true;
+        if (then == Then::oneThreadRuns)
+            threads[0].join();
+    }
 }
