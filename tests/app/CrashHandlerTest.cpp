@@ -56,6 +56,7 @@ std::unique_ptr<juce::AudioPluginInstance> hostedFixture(const char* name)
 enum class Crash
 {
     messageThread,
+    messageThreadAsTheFrameworkEnds,
     messageThreadInAPlugin,
     pluginsOwnThread,
     pluginsCoreLibraryThread,
@@ -80,6 +81,12 @@ void crashAs(const juce::File& report, Crash crash)
     switch (crash)
     {
     case Crash::messageThread:
+        crashHere();
+        break;
+    case Crash::messageThreadAsTheFrameworkEnds:
+        // As the program ends: its message manager is deleted, and the report must not ask it.
+        CrashHandler::frameworkEnding();
+        juce::MessageManager::deleteInstance();
         crashHere();
         break;
     case Crash::messageThreadInAPlugin:
@@ -159,10 +166,10 @@ bool endedByTheCrash(int status)
 }
 
 // The crash report's thread line says what the crashing thread is, beside its id and name, so that a
-// report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart. A
-// plug-in's thread is one that runs its code, also the code of a library the plug-in brought with it; also
-// where the plug-in's code overflowed the thread's stack, on a signal stack of ours or of the plug-in's own
-// however small.
+// report tells the message thread (also once the framework's message manager is gone, as the program
+// ends), the audio thread, a plug-in's thread and a worker of ours apart. A plug-in's thread is one that
+// runs its code, also the code of a library the plug-in brought with it; also where the plug-in's code
+// overflowed the thread's stack, on a signal stack of ours or of the plug-in's own however small.
 TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
 {
     const struct
@@ -171,6 +178,7 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         const char* line;
     } cases[] = {
         {Crash::messageThread, "Thread: message thread (id "},
+        {Crash::messageThreadAsTheFrameworkEnds, "Thread: message thread (id "},
         {Crash::messageThreadInAPlugin, "Thread: message thread, in the plug-in fx_badchunk.so (id "},
         {Crash::pluginsOwnThread, "Thread: thread of the plug-in fx_workercrash.so (id "},
         {Crash::pluginsCoreLibraryThread, "Thread: thread of the plug-in fx_thincore.so (id "},
