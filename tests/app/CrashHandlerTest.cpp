@@ -13,16 +13,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -56,6 +61,7 @@ std::unique_ptr<juce::AudioPluginInstance> hostedFixture(const char* name)
 enum class Crash
 {
     messageThread,
+    messageThreadAsTheFrameworkEnds,
     messageThreadInAPlugin,
     pluginsOwnThread,
     pluginsCoreLibraryThread,
@@ -80,6 +86,12 @@ void crashAs(const juce::File& report, Crash crash)
     switch (crash)
     {
     case Crash::messageThread:
+        crashHere();
+        break;
+    case Crash::messageThreadAsTheFrameworkEnds:
+        // As the program ends: its message manager is deleted, and the report must not ask it.
+        CrashHandler::frameworkEnding();
+        juce::MessageManager::deleteInstance();
         crashHere();
         break;
     case Crash::messageThreadInAPlugin:
@@ -159,10 +171,10 @@ bool endedByTheCrash(int status)
 }
 
 // The crash report's thread line says what the crashing thread is, beside its id and name, so that a
-// report tells the message thread, the audio thread, a plug-in's thread and a worker of ours apart. A
-// plug-in's thread is one that runs its code, also the code of a library the plug-in brought with it; also
-// where the plug-in's code overflowed the thread's stack, on a signal stack of ours or of the plug-in's own
-// however small.
+// report tells the message thread (also once the framework's message manager is gone, as the program
+// ends), the audio thread, a plug-in's thread and a worker of ours apart. A plug-in's thread is one that
+// runs its code, also the code of a library the plug-in brought with it; also where the plug-in's code
+// overflowed the thread's stack, on a signal stack of ours or of the plug-in's own however small.
 TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
 {
     const struct
@@ -171,6 +183,7 @@ TEST(CrashHandlerDeathTest, TheReportNamesTheCrashingThreadByWhatItIs)
         const char* line;
     } cases[] = {
         {Crash::messageThread, "Thread: message thread (id "},
+        {Crash::messageThreadAsTheFrameworkEnds, "Thread: message thread (id "},
         {Crash::messageThreadInAPlugin, "Thread: message thread, in the plug-in fx_badchunk.so (id "},
         {Crash::pluginsOwnThread, "Thread: thread of the plug-in fx_workercrash.so (id "},
         {Crash::pluginsCoreLibraryThread, "Thread: thread of the plug-in fx_thincore.so (id "},
@@ -278,5 +291,104 @@ TEST(CrashHandlerDeathTest, TheReportNeedsLittleOfTheSignalStack)
         EXPECT_GT(used, 0);
         EXPECT_LT(used, (juce::int64)size / (signalStackSize == 0 ? 2 : 1));
     }
+}
+
+struct Mapping
+{
+    unsigned long begin = 0, end = 0;
+    std::string access;
+};
+
+std::vector<Mapping> mappings()
+{
+    std::vector<Mapping> found;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+    {
+        Mapping mapping;
+        char access[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &mapping.begin, &mapping.end, access) == 3)
+        {
+            mapping.access = access;
+            found.push_back(mapping);
+        }
+    }
+    return found;
+}
+
+// Among the mappings that are new in after: a guard page that cannot be touched with a writable mapping
+// right above it, the shape of a stack; its begin above the guard, or 0.
+unsigned long newStack(const std::vector<Mapping>& before, const std::vector<Mapping>& after)
+{
+    const auto page = (unsigned long)sysconf(_SC_PAGESIZE);
+    for (const auto& guard : after)
+    {
+        const bool isNew = std::none_of(before.begin(), before.end(),
+                                        [&](const Mapping& old)
+                                        { return old.begin == guard.begin && old.end == guard.end; });
+        if (!isNew || guard.access.rfind("---", 0) != 0 || guard.end - guard.begin != page)
+            continue;
+        for (const auto& stack : after)
+            if (stack.begin == guard.end && stack.access.rfind("rw", 0) == 0)
+                return stack.begin;
+    }
+    return 0;
+}
+
+bool isMapped(unsigned long address)
+{
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(address), 1, &resident) == 0 || errno != ENOMEM;
+}
+
+// Whether a page of the test program's own data (its writable part of the file, and the zeroed data
+// right after it) cannot be read.
+bool programDataHasAHole()
+{
+    char program[PATH_MAX] = {};
+    if (realpath("/proc/self/exe", program) == nullptr)
+        return false;
+    std::ifstream maps("/proc/self/maps");
+    bool inData = false;
+    unsigned long end = 0;
+    for (std::string line; std::getline(maps, line);)
+    {
+        unsigned long first = 0, last = 0;
+        char access[5] = {};
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %n", &first, &last, access, &pathAt) < 3)
+            continue;
+        const bool ours = pathAt > 0 && line.compare((size_t)pathAt, std::string::npos, program) == 0;
+        const bool anonymous = pathAt == 0 || (size_t)pathAt >= line.size();
+        if ((ours && access[1] == 'w') || (inData && first == end && (ours || anonymous)))
+        {
+            if (access[0] != 'r')
+                return true;
+            inData = true;
+            end = last;
+        }
+        else
+            inData = false;
+    }
+    return false;
+}
+
+// The handler's stack of last resort is the handler's alone: installing maps it, outside the program's own
+// data (a leak checker scans that data, and would fault on a guard page there), and removing the last
+// handler unmaps it, so that a plug-in's library a host loads and unloads again leaves nothing mapped.
+TEST(CrashHandler, RemovingTheLastHandlerLeavesNothingMapped)
+{
+    const auto before = mappings();
+    CrashHandler::install([](int) {});
+    CrashHandler::install([](int) {});
+    EXPECT_FALSE(programDataHasAHole());
+    const auto stack = newStack(before, mappings());
+    ASSERT_NE(stack, 0ul) << "installing mapped no stack of last resort";
+    const auto guard = stack - (unsigned long)sysconf(_SC_PAGESIZE);
+    CrashHandler::uninstall();
+    EXPECT_TRUE(isMapped(stack)) << "one handler is still installed";
+    CrashHandler::uninstall();
+    EXPECT_FALSE(isMapped(stack));
+    EXPECT_FALSE(isMapped(guard));
 }
 } // namespace

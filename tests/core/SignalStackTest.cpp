@@ -1,14 +1,20 @@
 #include "core/SignalStack.h"
 #include "support/StackOverflow.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <set>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -162,4 +168,198 @@ TEST(SignalStackDeathTest, TheAudioThreadsStackIsNeverAWorkers)
     if (threadsStartWithAStack())
         GTEST_SKIP() << "every thread has a signal stack of its own here";
     EXPECT_EXIT(workersThenTheAudioThread(), testing::ExitedWithCode(0), "the audio thread got a stack\n");
+}
+
+namespace
+{
+// A thread can be held inside the check whether a stack's holder has ended, after the kernel answered and
+// before the thread acts on the answer: the signal stacks ask the kernel through the C library's syscall(),
+// and this test program has its own, which passes every call on and holds the first thread that asks
+// about heldFor until go is set.
+std::atomic<long> heldFor{0};
+std::atomic<bool> holding{false}, go{false};
+
+using SystemCall = long (*)(long, ...);
+std::atomic<SystemCall> realSystemCall{nullptr};
+} // namespace
+
+extern "C" long syscall(long number, ...)
+{
+    va_list list;
+    va_start(list, number);
+    long arguments[6];
+    for (auto& argument : arguments)
+        argument = va_arg(list, long);
+    va_end(list);
+    // No function-local static: its guard may wait through syscall() itself.
+    SystemCall real = realSystemCall.load();
+    if (real == nullptr)
+        realSystemCall.store(real = reinterpret_cast<SystemCall>(dlsym(RTLD_NEXT, "syscall")));
+    const long result =
+        real(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+    const int error = errno;
+    const long held = heldFor.load();
+    if (number == SYS_tgkill && held != 0 && arguments[1] == held && !holding.exchange(true))
+        while (!go.load())
+            std::this_thread::yield();
+    errno = error;
+    return result;
+}
+
+namespace
+{
+// Runs in the child. A stack waits for nobody, as its thread ended; then thread C, looking for one, finds
+// that its holder ended and is held there, while thread B finds the same, gives the stack back and takes
+// it. C, let go, must not give back what B now holds, nor take it. Ends with 0 when C did not take B's.
+void aThreadHeldInItsCheckMeanwhile()
+{
+    // Every stack that waits (some may be the parent's) is taken by a thread that keeps it.
+    std::atomic<bool> end{false};
+    std::vector<std::thread> keepers;
+    for (bool given = true; given && keepers.size() < 40;)
+    {
+        std::atomic<int> answer{-1};
+        keepers.emplace_back(
+            [&answer, &end]
+            {
+                const bool mine = SignalStack::useOnThisThread();
+                answer = mine ? 1 : 0;
+                while (mine && !end.load())
+                    std::this_thread::yield();
+            });
+        while (answer.load() < 0)
+            std::this_thread::yield();
+        given = answer.load() == 1;
+    }
+    SignalStack::prepare(1);
+    long ended = 0;
+    std::thread(
+        [&]
+        {
+            if (SignalStack::useOnThisThread())
+                ended = (long)::syscall(SYS_gettid);
+        })
+        .join();
+    if (ended == 0)
+        std::_Exit(2);
+    heldFor = ended;
+
+    Taken c, b;
+    std::atomic<bool> cDone{false}, bTook{false};
+    std::thread checker(
+        [&]
+        {
+            c.given = SignalStack::useOnThisThread();
+            sigaltstack(nullptr, &c.stack);
+            cDone = true;
+        });
+    while (!holding.load() && !cDone.load())
+        std::this_thread::yield();
+    std::thread taker(
+        [&]
+        {
+            b.given = SignalStack::useOnThisThread();
+            sigaltstack(nullptr, &b.stack);
+            bTook = true;
+            while (!end.load())
+                std::this_thread::yield();
+        });
+    while (!bTook.load())
+        std::this_thread::yield();
+    go = true;
+    checker.join();
+    const bool shared = c.given && b.given && c.stack.ss_sp == b.stack.ss_sp;
+    std::fprintf(stderr, "held: %s; B %s; C %s\n", holding.load() ? "yes" : "no",
+                 b.given ? "got the stack" : "got none", shared ? "took B's" : "did not take B's");
+    end = true;
+    taker.join();
+    for (auto& keeper : keepers)
+        keeper.join();
+    std::_Exit(holding.load() && b.given && !shared ? 0 : 1);
+}
+} // namespace
+
+// A thread that found a stack's holder ended gives it back only if nobody took it since, even when its
+// look and its change lie apart: a stack is never given to two running threads.
+TEST(SignalStackDeathTest, AStackTakenMeanwhileIsNeverGivenBack)
+{
+    if (threadsStartWithAStack())
+        GTEST_SKIP() << "every thread has a signal stack of its own here";
+    EXPECT_EXIT(aThreadHeldInItsCheckMeanwhile(), testing::ExitedWithCode(0),
+                "B got the stack; C did not take");
+}
+
+namespace
+{
+bool isMapped(const void* address)
+{
+    unsigned char resident = 0;
+    return mincore(const_cast<void*>(address), 1, &resident) == 0 || errno != ENOMEM;
+}
+
+// A library that uses the signal stacks, loaded for a test and unloaded again.
+struct StackUser
+{
+    void* library = dlopen(TN_SIGNAL_STACK_USER, RTLD_NOW | RTLD_LOCAL);
+    void* (*take)() = library != nullptr ? (void* (*)())dlsym(library, "tnTakeSignalStack") : nullptr;
+    void (*prepare)(int) = library != nullptr ? (void (*)(int))dlsym(library, "tnPrepareSignalStacks")
+                                              : nullptr;
+
+    /** Unloads the library; true once it is gone from the process. */
+    bool unload()
+    {
+        dlclose(library);
+        return dlopen(TN_SIGNAL_STACK_USER, RTLD_NOW | RTLD_NOLOAD) == nullptr;
+    }
+};
+} // namespace
+
+// As a library that uses the signal stacks goes (a plug-in's, that its host unloads and may load again),
+// the stacks that wait and those whose threads ended are unmapped; one that a running thread holds stays.
+TEST(SignalStack, ALibrarysEndUnmapsTheStacksNoRunningThreadHolds)
+{
+    if (threadsStartWithAStack())
+        GTEST_SKIP() << "every thread has a signal stack of its own here";
+    enum class Then
+    {
+        threadsEnded,
+        waitingAgain,
+        oneThreadRuns
+    };
+    for (const auto then : {Then::threadsEnded, Then::waitingAgain, Then::oneThreadRuns})
+    {
+        SCOPED_TRACE((int)then);
+        StackUser user;
+        ASSERT_NE(user.take, nullptr) << dlerror();
+        ASSERT_NE(user.prepare, nullptr);
+        // Two threads take a stack each, and hold it until both have one.
+        void* stacks[2] = {};
+        std::atomic<int> took{0};
+        std::atomic<bool> end{false};
+        std::vector<std::thread> threads;
+        for (auto& stack : stacks)
+            threads.emplace_back(
+                [&, first = &stack == &stacks[0]]
+                {
+                    stack = user.take();
+                    ++took;
+                    while (took.load() < 2 || (first && then == Then::oneThreadRuns && !end.load()))
+                        std::this_thread::yield();
+                });
+        threads[1].join();
+        if (then != Then::oneThreadRuns)
+            threads[0].join();
+        if (then == Then::waitingAgain)
+            user.prepare(1); // takes back the ended threads' stacks, which then wait
+        ASSERT_NE(stacks[0], nullptr);
+        ASSERT_NE(stacks[1], nullptr);
+        ASSERT_TRUE(isMapped(stacks[0]));
+        ASSERT_TRUE(isMapped(stacks[1]));
+        ASSERT_TRUE(user.unload());
+        EXPECT_EQ(isMapped(stacks[0]), then == Then::oneThreadRuns) << "the stack of the first thread";
+        EXPECT_FALSE(isMapped(stacks[1])) << "the stack of the second thread";
+        end = true;
+        if (then == Then::oneThreadRuns)
+            threads[0].join();
+    }
 }

@@ -136,15 +136,19 @@ void expectNextStarts(const ProgramHome& home,
     }
 }
 
-// Starts the program once and gives a plug-in time to crash it: true when it did (the program ended by a
-// signal or with an error), false when it ran up and its quit ended well. log receives what the start logged.
+// Starts the program once and lets a plug-in crash it: true when it did (the program ended by a signal or
+// with an error), false when it ran up and its quit ended well. log receives what the start logged. A
+// plug-in that sets a crash to come as it takes its state back (which the start does before it logs "Init
+// End") says so in its sign file: then the program is given all the time it needs to end, as a quit that
+// came first would save before the crash.
 bool crashedAtStart(const ProgramHome& home, juce::String& log, int quitExitCode = 0)
 {
     const int logged = home.log().length();
+    const int signsBefore = home.crashSign().loadFileAsString().length();
     ProgramProcess program;
     const bool ranUp = home.startUntilLogged(program, "Init End");
-    if (ranUp)
-        juce::Thread::sleep(2500); // time for a crash 1.5 s after the plug-in's restore
+    if (ranUp && home.crashSign().loadFileAsString().substring(signsBefore).contains("crash armed"))
+        program.waitForEnd(180000);
     bool crashed = false;
     if (program.isRunning())
         expectQuitEndsWell(program, quitExitCode);

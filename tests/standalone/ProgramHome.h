@@ -93,6 +93,8 @@ struct ProgramHome
         runtime.createDirectory();
         return runtime;
     }
+    /** Where a fixture plug-in that has set a crash to come says so (see fixtureSignCrashArmed). */
+    juce::File crashSign() const { return folder.getChildFile("crash-sign.txt"); }
     juce::File settingsFile() const { return quorvane().getChildFile("Tonverra.settings"); }
     juce::File projectFile() const { return quorvane().getChildFile("TNProjects/Default.tnproject"); }
     juce::String log() const
@@ -118,6 +120,7 @@ struct ProgramHome
         auto environment = ProgramProcess::environmentWithHome(folder, true);
         // What the program keeps in the user's runtime folder goes with the home.
         environment["XDG_RUNTIME_DIR"] = runtimeFolder().getFullPathName().toStdString();
+        environment["TN_FIXTURE_CRASH_SIGN"] = crashSign().getFullPathName().toStdString();
         for (const auto& [name, value] : extraEnvironment)
             environment[name] = value;
         return environment;

@@ -13,6 +13,7 @@ const char* recogniseExecutable();
 const char* exitingHost();
 const char* editorHost();
 const char* reloadingHost();
+const char* signalStackUser();
 const char* testEffect();
 const char* testProcessor();
 const char* nm();
@@ -29,6 +30,7 @@ const char* pluginLibrary();
 #define TN_EXITING_HOST ::tn::testpaths::exitingHost()
 #define TN_EDITOR_HOST ::tn::testpaths::editorHost()
 #define TN_RELOADING_HOST ::tn::testpaths::reloadingHost()
+#define TN_SIGNAL_STACK_USER ::tn::testpaths::signalStackUser()
 #define TN_TEST_EFFECT ::tn::testpaths::testEffect()
 #define TN_TEST_PROCESSOR ::tn::testpaths::testProcessor()
 #define TN_NM ::tn::testpaths::nm()

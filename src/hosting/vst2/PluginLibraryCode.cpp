@@ -197,6 +197,8 @@ struct Folder
     std::vector<Loaded> loaded;
 };
 
+// The files come from the kernel's list of mappings, not from the loader's names: another thread's load may
+// have written a name a moment before, under the loader's own lock, which a race checker cannot see.
 Folder folderOf(const juce::File& file)
 {
     Folder result;
@@ -207,36 +209,26 @@ Folder folderOf(const juce::File& file)
     if (folder.size() >= sizeof(Slot::folder) || folder == "//")
         return result;
     result.path = folder;
-    struct Object
+    struct Found
     {
-        std::string path;
-        const void* inside;
-    };
-    std::vector<Object> objects;
-    dl_iterate_phdr(
-        [](dl_phdr_info* object, size_t, void* data)
+        const std::string& folder;
+        std::vector<const void*> starts;
+        std::vector<std::pair<const void*, unsigned long>> inFolder; // a code start and its file's inode
+    } found{folder, loadedCodeStarts(), {}};
+    ExecutableMappings::forEachFileHolding(
+        const_cast<void* const*>(found.starts.data()), (int)found.starts.size(),
+        [](const char* path, unsigned long, unsigned long inode, int index, void* context)
         {
-            auto& found = *static_cast<std::vector<Object>*>(data);
-            for (int i = 0; i < object->dlpi_phnum; ++i)
-                if (object->dlpi_phdr[i].p_type == PT_LOAD && object->dlpi_name != nullptr)
-                {
-                    found.push_back(
-                        {object->dlpi_name, (const void*)(object->dlpi_addr + object->dlpi_phdr[i].p_vaddr)});
-                    break;
-                }
-            return 0;
+            auto& f = *static_cast<Found*>(context);
+            if (std::strncmp(path, f.folder.c_str(), f.folder.size()) == 0)
+                f.inFolder.emplace_back(f.starts[(size_t)index], inode);
         },
-        &objects);
-    for (const auto& object : objects)
+        &found);
+    for (const auto& [start, inode] : found.inFolder)
     {
-        struct stat status = {};
-        if (::realpath(object.path.c_str(), real) == nullptr ||
-            std::strncmp(real, folder.c_str(), folder.size()) != 0 ||
-            ::stat(object.path.c_str(), &status) != 0)
-            continue;
-        const auto code = LibraryCode::containing(object.inside);
+        const auto code = LibraryCode::containing(start);
         if (!code.isEmpty())
-            result.loaded.push_back({code, (unsigned long)status.st_ino});
+            result.loaded.push_back({code, inode});
     }
     return result;
 }
