@@ -15,12 +15,13 @@ endfunction()
 
 # tn_add_vst2_plugin(<target> [sources...]): a VST 2 plug-in library (<target>.so) built on the
 # effect base classes. Its sources define createEffectInstance; it exports only the two entry
-# points a host looks for, VSTPluginMain and main, whatever static code it links.
+# points a host looks for, VSTPluginMain and main, whatever static code it links. Whatever code in it
+# calls fork reaches src/plugin/vst2/HostProcessFork.cpp instead: it never forks the host's process.
 function(tn_add_vst2_plugin target)
   add_library(${target} MODULE ${ARGN} $<TARGET_OBJECTS:tonverra_vst2_main>)
   set_target_properties(${target} PROPERTIES PREFIX "")
   set(exports ${PROJECT_SOURCE_DIR}/cmake/vst2-exports.map)
   target_link_libraries(${target} PRIVATE tonverra_vst2)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${exports})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${exports} -Wl,--wrap=fork)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
 endfunction()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/ProbeChildProcess.h"
+#include "platform/ProbeChildProcess.h"
 #include "hosting/ScanControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,9 +1,8 @@
 #include "instruments/PadSampleBank.h"
 
+#include "dsp/InverseRealTransform.h"
 #include "dsp/PitchHelpers.h"
 #include "scripting/TactusAPI.h"
-
-#include <kiss_fftr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,18 +15,16 @@ namespace
 const std::vector<StereoSound*> noSounds;
 } // namespace
 
-// The 262144-point inverse real transform and its buffers: about 3 MB, made once per bank.
+// The 262144-point inverse real transform and its buffers: about 4.5 MB, made once per bank.
 struct PadSampleBank::InverseTransform
 {
     InverseTransform()
-        : config(kiss_fftr_alloc(sampleLength, 1, nullptr, nullptr)), bins((size_t)sampleLength / 2 + 1),
-          samples((size_t)sampleLength)
+        : transform(sampleLength), bins((size_t)sampleLength / 2 + 1), samples((size_t)sampleLength)
     {
     }
-    ~InverseTransform() { kiss_fftr_free(config); }
 
-    kiss_fftr_cfg config;
-    std::vector<kiss_fft_cpx> bins;
+    InverseRealTransform transform;
+    std::vector<std::complex<float>> bins;
     std::vector<float> samples;
 
     JUCE_DECLARE_NON_COPYABLE(InverseTransform)
@@ -62,13 +59,12 @@ StereoSound* PadSampleBank::makeSound(int note)
         const int r = std::rand() & 32767;
         const float phase = (float)((double)r * (1.0 / 32768.0)) * (float)twoPi;
         const float m = magnitudes[(size_t)i];
-        bins[(size_t)i].r = m * std::cos(phase);
-        bins[(size_t)i].i = m * std::sin(phase);
+        bins[(size_t)i] = {m * std::cos(phase), m * std::sin(phase)};
     }
     bins[(size_t)sampleLength / 2] = {0.0f, 0.0f};
 
     // Unscaled: normalise() sets the level for the whole bank.
-    kiss_fftri(transform->config, bins.data(), transform->samples.data());
+    transform->transform.perform(bins.data(), transform->samples.data());
 
     StereoSound::Ptr sound = new StereoSound();
     sound->sampleRate = 44100.0;

@@ -3,6 +3,7 @@
 #include "platform/DesktopScales.h"
 
 #include "platform/DisplayLayout.h"
+#include "platform/ProbeChildProcess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,20 +24,13 @@ std::optional<juce::String> readKey()
     const juce::File dconf("/usr/bin/dconf");
     if (!dconf.existsAsFile())
         return juce::String();
-    juce::ChildProcess read;
-    if (!read.start(dconf.getFullPathName() + " read /com/ubuntu/user-interface/scale-factor",
-                    juce::ChildProcess::wantStdOut))
+    ProbeChildProcess read;
+    juce::MemoryBlock value;
+    // A child that did not end in time is ended as the process record goes.
+    if (!read.start(dconf.getFullPathName(), {"read", "/com/ubuntu/user-interface/scale-factor"}) ||
+        !read.readAllOutput(value, readLimitMs, 4096) || !read.endedWithSuccess())
         return std::nullopt;
-    if (!read.waitForProcessToFinish(readLimitMs))
-    {
-        read.kill();
-        return std::nullopt;
-    }
-    // A few bytes: they wait in the pipe.
-    const auto value = read.readAllProcessOutput();
-    if (read.getExitCode() != 0)
-        return std::nullopt;
-    return value;
+    return value.toString();
 }
 
 // A whole scale the desktop sets in XSETTINGS comes first for the framework, and the key is not read.

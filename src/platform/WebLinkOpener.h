@@ -11,7 +11,7 @@ public:
     virtual void openLink(const juce::String& url) = 0;
 };
 
-// Hands the address to the desktop's default browser.
+// Hands the address to the desktop's default browser (xdg-open), never forking this process.
 class DefaultBrowserOpener : public WebLinkOpener
 {
 public:

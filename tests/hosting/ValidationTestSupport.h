@@ -3,7 +3,7 @@
 #include "support/TestPaths.h"
 #include "HostingTestSupport.h"
 #include "core/ProductInfo.h"
-#include "hosting/ProbeChildProcess.h"
+#include "platform/ProbeChildProcess.h"
 #include "hosting/ScanControl.h"
 
 #include <atomic>

@@ -280,6 +280,23 @@ TEST(PluginProcessLife, TheEditorOpensOnABareDisplayWithoutAnXError)
     EXPECT_FALSE(run.standardError.contains("X Error")) << run.standardError;
 }
 
+// The editor's first opening on a display whose XSETTINGS name no theme (no settings daemon: a headless host,
+// a plain window manager), where the framework asks a child program for the desktop's theme, forks nothing of
+// the host's process: a fork write-protects every page of it, and each page its audio thread writes then
+// faults.
+TEST(PluginProcessLife, TheEditorsFirstOpeningForksNothingOfTheHostsProcess)
+{
+    const ExitingChildOptions childOptions;
+    PluginHome home;
+    PrivateDisplay display;
+    if (display.getName().isEmpty())
+        GTEST_SKIP() << "no virtual display could be started (is Xvfb installed?)";
+    const auto run =
+        runEditorHost("count-forks", display.getName(), home.home.folder.getChildFile("errors.txt"));
+    EXPECT_EQ(run.ending, "exit code 0") << run.standardError;
+    EXPECT_TRUE(run.standardError.contains("forks: 0")) << run.standardError;
+}
+
 TEST(PluginProcessLife, TheLibraryUnloadsAfterSavesOnTheHostsThreadAndLoadsAgain)
 {
     PluginHome home;

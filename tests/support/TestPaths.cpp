@@ -14,12 +14,11 @@ const char* recogniseExecutable() { return TN_RECOGNISE_EXECUTABLE_PATH; }
 const char* exitingHost() { return TN_EXITING_HOST_PATH; }
 const char* editorHost() { return TN_EDITOR_HOST_PATH; }
 const char* reloadingHost() { return TN_RELOADING_HOST_PATH; }
-const char* signalStackUser()
-{
-    return TN_SIGNAL_STACK_USER_PATH;
-}
+const char* signalStackUser() { return TN_SIGNAL_STACK_USER_PATH; }
+const char* claimingHost() { return TN_CLAIMING_HOST_PATH; }
 const char* testEffect() { return TN_TEST_EFFECT_PATH; }
 const char* testProcessor() { return TN_TEST_PROCESSOR_PATH; }
 const char* nm() { return TN_NM_PATH; }
+const char* readelf() { return TN_READELF_PATH; }
 const char* pluginLibrary() { return TN_PLUGIN_LIBRARY_PATH; }
 } // namespace tn::testpaths

@@ -14,9 +14,11 @@ const char* exitingHost();
 const char* editorHost();
 const char* reloadingHost();
 const char* signalStackUser();
+const char* claimingHost();
 const char* testEffect();
 const char* testProcessor();
 const char* nm();
+const char* readelf();
 const char* pluginLibrary();
 } // namespace tn::testpaths
 
@@ -31,7 +33,9 @@ const char* pluginLibrary();
 #define TN_EDITOR_HOST ::tn::testpaths::editorHost()
 #define TN_RELOADING_HOST ::tn::testpaths::reloadingHost()
 #define TN_SIGNAL_STACK_USER ::tn::testpaths::signalStackUser()
+#define TN_CLAIMING_HOST ::tn::testpaths::claimingHost()
 #define TN_TEST_EFFECT ::tn::testpaths::testEffect()
 #define TN_TEST_PROCESSOR ::tn::testpaths::testProcessor()
 #define TN_NM ::tn::testpaths::nm()
+#define TN_READELF ::tn::testpaths::readelf()
 #define TN_PLUGIN_LIBRARY ::tn::testpaths::pluginLibrary()

@@ -1,12 +1,14 @@
 #include "ui/dialogs/UpdateComponent.h"
 
+#include "ui/toolkit/WebLinkButton.h"
+
 UpdateComponent::UpdateComponent(ResourceArchive* archive, const juce::String& newVersion,
                                  const juce::String& windows, const juce::String& mac)
     : TNComponent(archive), version(newVersion), windowsUrl(windows), macUrl(mac)
 {
     auto makeLink = [this](const juce::String& address)
     {
-        auto link = std::make_unique<juce::HyperlinkButton>(address, juce::URL(address));
+        auto link = std::make_unique<WebLinkButton>(address, juce::URL(address));
         link->setFont(juce::Font("sergoe", "Regular", 18.0f), false, juce::Justification::centredLeft);
         addAndMakeVisible(link.get());
         return link;

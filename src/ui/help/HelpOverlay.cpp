@@ -6,6 +6,7 @@
 #include "ui/toolkit/TNComponent.h"
 #include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
+#include "ui/toolkit/WebLinkButton.h"
 
 namespace
 {
@@ -117,7 +118,7 @@ void CustomHelpComponent::buildLayout(const juce::String& title, const juce::Str
 
     const juce::String address = juce::String("https://quorvane.example/") +
                                  product.toLowerCase().replaceCharacter(' ', '-') + gettingStartedPath;
-    link = std::make_unique<juce::HyperlinkButton>("Getting started with " + product, juce::URL(address));
+    link = std::make_unique<WebLinkButton>("Getting started with " + product, juce::URL(address));
     link->setFont(sergoe(18.0f).withStyle(juce::Font::underlined), true, juce::Justification::centredLeft);
     link->setColour(juce::HyperlinkButton::textColourId, juce::Colour(0xff191970));
     addAndMakeVisible(link.get());

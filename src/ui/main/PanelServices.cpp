@@ -1,6 +1,7 @@
 #include "ui/main/PanelServices.h"
 
 #include "app/TonverraInterface.h"
+#include "platform/WebLinkOpener.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/help/HelpTargets.h"
@@ -49,7 +50,7 @@ std::function<void(const juce::String&)>& webPageOpener()
 {
     static std::function<void(const juce::String&)> opener = [](const juce::String& address)
     {
-        juce::URL(address).launchInDefaultBrowser();
+        DefaultBrowserOpener().openLink(address);
     };
     return opener;
 }

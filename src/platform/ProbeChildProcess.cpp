@@ -1,4 +1,4 @@
-#include "hosting/ProbeChildProcess.h"
+#include "platform/ProbeChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -107,6 +107,38 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     return true;
 }
 
+bool ProbeChildProcess::startDetached(const juce::String& program, const juce::StringArray& arguments)
+{
+    std::vector<std::string> words{"/bin/sh", "-c", "\"$0\" \"$@\" </dev/null >/dev/null 2>&1 &",
+                                   program.toStdString()};
+    for (const auto& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    pid_t shell = 0;
+    const int failure = posix_spawn(&shell, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failure != 0)
+        return false;
+    // A process that ignores SIGCHLD has its children reaped for it: then there is none to wait for.
+    while (waitpid(shell, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    return true;
+}
+
 ProbeChildProcess::Read ProbeChildProcess::readByte(char& byte, int waitMs)
 {
     if (pipeRead < 0)
@@ -162,6 +194,12 @@ bool ProbeChildProcess::endedBySignal()
 {
     const std::lock_guard<std::mutex> guard(lock);
     return reapIfEnded() && WIFSIGNALED(status);
+}
+
+bool ProbeChildProcess::endedWithSuccess()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return reapIfEnded() && pid != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 juce::String ProbeChildProcess::describeEnd()

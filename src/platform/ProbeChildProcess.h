@@ -7,10 +7,12 @@
 #include <string>
 #include <sys/types.h>
 
-// One child program started without a shell, its arguments passed as they are, with its standard
-// output and standard error in one pipe that the parent reads a byte at a time. The child leads a
-// process group of its own, so that ending it also ends whatever it started; a child that has
-// ended is reaped at once, so none is left behind and its process id is never signalled again.
+// One child program started without a shell and without copying this process (posix_spawn: a fork would
+// write-protect every page of the process, and each page its audio thread then writes would fault), its
+// arguments passed as they are, with its standard output and standard error in one pipe that the parent
+// reads a byte at a time. The child leads a process group of its own, so that ending it also ends whatever
+// it started; a child that has ended is reaped at once, so none is left behind and its process id is never
+// signalled again.
 //
 // Threading: the thread that starts children sets their variables; one thread reads (readByte); any
 // thread may ask hasEnded, kill or wait. The process record is guarded by a short lock, so a kill never
@@ -37,11 +39,19 @@ public:
     bool start(const juce::String& program, const juce::StringArray& arguments,
                juce::String* whyNot = nullptr);
 
+    /** Starts program (found on PATH) with arguments and its standard streams on /dev/null, in a session of
+       its own, and keeps nothing of it: a shell starts it in the background and ends at once, and only the
+       shell is waited for. For a program that outlives the call, such as the desktop's opener of web links.
+       False when the shell could not be started. */
+    static bool startDetached(const juce::String& program, const juce::StringArray& arguments);
+
     Read readByte(char& byte, int waitMs);
     /** True once the child has ended (it is then reaped); true as well when none was started. */
     bool hasEnded();
     /** True when the child ended on a signal rather than by returning or exiting. */
     bool endedBySignal();
+    /** True once the child has ended with exit code 0. */
+    bool endedWithSuccess();
     /** How the child ended: "ended with exit code 3" or "ended on signal 9 (Killed)"; empty while it runs. */
     juce::String describeEnd();
     /** Ends the child and everything in its process group at once. */
