@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace
@@ -119,14 +120,15 @@ bool waitFor(const std::function<bool()>& sign, std::chrono::seconds bound)
     return true;
 }
 
-int countOf(const juce::String& text, const juce::String& line)
+// In one pass: the framework's search from an index walks the text from its start each time.
+int countOf(const juce::String& text, const char* line)
 {
+    const std::string whole = text.toStdString();
     int count = 0;
-    for (int at = text.indexOf(line); at >= 0; at = text.indexOf(at + 1, line))
+    for (auto at = whole.find(line); at != std::string::npos; at = whole.find(line, at + 1))
         ++count;
     return count;
 }
-
 } // namespace
 
 TEST(JackTestServer, AFreewheelingServerGoesOnPastAStalledClientWithoutFillingItsLog)
