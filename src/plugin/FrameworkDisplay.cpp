@@ -7,15 +7,17 @@
 
 #include <X11/Xlib.h>
 
+// After the framework, whose own names the X headers' macros would replace.
+#include "plugin/LossReportChain.h"
+
 #include <atomic>
 
 namespace
 {
 std::atomic<::Display*> framework{nullptr}; // while the framework's connection is open
 std::atomic<bool> lost{false};
-// What was in place before ours. Kept once ours is given back: a host thread may have found ours just
-// before.
-std::atomic<XIOErrorHandler> hostsReport{nullptr};
+// The reports below ours. Kept once ours is given back: a host thread may have found ours just before.
+LossReportChain reportsBelow;
 bool reportTaken = false;
 // A report set over ours may hand on to ours: that report outlives the connection.
 std::atomic<bool> reportHandedOn{false};
@@ -26,7 +28,7 @@ std::atomic<bool> reportHandedOn{false};
 int reportLoss(::Display* display)
 {
     if (display != framework.load())
-        return hostsReport.load()(display);
+        return reportsBelow.handOn(display);
     lost = true;
     return 0;
 }
@@ -47,7 +49,7 @@ void takeOverReport(::Display* display)
     framework = display;
     const auto previous = XSetIOErrorHandler(reportLoss);
     if (previous != reportLoss)
-        hostsReport = previous;
+        reportsBelow.found(previous);
     reportTaken = true;
 }
 
@@ -55,13 +57,15 @@ void giveBackReport()
 {
     if (!reportTaken)
         return;
-    // One the host set after ours stays.
-    const auto current = XSetIOErrorHandler(hostsReport.load());
+    // One the host set after ours stays, and ours stays below it.
+    const auto current = XSetIOErrorHandler(reportsBelow.newest());
     if (current != reportLoss)
     {
         XSetIOErrorHandler(current);
         reportHandedOn = true;
     }
+    else
+        reportsBelow.putBack();
     reportTaken = false;
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The plug-in's connection to the X display, as hosts see it: one that never shows the editor, one that
-// runs without a display, one whose display ends while it renders, hosts that outlive their display, and
-// one whose report of a lost connection hands on to the plug-in's after it unloaded the plug-in.
+// runs without a display, one whose display ends while it renders, hosts that outlive their display, one
+// whose report of a lost connection hands on to the plug-in's after it unloaded the plug-in, and hosts whose
+// report leads back to the plug-in's as a later editor takes the report over.
 
 #include "PluginHome.h"
 #include "PluginTestSupport.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -471,6 +475,39 @@ int reportHandedOn(Display* display)
     std::_Exit(0);
 }
 
+// How the bare host of the fixtures that loses its display (fixtures/DisplayLossHost.cpp) ended after the
+// given steps, with the given plug-in libraries or none: "exit code n", "signal n", or "did not end" within
+// 40 s, far beyond its time on a busy machine.
+std::string loseTheDisplayInABareHost(const char* steps, const std::vector<std::string>& libraries)
+{
+    std::vector<char*> argv{const_cast<char*>(TN_DISPLAY_LOSS_HOST), const_cast<char*>(steps)};
+    for (const auto& library : libraries)
+        argv.push_back(const_cast<char*>(library.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return "not started";
+    int status = 0;
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+         !(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended)
+    {
+        kill(pid, SIGKILL); // its display ends with it
+        waitpid(pid, nullptr, 0);
+        return "did not end";
+    }
+    return WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                             : "signal " + std::to_string(WTERMSIG(status));
+}
+
 bool xvfbInstalled()
 {
     const auto path =
@@ -505,6 +542,50 @@ TEST(PluginDisplayConnection, AHostsReportHandedOnToThePlugInsStillWorksOnceTheH
     if (!xvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
     EXPECT_EXIT(loseTheDisplayAfterTheUnload(), ::testing::ExitedWithCode(0), "");
+}
+
+// Hosts whose report of a lost connection leads back to the plug-in's: one set over the plug-in's that hands
+// on to it, found in place as a later editor takes the report over; or another copy of the plug-in loaded
+// from another path, whose report hands on to this copy's while this copy's hands on to it. Each ends after
+// its display as the same host ends without the plug-in (whose steps on a plug-in do nothing).
+TEST(PluginDisplayConnection, AHostWhoseReportLeadsBackToThePlugInsEndsAsItWouldWithoutIt)
+{
+    PluginHome home;
+    if (!xvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // Two copies at two paths: two libraries, each with statics of its own.
+    const auto copies = home.home.folder.getChildFile("copies");
+    std::vector<std::string> twoCopies;
+    for (const char* name : {"a", "b"})
+    {
+        const auto copy = copies.getChildFile(name).getChildFile(pluginFile.getFileName());
+        ASSERT_TRUE(copy.getParentDirectory().createDirectory() && pluginFile.copyFileTo(copy));
+        twoCopies.push_back(copy.getFullPathName().toStdString());
+    }
+    const std::vector<std::string> oneCopy{pluginFile.getFullPathName().toStdString()};
+    struct Row
+    {
+        const char* name;
+        const char* steps;
+        const std::vector<std::string>& libraries;
+    };
+    const Row rows[] = {
+        {"hands on over the plug-in's, a new editor, survives",
+         "surviving goes-on open-A editor-A hands-on close-A open-A editor-A lose", oneCopy},
+        {"hands on over the plug-in's, a new editor, ended by Xlib",
+         "surviving open-A editor-A hands-on close-A open-A editor-A lose", oneCopy},
+        {"two copies, a new editor of the first, survives",
+         "surviving goes-on open-A editor-A open-B editor-B close-A open-A editor-A lose", twoCopies},
+        {"two copies, a new editor of the first, no report of the host's",
+         "open-A editor-A open-B editor-B close-A open-A editor-A lose", twoCopies},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto without = loseTheDisplayInABareHost(row.steps, {});
+        EXPECT_NE(without, "did not end");
+        EXPECT_EQ(loseTheDisplayInABareHost(row.steps, row.libraries), without);
+    }
 }
 
 TEST(PluginDisplayConnection, AHostWhoseDisplayEndsMidRenderFinishesWithAllItsOutput)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,9 +38,12 @@ inline juce::File findOnPath(const juce::String& program)
 // Freewheeling, the server waits up to 10 s for each cycle; if the cycle is still unfinished then, it
 // tries again without pause until the client timeout has passed since its last graph change, writing an
 // error to its log each time. With the long timeout, a client stalled for over 10 s (a sanitizer
-// writing a report, say) made it spin and write 60 MB a second; below 10 s, it goes on at once.
+// writing a report, say) made it spin and write 60 MB a second; below 10 s, it goes on at once. It spins
+// as well, until the client timeout has passed, when a cycle that the audio driver started is still due
+// as the server begins to freewheel (a busy machine delays a client's cycle by a few ms): the short
+// timeout ends that spin within a second.
 constexpr int longClientTimeoutMs = 20000;
-constexpr int freewheelingClientTimeoutMs = 5000;
+constexpr int freewheelingClientTimeoutMs = 1000;
 
 // The most a server may write to a file: one that errs in a loop is stopped (by SIGXFSZ) when its log
 // reaches it, rather than fill the disk. The server's own shared memory file (about 107 MB) must fit too.
@@ -115,30 +119,44 @@ public:
 
     bool isRunning()
     {
-        if (pid <= 0)
+        const pid_t running = pid.load();
+        if (running <= 0)
             return false;
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
+        // Seen ended but left unreaped until the id is given up, so that kill never meets a reused id.
+        siginfo_t info{};
+        if (waitid(P_PID, (id_t)running, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == running)
+        {
             pid = -1;
-        return pid > 0;
+            waitpid(running, nullptr, 0);
+        }
+        return pid.load() > 0;
+    }
+
+    /** SIGKILL, from any thread; the process is reaped by isRunning or stop. */
+    void kill() const
+    {
+        if (const pid_t running = pid.load(); running > 0)
+            ::kill(running, SIGKILL);
     }
 
     void stop()
     {
         if (!isRunning())
             return;
-        kill(pid, SIGTERM);
+        ::kill(pid.load(), SIGTERM);
         for (int i = 0; i < 100 && isRunning(); ++i)
             juce::Thread::sleep(50);
         if (isRunning())
         {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            ::kill(pid.load(), SIGKILL);
+            while (isRunning())
+                juce::Thread::sleep(10);
         }
-        pid = -1;
     }
 
 private:
-    pid_t pid = -1;
+    // Read by kill on any thread: the process it names is not reaped until it is set to -1.
+    std::atomic<pid_t> pid{-1};
     int lockFd = -1;
 };
 
@@ -203,7 +221,24 @@ public:
     const juce::String& getName() const { return name; }
     juce::String getLog() const { return log.existsAsFile() ? log.loadFileAsString() : juce::String(); }
     juce::int64 getLogSize() const { return log.getSize(); }
+    /** What the server logged past the first bytes of its log, up to maxBytes of it. */
+    juce::String getLogSince(juce::int64 from, int maxBytes) const
+    {
+        juce::FileInputStream in(log);
+        if (!in.openedOk() || !in.setPosition(from))
+            return {};
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock(bytes, maxBytes);
+        return bytes.toString();
+    }
     bool isOwnServerRunning() { return own == nullptr || own->isRunning(); }
+    /** Ends a server of this process's own at once, from any thread: every call of a client that waits
+        for it returns then. */
+    void killOwnServer() const
+    {
+        if (own != nullptr)
+            own->kill();
+    }
 
 private:
     juce::String name;

@@ -13,6 +13,7 @@ const char* tonverraExecutable() { return TN_TONVERRA_EXECUTABLE_PATH; }
 const char* recogniseExecutable() { return TN_RECOGNISE_EXECUTABLE_PATH; }
 const char* exitingHost() { return TN_EXITING_HOST_PATH; }
 const char* editorHost() { return TN_EDITOR_HOST_PATH; }
+const char* displayLossHost() { return TN_DISPLAY_LOSS_HOST_PATH; }
 const char* reloadingHost() { return TN_RELOADING_HOST_PATH; }
 const char* signalStackUser() { return TN_SIGNAL_STACK_USER_PATH; }
 const char* claimingHost() { return TN_CLAIMING_HOST_PATH; }

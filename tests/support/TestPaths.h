@@ -12,6 +12,7 @@ const char* tonverraExecutable();
 const char* recogniseExecutable();
 const char* exitingHost();
 const char* editorHost();
+const char* displayLossHost();
 const char* reloadingHost();
 const char* signalStackUser();
 const char* claimingHost();
@@ -31,6 +32,7 @@ const char* pluginLibrary();
 #define TN_RECOGNISE_EXECUTABLE ::tn::testpaths::recogniseExecutable()
 #define TN_EXITING_HOST ::tn::testpaths::exitingHost()
 #define TN_EDITOR_HOST ::tn::testpaths::editorHost()
+#define TN_DISPLAY_LOSS_HOST ::tn::testpaths::displayLossHost()
 #define TN_RELOADING_HOST ::tn::testpaths::reloadingHost()
 #define TN_SIGNAL_STACK_USER ::tn::testpaths::signalStackUser()
 #define TN_CLAIMING_HOST ::tn::testpaths::claimingHost()
