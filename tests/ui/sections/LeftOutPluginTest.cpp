@@ -86,10 +86,11 @@ TEST_F(LeftOutPluginTest, TheSlotNamesALeftOutPluginAndChoosingItLoadsItAgain)
 // 64 characters.
 const juce::String longestName = "Extended Polyphonic Multi-Sampler x48 DirectOut Stereo Edition 2";
 
-// Essentials and Advanced show a left-out plug-in's name whole in the instrument box, in both flavours at
-// their window sizes: the real name of an instrument the set-up installs and the longest a plug-in can
-// report. "Show" is not there while the slot is empty.
-TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
+// Essentials and Advanced show a left-out plug-in's name in the instrument box as its neighbours show theirs,
+// on one line in letters as high, in both flavours at their window sizes: the real name of an instrument the
+// set-up installs and the longest a plug-in can report, which is cut short with its whole text in the hint
+// line. "Show" is not there while the slot is empty, and the name has the row from its label's text on.
+TEST_F(LeftOutPluginTest, ALongLeftOutNameReadsAsItsNeighboursDoOnBothPages)
 {
     ASSERT_EQ(longestName.length(), 64);
     for (const auto& flavour : {standaloneFlavour, pluginFlavour})
@@ -106,12 +107,14 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 main->showPageMode(mode);
                 pumpFor(20);
                 TNList* list = nullptr;
+                TNList* neighbour = nullptr;
                 juce::Label* label = nullptr;
                 juce::Component* show = nullptr;
                 juce::Component* section = nullptr;
                 if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
                 {
                     list = page->instrumentList.get();
+                    neighbour = page->effectList.get();
                     label = page->instrumentLabel.get();
                     show = page->instrumentShow.get();
                     section = page->outputSection.get();
@@ -119,6 +122,7 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
                 {
                     list = advanced->instrumentSection->pluginList.get();
+                    neighbour = advanced->instrumentSection->programList.get();
                     label = advanced->instrumentSection->kindLabel.get();
                     show = advanced->instrumentSection->showButton.get();
                     section = advanced->instrumentSection.get();
@@ -126,7 +130,7 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 ASSERT_NE(list, nullptr);
                 EXPECT_EQ(list->getText(), "Left out: " + name);
                 EXPECT_FALSE(show->isVisible());
-                EXPECT_TRUE(comboShowsWholeText(*list->comboBox))
+                EXPECT_EQ(comboReadsLike(*list->comboBox, *neighbour->comboBox), "")
                     << list->getWidth() << " px for " << list->getText();
                 // Beside the row's label, which stays whole, and within the section.
                 EXPECT_GE(list->getX(), label->getRight());
