@@ -14,6 +14,7 @@
 #include "core/SignalSafeWrite.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/PluginIdentity.h"
 #include "hosting/PluginManager.h"
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
@@ -116,7 +117,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     lastRunBlamed = !blamed.empty();
     for (const auto& blame : blamed)
         tellUser(
-            "The plug-in " + blame.identifier + whatThePluginDid(blame) +
+            "The plug-in " + PluginIdentity::shownNameOf(blame.identifier) + whatThePluginDid(blame) +
             ", so it is left out until you choose it again. Its state is kept in the project: choose the "
             "plug-in again to try it once more.");
 
@@ -153,10 +154,13 @@ void TonverraInterface::markRun()
 {
     runMarker = std::make_unique<RunMarker>(userDirectory, fallbackDirectory);
     // One unclean end may be a kill or a power loss; a crash blamed on a plug-in has left that one out.
-    const auto leftOut = runMarker->begin(lastRunBlamed);
-    if (leftOut.isEmpty())
+    const auto records = runMarker->begin(lastRunBlamed);
+    if (records.isEmpty())
         return; // nothing to leave out: no hosted plug-in ran in those runs
-    restoreGuard->leaveOut(leftOut);
+    restoreGuard->leaveOut(records);
+    juce::StringArray leftOut;
+    for (const auto& record : records)
+        leftOut.add(PluginIdentity::shownNameOf(record));
     tellUser(
         getProductName() +
         " ended unexpectedly the last two times it ran, and the cause is not known: no plug-in was found "

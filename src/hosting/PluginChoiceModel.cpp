@@ -14,8 +14,10 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     // it again, and a choice not found is not taken for another.
     const bool leftOut = manager.isLeftOut();
     const bool notFound = !leftOut && manager.isNotFound();
+    // Named as the list names it, so that it reads apart from its namesakes there.
     if (leftOut)
-        result.items.push_back({"Left out: " + currentName, leftOutId});
+        result.items.push_back(
+            {"Left out: " + manager.getChoiceName().upToLastOccurrenceOf(" (", false, false), leftOutId});
     if (notFound)
         result.items.push_back({"Not found: " + currentName + fileOfNamesake(listed), notFoundId});
     if (leftOut || notFound)

@@ -12,10 +12,10 @@ class PluginManager;
 //
 // Plug-in list ids: 2 "None", 3 + i built-in i, 3 + B + j listed plug-in j (B built-ins), with a
 // separator after the built-ins. Listed plug-ins that share a name are told apart (PluginTwins). A
-// project's choice that is not loaded comes first with id 1, as "Left out: " and its name when it is
-// left out (PluginRestoreGuard), as "Not found: " and its name when no listed plug-in is it (with its
-// file's name when a namesake is listed); choosing that changes nothing. Program list ids: 1 + p for
-// program p.
+// project's choice that is not loaded comes first with id 1, as "Left out: " and its name as its entry
+// has it (what tells it from its namesakes included) when it is left out (PluginRestoreGuard), as
+// "Not found: " and its name when no listed plug-in is it (with its file's name when a namesake is
+// listed); choosing that changes nothing. Program list ids: 1 + p for program p.
 //
 // Threading: message thread only.
 class PluginChoiceModel

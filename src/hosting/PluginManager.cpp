@@ -3,7 +3,10 @@
 #include "core/OutsideXml.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/PluginChoiceModel.h"
+#include "hosting/PluginIdentity.h"
 #include "hosting/PluginRestoreGuard.h"
+#include "hosting/PluginTwins.h"
 #include "hosting/VSTHost.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTPluginInstance.h"
@@ -116,7 +119,7 @@ void PluginManager::reloadPlugins()
         return;
     const auto builtin = std::find_if(builtins.begin(), builtins.end(),
                                       [&](BuiltinPlugin* b) { return b->getIdentifier() == identifier; });
-    if (builtin == builtins.end() && owner.getRestoreGuard().isLeftOut(identifier))
+    if (builtin == builtins.end() && owner.getRestoreGuard().isLeftOut(getChoiceRecord()))
     {
         // It ended a run, or runs ended for a cause nothing could name: the project comes up without it,
         // keeping its choice and state for the day the user chooses it again. Said once: the pages reload
@@ -183,9 +186,22 @@ juce::String PluginManager::getChoiceFile()
 
 juce::String PluginManager::loadPlugin(const juce::PluginDescription& description)
 {
-    owner.getRestoreGuard().letIn(getPluginIdentifier(description));
+    auto& guard = owner.getRestoreGuard();
+    const auto record = getRecord(description);
+    // The state kept for a left-out choice is that plug-in's: it goes back into it, never into a namesake.
+    bool takesStoredState = true;
+    if (isLeftOut())
+    {
+        const auto choice = getChoiceRecord();
+        const int found = findChoice();
+        takesStoredState = PluginIdentity::isSame(choice, record) ||
+                           (found >= 0 && getRecord(plugins.getTypes()[found]) == record);
+        if (takesStoredState)
+            guard.letIn(choice);
+    }
+    guard.letIn(record);
     unload();
-    owner.loading(getPluginIdentifier(description));
+    owner.loading(record);
     juce::String ignored;
     auto* engine = owner.getEngine();
     auto* instance = engine != nullptr ? engine->createPluginInstance(description, ignored) : nullptr;
@@ -194,7 +210,7 @@ juce::String PluginManager::loadPlugin(const juce::PluginDescription& descriptio
     auto processor = VSTHostProcessor::create(instance, false, true);
     if (processor == nullptr)
         return "Could not create plugin processor";
-    return install(processor, getPluginIdentifier(description), &description);
+    return install(processor, getPluginIdentifier(description), &description, takesStoredState);
 }
 
 juce::String PluginManager::loadBuiltin(BuiltinPlugin& builtin)
@@ -203,11 +219,11 @@ juce::String PluginManager::loadBuiltin(BuiltinPlugin& builtin)
     auto processor = builtin.createProcessor();
     if (processor == nullptr)
         return "Could not create plugin processor";
-    return install(processor, builtin.getIdentifier(), nullptr);
+    return install(processor, builtin.getIdentifier(), nullptr, true);
 }
 
 juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce::String& identifier,
-                                    const juce::PluginDescription* hosted)
+                                    const juce::PluginDescription* hosted, bool takesStoredState)
 {
     auto* host = getHost();
     if (host == nullptr)
@@ -215,10 +231,11 @@ juce::String PluginManager::install(VSTHostProcessor::Ptr processor, const juce:
     owner.log("Loaded " + kindWord + ": " + identifier);
     // From now on a crash in its code, wherever and whenever it comes, is blamed on it.
     if (auto* instance = processor->getPluginInstance(); instance != nullptr && !processor->isBuiltIn())
-        owner.getRestoreGuard().hosting(identifier, codeOf(*instance));
+        owner.getRestoreGuard().hosting(getRecord(*instance), codeOf(*instance));
     // As hosts do: the state goes in before the plug-in is resumed and played. A resumed plug-in may
     // run threads of its own, and the audio thread must never find it half restored.
-    restoreStateOf(*processor, identifier);
+    if (takesStoredState)
+        restoreStateOf(*processor);
     if (auto* engine = owner.getEngine())
         processor->prepareAhead(engine->getSampleRate(), engine->getBlockSize());
     host->setProcessor(processor, owner.getPitchBendRange());
@@ -255,7 +272,7 @@ void PluginManager::saveState()
 void PluginManager::restoreState()
 {
     if (auto processor = getCurrentProcessor())
-        restoreStateOf(*processor, getCurrentIdentifier());
+        restoreStateOf(*processor);
 }
 
 void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
@@ -270,7 +287,7 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
 
-void PluginManager::restoreStateOf(VSTHostProcessor& processor, const juce::String& identifier)
+void PluginManager::restoreStateOf(VSTHostProcessor& processor)
 {
     auto* instance = processor.getPluginInstance();
     if (instance == nullptr)
@@ -297,7 +314,7 @@ void PluginManager::restoreStateOf(VSTHostProcessor& processor, const juce::Stri
         if (processor.isBuiltIn())
             handOver();
         else
-            owner.getRestoreGuard().restore(identifier, codeOf(*instance), handOver);
+            owner.getRestoreGuard().restore(getRecord(*instance), codeOf(*instance), handOver);
     }
     selectProgram(processor, owner.getProjectValue(makeKey("programname"), {}));
 }
@@ -338,9 +355,44 @@ bool PluginManager::isCurrentBuiltin(BuiltinPlugin& builtin)
 
 bool PluginManager::isLeftOut()
 {
-    const auto identifier = getCurrentIdentifier();
-    return identifier.isNotEmpty() && getCurrentProcessor() == nullptr &&
-           owner.getRestoreGuard().isLeftOut(identifier);
+    return getCurrentIdentifier().isNotEmpty() && getCurrentProcessor() == nullptr &&
+           owner.getRestoreGuard().isLeftOut(getChoiceRecord());
+}
+
+juce::String PluginManager::getChoiceName()
+{
+    const int found = findChoice();
+    if (found < 0)
+        return getCurrentIdentifier();
+    const auto listed = plugins.getTypes();
+    return PluginChoiceModel::getItemText(listed[found], PluginTwins::distinctionOf(listed[found], listed));
+}
+
+juce::String PluginManager::getRecord(const juce::PluginDescription& description) const
+{
+    const auto listed = plugins.getTypes();
+    return PluginIdentity{
+        getPluginIdentifier(description), description.fileOrIdentifier, juce::String(description.uniqueId),
+        PluginChoiceModel::getItemText(description, PluginTwins::distinctionOf(description, listed))}
+        .toRecord();
+}
+
+juce::String PluginManager::getRecord(juce::AudioPluginInstance& instance) const
+{
+    auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
+    return hosted != nullptr ? getRecord(hosted->getPluginDescription()) : instance.getName();
+}
+
+juce::String PluginManager::getChoiceRecord()
+{
+    const auto file = getChoiceFile();
+    if (file.isNotEmpty())
+        return PluginIdentity{
+            getCurrentIdentifier(), file, owner.getProjectValue(makeKey("pluginuid"), {}), {}}
+            .toRecord();
+    // An older project names the plug-in alone: it is the one of that name it loads.
+    const int found = findChoice();
+    return found >= 0 ? getRecord(plugins.getTypes()[found]) : getCurrentIdentifier();
 }
 
 bool PluginManager::isNotFound()

@@ -57,6 +57,9 @@ public:
     bool isShowable();
     /** The project's choice is a plug-in that is left out (PluginRestoreGuard), so the slot is empty. */
     bool isLeftOut();
+    /** The project's choice as the list names it (what tells it from its namesakes included); its identifier
+        when no listed plug-in is it. */
+    juce::String getChoiceName();
     /** The project's choice is a hosted plug-in that none of the listed ones is, so the slot is empty. */
     bool isNotFound();
     /** The index in getPluginList() of the plug-in the project's choice names; -1 when none. */
@@ -84,12 +87,18 @@ public:
 
 private:
     VSTHost* getHost();
+    /** takesStoredState: the project's stored state of the slot goes into the processor (when it is its). */
     juce::String install(VSTHostProcessor::Ptr processor, const juce::String& identifier,
-                         const juce::PluginDescription* hosted);
+                         const juce::PluginDescription* hosted, bool takesStoredState);
     /** Stores the choice: its identifier, and a hosted plug-in's file and unique id (cleared without). */
     void storeChoice(const juce::String& identifier, const juce::PluginDescription* hosted);
     void saveStateOf(juce::AudioPluginInstance& instance);
-    void restoreStateOf(VSTHostProcessor& processor, const juce::String& identifier);
+    void restoreStateOf(VSTHostProcessor& processor);
+    /** How the records of crashed and left-out plug-ins name a hosted plug-in (PluginIdentity). */
+    juce::String getRecord(const juce::PluginDescription& description) const;
+    juce::String getRecord(juce::AudioPluginInstance& instance) const;
+    /** The project's choice as those records name it. */
+    juce::String getChoiceRecord();
     void selectProgram(VSTHostProcessor& processor, const juce::String& name);
 
     PluginManagerOwner& owner;

@@ -32,8 +32,9 @@ public:
     /** Notes each hosted plug-in's state restore on disk, and knows which plug-ins to leave out. */
     virtual PluginRestoreGuard& getRestoreGuard() = 0;
 
-    /** The slot is about to load the outside plug-in named identifier, before its library comes in. */
-    virtual void loading(const juce::String& identifier) = 0;
+    /** The slot is about to load the outside plug-in that record names (PluginIdentity), before its library
+        comes in. */
+    virtual void loading(const juce::String& record) = 0;
     /** The slot now holds the outside plug-in named identifier, or none (empty, or one of our own): a quit
         that is cut before it has the plug-in's state tells the user that state is lost. */
     virtual void slotHolds(bool instrument, const juce::String& identifier) = 0;

@@ -1,6 +1,7 @@
 #include "hosting/PluginProbe.h"
 
 #include "core/ProductInfo.h"
+#include "hosting/FolderRemovedAtEnd.h"
 #include "hosting/PrivateFolder.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTModule.h"
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace
 {
@@ -134,15 +137,19 @@ bool handleOpenPluginCommand(const juce::StringArray& arguments)
     char answer = '1';
     if (arguments[1] == VSTPluginFormat::getFormatName())
     {
-        // Removed, with whatever the plug-in wrote, before the answer leaves.
-        PrivateFolder home("tonverra-check-");
-        if (home.exists())
+        // Removed, with whatever the plug-in wrote, before the answer leaves; after a crash of the plug-in,
+        // once this process has ended.
+        auto home = std::make_unique<PrivateFolder>("tonverra-check-");
+        if (home->exists())
         {
-            useAsHome(home.getFile());
+            FolderRemovedAtEnd removal(home->getFile());
+            useAsHome(home->getFile());
             answer = describeInto(pluginFile, resultFile);
+            home.reset();
+            removal.done();
         }
         else
-            resultFile.replaceWithText("no private folder could be made for the check: " + home.getFailure(),
+            resultFile.replaceWithText("no private folder could be made for the check: " + home->getFailure(),
                                        false, false, "\n");
     }
 

@@ -17,5 +17,5 @@ bool handleVersionCommand(const juce::StringArray& arguments);
     known-plug-in list and prints one character last: '2' found, '1' nothing found or another format,
     '3' a library that is no plug-in (it has no VST entry point). With '1' for a VST file, the result
     file holds why, as plain text (the loader's reason, say). A crash ends the process at once, without
-    a character. */
+    a character; the private folder the plug-in was opened in goes once the process has ended. */
 bool handleOpenPluginCommand(const juce::StringArray& arguments);

@@ -4,6 +4,7 @@
 #include "core/FallbackFolder.h"
 #include "core/FaultAddress.h"
 #include "core/SignalSafeWrite.h"
+#include "hosting/PluginIdentity.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
@@ -143,11 +144,19 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
     return blamed;
 }
 
+bool PluginRestoreGuard::isLeftOut(const juce::String& identifier) const
+{
+    return std::any_of(leftOut.begin(), leftOut.end(),
+                       [&](const juce::String& entry) { return PluginIdentity::isSame(entry, identifier); });
+}
+
 void PluginRestoreGuard::letIn(const juce::String& identifier)
 {
-    if (!leftOut.contains(identifier))
+    if (!isLeftOut(identifier))
         return;
-    leftOut.removeString(identifier);
+    for (int i = leftOut.size(); --i >= 0;)
+        if (PluginIdentity::isSame(leftOut[i], identifier))
+            leftOut.remove(i);
     storeLeftOut();
     // The settings are written at the end; a list in the fallback folder would leave the plug-in out again.
     if (findFallbackFolder().hasFile(key("leftoutplugins")))

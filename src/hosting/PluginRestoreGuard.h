@@ -23,6 +23,8 @@
 // plug-in loads as usual. Where blame cannot reach (the standalone ended uncleanly twice in a row, see
 // RunMarker), the owner leaves the plug-ins of those runs out the same way.
 //
+// A plug-in is named by its record (PluginIdentity: its identifier, file, unique id and the name the list
+// shows), so that a namesake is never taken for it; records of an earlier version name the identifier alone.
 // The list of left-out plug-ins lives in the global settings. Where those cannot be written, and where the
 // crash record cannot be written in the user folder (a full disk, a read-only folder), both go to the
 // fallback folder (FallbackFolder), where the next start finds them; a list there is the newer one. Only a
@@ -71,8 +73,10 @@ public:
         crashed when nothing told them apart), from now on left out. */
     std::vector<Blame> takeBlame();
 
-    bool isLeftOut(const juce::String& identifier) const { return leftOut.contains(identifier); }
-    /** The user chose the plug-in again: it loads like any other. */
+    /** Whether a plug-in, named by its record (PluginIdentity), is left out: an entry of the list names it,
+        or an earlier version's entry names its identifier. */
+    bool isLeftOut(const juce::String& identifier) const;
+    /** The user chose the plug-in again: it loads like any other. Its namesakes' entries stay. */
     void letIn(const juce::String& identifier);
     /** The program ended uncleanly too often in a row for a cause nothing could name: the plug-ins loaded
         in those runs are left out, kept on disk at once, until the user chooses each again. */

@@ -7,6 +7,7 @@
 
 class MainComponent;
 class MainWindowCloseWatcher;
+class WindowPlacement;
 class TonverraInterface;
 struct PageList;
 
@@ -51,6 +52,7 @@ private:
 
     TonverraInterface& controller;
     TNLookAndFeel lookAndFeel;
+    std::unique_ptr<WindowPlacement> placement;
     std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
     std::unique_ptr<MainComponent> mainComponent;
 

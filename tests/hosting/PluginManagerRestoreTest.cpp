@@ -4,6 +4,8 @@
 #include "RunningAudioSystem.h"
 #include "app/ProjectFile.h"
 #include "hosting/PluginChoiceModel.h"
+#include "hosting/vst2/PluginLibraryCode.h"
+#include "hosting/vst2/VSTPluginInstance.h"
 #include "instruments/SamplerFixtures.h"
 
 namespace
@@ -272,4 +274,78 @@ TEST(PluginManagerRestore, OnlyACrashOrACutQuitDuringAHandOverLeavesThePluginOut
         EXPECT_FALSE(f.home.settingsFile().loadFileAsString().contains("leftoutplugins64"));
         EXPECT_FALSE(f.home.settingsFile().loadFileAsString().contains("restoringplugin64"));
     }
+}
+
+// A plug-in that crashed the program among namesakes (the same name; one of them the same file copied under
+// another name, with the same unique id): the crash record names it as the list does, so the notice and the
+// slot tell it from its namesakes, and only choosing the very plug-in again brings its state back; a
+// namesake chosen instead starts from its own state, and the plug-in stays left out. A record of an earlier
+// version, which names the identifier alone, still leaves the project's choice out.
+TEST(PluginManagerRestore, ALeftOutPluginIsNamedApartFromItsNamesakesAndOnlyItTakesItsStateBack)
+{
+    const juce::String veryName = "TN Twin, My-Twin.so (VST)";
+    const struct
+    {
+        const char* chosen;
+        bool earlierRecord;  // the crash record of an earlier version: the identifier alone
+        const char* program; // after the choice: "Third" is the left-out plug-in's state
+        bool staysLeftOut;
+    } cases[] = {
+        {"TN Twin, My-Twin.so (VST)", false, "Third", false},
+        {"TN Twin, fx_twin_right.so (VST)", false, "First", true},
+        {"TN Twin, fx_twin_left.so (VST)", false, "First", true},
+        {"TN Twin, My-Twin.so (VST)", true, "Third", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.chosen) + (c.earlierRecord ? ", an earlier record" : ""));
+        RestartingProgram program;
+        const auto copy = program.home.folder.getChildFile("plugins/My-Twin.so");
+        ASSERT_TRUE(copy.getParentDirectory().createDirectory());
+        ASSERT_TRUE(juce::File(fixturePlugin("fx_twin_right")).copyFileTo(copy));
+        program.start();
+        showPluginFilesIn(*program.controller, {fixturePlugin("fx_twin_left"), fixturePlugin("fx_twin_right"),
+                                                copy.getFullPathName()});
+        auto* effects = program.controller->getEffectManager();
+        effects->reloadPlugins();
+        PluginChoiceModel model(*effects);
+        ASSERT_EQ(
+            model.choosePlugin(PluginChoiceModel::findItemId(model.getPluginItems().items, veryName)).error,
+            "");
+        effects->selectProgramByName("Third");
+        // What a crash in its code writes: the name it is hosted under, and what it was doing.
+        auto* hosted = dynamic_cast<VSTPluginInstance*>(
+            program.controller->getHostedProcessor(false)->getPluginInstance());
+        ASSERT_NE(hosted, nullptr);
+        ASSERT_EQ(hosted->getPluginDescription().fileOrIdentifier, copy.getFullPathName());
+        void* code = reinterpret_cast<void*>(hosted->getEffect().get()->dispatcher);
+        const juce::String record = PluginLibraryCode::hostedName(PluginLibraryCode::find(&code, 1, true));
+        program.stop();
+        ASSERT_TRUE(
+            program.home.quorvane()
+                .getChildFile("restorecrash64")
+                .replaceWithText((c.earlierRecord ? juce::String("TN Twin (VST)") : record) + "\nplaying\n"));
+
+        program.start();
+        const auto notices = program.controller->takeUserNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(notices[0].text.startsWith("The plug-in " +
+                                               (c.earlierRecord ? juce::String("TN Twin (VST)") : veryName) +
+                                               " crashed Tonverra while it played"))
+            << notices[0].text;
+        effects = program.controller->getEffectManager();
+        ASSERT_EQ(program.controller->getHostedProcessor(false), nullptr);
+        PluginChoiceModel shown(*effects);
+        const auto items = shown.getPluginItems();
+        EXPECT_EQ(items.items.front().text, "Left out: TN Twin, My-Twin.so");
+        EXPECT_EQ(items.selectedId, PluginChoiceModel::leftOutId);
+
+        ASSERT_EQ(shown.choosePlugin(PluginChoiceModel::findItemId(items.items, c.chosen)).error, "");
+        ASSERT_NE(program.controller->getHostedProcessor(false), nullptr);
+        EXPECT_EQ(effects->getCurrentProgramName(), c.program);
+        const auto leftOut = program.controller->getGlobalSettings().getValue("leftoutplugins64");
+        EXPECT_EQ(leftOut.isNotEmpty(), c.staysLeftOut) << leftOut;
+        program.stop();
+    }
+    keepLoadedLibrariesUntilExit();
 }

@@ -195,7 +195,8 @@ TEST(CommandLineModes, ProbeDescribesADebianPlugin)
 // The probe opens the plug-in with a private folder as its home, removed before it answers: a plug-in
 // that writes into the user's folder as it is opened, through HOME or the XDG folders, and the program's
 // own plug-in, which writes its settings and log there, leave the user's folder as it was, byte for byte,
-// and still validate.
+// and still validate. A plug-in that crashes as it is opened leaves no folder behind either: it goes once
+// the probe has ended.
 TEST(CommandLineModes, ProbeLeavesTheUsersFolderAsItWas)
 {
     TemporaryHome home;
@@ -214,17 +215,24 @@ TEST(CommandLineModes, ProbeLeavesTheUsersFolderAsItWas)
     environment["XDG_STATE_HOME"] = home.folder.getChildFile(".local/state").getFullPathName().toStdString();
     environment["TMPDIR"] = temporary.getFullPathName().toStdString();
 
-    for (const juce::String plugin : {fixturePlugin("fx_homewriter"), juce::String(TN_PLUGIN_LIBRARY)})
+    for (const juce::String plugin :
+         {fixturePlugin("fx_homewriter"), juce::String(TN_PLUGIN_LIBRARY), fixturePlugin("fx_crash")})
     {
         SCOPED_TRACE(plugin.toStdString());
+        const bool crashes = plugin.endsWith("fx_crash.so");
         const auto result = home.folder.getSiblingFile(home.folder.getFileName() + ".tonverra");
         const auto run = runProgram({"openplugin", "VST", plugin, result.getFullPathName()}, environment);
         ASSERT_TRUE(run.ended);
-        EXPECT_EQ(run.out, std::string("2"));
-        EXPECT_EQ(readKnownPlugins(result).size(), 1);
+        EXPECT_EQ(run.out, std::string(crashes ? "" : "2"));
+        if (crashes)
+            EXPECT_TRUE(run.signalled || run.exitCode != 0);
+        EXPECT_EQ(readKnownPlugins(result).size(), crashes ? 0 : 1);
         result.deleteFile();
         EXPECT_EQ(folderContents(home.folder), before);
-        EXPECT_TRUE(folderContents(temporary).empty());
+        // After a crash, the folder goes a moment after the probe's end.
+        for (int wait = 0; crashes && wait < 500 && !folderContents(temporary).empty(); ++wait)
+            juce::Thread::sleep(20);
+        EXPECT_TRUE(folderContents(temporary).empty()) << temporary.getFullPathName();
     }
     temporary.deleteRecursively();
 }

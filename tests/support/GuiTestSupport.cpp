@@ -117,6 +117,33 @@ bool closeColours(juce::Colour a, juce::Colour b, int tolerance)
            std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
+namespace
+{
+TNLabel* itemLabelOf(juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<TNLabel*>(child))
+            return label;
+    return nullptr;
+}
+} // namespace
+
+juce::String comboReadsLike(juce::ComboBox& box, juce::ComboBox& neighbour)
+{
+    auto *item = itemLabelOf(box), *other = itemLabelOf(neighbour);
+    if (item == nullptr || other == nullptr)
+        return "no item label";
+    const float height = item->getLookAndFeel().getLabelFont(*item).getHeight();
+    const float otherHeight = other->getLookAndFeel().getLabelFont(*other).getHeight();
+    if (height != otherHeight || item->getHeight() != other->getHeight())
+        return "letters " + juce::String(height) + " px high in a label " + juce::String(item->getHeight()) +
+               " px high, beside " + juce::String(otherHeight) + " px in " +
+               juce::String(other->getHeight()) + " px";
+    if (!item->showsWholeText() && !item->getShownHint().startsWith(item->getText()))
+        return "cut short without the whole text in the hint line";
+    return {};
+}
+
 double contrast(juce::Colour a, juce::Colour b)
 {
     auto luminance = [](juce::Colour c)
@@ -130,12 +157,4 @@ double contrast(juce::Colour a, juce::Colour b)
     };
     const double la = luminance(a), lb = luminance(b);
     return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
-}
-
-bool comboShowsWholeText(juce::ComboBox& box)
-{
-    for (auto* child : box.getChildren())
-        if (auto* label = dynamic_cast<TNLabel*>(child))
-            return label->showsWholeText();
-    return false;
 }

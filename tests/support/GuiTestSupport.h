@@ -38,8 +38,9 @@ juce::Colour probe(const juce::Image& image, int x, int y, float scale = 1.0f);
 // True when two colours differ by at most tolerance in each channel.
 bool closeColours(juce::Colour a, juce::Colour b, int tolerance = 8);
 
-// Whether a list box's text shows whole in its box (squeezed as far as the box lets it), without an ellipsis.
-bool comboShowsWholeText(juce::ComboBox& box);
+// Whether a list box's text reads as its neighbour box's does: in letters as high, on one line, and whole,
+// or else cut short with the whole text in the hint line. Empty when it does, else what is wrong.
+juce::String comboReadsLike(juce::ComboBox& box, juce::ComboBox& neighbour);
 
 // The contrast ratio of two colours, as the web's accessibility guidelines define it (1 to 21).
 double contrast(juce::Colour a, juce::Colour b);

@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -146,6 +147,56 @@ public:
         XSync(display, False);
         juce::Thread::sleep(100);
         XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+    }
+
+    // Turns the wheel under the pointer at a position of the window, steps notches (up for negative).
+    void wheel(Window window, juce::Point<int> position, int steps)
+    {
+        const IgnoredXErrors ignored(display);
+        const auto bounds = screenBounds(window);
+        if (bounds.isEmpty())
+            return;
+        const auto at = bounds.getPosition() + position;
+        XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
+        XSync(display, False);
+        const unsigned button = steps < 0 ? 4 : 5;
+        for (int i = 0; i < std::abs(steps); ++i)
+        {
+            juce::Thread::sleep(50);
+            XTestFakeButtonEvent(display, button, True, 0);
+            XTestFakeButtonEvent(display, button, False, 0);
+            XSync(display, False);
+        }
+    }
+
+    // Presses and releases a key (an X key symbol) for the window that has the keyboard focus.
+    void pressKey(unsigned long keySymbol)
+    {
+        const auto code = XKeysymToKeycode(display, (KeySym)keySymbol);
+        XTestFakeKeyEvent(display, code, True, 0);
+        XSync(display, False);
+        juce::Thread::sleep(50);
+        XTestFakeKeyEvent(display, code, False, 0);
+        XSync(display, False);
+    }
+
+    // Asks the window manager to move the window's own area to a place on the screen, as a pager or a
+    // drag of its title bar does (static gravity: the place is the window's, not its frame's).
+    void askWindowManagerToMove(Window window, juce::Point<int> place)
+    {
+        const IgnoredXErrors ignored(display);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+        event.xclient.format = 32;
+        // Gravity, then x and y given, from a pager (source 2).
+        event.xclient.data.l[0] = StaticGravity | (1 << 8) | (1 << 9) | (2 << 12);
+        event.xclient.data.l[1] = place.x;
+        event.xclient.data.l[2] = place.y;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(display, False);
     }
 

@@ -21,22 +21,4 @@ public:
 
     // True when the text fits the label as the look and feel draws it.
     bool showsWholeText();
-
-    // Lets a text that one line (squeezed as far as the label may) cannot hold take two lines of half the
-    // label's height; one line is drawn lineHeight high. 0: one line at the label's height.
-    void letTakeTwoLines(int lineHeight) { oneLineHeight = lineHeight; }
-    int getOneLineHeight() const { return oneLineHeight; }
-
-    // The lines the text is drawn on and their font.
-    struct Lines
-    {
-        juce::StringArray lines;
-        juce::Font font;
-    };
-    Lines getLines();
-
-private:
-    float getRoom() const;
-
-    int oneLineHeight = 0;
 };

@@ -65,7 +65,7 @@ bool TNList::showsItemOnOneLine() const
 {
     for (auto* child : comboBox->getChildren())
         if (auto* label = dynamic_cast<TNLabel*>(child))
-            return label->getLines().lines.size() == 1 && label->showsWholeText();
+            return label->showsWholeText();
     return true;
 }
 

@@ -253,15 +253,9 @@ void TNLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label
     label.setMinimumHorizontalScale((float)box.getProperties().getWithDefault(squeezeProperty, 0.0f));
     const float fontHeight = label.getFont().getHeight();
     label.setFont(showsFileNames(&box) ? sergoeFont(fontHeight) : bebasFont(fontHeight));
-    // Labels are drawn as high as they are: three quarters of the box leaves the item air around it. An
-    // item that may squeeze may also take two lines of the box's whole height.
+    // Labels are drawn as high as they are: three quarters of the box leaves the item air around it.
     const int height = juce::roundToInt(0.75f * (float)box.getHeight());
-    auto* item = dynamic_cast<TNLabel*>(&label);
-    const bool twoLines = item != nullptr && box.getProperties().contains(squeezeProperty);
-    if (item != nullptr)
-        item->letTakeTwoLines(twoLines ? height : 0);
-    const int labelHeight = twoLines ? box.getHeight() : height;
-    label.setBounds(label.getX(), (box.getHeight() - labelHeight) / 2, label.getWidth(), labelHeight);
+    label.setBounds(label.getX(), (box.getHeight() - height) / 2, label.getWidth(), height);
 }
 
 void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
@@ -275,17 +269,7 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     g.setColour(label.findColour(juce::Label::textColourId));
     // A label that may squeeze its text is drawn narrower rather than cut short.
     const float squeeze = label.getMinimumHorizontalScale();
-    auto* item = dynamic_cast<TNLabel*>(&label);
-    const auto lines = item != nullptr ? item->getLines() : TNLabel::Lines{};
-    if (lines.lines.size() == 2)
-    {
-        g.setFont(lines.font);
-        const int half = label.getHeight() / 2;
-        for (int i = 0; i < 2; ++i)
-            g.drawFittedText(lines.lines[i], border, i * half, label.getWidth() - 2 * border, half,
-                             label.getJustificationType(), 1, squeeze);
-    }
-    else if (squeeze > 0.0f && squeeze < 1.0f)
+    if (squeeze > 0.0f && squeeze < 1.0f)
         g.drawFittedText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
                          label.getJustificationType(), 1, squeeze);
     else
@@ -295,10 +279,8 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)
 {
-    auto* item = dynamic_cast<TNLabel*>(&label);
-    const int height =
-        item != nullptr && item->getOneLineHeight() > 0 ? item->getOneLineHeight() : label.getHeight();
-    return juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)height), juce::Font::plain);
+    return juce::Font(label.getFont().getTypefaceName(), clampFontHeight((float)label.getHeight()),
+                      juce::Font::plain);
 }
 
 void TNLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

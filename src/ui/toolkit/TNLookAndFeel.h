@@ -52,15 +52,14 @@ public:
                       int buttonW, int buttonH, juce::ComboBox&) override;
     // Names a combo box whose items are file names or paths, which keep their letter case.
     static void markAsFileNames(juce::ComboBox& box);
-    // Lets a combo box draw a chosen item that is too long for it up to this much narrower, and then on
-    // two lines of half the box's height, before it cuts the item short.
+    // Lets a combo box draw a chosen item that is too long for it up to this much narrower, on one line at
+    // the size of the other boxes' items, before it cuts the item short.
     static void letSqueeze(juce::ComboBox& box, float minimumHorizontalScale);
     juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
     void drawLabel(juce::Graphics&, juce::Label&) override;
-    // A label's text is drawn in its face at the label's own height (an item that may take two lines: at
-    // its one-line height).
+    // A label's text is drawn in its face at the label's own height.
     juce::Font getLabelFont(juce::Label&) override;
 
     void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,

@@ -2,11 +2,13 @@
 // section shows it as left out, and choosing it loads it again.
 
 #include "app/SettingsFile.h"
+#include "hosting/PluginIdentity.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/TestPaths.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/LayoutLooks.h"
 #include "ui/main/MainUiFixture.h"
+#include "ui/main/PanelServices.h"
 #include "ui/main/SimpleControlComponent.h"
 #include "ui/main/SimpleSection.h"
 #include "ui/sections/OutputSectionComponent.h"
@@ -84,10 +86,11 @@ TEST_F(LeftOutPluginTest, TheSlotNamesALeftOutPluginAndChoosingItLoadsItAgain)
 // 64 characters.
 const juce::String longestName = "Extended Polyphonic Multi-Sampler x48 DirectOut Stereo Edition 2";
 
-// Essentials and Advanced show a left-out plug-in's name whole in the instrument box, in both flavours at
-// their window sizes: the real name of an instrument the set-up installs and the longest a plug-in can
-// report. "Show" is not there while the slot is empty.
-TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
+// Essentials and Advanced show a left-out plug-in's name in the instrument box as its neighbours show theirs,
+// on one line in letters as high, in both flavours at their window sizes: the real name of an instrument the
+// set-up installs and the longest a plug-in can report, which is cut short with its whole text in the hint
+// line. "Show" is not there while the slot is empty, and the name has the row from its label's text on.
+TEST_F(LeftOutPluginTest, ALongLeftOutNameReadsAsItsNeighboursDoOnBothPages)
 {
     ASSERT_EQ(longestName.length(), 64);
     for (const auto& flavour : {standaloneFlavour, pluginFlavour})
@@ -104,12 +107,14 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 main->showPageMode(mode);
                 pumpFor(20);
                 TNList* list = nullptr;
+                TNList* neighbour = nullptr;
                 juce::Label* label = nullptr;
                 juce::Component* show = nullptr;
                 juce::Component* section = nullptr;
                 if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
                 {
                     list = page->instrumentList.get();
+                    neighbour = page->effectList.get();
                     label = page->instrumentLabel.get();
                     show = page->instrumentShow.get();
                     section = page->outputSection.get();
@@ -117,6 +122,7 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
                 {
                     list = advanced->instrumentSection->pluginList.get();
+                    neighbour = advanced->instrumentSection->programList.get();
                     label = advanced->instrumentSection->kindLabel.get();
                     show = advanced->instrumentSection->showButton.get();
                     section = advanced->instrumentSection.get();
@@ -124,7 +130,7 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                 ASSERT_NE(list, nullptr);
                 EXPECT_EQ(list->getText(), "Left out: " + name);
                 EXPECT_FALSE(show->isVisible());
-                EXPECT_TRUE(comboShowsWholeText(*list->comboBox))
+                EXPECT_EQ(comboReadsLike(*list->comboBox, *neighbour->comboBox), "")
                     << list->getWidth() << " px for " << list->getText();
                 // Beside the row's label, which stays whole, and within the section.
                 EXPECT_GE(list->getX(), label->getRight());
@@ -139,5 +145,97 @@ TEST_F(LeftOutPluginTest, ALongLeftOutNameIsShownWholeOnBothPages)
                                       "x");
                 main.reset();
             }
+}
+
+// A plug-in that crashed the program among plug-ins of its name (here a copy of one under another file
+// name): the notice and both pages' effect boxes name it as the list does, with its file's name.
+TEST_F(LeftOutPluginTest, ALeftOutNamesakeIsNamedAsTheListNamesIt)
+{
+    const juce::String veryName = "TN Twin, My-Twin.so (VST)";
+    for (const auto& flavour : {standaloneFlavour, pluginFlavour})
+    {
+        SCOPED_TRACE(flavour.name);
+        currentLayoutId = flavour.layout;
+        PanelServices::shownMessages().clear();
+        fixture.reset();
+        juce::PluginDescription chosen;
+        fixture = std::make_unique<ControllerFixture>(
+            flavour.shell, 10,
+            [&chosen](const TemporaryHome& home)
+            {
+                const auto copy = home.folder.getChildFile("plugins/My-Twin.so");
+                copy.getParentDirectory().createDirectory();
+                juce::File(juce::String(TN_VST_FIXTURE_DIR) + "/fx_twin_right.so").copyFileTo(copy);
+                juce::KnownPluginList shown;
+                for (const auto& file :
+                     {juce::String(TN_VST_FIXTURE_DIR) + "/fx_twin_left.so",
+                      juce::String(TN_VST_FIXTURE_DIR) + "/fx_twin_right.so", copy.getFullPathName()})
+                {
+                    juce::OwnedArray<juce::PluginDescription> found;
+                    VSTPluginFormat().findAllTypesForFile(found, file);
+                    for (auto* description : found)
+                    {
+                        shown.addType(*description);
+                        chosen = *description; // the copy, last
+                    }
+                }
+                juce::PropertySet settings;
+                settings.setValue("selectedplugins64", shown.createXml().get());
+                settings.setValue("updatecheck", false);
+                SettingsFile(home.settingsFile()).write(settings);
+                // The crash record as the crash handler writes it.
+                home.quorvane()
+                    .getChildFile("restorecrash64")
+                    .replaceWithText(PluginIdentity{"TN Twin (VST)", chosen.fileOrIdentifier,
+                                                    juce::String(chosen.uniqueId),
+                                                    "TN Twin, My-Twin.so (VST)"}
+                                         .toRecord() +
+                                     "\nplaying\n");
+            });
+        controller().setProjectValue("effectplugin64", "TN Twin (VST)");
+        controller().setProjectValue("effectpluginfile64", chosen.fileOrIdentifier);
+        controller().setProjectValue("effectpluginuid64", juce::String(chosen.uniqueId));
+        fixture->start(true);
+        ASSERT_EQ(controller().getHostedProcessor(false), nullptr);
+
+        for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})
+        {
+            const bool essentials = mode == MainComponent::essentialMode;
+            SCOPED_TRACE(essentials ? "Essentials" : "Advanced");
+            auto main = makeMain(flavour.width, flavour.height);
+            main->showPageMode(mode);
+            pumpFor(50);
+            TNList* list = nullptr;
+            juce::Component* section = nullptr;
+            if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
+            {
+                list = page->effectList.get();
+                section = page->outputSection.get();
+            }
+            else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
+            {
+                list = advanced->effectSection->pluginList.get();
+                section = advanced->effectSection.get();
+            }
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->getText(), "Left out: TN Twin, My-Twin.so");
+            const auto where =
+                juce::String("-namesake-") + flavour.name + (essentials ? "-essentials" : "-advanced");
+            for (float scale : {1.0f, 2.0f})
+            {
+                writeSnapshot(snapshot(*section, scale), where + "-" + juce::String((int)scale) + "x");
+                if (essentials)
+                    writeSnapshot(snapshot(*main, scale),
+                                  where + "-notice-" + juce::String((int)scale) + "x");
+            }
+        }
+        juce::StringArray told;
+        for (const auto& message : PanelServices::shownMessages())
+            if (message.contains("crashed"))
+                told.add(message);
+        ASSERT_EQ(told.size(), 1) << PanelServices::shownMessages().joinIntoString("\n");
+        EXPECT_TRUE(told[0].contains("The plug-in " + veryName + " crashed Tonverra while it played"))
+            << told[0];
+    }
 }
 } // namespace

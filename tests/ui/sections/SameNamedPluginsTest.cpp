@@ -1,5 +1,5 @@
 // Plug-ins that share a name (the variants of one plug-in in a suite) read apart in the effect list of
-// both pages, and a choice the program does not find says so there, whole.
+// both pages, and a choice the program does not find says so there, as the neighbour boxes read.
 
 #include "app/SettingsFile.h"
 #include "hosting/vst2/VSTPluginFormat.h"
@@ -103,21 +103,24 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             main->showPageMode(mode);
             pumpFor(20);
             TNList* list = nullptr;
+            TNList* neighbour = nullptr;
             juce::Component* section = nullptr;
             if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
             {
                 list = page->effectList.get();
+                neighbour = page->instrumentList.get();
                 section = page->outputSection.get();
             }
             else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
             {
                 list = advanced->effectSection->pluginList.get();
+                neighbour = advanced->effectSection->programList.get();
                 section = advanced->effectSection.get();
             }
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), notFound);
-            EXPECT_TRUE(comboShowsWholeText(*list->comboBox))
+            EXPECT_EQ(comboReadsLike(*list->comboBox, *neighbour->comboBox), "")
                 << list->getWidth() << " px for " << list->getText();
             const auto items = itemsOf(*list);
             for (const auto& variant : variants)
@@ -154,7 +157,7 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             list->setSelectedItemIndex(items.indexOf(longest), true);
             ASSERT_NE(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), longest);
-            EXPECT_TRUE(comboShowsWholeText(*list->comboBox)) << list->getText();
+            EXPECT_EQ(comboReadsLike(*list->comboBox, *neighbour->comboBox), "") << list->getText();
             for (float scale : {1.0f, 2.0f})
                 writeSnapshot(snapshot(*section, scale),
                               "-" + where + "-chosen-" + juce::String((int)scale) + "x");

@@ -1,0 +1,208 @@
+// The main window stays where it was put, under each window manager the program is tested with: the real
+// program on a virtual display of the test's own, driven as a new user would (the agreement, the pages,
+// clicks, the wheel, keys, the help), and moved by the window manager once. Its place, as the X server
+// has it, never changes but by that move, and the place stored at the end is where it stands.
+#include "ProgramProcess.h"
+
+#include "UniqueTemporaryFolder.h"
+#include "support/GuiTestSupport.h"
+#include "support/JackTestServer.h"
+#include "support/PrivateDisplayTest.h"
+
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <vector>
+
+namespace
+{
+juce::String settingOf(const juce::XmlElement& settings, const juce::String& key)
+{
+    auto* value = settings.getChildByAttribute("name", key);
+    return value != nullptr ? value->getStringAttribute("val") : juce::String("<missing>");
+}
+
+class WindowPlaceDisplay : public PrivateDisplayTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    ProgramProcess::Environment environmentFor(const juce::File& home) const
+    {
+        auto environment = ProgramProcess::environmentWithHome(home, false);
+        environment["DISPLAY"] = screen->getName().toStdString();
+        environment["JACK_NO_START_SERVER"] = "1";
+        return environment;
+    }
+
+    // Watches the window's place for a while after an action: every change is a fault, told with the
+    // action.
+    void expectStays(Window window, juce::Point<int> place, const juce::String& after)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 1500;
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            const auto now = driver->screenBounds(window).getPosition();
+            if (now != place)
+            {
+                ADD_FAILURE() << "the window moved from " << place.toString() << " to " << now.toString()
+                              << " after " << after;
+                return;
+            }
+            juce::Thread::sleep(20);
+        }
+    }
+};
+} // namespace
+
+TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
+{
+    const auto windowManagerProgram = jack_test::findOnPath(GetParam());
+    if (windowManagerProgram == juce::File())
+        GTEST_SKIP() << GetParam() << " is not installed";
+    const auto windowManagerHome = makeUniqueTemporaryFolder("tonverra-wm-");
+    auto windowManagerEnvironment = ProgramProcess::environmentWithHome(windowManagerHome, false);
+    windowManagerEnvironment["DISPLAY"] = screen->getName().toStdString();
+    ProgramProcess windowManager;
+    ASSERT_TRUE(windowManager.start(windowManagerProgram.getFullPathName(),
+                                    juce::String(GetParam()) == "openbox" ? juce::StringArray{"--sm-disable"}
+                                                                          : juce::StringArray{},
+                                    windowManagerEnvironment));
+    ASSERT_TRUE(pumpUntil([&] { return driver->hasWindowManager(); }, 30000));
+
+    // A new user: the agreement is not accepted yet.
+    const auto home = makeUniqueTemporaryFolder("tonverra-place-");
+    const auto settings = home.getChildFile(".config/Quorvane/Tonverra.settings");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"updatecheck\" val=\"0\"/>\n"
+                             "  <VALUE name=\"windowx\" val=\"100\"/>\n"
+                             "  <VALUE name=\"windowy\" val=\"187\"/>\n</PROPERTIES>\n");
+
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environmentFor(home)));
+    Window window = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            return (window = driver->findFramedWindow("Tonverra", program.getProcessId())) != 0 ||
+                   !program.isRunning();
+        },
+        30000));
+    ASSERT_NE(window, 0u) << program.getStandardError();
+    ASSERT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960; }, 10000));
+    auto place = driver->screenBounds(window).getPosition();
+    EXPECT_EQ(place, juce::Point<int>(100, 187));
+
+    // The agreement's button, as the start test finds it; it shows once the page has painted.
+    const int pageWidth = 952, pageHeight = 594;
+    const int textTop = juce::roundToInt(pageWidth * 0.35 * 0.5);
+    const juce::Point<int> accept(4 + pageWidth / 2, 68 + textTop + (pageHeight - textTop - 105) + 20 + 12);
+    const auto agreementShown = [&]
+    {
+        return driver->photograph(window).getPixelAt(20, 100).getBrightness() > 0.5f;
+    };
+    ASSERT_TRUE(pumpUntil(agreementShown, 30000));
+    expectStays(window, place, "the start");
+    for (int attempt = 0; attempt < 5 && agreementShown(); ++attempt)
+    {
+        driver->click(window, accept);
+        pumpUntil([&] { return !agreementShown(); }, 3000);
+    }
+    ASSERT_FALSE(agreementShown());
+    expectStays(window, place, "accepting the agreement");
+
+    // The page tabs, the wheel over each page's middle and its lists, Return, and the help's arrows.
+    const juce::Point<int> essentials(55, 48), advanced(161, 48), plugins(267, 48), help(799, 48);
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } actions[] = {
+        {"a click on Advanced",
+         [&]
+         {
+             driver->click(window, advanced);
+         }},
+        {"the wheel on Advanced",
+         [&]
+         {
+             driver->wheel(window, {300, 300}, 5);
+         }},
+        {"a click on Plugins",
+         [&]
+         {
+             driver->click(window, plugins);
+         }},
+        {"the wheel over the plug-in list",
+         [&]
+         {
+             driver->wheel(window, {480, 300}, -5);
+         }},
+        {"a click in the plug-in list",
+         [&]
+         {
+             driver->click(window, {480, 200});
+         }},
+        {"Return",
+         [&]
+         {
+             driver->pressKey(XK_Return);
+         }},
+        {"a click on Essentials",
+         [&]
+         {
+             driver->click(window, essentials);
+         }},
+        {"the wheel on Essentials",
+         [&]
+         {
+             driver->wheel(window, {480, 400}, 3);
+         }},
+        {"a click on Help",
+         [&]
+         {
+             driver->click(window, help);
+         }},
+        {"Return in the help",
+         [&]
+         {
+             driver->pressKey(XK_Return);
+         }},
+        {"Escape",
+         [&]
+         {
+             driver->pressKey(XK_Escape);
+         }},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& action : actions)
+        {
+            action.act();
+            expectStays(window, place, juce::String(action.what) + " in round " + juce::String(round + 1));
+        }
+        if (round == 0)
+        {
+            // Moved by the window manager, it stays where it was put from then on.
+            const juce::Point<int> moved(260, 240);
+            driver->askWindowManagerToMove(window, moved);
+            ASSERT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getPosition() == moved; }, 10000))
+                << driver->screenBounds(window).getPosition().toString();
+            place = moved;
+            expectStays(window, place, "a move by the window manager");
+        }
+    }
+
+    driver->requestClose(window);
+    ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
+    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
+    const auto stored = juce::XmlDocument::parse(settings);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(settingOf(*stored, "windowx"), juce::String(place.x));
+    EXPECT_EQ(settingOf(*stored, "windowy"), juce::String(place.y));
+    home.deleteRecursively();
+    windowManager.kill();
+    windowManager.waitForEnd(10000);
+    windowManagerHome.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlaceDisplay, ::testing::Values("openbox"));
