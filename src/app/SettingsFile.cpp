@@ -117,10 +117,30 @@ bool SettingsFile::write(juce::PropertySet& values, juce::String* whyNot) const
     writeValues(values, document, true);
     // A file that holds these very values has nothing to take: a run that changed no setting loses none,
     // also where no file can be written now (a full disk).
-    juce::MemoryOutputStream text;
-    document.writeTo(text);
-    juce::MemoryBlock onDisk;
-    if (file.existsAsFile() && file.loadFileAsData(onDisk) && onDisk == text.getMemoryBlock())
+    if (holds(values))
         return true;
     return replaceFileWithXml(file, document, whyNot);
+}
+
+bool SettingsFile::holds(juce::PropertySet& values) const
+{
+    const auto document =
+        file.existsAsFile() ? parseOutsideXmlIfTagMatches(file.loadFileAsString(), rootTag) : nullptr;
+    if (document == nullptr)
+        return false;
+    juce::PropertySet onDisk;
+    readValues(*document, onDisk, true);
+    const juce::ScopedLock sl(values.getLock());
+    const auto& wanted = values.getAllProperties();
+    const auto& found = onDisk.getAllProperties();
+    if (wanted.size() != found.size())
+        return false;
+    // In any order: a file read and written again keeps the values, not their order.
+    for (int i = 0; i < wanted.size(); ++i)
+    {
+        const auto& key = wanted.getAllKeys()[i];
+        if (!found.containsKey(key) || found[key] != wanted.getAllValues()[i])
+            return false;
+    }
+    return true;
 }

@@ -37,5 +37,8 @@ public:
     static void readValues(const juce::XmlElement& from, juce::PropertySet& into, bool withNestedXml);
 
 private:
+    /** Whether the file holds exactly these values (in any order). */
+    bool holds(juce::PropertySet& values) const;
+
     juce::File file;
 };

@@ -169,6 +169,7 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
                 << atStart.joinIntoString("\n");
             started(run);
             run.setProjectValue("polyphony", 5);
+            run.getGlobalSettings().setValue("changedinthisrun", 1); // a setting changes too
             StandardErrorCapture standardError;
             run.shutdown();
             said = standardError.take();
