@@ -24,7 +24,7 @@ juce::String temporaryName(const juce::String& name)
     char hex[17];
     std::snprintf(hex, sizeof(hex), "%016llx",
                   (unsigned long long)juce::Random::getSystemRandom().nextInt64());
-    return "." + name + ".tonverra-write-" + hex + ".tmp";
+    return "." + name + ".tonverra-write-" + juce::String(hex) + ".tmp";
 }
 } // namespace
 
