@@ -6,11 +6,47 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
+
+namespace
+{
+/** The words as the null-ended array posix_spawn takes; they must outlive it. */
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (auto& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+/** Attributes under which a child starts with default signal handling and nothing blocked, whatever the
+    starting thread has, plus the given flags. */
+struct CleanStart
+{
+    explicit CleanStart(short flags)
+    {
+        posix_spawnattr_init(&attributes);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes,
+                                 (short)(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | flags));
+    }
+    ~CleanStart() { posix_spawnattr_destroy(&attributes); }
+    CleanStart(const CleanStart&) = delete;
+    CleanStart& operator=(const CleanStart&) = delete;
+
+    posix_spawnattr_t attributes;
+};
+} // namespace
 
 ProbeChildProcess::~ProbeChildProcess()
 {
@@ -50,10 +86,7 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     std::vector<std::string> words{program.toStdString()};
     for (const auto& argument : arguments)
         words.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const auto argv = pointersTo(words);
 
     std::vector<std::string> settings;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -64,10 +97,7 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     }
     for (const auto& [name, value] : variables)
         settings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& setting : settings)
-        envp.push_back(setting.data());
-    envp.push_back(nullptr);
+    const auto envp = pointersTo(settings);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -75,22 +105,12 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
 
-    // The child starts with default signal handling and nothing blocked, whatever this thread has.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    CleanStart start(POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&start.attributes, 0);
 
     pid_t child = 0;
-    const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const int failure = posix_spawn(&child, argv[0], &actions, &start.attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     close(fds[1]);
 
     if (failure != 0)
@@ -113,23 +133,10 @@ bool ProbeChildProcess::startDetached(const juce::String& program, const juce::S
                                    program.toStdString()};
     for (const auto& argument : arguments)
         words.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    const auto argv = pointersTo(words);
+    const CleanStart start(POSIX_SPAWN_SETSID);
     pid_t shell = 0;
-    const int failure = posix_spawn(&shell, argv[0], nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const int failure = posix_spawn(&shell, argv[0], nullptr, &start.attributes, argv.data(), environ);
     if (failure != 0)
         return false;
     // A process that ignores SIGCHLD has its children reaped for it: then there is none to wait for.
