@@ -41,18 +41,41 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+/** The host's own window, mapped, that an editor opens into. */
+struct HostWindow
+{
+    HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    Display* const display = XOpenDisplay(nullptr);
+    Window window = 0;
+};
+
 void firstEditorOfANewInstance(benchmark::State& state)
 {
     const BenchHome home;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
+    const HostWindow host;
+    if (host.display == nullptr)
     {
         state.SkipWithError("no display: set DISPLAY");
         return;
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
+    const Window window = host.window;
     double openMs = 0.0, closeMs = 0.0;
     for (auto _ : state)
     {
@@ -81,8 +104,6 @@ void firstEditorOfANewInstance(benchmark::State& state)
         effect.reset();
         closeMs += msSince(closing);
     }
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     const auto runs = (double)state.iterations();
     state.counters["first_open_ms"] = openMs / runs;
     state.counters["close_ms"] = closeMs / runs;
@@ -145,15 +166,13 @@ private:
 void blocksWhileTheFirstEditorOpens(benchmark::State& state)
 {
     const BenchHome home;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
+    const HostWindow host;
+    if (host.display == nullptr)
     {
         state.SkipWithError("no display: set DISPLAY");
         return;
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 562, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
+    const Window window = host.window;
     double longestMs = 0.0, openMs = 0.0;
     for (auto _ : state)
     {
@@ -186,8 +205,6 @@ void blocksWhileTheFirstEditorOpens(benchmark::State& state)
         effect->dispatch(effEditClose);
         effect->dispatch(effMainsChanged, 0, 0);
     }
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     const auto runs = (double)state.iterations();
     state.counters["longest_block_ms"] = longestMs / runs;
     state.counters["opening_ms"] = openMs / runs;
