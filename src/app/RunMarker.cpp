@@ -219,8 +219,8 @@ RunMarker::Row RunMarker::takeUncleanEnds()
 bool RunMarker::mark(int index, const Row& before)
 {
     const auto& folder = folders[index];
-    const auto name = juce::String((int)::getpid()) + "-" +
-                      juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    const auto name =
+        juce::String((int)::getpid()) + "-" + juce::String::toHexString(juce::Random().nextInt64());
     const auto making = makingPrefix() + name;
     const int made = folder.open(making, O_RDWR | O_CREAT | O_EXCL);
     if (made < 0)
@@ -274,8 +274,8 @@ void RunMarker::end()
     // The ends before this clean one are no longer in a row with any that comes later: their marks go,
     // and the runs under way now will not carry on a row their starts found.
     takeUncleanEnds();
-    const auto stamp = juce::String((int)::getpid()) + "-" +
-                       juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    const auto stamp =
+        juce::String((int)::getpid()) + "-" + juce::String::toHexString(juce::Random().nextInt64());
     // Where the user folder takes no stamp, the fallback folder does.
     if (!folders[0].replace(stampName(), stamp) && !folders[1].isOpen())
         folders[1] = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);

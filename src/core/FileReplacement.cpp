@@ -52,8 +52,7 @@ int makeFolder(const juce::File& folder)
 juce::File temporaryFor(const juce::File& target)
 {
     char hex[hexDigits + 1];
-    std::snprintf(hex, sizeof(hex), "%016llx",
-                  (unsigned long long)juce::Random::getSystemRandom().nextInt64());
+    std::snprintf(hex, sizeof(hex), "%016llx", (unsigned long long)juce::Random().nextInt64());
     return target.getSiblingFile("." + target.getFileName() + writerMark + juce::String(hex) +
                                  temporaryEnding);
 }

@@ -22,8 +22,7 @@ bool isKind(int folder, const juce::String& name, mode_t kind)
 juce::String temporaryName(const juce::String& name)
 {
     char hex[17];
-    std::snprintf(hex, sizeof(hex), "%016llx",
-                  (unsigned long long)juce::Random::getSystemRandom().nextInt64());
+    std::snprintf(hex, sizeof(hex), "%016llx", (unsigned long long)juce::Random().nextInt64());
     return "." + name + ".tonverra-write-" + juce::String(hex) + ".tmp";
 }
 } // namespace
