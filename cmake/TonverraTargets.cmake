@@ -13,15 +13,23 @@ function(tn_glob_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# tn_link_without_fork(<target>): whatever code the target links calls src/platform/ProcessFork.cpp for fork
+# instead, which fails: it never forks its process (the tonverra_no_fork objects, which the caller defines).
+function(tn_link_without_fork target)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:tonverra_no_fork>)
+  target_link_options(${target} PRIVATE -Wl,--wrap=fork)
+endfunction()
+
 # tn_add_vst2_plugin(<target> [sources...]): a VST 2 plug-in library (<target>.so) built on the
 # effect base classes. Its sources define createEffectInstance; it exports only the two entry
-# points a host looks for, VSTPluginMain and main, whatever static code it links. Whatever code in it
-# calls fork reaches src/plugin/vst2/HostProcessFork.cpp instead: it never forks the host's process.
+# points a host looks for, VSTPluginMain and main, whatever static code it links. It never forks the host's
+# process (tn_link_without_fork).
 function(tn_add_vst2_plugin target)
   add_library(${target} MODULE ${ARGN} $<TARGET_OBJECTS:tonverra_vst2_main>)
   set_target_properties(${target} PROPERTIES PREFIX "")
   set(exports ${PROJECT_SOURCE_DIR}/cmake/vst2-exports.map)
   target_link_libraries(${target} PRIVATE tonverra_vst2)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${exports} -Wl,--wrap=fork)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${exports})
+  tn_link_without_fork(${target})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
 endfunction()

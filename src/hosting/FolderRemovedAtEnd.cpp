@@ -5,8 +5,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// The program's fork fails (platform/ProcessFork.cpp): this one child, made before any audio runs, is the
+// exception. The linker names the system's fork __real_fork where it wraps fork; elsewhere (the tests) that
+// name is not there and fork itself is the system's.
+extern "C" pid_t __real_fork() __attribute__((weak));
+
 namespace
 {
+pid_t forkForReal()
+{
+    return __real_fork != nullptr ? __real_fork() : fork();
+}
+
 // The watcher's whole life: it holds nothing of its caller's but the pipe (a reader of the caller's
 // output sees its end with the caller's), outlives the signals that end a terminal's processes, and
 // removes the folder unless the caller said it is gone.
@@ -37,7 +47,7 @@ FolderRemovedAtEnd::FolderRemovedAtEnd(const juce::File& folder)
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return;
-    const pid_t watcher = fork();
+    const pid_t watcher = forkForReal();
     if (watcher == 0)
     {
         close(ends[1]);

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,22 +16,24 @@ namespace
 {
 using Display = juce::Displays::Display;
 
-// On a busy machine the framework's read can miss several times in a row.
+// The reads are not hurried: a scale missed on a busy machine shows everything at the wrong size.
 constexpr int readLimitMs = 5000;
 
-// The key's value as dconf prints it, empty where dconf is not installed or the key is not set; none when
-// dconf could not be asked or did not answer in time.
-std::optional<juce::String> readKey()
+// What the program printed on its standard output, empty where it is not installed; none when it could not
+// be asked or did not answer in time.
+std::optional<juce::String> ask(const juce::String& program, const juce::StringArray& arguments,
+                                bool needSuccess)
 {
-    const juce::File dconf("/usr/bin/dconf");
-    if (!dconf.existsAsFile())
+    if (!juce::File(program).existsAsFile())
         return juce::String();
     ProbeChildProcess read;
+    read.discardStandardError();
     juce::MemoryBlock value;
     // A child that did not end in time is ended as the process record goes.
-    if (!read.start(dconf.getFullPathName(), {"read", "/com/ubuntu/user-interface/scale-factor"}) ||
-        !read.readAllOutput(value, readLimitMs, 4096) || !read.endedWithSuccess())
+    if (!read.start(program, arguments) || !read.readAllOutput(value, readLimitMs, 4096))
         return std::nullopt;
+    if (needSuccess && !read.endedWithSuccess())
+        return juce::String();
     return value.toString();
 }
 
@@ -97,11 +101,11 @@ const Output* outputOf(const Display& display, int displayCount, const std::vect
     return nullptr;
 }
 
-// The displays at the scales kept for their outputs, laid out again, with what changed as "screen at 1.5x,
-// found at 1x"; nothing where every display has its kept scale or one's output is not known.
+// The displays at the scales the desktop sets, laid out again, with what changed as "screen at 1.5x, found
+// at 1x"; nothing where every display has its scale or one's output is not known.
 std::optional<std::pair<juce::Array<Display>, juce::StringArray>>
-atKeptScales(const juce::Array<Display>& found, const std::map<juce::String, double>& kept,
-             const std::vector<Output>& outputs)
+atDesktopScales(const juce::Array<Display>& found, const std::vector<Output>& outputs,
+                const std::function<double(const Output&, double dpi)>& scaleOf)
 {
     const auto global = juce::Desktop::getInstance().getGlobalScaleFactor();
     auto displays = found;
@@ -112,12 +116,12 @@ atKeptScales(const juce::Array<Display>& found, const std::map<juce::String, dou
         if (output == nullptr)
             return std::nullopt;
         display.totalArea = display.userArea = output->pixels;
-        const auto scale = kept.find(output->name);
-        if (scale != kept.end() && !juce::approximatelyEqual(display.scale, global * scale->second))
+        const auto scale = global * scaleOf(*output, display.dpi);
+        if (!juce::approximatelyEqual(display.scale, scale))
         {
-            changed.add(output->name + " at " + juce::String(global * scale->second) + "x, found at " +
+            changed.add(output->name + " at " + juce::String(scale) + "x, found at " +
                         juce::String(display.scale) + "x");
-            display.scale = global * scale->second;
+            display.scale = scale;
         }
     }
     if (changed.isEmpty())
@@ -139,32 +143,89 @@ std::map<juce::String, double> DesktopScales::parse(const juce::String& value)
     return scales;
 }
 
-void DesktopScales::settle()
+std::optional<double> DesktopScales::parseGlobal(const juce::String& printed)
+{
+    const auto words = juce::StringArray::fromTokens(printed, true);
+    if (words.size() < 2 || words[1].isEmpty())
+        return std::nullopt;
+    const auto scale = words[1].getDoubleValue();
+    return scale > 0.0 ? scale : 1.0;
+}
+
+double DesktopScales::decide(int windowScalingFactor, const std::map<juce::String, double>& outputScales,
+                             std::optional<double> globalScale, const juce::String& output, double dpi)
+{
+    const auto scale = [&]
+    {
+        if (windowScalingFactor > 0)
+            return (double)windowScalingFactor;
+        if (const auto kept = outputScales.find(output); output.isNotEmpty() && kept != outputScales.end())
+            return kept->second;
+        if (globalScale.has_value())
+            return *globalScale;
+        return std::round(dpi / 96.0);
+    }();
+    return scale <= 0.1 ? 1.0 : scale;
+}
+
+bool DesktopScales::settle()
 {
     // Found here if not yet, as they are at the first look at the desktop.
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return;
+        return false;
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     if (!juce::JUCEApplicationBase::isStandaloneApp() || windowSystem == nullptr ||
         windowSystem->getDisplay() == nullptr || desktopSetsWholeScale(*windowSystem) ||
         !desktopSaysItsWorkArea(windowSystem->getDisplay()))
-        return;
-    const auto value = readKey();
-    if (!value.has_value())
+        return false;
+
+    // Each key is asked for only where its answer counts, as the framework asks.
+    juce::StringArray unread;
+    std::optional<std::map<juce::String, double>> outputScales;
+    std::optional<std::optional<double>> globalScale;
+    const auto scaleOf = [&](const Output& output, double dpi)
     {
-        juce::Logger::writeToLog("The desktop's display scales could not be read in time; displays taken at "
-                                 "the scales the framework found");
-        return;
-    }
-    const auto kept = parse(*value);
-    if (kept.empty())
-        return;
+        if (!outputScales.has_value() && output.name.isNotEmpty())
+        {
+            const auto value =
+                ask("/usr/bin/dconf", {"read", "/com/ubuntu/user-interface/scale-factor"}, true);
+            if (!value.has_value())
+                unread.add("Ubuntu's display scales");
+            outputScales = parse(value.value_or(juce::String()));
+        }
+        const auto& kept = outputScales.has_value() ? *outputScales : std::map<juce::String, double>();
+        if (!globalScale.has_value() && (output.name.isEmpty() || kept.count(output.name) == 0))
+        {
+            const auto value =
+                ask("/usr/bin/gsettings", {"get", "org.gnome.desktop.interface", "scaling-factor"}, false);
+            if (!value.has_value())
+                unread.add("GNOME's scale");
+            globalScale = parseGlobal(value.value_or(juce::String()));
+        }
+        return decide(0, kept, globalScale.value_or(std::nullopt), output.name, dpi);
+    };
     auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays;
-    if (auto rescaled = atKeptScales(displays, kept, outputsOn(windowSystem->getDisplay())))
-    {
-        // No window has a scale yet.
-        displays = rescaled->first;
-        juce::Logger::writeToLog("The framework missed the desktop's display scales; taken as " +
-                                 rescaled->second.joinIntoString(", "));
-    }
+    const auto rescaled = atDesktopScales(displays, outputsOn(windowSystem->getDisplay()), scaleOf);
+    if (!unread.isEmpty())
+        juce::Logger::writeToLog(unread.joinIntoString(" and ") +
+                                 " could not be read in time; taken as unset");
+    if (!rescaled.has_value())
+        return false;
+    displays = rescaled->first;
+    juce::Logger::writeToLog("Displays taken at the desktop's scales: " +
+                             rescaled->second.joinIntoString(", "));
+    return true;
+}
+
+void DesktopScales::settleAgain()
+{
+    // The windows told again come back here.
+    static bool settling = false;
+    if (settling)
+        return;
+    const juce::ScopedValueSetter<bool> busy(settling, true);
+    if (settle())
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer(i))
+                peer->handleScreenSizeChange();
 }

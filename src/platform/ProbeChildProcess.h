@@ -9,10 +9,10 @@
 
 // One child program started without a shell and without copying this process (posix_spawn: a fork would
 // write-protect every page of the process, and each page its audio thread then writes would fault), its
-// arguments passed as they are, with its standard output and standard error in one pipe that the parent
-// reads a byte at a time. The child leads a process group of its own, so that ending it also ends whatever
-// it started; a child that has ended is reaped at once, so none is left behind and its process id is never
-// signalled again.
+// arguments passed as they are, with its standard output and (unless discarded) its standard error in one
+// pipe that the parent reads a byte at a time. The child leads a process group of its own, so that ending it
+// also ends whatever it started; a child that has ended is reaped at once, so none is left behind and its
+// process id is never signalled again.
 //
 // Threading: the thread that starts children sets their variables; one thread reads (readByte); any
 // thread may ask hasEnded, kill or wait. The process record is guarded by a short lock, so a kill never
@@ -33,6 +33,8 @@ public:
 
     /** Gives the children started from now on this value of the variable in place of this process's. */
     void setVariable(const juce::String& name, const juce::String& value);
+    /** The children started from now on write their standard error to /dev/null, not into the pipe. */
+    void discardStandardError() { keepStandardError = false; }
 
     /** Starts program (a full path) with arguments and this process's environment but for the variables
         set; false when it could not be started, with the system's reason in whyNot when given. */
@@ -69,6 +71,7 @@ private:
     void closePipe();
 
     std::map<std::string, std::string> variables;
+    bool keepStandardError = true;
     std::mutex lock;
     pid_t pid = 0;
     bool reaped = true;

@@ -2,6 +2,7 @@
 
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
+#include "platform/DesktopScales.h"
 #include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitWatchdog.h"
 #include "standalone/StandaloneDeviceSections.h"
@@ -74,6 +75,12 @@ void MainAppWindow::storePosition()
 void MainAppWindow::resized()
 {
     currentLayoutId = getCurrentLayoutId();
+}
+
+void MainAppWindow::parentSizeChanged()
+{
+    MultiResolutionWindow::parentSizeChanged();
+    DesktopScales::settleAgain();
 }
 
 void MainAppWindow::restorePosition()

@@ -35,6 +35,8 @@ public:
 
     /** Publishes the layout in use; the content keeps the bounds the layout gave it. */
     void resized() override;
+    /** The framework found its displays again: they take the desktop's scales before the window takes one. */
+    void parentSizeChanged() override;
 
     MainComponent* getMainComponent() const { return mainComponent.get(); }
 

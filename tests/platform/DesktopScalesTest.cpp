@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,6 +33,50 @@ TEST(DesktopScales, ReadsEachOutputsScaleInEighths)
     };
     for (const auto& [value, scales] : cases)
         EXPECT_EQ(DesktopScales::parse(value), scales) << value;
+}
+
+// GNOME's global scale as gsettings prints it, as the framework took it: the number after the type, 0 as 1.
+TEST(DesktopScales, ReadsGnomesGlobalScaleAfterItsType)
+{
+    const std::vector<std::pair<juce::String, std::optional<double>>> cases = {
+        {"uint32 2\n", 2.0}, {"uint32 0\n", 1.0},      {"uint32 1", 1.0},
+        {"", std::nullopt},  {"uint32", std::nullopt},
+    };
+    for (const auto& [printed, scale] : cases)
+        EXPECT_EQ(DesktopScales::parseGlobal(printed), scale) << printed;
+}
+
+// A display's scale as the framework decided it when it asked the desktop's keys itself: XSETTINGS' whole
+// scale first, then Ubuntu's scale for the display's output, then GNOME's global scale, then the dots per
+// inch over 96, rounded, and never 0.1 or less.
+TEST(DesktopScales, DecidesADisplaysScaleAsTheFrameworkDid)
+{
+    const std::map<juce::String, double> ubuntu = {{"eDP-1", 1.5}, {"HDMI-1", 1.25}};
+    struct Case
+    {
+        const char* name;
+        int xsettings;
+        std::map<juce::String, double> outputScales;
+        std::optional<double> gnome;
+        juce::String output;
+        double dpi;
+        double scale;
+    };
+    const Case cases[] = {
+        {"XSETTINGS' whole scale comes first", 2, ubuntu, 3.0, "eDP-1", 288.0, 2.0},
+        {"Ubuntu's scale for this output", 0, ubuntu, 2.0, "eDP-1", 288.0, 1.5},
+        {"another output's: GNOME's", 0, ubuntu, 2.0, "DP-1", 96.0, 2.0},
+        {"an output with no name: GNOME's", 0, {{"", 1.5}}, 2.0, "", 96.0, 2.0},
+        {"GNOME's 0, read as 1", 0, {}, 1.0, "DP-1", 288.0, 1.0},
+        {"neither: 192 dpi", 0, {}, std::nullopt, "DP-1", 192.0, 2.0},
+        {"neither: 150 dpi", 0, {}, std::nullopt, "DP-1", 150.0, 2.0},
+        {"neither: 130 dpi", 0, {}, std::nullopt, "DP-1", 130.0, 1.0},
+        {"neither: 40 dpi rounds to 0", 0, {}, std::nullopt, "DP-1", 40.0, 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DesktopScales::decide(c.xsettings, c.outputScales, c.gnome, c.output, c.dpi),
+                         c.scale)
+            << c.name;
 }
 
 namespace
@@ -145,6 +190,8 @@ bool settlesAsExpected(const ScaleCase& c)
                     (const unsigned char*)workArea, 4);
     XSync(atoms.getDisplay(), False);
     SlowSettings settings(c.key);
+    // GNOME's scale, asked where the key names none for the display, is its default (0, taken as 1).
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     // The standalone program, for which alone the framework takes the desktop's scale.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     {
@@ -185,12 +232,7 @@ TEST(DesktopScalesDisplay, ADisplayTheFrameworkMissedTheKeptScaleOfTakesIt)
         GTEST_SKIP() << "needs dconf";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<ScaleCase> cases = {
-        {"kept at 1.5x",
-         "{'screen': 12}",
-         true,
-         1.5,
-         {0, 0, 853, 683},
-         "taken as screen at 1.5x, found at 1x"},
+        {"kept at 1.5x", "{'screen': 12}", true, 1.5, {0, 0, 853, 683}, "screen at 1.5x, found at 1x"},
         {"kept for another output", "{'HDMI-1': 12}", true, 1.0, {0, 0, 1280, 1024}, ""},
         {"not answered", "{'screen': 12}", false, 1.0, {0, 0, 1280, 1024}, "could not be read in time"},
     };

@@ -16,6 +16,7 @@ const char* displayLossHost();
 const char* reloadingHost();
 const char* signalStackUser();
 const char* claimingHost();
+const char* forkRecorder();
 const char* testEffect();
 const char* testProcessor();
 const char* nm();
@@ -36,6 +37,7 @@ const char* pluginLibrary();
 #define TN_RELOADING_HOST ::tn::testpaths::reloadingHost()
 #define TN_SIGNAL_STACK_USER ::tn::testpaths::signalStackUser()
 #define TN_CLAIMING_HOST ::tn::testpaths::claimingHost()
+#define TN_FORK_RECORDER ::tn::testpaths::forkRecorder()
 #define TN_TEST_EFFECT ::tn::testpaths::testEffect()
 #define TN_TEST_PROCESSOR ::tn::testpaths::testProcessor()
 #define TN_NM ::tn::testpaths::nm()

@@ -6,6 +6,7 @@
 #include "hosting/TNCustomScanner.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "platform/FileDialog.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/plugins/FailedPluginsComponent.h"
@@ -137,8 +138,7 @@ PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonver
         const auto start = folders.getNumPaths() > 0
                                ? folders[0]
                                : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-        juce::FileChooser chooser("Add Plugin", start, "*.so");
-        return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+        return FileDialog::choose(FileDialog::Choose::file, "Add Plugin", start, "*.so");
     };
     loadLists();
 }
@@ -466,11 +466,7 @@ bool PluginBrowser::locateStandalone(juce::File& program)
     if (chooseStandalone)
         chosen = chooseStandalone(title);
     else
-    {
-        juce::FileChooser chooser(title, {}, {}, true);
-        if (chooser.browseForFileToOpen())
-            chosen = chooser.getResult();
-    }
+        chosen = FileDialog::choose(FileDialog::Choose::file, title, {});
     if (chosen == juce::File() || !TNCustomScanner::isValidHelperExecutable(chosen.getFullPathName()))
         return false;
     controller.getGlobalSettings().setValue(standalonePathKey(), chosen.getFullPathName());

@@ -1,6 +1,7 @@
 #include "ui/plugins/PluginFolderManager.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "platform/FileDialog.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
@@ -62,9 +63,8 @@ PluginFolderManager::PluginFolderManager(ResourceArchive* archive, juce::StringA
     updateRemoveButton();
     chooseFolder = []
     {
-        juce::FileChooser chooser("Please select directory...",
+        return FileDialog::choose(FileDialog::Choose::folder, "Please select directory...",
                                   juce::File::getSpecialLocation(juce::File::userHomeDirectory));
-        return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
     };
     setSize(600, 400);
 }
