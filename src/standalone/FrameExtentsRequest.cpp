@@ -9,8 +9,9 @@
 
 namespace
 {
-// A window manager answers at once as a rule; the bound keeps a start from waiting on one that does not.
-constexpr juce::uint32 answerTimeoutMs = 1000;
+// A window manager answers within milliseconds as a rule, also on a busy machine; the bound keeps a start
+// from waiting long on one that answers neither request.
+constexpr juce::uint32 answerTimeoutMs = 3000;
 
 // Closes the connection as it goes.
 struct OwnConnection
