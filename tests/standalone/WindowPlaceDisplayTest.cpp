@@ -104,6 +104,14 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
         GTEST_SKIP() << windowManagerName << " is not installed";
     // Each window manager writes and reads its configuration in this home alone.
     const auto windowManagerHome = makeUniqueTemporaryFolder("tonverra-wm-");
+    if (windowManagerName == "fluxbox")
+    {
+        // Its default style sets a wallpaper with a helper that, with no wallpaper program installed, puts a
+        // message window over the screen's middle: its own configuration sets none.
+        const auto overlay = windowManagerHome.getChildFile(".fluxbox/overlay");
+        overlay.getParentDirectory().createDirectory();
+        ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
+    }
     auto windowManagerEnvironment = ProgramProcess::environmentWithHome(windowManagerHome, false);
     windowManagerEnvironment["DISPLAY"] = screen->getName().toStdString();
     ProgramProcess windowManager;
