@@ -39,7 +39,7 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
     // Shown at its place before anything loads (the settings were read as the controller was made), so
     // that it can be closed while a start is held up.
     restorePosition();
-    placement = std::make_unique<WindowPlacement>(*this);
+    placeForFirstShowing(*this);
     setVisible(true);
     closeWatcher = std::make_unique<MainWindowCloseWatcher>(*this);
 

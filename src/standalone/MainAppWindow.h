@@ -7,7 +7,6 @@
 
 class MainComponent;
 class MainWindowCloseWatcher;
-class WindowPlacement;
 class TonverraInterface;
 struct PageList;
 
@@ -54,7 +53,6 @@ private:
 
     TonverraInterface& controller;
     TNLookAndFeel lookAndFeel;
-    std::unique_ptr<WindowPlacement> placement;
     std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
     std::unique_ptr<MainComponent> mainComponent;
 

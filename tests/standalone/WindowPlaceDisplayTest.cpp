@@ -1,7 +1,8 @@
 // The main window stays where it was put, under each window manager the program is tested with: the real
 // program on a virtual display of the test's own, driven as a new user would (the agreement, the pages,
 // clicks, the wheel, keys, the help), and moved by the window manager once. Its place, as the X server
-// has it, never changes but by that move, and the place stored at the end is where it stands.
+// has it, is the stored one from its first showing on and never changes but by that move; the place
+// stored at the end is where it stands, and the next start shows the window there again.
 #include "ProgramProcess.h"
 
 #include "UniqueTemporaryFolder.h"
@@ -12,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 namespace
@@ -20,6 +22,11 @@ juce::String settingOf(const juce::XmlElement& settings, const juce::String& key
 {
     auto* value = settings.getChildByAttribute("name", key);
     return value != nullptr ? value->getStringAttribute("val") : juce::String("<missing>");
+}
+
+std::string text(juce::Point<int> place)
+{
+    return place.toString().toStdString();
 }
 
 class WindowPlaceDisplay : public PrivateDisplayTest, public ::testing::WithParamInterface<const char*>
@@ -31,6 +38,42 @@ protected:
         environment["DISPLAY"] = screen->getName().toStdString();
         environment["JACK_NO_START_SERVER"] = "1";
         return environment;
+    }
+
+    // The program's window once it has its layout's size, or 0 (with a failure told).
+    Window startProgram(ProgramProcess& program, const juce::File& home)
+    {
+        if (!program.start(tonverraExecutable(), {}, environmentFor(home)))
+        {
+            ADD_FAILURE() << "the program could not be started";
+            return 0;
+        }
+        Window window = 0;
+        pumpUntil(
+            [&]
+            {
+                return (window = driver->findFramedWindow("Tonverra", program.getProcessId())) != 0 ||
+                       !program.isRunning();
+            },
+            30000);
+        if (window == 0)
+            ADD_FAILURE() << "no window: " << program.getStandardError();
+        else if (!pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960; }, 10000))
+            ADD_FAILURE() << "the window did not take its size";
+        return window;
+    }
+
+    // Closes the window and checks the place stored at the end.
+    void closeAndExpectStored(ProgramProcess& program, Window window, const juce::File& settings,
+                              juce::Point<int> place)
+    {
+        driver->requestClose(window);
+        ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
+        EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
+        const auto stored = juce::XmlDocument::parse(settings);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(settingOf(*stored, "windowx"), juce::String(place.x));
+        EXPECT_EQ(settingOf(*stored, "windowy"), juce::String(place.y));
     }
 
     // Watches the window's place for a while after an action: every change is a fault, told with the
@@ -55,16 +98,26 @@ protected:
 
 TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
 {
-    const auto windowManagerProgram = jack_test::findOnPath(GetParam());
+    const juce::String windowManagerName(GetParam());
+    const auto windowManagerProgram = jack_test::findOnPath(windowManagerName);
     if (windowManagerProgram == juce::File())
-        GTEST_SKIP() << GetParam() << " is not installed";
+        GTEST_SKIP() << windowManagerName << " is not installed";
+    // Each window manager writes and reads its configuration in this home alone.
     const auto windowManagerHome = makeUniqueTemporaryFolder("tonverra-wm-");
+    if (windowManagerName == "fluxbox")
+    {
+        // Its default style sets a wallpaper with a helper that, with no wallpaper program installed, puts a
+        // message window over the screen's middle: its own configuration sets none.
+        const auto overlay = windowManagerHome.getChildFile(".fluxbox/overlay");
+        overlay.getParentDirectory().createDirectory();
+        ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
+    }
     auto windowManagerEnvironment = ProgramProcess::environmentWithHome(windowManagerHome, false);
     windowManagerEnvironment["DISPLAY"] = screen->getName().toStdString();
     ProgramProcess windowManager;
     ASSERT_TRUE(windowManager.start(windowManagerProgram.getFullPathName(),
-                                    juce::String(GetParam()) == "openbox" ? juce::StringArray{"--sm-disable"}
-                                                                          : juce::StringArray{},
+                                    windowManagerName == "openbox" ? juce::StringArray{"--sm-disable"}
+                                                                   : juce::StringArray{},
                                     windowManagerEnvironment));
     ASSERT_TRUE(pumpUntil([&] { return driver->hasWindowManager(); }, 30000));
 
@@ -78,19 +131,10 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
                              "  <VALUE name=\"windowy\" val=\"187\"/>\n</PROPERTIES>\n");
 
     ProgramProcess program;
-    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environmentFor(home)));
-    Window window = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&]
-        {
-            return (window = driver->findFramedWindow("Tonverra", program.getProcessId())) != 0 ||
-                   !program.isRunning();
-        },
-        30000));
-    ASSERT_NE(window, 0u) << program.getStandardError();
-    ASSERT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960; }, 10000));
+    const auto window = startProgram(program, home);
+    ASSERT_NE(window, 0u);
     auto place = driver->screenBounds(window).getPosition();
-    EXPECT_EQ(place, juce::Point<int>(100, 187));
+    EXPECT_EQ(text(place), "100, 187") << "the first showing";
 
     // The agreement's button, as the start test finds it; it shows once the page has painted.
     const int pageWidth = 952, pageHeight = 594;
@@ -191,18 +235,27 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
             expectStays(window, place, "a move by the window manager");
         }
     }
+    closeAndExpectStored(program, window, settings, place);
 
-    driver->requestClose(window);
-    ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
-    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
-    const auto stored = juce::XmlDocument::parse(settings);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(settingOf(*stored, "windowx"), juce::String(place.x));
-    EXPECT_EQ(settingOf(*stored, "windowy"), juce::String(place.y));
+    // The next start shows the window where it was left, and it stays there.
+    ProgramProcess again;
+    const auto windowAgain = startProgram(again, home);
+    ASSERT_NE(windowAgain, 0u);
+    EXPECT_EQ(text(driver->screenBounds(windowAgain).getPosition()), text(place))
+        << "the showing at the next start";
+    // The Essentials page's waveform view is light once it has painted.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return driver->photograph(windowAgain).getPixelAt(700, 350).getBrightness() > 0.5f; }, 30000));
+    writeSnapshot(driver->photograph(windowAgain), juce::String("-") + windowManagerName);
+    expectStays(windowAgain, place, "the next start");
+    driver->click(windowAgain, plugins);
+    expectStays(windowAgain, place, "a click on Plugins after the next start");
+    closeAndExpectStored(again, windowAgain, settings, place);
+
     home.deleteRecursively();
     windowManager.kill();
     windowManager.waitForEnd(10000);
     windowManagerHome.deleteRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlaceDisplay, ::testing::Values("openbox"));
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlaceDisplay, ::testing::Values("openbox", "fluxbox"));
