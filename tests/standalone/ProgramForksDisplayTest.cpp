@@ -4,6 +4,7 @@
 // file chooser, which starts without copying the process and gives its choice (or none, cancelled) to the
 // plug-in list. Each fork of the program's process is written down by a library preloaded into it.
 #include "ProgramProcess.h"
+#include "ProgramWindow.h"
 
 #include "UniqueTemporaryFolder.h"
 #include "app/SettingsFile.h"
@@ -206,13 +207,7 @@ TEST_F(ProgramForksDisplay, NeitherADisplayChangeNorTheFileChooserForksTheProgra
         environment["ASAN_OPTIONS"] = environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0";
         ProgramProcess program;
         ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
-        Window window = 0;
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0 ||
-                       !program.isRunning();
-            },
-            30000));
+        const Window window = programWindowOf(*driver, program);
         ASSERT_NE(window, 0u) << program.getStandardError();
         // The window at the scale the desktop keeps for the display.
         ASSERT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getWidth() == 1200; }, 30000))

@@ -2,6 +2,7 @@
 // user would: the window opens with the agreement page, a click accepts the agreement, the window's close
 // request ends the program cleanly, and the settings it wrote hold the agreement and the window's place.
 #include "ProgramProcess.h"
+#include "ProgramWindow.h"
 
 #include "UniqueTemporaryFolder.h"
 #include "support/GuiTestSupport.h"
@@ -42,13 +43,7 @@ TEST_F(ProgramStartDisplay, AgreementIsAcceptedAndACloseRequestEndsTheProgramWit
     ProgramProcess program;
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
 
-    Window window = 0;
-    pumpUntil(
-        [&] {
-            return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0 ||
-                   !program.isRunning();
-        },
-        30000);
+    const Window window = programWindowOf(*driver, program);
     ASSERT_NE(window, 0u) << program.getStandardError();
     // The window maps first and takes its layout's size a moment later.
     EXPECT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960; }, 10000));
@@ -123,9 +118,7 @@ TEST_F(ProgramStartDisplay, TheSystemsQuitRequestEndsTheProgramAsItsCloseButtonD
 
     ProgramProcess program;
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
-    ASSERT_TRUE(pumpUntil(
-        [&] { return driver->findWindow("Tonverra", program.getProcessId()) != 0 || !program.isRunning(); },
-        30000));
+    ASSERT_NE(programWindowOf(*driver, program), 0u) << program.getStandardError();
     ASSERT_TRUE(program.isRunning()) << program.getStandardError();
 
     kill(program.getProcessId(), SIGTERM);
@@ -146,13 +139,7 @@ TEST_F(ProgramStartDisplay, XErrorsTheProgramMeetsAreInItsLogFile)
     const auto home = makeUniqueTemporaryFolder("tonverra-xerrors-");
     ProgramProcess program;
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environmentFor(home)));
-    Window window = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0 ||
-                   !program.isRunning();
-        },
-        30000));
+    const Window window = programWindowOf(*driver, program);
     ASSERT_NE(window, 0u) << program.getStandardError();
     pumpFor(1000);
 
