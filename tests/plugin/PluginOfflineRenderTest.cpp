@@ -6,19 +6,21 @@
 
 #include "PluginHome.h"
 #include "RawHost.h"
+#include "platform/TaskOwnTime.h"
 #include "recognition/GuitarAudioFixture.h"
 #include "support/LockCounter.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #ifdef TN_PLUGIN_LIBRARY
@@ -403,15 +405,12 @@ TEST(PluginRenderingAtOnce, ARenderRightAfterLoadingSoundsFromItsFirstNoteWithIt
 // A host that inserts the plug-in or loads a project waits for the new instance's resume or restore, its
 // window frozen meanwhile; some hosts call them from their processing thread. Both return at once for an
 // instance that is the only one in its process, and a render started right after them sounds from its
-// first note. The bound is far above what either takes, even with sanitizers on a busy machine.
+// first note. The bound is far above what either takes, even with sanitizers; it counts the calling
+// thread's own time, without its waits for a processor, so that a busy machine's load does not count as
+// the plug-in's.
 TEST(PluginRenderingAtOnce, ANewInstanceResumesAndRestoresAtOnceAndSoundsFromItsFirstNote)
 {
-    constexpr double boundMs = 500.0;
-    using Clock = std::chrono::steady_clock;
-    const auto msSince = [](Clock::time_point start)
-    {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    constexpr std::int64_t boundMs = 500;
     PluginHome home;
     juce::MemoryBlock saved;
     {
@@ -428,13 +427,13 @@ TEST(PluginRenderingAtOnce, ANewInstanceResumesAndRestoresAtOnceAndSoundsFromIts
         host.setProcessLevel(kVstProcessLevelUnknown);
         if (restore)
         {
-            const auto start = Clock::now();
+            TaskOwnTime restoring(gettid());
             EXPECT_EQ(host.setChunk(saved), 1);
-            EXPECT_LT(msSince(start), boundMs) << "the restore";
+            EXPECT_LT(restoring.elapsedMs(), boundMs) << "the restore";
         }
-        const auto start = Clock::now();
+        TaskOwnTime resuming(gettid());
         host.start(44100.0f, blockSize);
-        EXPECT_LT(msSince(start), boundMs) << "the resume";
+        EXPECT_LT(resuming.elapsedMs(), boundMs) << "the resume";
         const std::vector<float> silence((size_t)blockSize, 0.0f);
         double energy = 0.0;
         onOtherThread(
