@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Starts a virtual display and a JACK server with the dummy
-# driver for the tests that need them and stops both again by their process ids.
+# driver for the tests that need them and stops both again by their process ids. The tests get that
+# display wherever this is run, never the user's own (whose windows and window manager are not theirs):
+# without Xvfb they get none, and the display tests skip. Arguments go to ctest, e.g. -R to run a part.
 # TN_SANITIZE=address or TN_SANITIZE=thread builds with that sanitizer into build-address/ or
 # build-thread/ (see tools/build.sh) and runs every test there; any sanitizer report fails its test.
 set -euo pipefail
@@ -12,9 +14,10 @@ bash "$root/tools/build.sh"
 suppressions=$root/tools/sanitizers
 case $sanitize in
   "")
-    # Every parser of outside bytes is fuzzed for a short time first (tools/fuzz.sh runs them longer).
-    # The fuzzers always run under AddressSanitizer and UBSan, so the sanitizer runs skip them.
-    bash "$root/tools/fuzz.sh" "${TN_FUZZ_SECONDS:-20}"
+    # Every parser of outside bytes is fuzzed for a short time first (tools/fuzz.sh runs them longer),
+    # unless only a part of the suite is asked for. The fuzzers always run under AddressSanitizer and
+    # UBSan, so the sanitizer runs skip them.
+    [ $# -gt 0 ] || bash "$root/tools/fuzz.sh" "${TN_FUZZ_SECONDS:-20}"
     ;;
   address)
     # Each suppression file says what may go into it and why each entry is there.
@@ -40,7 +43,8 @@ cleanup() {
   done
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+if command -v Xvfb >/dev/null; then
   fifo=$(mktemp -u); mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
@@ -64,4 +68,4 @@ if command -v jackd >/dev/null; then
   jack_pid=$!
 fi
 
-ctest --test-dir "$build" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 600
+ctest --test-dir "$build" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 600 "$@"

@@ -99,6 +99,9 @@ LuaAPI::LuaAPI(const juce::File& script, const juce::File& folder, juce::String&
         return;
     }
 
+    // What the script prints or writes to its standard streams shows in the console, as Print's lines do.
+    lua.setOutputSink([this](const char* text, size_t length)
+                      { pushMessage(juce::String::fromUTF8(text, (int)length)); });
     if (!lua.protect([this](lua_State* L) { LuaScriptFunctions::registerAll(L, this); }, error))
         return;
 

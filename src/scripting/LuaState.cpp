@@ -45,8 +45,20 @@ int loadTextOnly(lua_State* L) // load(chunk [, name [, mode [, env]]])
     return lua_gettop(L) - base;
 }
 
+// Without a name, loadfile and dofile read the script's standard input, which is at its end: an empty
+// chunk, as Lua would load from it, and never a read of the process's own input.
+bool loadsStandardInput(lua_State* L)
+{
+    if (!lua_isnoneornil(L, 1))
+        return false;
+    luaL_loadbufferx(L, "", 0, "=stdin", "t");
+    return true;
+}
+
 int loadfileTextOnly(lua_State* L) // loadfile([name [, mode [, env]]])
 {
+    if (loadsStandardInput(L))
+        return 1;
     const int count = lua_gettop(L);
     const int base = std::max(count, 1);
     lua_settop(L, base);
@@ -67,6 +79,11 @@ int dofileTextOnly(lua_State* L) // dofile([name])
 {
     const char* name = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
+    if (loadsStandardInput(L))
+    {
+        lua_call(L, 0, LUA_MULTRET);
+        return lua_gettop(L) - 1;
+    }
     if (luaL_loadfilex(L, name, "t") != LUA_OK)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
@@ -137,9 +154,13 @@ LuaState::~LuaState()
 
 void LuaState::close()
 {
-    // Closing runs pending finalizers; Lua itself ignores errors raised by them at this point.
+    // Closing runs pending finalizers; Lua itself ignores errors raised by them at this point. What they
+    // or the script wrote without a line end is handed on while the owner is still whole.
     if (state != nullptr)
+    {
         lua_close(state);
+        streams.flush();
+    }
     state = nullptr;
     creationError = "the script state is closed";
 }
@@ -151,6 +172,7 @@ void LuaState::limitLibraries(lua_State* L)
     makeUnavailable(L, "io", "popen");
     makeUnavailable(L, "package", "loadlib");
     makeUnavailable(L, "debug", "sethook");
+    streams.install(L);
     replaceGlobal(L, "load", &loadTextOnly);
     replaceGlobal(L, "loadfile", &loadfileTextOnly);
     lua_pushcfunction(L, &dofileTextOnly);

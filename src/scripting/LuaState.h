@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/ScriptStreams.h"
+
 #include <juce_core/juce_core.h>
 
 #include <lua.hpp>
@@ -17,7 +19,8 @@
 //
 // Scripts cannot end the process or run other programs or native code: os.exit, os.execute, io.popen,
 // package.loadlib and the searchers of native modules are unavailable, and so is debug.sethook, which
-// would lift the time budget.
+// would lift the time budget. Nor do they reach the process's standard streams: their own (ScriptStreams)
+// have no input, and their output goes to the owner's sink.
 //
 // Lua is linked in its C++ build: errors unwind as C++ exceptions, so destructors of objects that live
 // inside a protected body run normally.
@@ -52,6 +55,9 @@ public:
     // Closes the state early (finalizers run now, while the owner is still whole); nothing may use it after.
     void close();
     size_t getMemoryUsed() const { return memoryUsed; }
+    // Where the lines the script prints or writes to its standard output or error go; set before the
+    // first script runs. Without a sink they are dropped.
+    void setOutputSink(ScriptStreams::LineSink sink) { streams.setLineSink(std::move(sink)); }
 
     // Runs body (lua_State*) inside a protected call. The Lua stack is back where it was afterwards.
     // Returns false and sets error to the error value as text when the body raised a Lua error (or
@@ -126,6 +132,7 @@ private:
     static void* allocate(void* owner, void* block, size_t oldSize, size_t newSize);
     static int panic(lua_State* L);
 
+    ScriptStreams streams;
     lua_State* state = nullptr;
     size_t memoryUsed = 0;
     size_t memoryLimit;

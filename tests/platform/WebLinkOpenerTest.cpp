@@ -13,7 +13,8 @@ namespace
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
 std::atomic<int> forks{0};
 
-// xdg-open stood in for by a script on PATH that writes down its one argument, for as long as this lives.
+// xdg-open stood in for by a script, alone on PATH, that writes down its one argument, for as long as this
+// lives. Only builtins of the shell: no other program of the system is found.
 class StandInXdgOpen
 {
 public:
@@ -21,11 +22,11 @@ public:
     {
         folder.createDirectory();
         const auto script = folder.getChildFile("xdg-open");
-        script.replaceWithText("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/given.tmp\"\n"
-                               "mv \"$(dirname \"$0\")/given.tmp\" \"$(dirname \"$0\")/given.txt\"\n",
+        script.replaceWithText("#!/bin/sh\nhere=${0%/*}\nprintf '%s' \"$1\" > \"$here/given.txt\"\n"
+                               ": > \"$here/written\"\n",
                                false, false, "\n");
         script.setExecutePermission(true);
-        setenv("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+        setenv("PATH", folder.getFullPathName().toRawUTF8(), 1);
     }
     ~StandInXdgOpen()
     {
@@ -36,12 +37,13 @@ public:
     // What the stand-in was given, once it has written it (a busy machine may take a while).
     juce::String given()
     {
-        const auto file = folder.getChildFile("given.txt");
+        const auto file = folder.getChildFile("given.txt"), written = folder.getChildFile("written");
         for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             !file.existsAsFile() && std::chrono::steady_clock::now() < until;)
+             !written.existsAsFile() && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto text = file.loadFileAsString();
         file.deleteFile();
+        written.deleteFile();
         return text;
     }
 

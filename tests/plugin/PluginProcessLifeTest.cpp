@@ -7,6 +7,7 @@
 #include "PluginTestSupport.h"
 #include "RawHost.h"
 #include "recognition/GuitarAudioFixture.h"
+#include "support/NotewrightStateText.h"
 
 #include <gtest/gtest.h>
 
@@ -141,11 +142,22 @@ pid_t startExitingHost(const char* ending, const std::string& state)
     return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
 }
 
+// A host that hangs is ended after a generous deadline; a busy machine only slows the hosts down.
 std::string howItEnded(pid_t pid)
 {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    if (pid < 0)
         return "not started";
+    int status = 0;
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return "did not end";
+    }
     return WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                              : "signal " + std::to_string(WTERMSIG(status));
 }
@@ -196,6 +208,63 @@ TEST(PluginProcessLife, AHostThatEndsWhileAWorkerSavesOrRestoresEndsWithItsOwnEx
         }
     }
     EXPECT_FALSE(home.log().contains("Crash:"));
+}
+
+// A host that keeps SIGPIPE's default, whose standard output and error are a pipe whose reader is gone (a
+// log reader that quit) and whose input never has data, plays notes into a script that prints, writes and
+// reads on every one: a write to that pipe would end the host with SIGPIPE, a read would never return. The
+// host ends with its own exit code and the script ran.
+TEST(PluginProcessLife, AHostWhoseOutputHasNoReaderOutlivesAScriptsOutput)
+{
+    const ExitingChildOptions childOptions;
+    PluginHome home;
+    const auto marker = home.home.folder.getChildFile("played.txt");
+    const auto script = home.home.quorvane().getChildFile("Notewright/Chatty.lua");
+    script.getParentDirectory().createDirectory();
+    script.replaceWithText("function OnNote(c, n, v)\n"
+                           "  if not Played then " +
+                           scriptWritingTo(marker) +
+                           " Played = true end\n"
+                           "  print('note', n) io.write('note ', n, '\\n') io.stderr:write('note\\n')\n"
+                           "  io.read('*l')\n"
+                           "  Note(c, n, v)\n"
+                           "end\n");
+    const std::string state = ("<Tonverra><VALUE name=\"midiprocessor1\" val=\"" +
+                               notewrightStateNaming(script.getFullPathName()) + "\"/></Tonverra>")
+                                  .toStdString();
+
+    int output[2], input[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    close(output[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const std::string library = pluginFile.getFullPathName().toStdString();
+    char* argv[] = {const_cast<char*>(TN_EXITING_HOST), const_cast<char*>(library.c_str()),
+                    const_cast<char*>("return"), const_cast<char*>(state.c_str()), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    close(input[0]);
+    const auto ending = started ? howItEnded(pid) : "not started";
+    close(input[1]);
+    EXPECT_EQ("exit code 0", ending);
+    EXPECT_EQ(marker.loadFileAsString(), "ran");
 }
 
 // The bare editor host of the fixtures on a display, its standard error kept in a file.

@@ -5,7 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -660,5 +665,128 @@ TEST_F(LuaMidiProcessorTest, BlocksAndParameterEditsRunSideBySide)
 
     EXPECT_EQ(passed, 2 * blocks);
     EXPECT_EQ(processor->getScript()->getGlobalNumber("Notes"), 2.0 * blocks);
+}
+} // namespace
+
+namespace
+{
+// The process's standard streams as a host may leave them: an input with no data whose writer stays (as a
+// terminal nobody types into) and outputs to pipes that are full and that nobody reads. Put back as they
+// were when the object goes.
+class StuckStandardStreams
+{
+public:
+    StuckStandardStreams()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 0; fd < 3; ++fd)
+        {
+            saved[fd] = dup(fd);
+            if (pipe2(pipes[fd], O_CLOEXEC) != 0)
+                return;
+            dup2(pipes[fd][fd == 0 ? 0 : 1], fd);
+        }
+        for (int fd = 1; fd < 3; ++fd)
+        {
+            // Filled without waiting, then left to block as a host's pipe does.
+            const int flags = fcntl(pipes[fd][1], F_GETFL);
+            fcntl(pipes[fd][1], F_SETFL, flags | O_NONBLOCK);
+            const char fill[4096] = {};
+            while (write(pipes[fd][1], fill, sizeof(fill)) > 0)
+            {
+            }
+            fcntl(pipes[fd][1], F_SETFL, flags);
+        }
+    }
+
+    ~StuckStandardStreams()
+    {
+        unstick();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 0; fd < 3; ++fd)
+        {
+            dup2(saved[fd], fd);
+            close(saved[fd]);
+            close(pipes[fd][0]);
+            close(pipes[fd][1]);
+        }
+    }
+
+    // The input's writer goes and the outputs are read, so that whatever waits on them goes on.
+    void unstick()
+    {
+        if (pipes[0][1] >= 0)
+            close(pipes[0][1]);
+        pipes[0][1] = -1;
+        for (int fd = 1; fd < 3; ++fd)
+            fcntl(pipes[fd][0], F_SETFL, fcntl(pipes[fd][0], F_GETFL) | O_NONBLOCK);
+        char sink[65536];
+        for (bool read = true; read;)
+        {
+            read = false;
+            for (int fd = 1; fd < 3; ++fd)
+                read = ::read(pipes[fd][0], sink, sizeof(sink)) > 0 || read;
+        }
+    }
+
+private:
+    int saved[3] = {-1, -1, -1};
+    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+};
+
+// Every way a script reaches the standard streams, run from OnNote on an audio block while the process's
+// streams are stuck: the block ends at once, the output shows in the console and the input has nothing.
+TEST_F(LuaMidiProcessorTest, AScriptsOutputAndInputNeverHoldTheAudioThread)
+{
+    const juce::String big = "string.rep('x', 70000)";
+    const struct
+    {
+        const char* name;
+        juce::String onNote;
+        const char* lastLine; // the console's newest line
+    } cases[] = {
+        {"print", "print(" + big + ") print('a', 1, nil)", "a\t1\tnil"},
+        {"io.write", "io.write(" + big + ", '\\n') io.write('b', 2) io.write('\\n')", "b2"},
+        {"io.stdout", "io.stdout:write(" + big + ", '\\n') io.stdout:write('c\\n')", "c"},
+        {"io.stderr", "io.stderr:write(" + big + ", '\\n') io.stderr:write('d\\n')", "d"},
+        {"io.output", "io.output():write(" + big + ", '\\n') io.output():flush() print('e')", "e"},
+        {"io.read", "print(io.read('*l'), io.read('*n'), io.read(1), io.read('*a'))", "nil\tnil\tnil\t"},
+        {"io.stdin", "print(io.stdin:read('*l'), io.input():read(1))", "nil\tnil"},
+        {"io.lines", "local lines = 0 for line in io.lines() do lines = lines + 1 end print(lines)", "0"},
+        {"dofile and loadfile", "print(select('#', dofile()), loadfile()())", "0"},
+        {"debug.debug", "debug.debug() print('f')", "f"},
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = make("function OnNote(c, n, v) " + c.onNote + " Note(c, n, v) end");
+        ASSERT_TRUE(error.isEmpty()) << c.name << ": " << error;
+
+        std::vector<std::string> output;
+        std::atomic<bool> ended{false};
+        bool endedWhileStuck = false;
+        {
+            StuckStandardStreams stuck;
+            std::thread audio(
+                [&]
+                {
+                    output = run(*processor, {on(60)});
+                    ended = true;
+                });
+            // Nothing reads the streams meanwhile; a block that waits on them is let go after the deadline.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!ended && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            endedWhileStuck = ended;
+            while (!ended)
+                stuck.unstick();
+            audio.join();
+        }
+        EXPECT_TRUE(endedWhileStuck) << c.name << ": the block waited on the process's streams";
+        EXPECT_THAT(output, ElementsAre("90 3c 64")) << c.name;
+        const auto lines = drain(*processor);
+        EXPECT_EQ(lines.empty() ? "(none)" : lines.back(), c.lastLine) << c.name;
+    }
 }
 } // namespace

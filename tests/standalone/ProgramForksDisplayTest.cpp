@@ -99,7 +99,7 @@ juce::File desktopKeepingScale(const juce::File& folder)
     return profile;
 }
 
-// zenity stood in for by a script first on the program's PATH: it says it started, writes down its arguments
+// zenity stood in for by a script alone on the program's PATH: it says it started, writes down its arguments
 // and the window it is to stay above, then prints the path in "answer" and succeeds, or, without one, ends as
 // a cancel does; it says it is done last. Only builtins of the shell, so that the stand-in forks nothing
 // either.
@@ -200,7 +200,7 @@ TEST_F(ProgramForksDisplay, NeitherADisplayChangeNorTheFileChooserForksTheProgra
         environment["DISPLAY"] = screen->getName().toStdString();
         environment["JACK_NO_START_SERVER"] = "1";
         environment["DCONF_PROFILE"] = profile.getFullPathName().toStdString();
-        environment["PATH"] = (bin.getFullPathName() + ":" + environment["PATH"]).toStdString();
+        environment["PATH"] = bin.getFullPathName().toStdString(); // the program finds no other chooser
         environment["LD_PRELOAD"] = TN_FORK_RECORDER;
         environment["TN_FORK_RECORD"] = forks.getFullPathName().toStdString();
         // AddressSanitizer's runtime is to come first among the libraries; the recorder takes nothing of it.

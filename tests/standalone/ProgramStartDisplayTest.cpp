@@ -224,7 +224,7 @@ TEST_F(ProgramStartDisplay, TheWindowAppearsFirstWhereItWasLeft)
         // Looked for every few milliseconds from the start: a window shown elsewhere first is seen there.
         Window window = 0;
         const auto started = juce::Time::getMillisecondCounter();
-        while ((window = driver->findFramedWindow("Tonverra", program.getProcessId())) == 0 &&
+        while ((window = driver->findWindow("Tonverra", program.getProcessId())) == 0 &&
                program.isRunning() && juce::Time::getMillisecondCounter() - started < 30000)
             juce::Thread::sleep(2);
         ASSERT_NE(window, 0u) << program.getStandardError();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -67,16 +68,24 @@ bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
 }
 
 // The user opens the hosted instrument's editor with the Essentials page's "Show", beside the instrument's
-// list; true once the plug-in has opened it.
+// list; true once the plug-in has opened it. The window is 960 x 690 at the desktop's scale.
 bool openInstrumentsEditor(ProgramProcess& program, const SlowChunkHome& home)
 {
     DisplayDriver driver(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}));
     Window window = 0;
+    double scale = 0.0;
     if (!waitFor([&] { return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0; },
                  30000) ||
-        !waitFor([&] { return driver.screenBounds(window).getWidth() == 960; }, 30000))
+        !waitFor(
+            [&]
+            {
+                const auto size = driver.screenBounds(window);
+                scale = size.getWidth() / 960.0;
+                return scale >= 1.0 && std::abs(size.getHeight() - 690.0 * scale) <= 1.0;
+            },
+            30000))
         return false;
-    const juce::Point<int> show{185, 521};
+    const auto show = (juce::Point<double>(185, 521) * scale).roundToInt();
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         driver.click(window, show);

@@ -50,9 +50,8 @@ protected:
         }
         Window window = 0;
         pumpUntil(
-            [&]
-            {
-                return (window = driver->findFramedWindow("Tonverra", program.getProcessId())) != 0 ||
+            [&] {
+                return (window = driver->findWindow("Tonverra", program.getProcessId())) != 0 ||
                        !program.isRunning();
             },
             30000);

@@ -88,12 +88,8 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
-    Window findWindow(const juce::String& title, pid_t owner) const { return windows.find(title, owner); }
     // Also inside a window manager's frame.
-    Window findFramedWindow(const juce::String& title, pid_t owner) const
-    {
-        return windows.findFramed(title, owner);
-    }
+    Window findWindow(const juce::String& title, pid_t owner) const { return windows.find(title, owner); }
 
     // True once a window manager runs on the display and manages its windows: it has named its check
     // window and said the desktop's work area on the root.

@@ -19,19 +19,12 @@ class ProgramWindowFinder
 public:
     explicit ProgramWindowFinder(Display* connection) : display(connection) {}
 
-    // The mapped top-level window of the process with this title, or 0; a window that is gone before it
-    // could be asked about is passed over.
+    // The mapped window of the process with this title, or 0: on the root, or inside the frame a window
+    // manager put it in. A window that is gone before it could be asked about is passed over.
     Window find(const juce::String& title, pid_t owner) const
     {
         const IgnoredXErrors ignored(display);
-        return findBelow(DefaultRootWindow(display), title, owner, false);
-    }
-
-    // The same, also inside the frame a window manager put it in.
-    Window findFramed(const juce::String& title, pid_t owner) const
-    {
-        const IgnoredXErrors ignored(display);
-        return findBelow(DefaultRootWindow(display), title, owner, true);
+        return findBelow(DefaultRootWindow(display), title, owner);
     }
 
     // What a window manager sends when the user closes the window; a window already gone is no error.
@@ -50,7 +43,7 @@ public:
     }
 
 private:
-    Window findBelow(Window parent, const juce::String& title, pid_t owner, bool deeper) const
+    Window findBelow(Window parent, const juce::String& title, pid_t owner) const
     {
         Window root = 0, above = 0, *children = nullptr;
         unsigned count = 0;
@@ -66,8 +59,8 @@ private:
                 continue;
             if (isNamed(children[i], title) && processOf(children[i], pidAtom) == owner)
                 found = children[i];
-            else if (deeper)
-                found = findBelow(children[i], title, owner, true);
+            else
+                found = findBelow(children[i], title, owner);
         }
         if (children != nullptr)
             XFree(children);
