@@ -110,6 +110,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
     removeStaleTemporaryFiles(userDirectory);
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
         removeStaleTemporaryFiles(userDirectory.getChildFile(written));
+    removeStaleTemporaryFiles(FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::findOnly));
 
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory, fallbackDirectory);

@@ -4,6 +4,7 @@
 #include "ControllerTestSupport.h"
 
 #include "app/UnsavedAtEndNote.h"
+#include "core/FallbackFolder.h"
 #include "support/ScratchMount.h"
 
 #include <cstdlib>
@@ -308,4 +309,24 @@ TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNoSettingSaysNoneIsLost)
     full.unblock(home);
     const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
     EXPECT_TRUE(containing(told, "the settings could not be saved").isEmpty()) << told.joinIntoString("\n");
+}
+
+// What a run ended between writing a file of the fallback folder and renaming it into place left there goes
+// at the next start, as it does in the user folder.
+TEST(ControllerSaveFailures, AStartRemovesWhatAKilledWriterLeftInTheFallbackFolder)
+{
+    TemporaryHome home;
+    TestRuntimeFolder runtime;
+    juce::MessageManager::getInstance();
+    const auto fallback = FallbackFolder::of(home.quorvane());
+    ASSERT_TRUE(FallbackFolder::open(fallback, FallbackFolder::Opening::makeWhereMissing).isOpen());
+    const auto left = fallback.getChildFile(".cleanend64.tonverra-write-0123456789abcdef.tmp");
+    ASSERT_TRUE(left.replaceWithText("a killed writer's"));
+    const auto kept = fallback.getChildFile("cleanend64");
+    ASSERT_TRUE(kept.replaceWithText("1-2"));
+
+    TonverraInterface run(10, "1.0.0", "Standalone");
+
+    EXPECT_FALSE(left.exists());
+    EXPECT_TRUE(kept.existsAsFile());
 }

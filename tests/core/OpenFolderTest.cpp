@@ -1,0 +1,67 @@
+#include "core/OpenFolder.h"
+#include "core/FileReplacement.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// A folder of the test's own, opened, with a file of the victim's beside it.
+struct Opened
+{
+    Opened()
+    {
+        place.createDirectory();
+        victim.replaceWithText("the victim's own file\n", false, false, "\n");
+        folder = OpenFolder::at(place);
+    }
+    ~Opened() { top.deleteRecursively(); }
+
+    const juce::File top = juce::File::createTempFile("open-folder");
+    const juce::File place = top.getChildFile("folder");
+    const juce::File victim = top.getChildFile("victim");
+    OpenFolder folder;
+};
+
+// Another run's step between a replacement's writing and its rename, while the object lives.
+struct BeforeRename
+{
+    explicit BeforeRename(std::function<void(const juce::String&)> step)
+    {
+        OpenFolder::beforeRename = std::move(step);
+    }
+    ~BeforeRename() { OpenFolder::beforeRename = nullptr; }
+};
+} // namespace
+
+// A start that comes between another run's writing of a file and its rename leaves that run's temporary
+// alone (its writer holds it), so the rename puts the file in place; a temporary nobody holds goes, also in a
+// folder reached only through its opening (the fallback folder).
+TEST(OpenFolder, AStartNeverRemovesATemporaryItsWriterIsAboutToRename)
+{
+    Opened opened;
+    const auto stale = ".cleanend64.tonverra-write-00000000000000ab.tmp";
+    int startsBetween = 0;
+    {
+        const BeforeRename start(
+            [&](const juce::String& temporary)
+            {
+                ++startsBetween;
+                removeStaleTemporaryFiles(opened.place);
+                removeStaleTemporaryFiles(opened.folder);
+                EXPECT_TRUE(opened.folder.hasFile(temporary)) << "the start removed the one being written";
+            });
+        EXPECT_TRUE(opened.folder.replace("cleanend64", "1234-abcd")) << std::strerror(errno);
+    }
+    EXPECT_EQ(startsBetween, 1);
+    EXPECT_EQ(opened.folder.read("cleanend64").value_or("<none>"), "1234-abcd");
+
+    ASSERT_TRUE(opened.place.getChildFile(stale).replaceWithText("a killed writer's"));
+    removeStaleTemporaryFiles(opened.folder);
+    EXPECT_FALSE(opened.place.getChildFile(stale).exists());
+    EXPECT_EQ(opened.place.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
