@@ -156,6 +156,11 @@ void TonverraInterface::markRun()
     runMarker = std::make_unique<RunMarker>(userDirectory, fallbackDirectory);
     // One unclean end may be a kill or a power loss; a crash blamed on a plug-in has left that one out.
     const auto records = runMarker->begin(lastRunBlamed);
+    if (const auto why = runMarker->whyUnmarked(); why.isNotEmpty() && !crashNetToldOff)
+        tellUser(getProductName() + " cannot keep its records of this run in " +
+                 userDirectory.getFullPathName() + " nor in " + fallbackDirectory.getFullPathName() + " (" +
+                 why + "), so should a plug-in make " + getProductName() +
+                 " crash, the next start cannot leave that plug-in out.");
     if (records.isEmpty())
         return; // nothing to leave out: no hosted plug-in ran in those runs
     restoreGuard->leaveOut(records);

@@ -206,7 +206,12 @@ void TonverraInterface::tellIfUserFolderTakesNoFiles()
         return;
     // The folder that keeps the records of the run meanwhile may be one it cannot have too.
     juce::String whyNoFallback;
-    FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::makeWhereMissing, &whyNoFallback);
+    const auto fallback =
+        FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::makeWhereMissing, &whyNoFallback);
+    // On the same full disk as the user folder (no runtime folder of its own), it opens but keeps nothing.
+    if (fallback.isOpen())
+        whyNoFallback = fallback.whyTakesNoFiles();
+    crashNetToldOff = whyNoFallback.isNotEmpty();
     tellUser(getProductName() + " cannot write to " + userDirectory.getFullPathName() + " (" + why +
              "), so the changes you make will not be kept: settings, projects and plug-in states. Make room "
              "on the disk or make the folder writable before you quit, as " +

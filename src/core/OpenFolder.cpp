@@ -1,6 +1,7 @@
 #include "core/OpenFolder.h"
 
 #include "core/SignalSafeWrite.h"
+#include "core/WriteFailureReason.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -137,6 +138,20 @@ bool OpenFolder::replace(const juce::String& name, const juce::String& text) con
     ::close(file);
     errno = error;
     return done;
+}
+
+juce::String OpenFolder::whyTakesNoFiles() const
+{
+    juce::String temporary;
+    const int file = createHeldTemporary(*this, "write-check", temporary);
+    if (file < 0)
+        return writeFailureReason(errno);
+    // A page of the disk: a file system that is full to the last page refuses even a small record.
+    char page[4096] = {};
+    const auto reason = writeAllBytes(file, page, sizeof(page)) ? juce::String() : writeFailureReason(errno);
+    remove(temporary);
+    ::close(file);
+    return reason;
 }
 
 bool OpenFolder::remove(const juce::String& name) const

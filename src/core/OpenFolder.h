@@ -36,6 +36,10 @@ public:
         named as FileReplacement names its temporaries, and held by its writer until renamed), flushed, then
         renamed over it. False, with the file untouched and errno saying why, when it cannot be. */
     bool replace(const juce::String& name, const juce::String& text) const;
+    /** Why no file can be written in it now, in the user's words (writeFailureReason), or "" when one can:
+        a page is written into a held temporary there, which is then removed. A folder that is not open takes
+        none. */
+    juce::String whyTakesNoFiles() const;
     /** Removes the entry of that name (a link itself, never what it leads to); false when it cannot. */
     bool remove(const juce::String& name) const;
     /** Removes the folder of that name where it is empty. */

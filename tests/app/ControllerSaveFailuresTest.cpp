@@ -5,6 +5,7 @@
 
 #include "app/UnsavedAtEndNote.h"
 #include "core/FallbackFolder.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchMount.h"
 
 #include <cstdlib>
@@ -309,6 +310,91 @@ TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNoSettingSaysNoneIsLost)
     full.unblock(home);
     const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
     EXPECT_TRUE(containing(told, "the settings could not be saved").isEmpty()) << told.joinIntoString("\n");
+}
+
+// Where the fallback folder opens but takes no file either (the runtime folder on the user folder's full
+// disk, as /tmp is where no runtime folder is named; here also a limit on the size of the program's files,
+// which stands for a full disk to any user), the start says that the records of the run cannot be kept and
+// why, and only once. A run that cannot be marked in either folder later on says so as it is marked.
+TEST(ControllerSaveFailures, AFallbackFolderThatTakesNoFileIsToldAtTheStart)
+{
+    juce::StringArray notMade;
+    for (const bool mounted : {false, true})
+    {
+        SCOPED_TRACE(mounted ? "a full disk" : "a limit on the size of files");
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        ASSERT_TRUE(home.quorvane().createDirectory());
+        std::unique_ptr<ScratchMount> disk;
+        FileInItsPath blocked;
+        const auto runtimeOnDisk = home.folder.getChildFile("run");
+        juce::String reason, userReason;
+        if (mounted)
+        {
+            disk = std::make_unique<ScratchMount>(home.folder, ScratchMount::Kind::smallDisk, "256k");
+            if (!disk->isMounted())
+            {
+                notMade.add(disk->why());
+                continue;
+            }
+            ASSERT_TRUE(runtimeOnDisk.createDirectory());
+            chmod(runtimeOnDisk.getFullPathName().toRawUTF8(), 0700);
+            // Restored by runtime as it goes.
+            setenv("XDG_RUNTIME_DIR", runtimeOnDisk.getFullPathName().toRawUTF8(), 1);
+            ASSERT_TRUE(disk->fill());
+            reason = userReason = "no space left on the disk";
+        }
+        else
+        {
+            std::string why;
+            ASSERT_TRUE(blocked.block(home, why)) << why;
+            reason = "the file would exceed the size limit set for the program";
+            userReason = "a file stands where a folder should be";
+        }
+        const auto fallback = FallbackFolder::of(home.quorvane());
+        {
+            std::unique_ptr<TonverraInterface> run;
+            {
+                const auto limit = mounted ? nullptr : std::make_unique<FileSizeLimit>(1000);
+                run = std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone");
+            }
+            run->markRun();
+            const auto atStart = noticeTexts(*run);
+            EXPECT_TRUE(
+                containing(atStart, "cannot write to")
+                    .endsWith(" saves them when it quits. Nor can it keep its records of this run in " +
+                              fallback.getFullPathName() + " (" + reason +
+                              "), so should a plug-in make Tonverra crash, the next start cannot leave "
+                              "that plug-in out, and what the quit cannot save is told only as it ends."))
+                << atStart.joinIntoString("\n");
+            EXPECT_TRUE(containing(atStart, "cannot write to").contains(" (" + userReason + ")"));
+            EXPECT_TRUE(
+                containing(atStart, "records of this run in " + home.quorvane().getFullPathName()).isEmpty())
+                << "told once: " << atStart.joinIntoString("\n");
+        }
+        if (!mounted)
+            blocked.unblock(home);
+    }
+    {
+        // The start finds both folders taking files; the run's marking then finds neither does.
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        TonverraInterface run(10, "1.0.0", "Standalone");
+        {
+            const FileSizeLimit limit(0);
+            run.markRun();
+        }
+        const auto told = noticeTexts(run);
+        EXPECT_EQ(containing(told, "cannot keep its records"),
+                  "Tonverra cannot keep its records of this run in " + home.quorvane().getFullPathName() +
+                      " nor in " + FallbackFolder::of(home.quorvane()).getFullPathName() +
+                      " (the file would exceed the size limit set for the program), so should a plug-in make "
+                      "Tonverra crash, the next start cannot leave that plug-in out.")
+            << told.joinIntoString("\n");
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
 }
 
 // What a run ended between writing a file of the fallback folder and renaming it into place left there goes

@@ -1,6 +1,8 @@
 #include "app/RunMarker.h"
 
 #include "support/AnotherUsersFolder.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
 
@@ -424,4 +426,39 @@ TEST(RunMarker, AStartTakesAnOldMarkOnlyWhileItsNameLeadsToTheFileItOpened)
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(oldMark.existsAsFile()) << "the other start's mark stays";
     EXPECT_TRUE(oldMark.loadFileAsString().startsWith("1\n")) << oldMark.loadFileAsString();
+}
+
+// A run that can mark itself in neither folder says why, in the user's words: here the user folder is below
+// a file, and the fallback folder takes no file (a limit on the size of the program's files, which stands
+// for a full disk to any user; a full scratch disk holding both folders where the test may mount).
+TEST(RunMarker, ARunThatCanBeMarkedNowhereSaysWhy)
+{
+    {
+        Folders folders;
+        RunMarker run(folders.user, folders.fallback);
+        run.begin(false);
+        run.end();
+        EXPECT_EQ(run.whyUnmarked(), "");
+    }
+    {
+        Folders folders;
+        folders.user = folders.top.getChildFile("blocked").getChildFile("Quorvane");
+        ASSERT_TRUE(folders.top.getChildFile("blocked").replaceWithText("in the way"));
+        RunMarker run(folders.user, folders.fallback);
+        {
+            const FileSizeLimit limit(0);
+            run.begin(false);
+        }
+        EXPECT_FALSE(run.getMarkFile().existsAsFile());
+        EXPECT_EQ(run.whyUnmarked(), "the file would exceed the size limit set for the program");
+    }
+    Folders folders;
+    ScratchMount disk(folders.top, ScratchMount::Kind::smallDisk, "256k");
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fill());
+    RunMarker run(folders.user, folders.fallback);
+    run.begin(false);
+    EXPECT_FALSE(run.getMarkFile().existsAsFile());
+    EXPECT_EQ(run.whyUnmarked(), "no space left on the disk");
 }

@@ -1,6 +1,9 @@
 #include "core/OpenFolder.h"
 #include "core/FileReplacement.h"
 
+#include "support/FileSizeLimit.h"
+#include "support/ScratchMount.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,5 +66,29 @@ TEST(OpenFolder, AStartNeverRemovesATemporaryItsWriterIsAboutToRename)
     ASSERT_TRUE(opened.place.getChildFile(stale).replaceWithText("a killed writer's"));
     removeStaleTemporaryFiles(opened.folder);
     EXPECT_FALSE(opened.place.getChildFile(stale).exists());
+    EXPECT_EQ(opened.place.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// The check of an opened folder writes a page there: a disk that takes no more (here a limit on the size
+// of the program's files, and a full scratch disk where the test may mount) is told in the user's words,
+// and nothing is left behind.
+TEST(OpenFolder, TellsWhyItTakesNoFiles)
+{
+    Opened opened;
+    EXPECT_EQ(opened.folder.whyTakesNoFiles(), "");
+    {
+        const FileSizeLimit limit(1000);
+        EXPECT_EQ(opened.folder.whyTakesNoFiles(),
+                  "the file would exceed the size limit set for the program");
+    }
+    EXPECT_EQ(opened.place.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_NE(OpenFolder().whyTakesNoFiles(), "");
+
+    ScratchMount disk(opened.place, ScratchMount::Kind::smallDisk, "256k");
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fill());
+    const auto onTheDisk = OpenFolder::at(opened.place);
+    EXPECT_EQ(onTheDisk.whyTakesNoFiles(), "no space left on the disk");
     EXPECT_EQ(opened.place.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
