@@ -104,8 +104,7 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
     fallbackDirectory = FallbackFolder::of(userDirectory);
-    if (!isPlugin())
-        tellIfUserFolderTakesNoFiles();
+    tellIfUserFolderTakesNoFiles();
     // What a run ended between writing one of its files and renaming it into place left behind.
     removeStaleTemporaryFiles(userDirectory);
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})

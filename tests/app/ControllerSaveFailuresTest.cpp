@@ -397,6 +397,64 @@ TEST(ControllerSaveFailures, AFallbackFolderThatTakesNoFileIsToldAtTheStart)
         GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
 }
 
+// The plug-in in a host keeps its crash record where the standalone program does. Where neither the user
+// folder nor a fallback folder of the user's own takes one, it says once, in its window's notices, that a
+// plug-in it hosts that crashes the host is not left out; where the fallback folder takes it, it says
+// nothing.
+TEST(ControllerSaveFailures, ThePluginTellsOnceThatItsCrashNetIsOff)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const juce::File&)> take;
+        bool sizeLimited;
+        const char* reason; // %r stands for the runtime folder; "" where nothing is told
+    } cases[] = {
+        {"a fallback folder of the user's own", [](const juce::File&) {}, false, ""},
+        {"a runtime folder open to other users",
+         [](const juce::File& folder) { chmod(folder.getFullPathName().toRawUTF8(), 0777); }, false,
+         "other users have access to %r"},
+        {"a fallback folder that takes no file", [](const juce::File&) {}, true,
+         "the file would exceed the size limit set for the program"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        c.take(runtime.folder);
+        ASSERT_TRUE(home.quorvane().createDirectory());
+        FileInItsPath blocked;
+        std::string why;
+        ASSERT_TRUE(blocked.block(home, why)) << why;
+        std::unique_ptr<TonverraInterface> plugin;
+        {
+            const auto limit = c.sizeLimited ? std::make_unique<FileSizeLimit>(1000) : nullptr;
+            plugin = std::make_unique<TonverraInterface>(10, "1.0.0", "VST", TonverraInterface::Shell::plugin,
+                                                         "Some Host");
+        }
+        const auto told = noticeTexts(*plugin);
+        const auto fallback = FallbackFolder::of(home.quorvane());
+        const auto reason = juce::String(c.reason).replace("%r", runtime.folder.getFullPathName());
+        EXPECT_EQ(
+            containing(told, "records of crashes"),
+            reason.isEmpty()
+                ? juce::String()
+                : "Tonverra cannot keep its records of crashes in " + home.quorvane().getFullPathName() +
+                      " (a file stands where a folder should be) nor in " + fallback.getFullPathName() +
+                      " (" + reason +
+                      "), so should a plug-in it hosts make Some Host crash, Tonverra cannot leave that "
+                      "plug-in out the next time it is loaded. Make room on the disk or make the folder "
+                      "writable.")
+            << told.joinIntoString("\n");
+        EXPECT_TRUE(noticeTexts(*plugin).isEmpty()) << "told once";
+        plugin->shutdown();
+        plugin.reset();
+        blocked.unblock(home);
+    }
+}
+
 // What a run ended between writing a file of the fallback folder and renaming it into place left there goes
 // at the next start, as it does in the user folder.
 TEST(ControllerSaveFailures, AStartRemovesWhatAKilledWriterLeftInTheFallbackFolder)
