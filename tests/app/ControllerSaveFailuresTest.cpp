@@ -276,40 +276,65 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
         GTEST_SKIP() << "not tried: " << notTried.joinIntoString("; ");
 }
 
-// A run that changed no setting loses none: its quit on a full disk does not say that the settings changed
-// in the run are lost, nor does the next start.
-TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNoSettingSaysNoneIsLost)
+// A run that changed nothing loses nothing: its quit on a disk that takes no file (a full disk where the test
+// may mount; a limit on the size of the program's files, which stands for one to any user) leaves the
+// settings and the project as they were, says on standard error that nothing is lost, ends with 0, and
+// the next start tells nothing either.
+TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNothingSaysNothingIsLost)
 {
-    TemporaryHome home;
-    TestRuntimeFolder runtime;
-    juce::MessageManager::getInstance();
-    const auto started = [](TonverraInterface& controller)
+    juce::StringArray notMade;
+    for (const bool mounted : {false, true})
     {
-        controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
-        controller.initialise("Standalone", new FakeAudioSystem());
-    };
-    {
-        TonverraInterface earlier(10, "1.0.0", "Standalone");
-        started(earlier);
+        SCOPED_TRACE(mounted ? "a full disk" : "a limit on the size of files");
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        const auto started = [](TonverraInterface& controller)
+        {
+            controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+            controller.initialise("Standalone", new FakeAudioSystem());
+        };
+        {
+            TonverraInterface earlier(10, "1.0.0", "Standalone");
+            started(earlier);
+            earlier.setProjectValue("polyphony", 3);
+        }
+        const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+        const auto settingsBefore = home.settingsFile().loadFileAsString();
+        const auto projectBefore = project.loadFileAsString();
+        ASSERT_TRUE(projectBefore.contains("polyphony")) << projectBefore;
+        Mounted full(ScratchMount::Kind::smallDisk);
+        std::string why;
+        if (mounted && !full.block(home, why))
+        {
+            notMade.add(why);
+            continue;
+        }
+        juce::String said;
+        int status = -1;
+        {
+            TonverraInterface run(10, "1.0.0", "Standalone");
+            started(run);
+            StandardErrorCapture standardError;
+            {
+                const auto limit = mounted ? nullptr : std::make_unique<FileSizeLimit>(0);
+                run.shutdown();
+            }
+            said = standardError.take();
+            status = run.endStatus();
+        }
+        EXPECT_FALSE(said.contains("settings")) << said;
+        EXPECT_FALSE(said.contains("could not save")) << said;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(home.settingsFile().loadFileAsString(), settingsBefore);
+        EXPECT_EQ(project.loadFileAsString(), projectBefore);
+        if (mounted)
+            full.unblock(home);
+        const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
+        EXPECT_TRUE(containing(told, "could not be saved").isEmpty()) << told.joinIntoString("\n");
     }
-    const auto settingsBefore = home.settingsFile().loadFileAsString();
-    Mounted full(ScratchMount::Kind::smallDisk);
-    std::string why;
-    if (!full.block(home, why))
-        GTEST_SKIP() << why;
-    juce::String said;
-    {
-        TonverraInterface run(10, "1.0.0", "Standalone");
-        started(run);
-        StandardErrorCapture standardError;
-        run.shutdown();
-        said = standardError.take();
-    }
-    EXPECT_FALSE(said.contains("settings")) << said;
-    EXPECT_EQ(home.settingsFile().loadFileAsString(), settingsBefore);
-    full.unblock(home);
-    const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
-    EXPECT_TRUE(containing(told, "the settings could not be saved").isEmpty()) << told.joinIntoString("\n");
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
 }
 
 // Where the fallback folder opens but takes no file either (the runtime folder on the user folder's full
