@@ -11,7 +11,7 @@ namespace
 mode_t modeOf(const juce::File& file)
 {
     struct stat status = {};
-    return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode & 07777 : 0;
+    return ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 void chmodTo(const juce::File& file, mode_t mode)
@@ -23,12 +23,22 @@ void giveAway(const juce::File& file)
 {
     ::lchown(file.getFullPathName().toRawUTF8(), 65534, 65534);
 }
+
+// Who can make a case: another user's file needs root; a folder of root's stands for another user's only
+// to a user other than root.
+enum class Who
+{
+    anyone,
+    root,
+    plainUser
+};
 } // namespace
 
 // The fallback folder is used only where it and the one above it are folders of the user's own (no link, no
 // file) that no other user can write in, the folder itself closed to their reading too; missing ones are
-// made so, and a folder of the user's own from an earlier run is found with what it holds. Anything else at
-// either place is not opened, and why is told in plain words.
+// made so, and a folder of the user's own from an earlier run is found with what it holds; the one above
+// may be a link the user made to such a folder. Anything else at either place is not opened, and why is
+// told in plain words: another user's folder as another user's, also where it is closed to the user.
 TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
 {
     const struct
@@ -36,7 +46,8 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
         const char* what;
         std::function<void(const juce::File& above, const juce::File& folder)> prepare;
         const char* whyNot; // "" where it opens; %a stands for the one above, %f for the folder
-        bool needsRoot = false;
+        Who who = Who::anyone;
+        const char* fixedAbove = nullptr; // a folder of the system's in place of the test's own
     } cases[] = {
         {"both missing", [](const juce::File&, const juce::File&) {}, ""},
         {"the user's own from an earlier run",
@@ -67,7 +78,7 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
              elsewhere.createSymbolicLink(folder, false);
          },
          "a file or a link stands at %f, where a folder of your own should be"},
-        {"a link at the place of the one above",
+        {"a link of the user's own at the place of the one above, to a folder of the user's own",
          [](const juce::File& above, const juce::File&)
          {
              const auto elsewhere = above.getSiblingFile("elsewhere");
@@ -75,7 +86,30 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
              chmodTo(elsewhere, 0700);
              elsewhere.createSymbolicLink(above, false);
          },
+         ""},
+        {"a link of the user's own at the place of the one above, to a folder open to other users",
+         [](const juce::File& above, const juce::File&)
+         {
+             const auto elsewhere = above.getSiblingFile("elsewhere");
+             elsewhere.createDirectory();
+             chmodTo(elsewhere, 0777);
+             elsewhere.createSymbolicLink(above, false);
+         },
+         "other users have access to %a"},
+        {"a link of the user's own at the place of the one above, leading nowhere",
+         [](const juce::File& above, const juce::File&)
+         { above.getSiblingFile("nowhere").createSymbolicLink(above, false); },
          "a file or a link stands at %a, where a folder of your own should be"},
+        {"a link of another user's at the place of the one above, to a folder of the user's own",
+         [](const juce::File& above, const juce::File&)
+         {
+             const auto elsewhere = above.getSiblingFile("elsewhere");
+             elsewhere.createDirectory();
+             chmodTo(elsewhere, 0700);
+             elsewhere.createSymbolicLink(above, false);
+             giveAway(above);
+         },
+         "a file or a link stands at %a, where a folder of your own should be", Who::root},
         {"a file at the place of the one above",
          [](const juce::File& above, const juce::File&) { above.replaceWithText("a file"); },
          "a file or a link stands at %a, where a folder of your own should be"},
@@ -102,7 +136,7 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
              chmodTo(folder, 0700);
              giveAway(folder);
          },
-         "%f belongs to another user", true},
+         "%f belongs to another user", Who::root},
         {"the one above another user's",
          [](const juce::File& above, const juce::File&)
          {
@@ -110,23 +144,47 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
              chmodTo(above, 0700);
              giveAway(above);
          },
-         "%a belongs to another user", true},
+         "%a belongs to another user", Who::root},
+        // Without root, folders of root's that every system has stand for another user's: the file system's
+        // root (which the user may read) and root's home (closed to the user), as the one above.
+        {"the one above root's: the file system's root",
+         {},
+         "%a belongs to another user",
+         Who::plainUser,
+         "/"},
+        {"the one above root's and closed to the user: root's home",
+         {},
+         "%a belongs to another user",
+         Who::plainUser,
+         "/root"},
     };
     juce::StringArray notTried;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (c.needsRoot && ::geteuid() != 0)
+        if (c.who == Who::root && ::geteuid() != 0)
         {
-            notTried.add(juce::String(c.what) + " (giving a folder to another user needs root)");
+            notTried.add(juce::String(c.what) + " (giving a file to another user needs root)");
+            continue;
+        }
+        // Root's folders are root's own to root, who may write in them: the cases of another user's folder
+        // stand for them.
+        if (c.who == Who::plainUser && ::geteuid() == 0)
+            continue;
+        if (c.who == Who::plainUser && !juce::File(c.fixedAbove).isDirectory())
+        {
+            notTried.add(juce::String(c.what) + " (not on this system)");
             continue;
         }
         const juce::TemporaryFile topName;
         const auto top = topName.getFile();
         ASSERT_TRUE(top.createDirectory());
-        const auto above = top.getChildFile("quorvane-0");
-        const auto folder = above.getChildFile("Quorvane-1");
-        c.prepare(above, folder);
+        const auto above =
+            c.fixedAbove != nullptr ? juce::File(c.fixedAbove) : top.getChildFile("quorvane-0");
+        const auto folder =
+            above.getChildFile("Quorvane-" + juce::String::toHexString(juce::Random().nextInt64()));
+        if (c.prepare)
+            c.prepare(above, folder);
         const auto expected = juce::String(c.whyNot)
                                   .replace("%a", above.getFullPathName())
                                   .replace("%f", folder.getFullPathName());
@@ -137,7 +195,8 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
         const auto opened = FallbackFolder::open(folder, FallbackFolder::Opening::makeWhereMissing, &whyNot);
         EXPECT_EQ(whyNot, expected);
         EXPECT_EQ(opened.isOpen(), expected.isEmpty());
-        const int descriptor = FallbackFolder::open(above.getFullPathName().toRawUTF8(), "Quorvane-1");
+        const int descriptor =
+            FallbackFolder::open(above.getFullPathName().toRawUTF8(), folder.getFileName().toRawUTF8());
         EXPECT_EQ(descriptor >= 0, expected.isEmpty());
         if (descriptor >= 0)
             ::close(descriptor);
