@@ -215,7 +215,8 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
         const char* what;
         bool needsRoot;
         std::function<void(const juce::File&)> take;
-        const char* reason; // %r stands for the runtime folder
+        const char* reason;              // %r stands for the runtime folder
+        const char* runtimeAs = nullptr; // a folder of the system's in place of the test's own
     } cases[] = {
         {"a runtime folder open to other users", false,
          [](const juce::File& folder) { chmod(folder.getFullPathName().toRawUTF8(), 0777); },
@@ -227,6 +228,9 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
              chown(folder.getFullPathName().toRawUTF8(), 65534, 65534);
          },
          "%r belongs to another user"},
+        // Without root, a folder of root's that every system has stands for another user's: to root it is
+        // root's own.
+        {"root's folder as the runtime folder", false, {}, "%r belongs to another user", "/"},
     };
     juce::StringArray notTried;
     for (const auto& c : cases)
@@ -237,11 +241,20 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
             notTried.add(juce::String(c.what) + " (giving a folder to another user needs root)");
             continue;
         }
+        if (c.runtimeAs != nullptr && geteuid() == 0)
+            continue; // root's own: the case of another user's folder stands for it
         TemporaryHome home;
         TestRuntimeFolder runtime;
         juce::MessageManager::getInstance();
-        c.take(runtime.folder);
-        const auto reason = juce::String(c.reason).replace("%r", runtime.folder.getFullPathName());
+        auto runtimeFolder = runtime.folder;
+        if (c.runtimeAs != nullptr)
+        {
+            runtimeFolder = juce::File(c.runtimeAs);
+            setenv("XDG_RUNTIME_DIR", c.runtimeAs, 1); // restored by runtime as it goes
+        }
+        else
+            c.take(runtime.folder);
+        const auto reason = juce::String(c.reason).replace("%r", runtimeFolder.getFullPathName());
         ASSERT_TRUE(home.quorvane().createDirectory());
         FileInItsPath blocked;
         std::string why;

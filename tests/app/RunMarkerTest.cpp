@@ -428,6 +428,27 @@ TEST(RunMarker, AStartTakesAnOldMarkOnlyWhileItsNameLeadsToTheFileItOpened)
     EXPECT_TRUE(oldMark.loadFileAsString().startsWith("1\n")) << oldMark.loadFileAsString();
 }
 
+// A clean end removes its own mark, wherever its folder is by then: the folder opened at the start, not
+// what its path leads to now. Here the user folder was moved away meanwhile and a new one stands at its
+// path with a file of the mark's name, which stays.
+TEST(RunMarker, ACleanEndRemovesItsMarkFromTheFolderItMarkedIn)
+{
+    Folders folders;
+    RunMarker run(folders.user, folders.fallback);
+    run.begin(false);
+    const auto mark = run.getMarkFile();
+    ASSERT_TRUE(mark.isAChildOf(folders.user));
+    const auto moved = folders.top.getChildFile("moved");
+    ASSERT_TRUE(folders.user.moveFileTo(moved));
+    ASSERT_TRUE(folders.user.createDirectory());
+    ASSERT_TRUE(mark.replaceWithText("another run's file"));
+
+    run.end();
+
+    EXPECT_EQ(mark.loadFileAsString(), "another run's file");
+    EXPECT_FALSE(moved.getChildFile(mark.getFileName()).exists());
+}
+
 // A run that can mark itself in neither folder says why, in the user's words: here the user folder is below
 // a file, and the fallback folder takes no file (a limit on the size of the program's files, which stands
 // for a full disk to any user; a full scratch disk holding both folders where the test may mount).

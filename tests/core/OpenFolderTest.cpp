@@ -41,6 +41,22 @@ struct BeforeRename
 };
 } // namespace
 
+// A file of an opened folder is never reached through a link of that name: it is neither opened, written,
+// truncated nor read, and what the link leads to stays as it was.
+TEST(OpenFolder, AFileIsNeverReachedThroughALink)
+{
+    Opened opened;
+    ASSERT_TRUE(opened.victim.createSymbolicLink(opened.place.getChildFile("cleanend64"), false));
+
+    const int written = opened.folder.open("cleanend64", O_WRONLY | O_TRUNC);
+    EXPECT_LT(written, 0);
+    if (written >= 0)
+        ::close(written);
+    EXPECT_FALSE(opened.folder.read("cleanend64").has_value());
+    EXPECT_FALSE(opened.folder.hasFile("cleanend64"));
+    EXPECT_EQ(opened.victim.loadFileAsString(), "the victim's own file\n");
+}
+
 // A start that comes between another run's writing of a file and its rename leaves that run's temporary
 // alone (its writer holds it), so the rename puts the file in place; a temporary nobody holds goes, also in a
 // folder reached only through its opening (the fallback folder).
