@@ -144,11 +144,11 @@ TEST(SavedValues, AFileThatHoldsTheVeryValuesInAnyOrderIsLeftAsItIs)
         SCOPED_TRACE(w.what);
         const juce::TemporaryFile temporary;
         const auto file = temporary.getFile();
+        // Set in an order of their own (a key added in a run comes last), written in another.
         juce::PropertySet values(false);
-        values.setValue("alpha", "1");
         values.setValue("beta", "two words");
         values.setValue("gamma", "<3");
-        // In the reverse of the order they would be written in.
+        values.setValue("alpha", "1");
         const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + juce::String(w.root) +
                           ">\n  <VALUE name=\"gamma\" val=\"&lt;3\"/>\n  <VALUE name=\"beta\" val=\"two "
                           "words\"/>\n  <VALUE name=\"alpha\" val=\"1\"/>\n</" +
