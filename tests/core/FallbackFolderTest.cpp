@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <optional>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -22,6 +26,43 @@ void chmodTo(const juce::File& file, mode_t mode)
 void giveAway(const juce::File& file)
 {
     ::lchown(file.getFullPathName().toRawUTF8(), 65534, 65534);
+}
+
+// Why the fallback folder is refused, asked by a child process that runs as the user "nobody" (root may
+// become any user): how a folder of root's reads to a user other than root. None where it cannot be asked.
+std::optional<juce::String> whyNotAsAnotherUser(const juce::File& folder)
+{
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(answer[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        juce::String whyNot;
+        FallbackFolder::open(folder, FallbackFolder::Opening::makeWhereMissing, &whyNot);
+        (void)!::write(answer[1], whyNot.toRawUTF8(), whyNot.getNumBytesAsUTF8());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    juce::MemoryOutputStream text;
+    char buffer[1024];
+    pollfd ready{answer[0], POLLIN, 0};
+    // The child ends at once; ten seconds is a generous bound on a loaded machine.
+    for (ssize_t count = 1; count > 0 && ::poll(&ready, 1, 10000) == 1;)
+        if ((count = ::read(answer[0], buffer, sizeof(buffer))) > 0)
+            text.write(buffer, (size_t)count);
+    ::close(answer[0]);
+    if (child < 0)
+        return std::nullopt;
+    ::kill(child, SIGKILL); // gone already, unless it hung
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text.toString();
 }
 
 // Who can make a case: another user's file needs root; a folder of root's stands for another user's only
@@ -167,13 +208,21 @@ TEST(FallbackFolder, OpensOnlyAFolderOfTheUsersOwn)
             notTried.add(juce::String(c.what) + " (giving a file to another user needs root)");
             continue;
         }
-        // Root's folders are root's own to root, who may write in them: the cases of another user's folder
-        // stand for them.
-        if (c.who == Who::plainUser && ::geteuid() == 0)
-            continue;
         if (c.who == Who::plainUser && !juce::File(c.fixedAbove).isDirectory())
         {
             notTried.add(juce::String(c.what) + " (not on this system)");
+            continue;
+        }
+        // Root's folders are root's own to root, who may write in them: a child that runs as another user
+        // asks instead.
+        if (c.who == Who::plainUser && ::geteuid() == 0)
+        {
+            const auto folder = juce::File(c.fixedAbove).getChildFile("Quorvane-1");
+            const auto whyNot = whyNotAsAnotherUser(folder);
+            if (!whyNot.has_value())
+                notTried.add(juce::String(c.what) + " (no child could run as another user)");
+            else
+                EXPECT_EQ(*whyNot, juce::String(c.whyNot).replace("%a", c.fixedAbove));
             continue;
         }
         const juce::TemporaryFile topName;
