@@ -27,7 +27,10 @@ void readInto(const juce::XmlElement& document, juce::PropertySet& values);
 /** The "PROJECT" element of the values. */
 juce::XmlElement toXml(juce::PropertySet& values);
 
-/** Writes the values through a temporary file renamed over the target; whyNot, when given, receives the
- * system's reason when it cannot. */
+/** Whether the file holds exactly these values (in any order). */
+bool holds(const juce::File& file, juce::PropertySet& values);
+
+/** Writes the values through a temporary file renamed over the target (a file that holds them already is
+ * left as it is); whyNot, when given, receives the system's reason when it cannot. */
 bool write(const juce::File& file, juce::PropertySet& values, juce::String* whyNot = nullptr);
 } // namespace ProjectFile

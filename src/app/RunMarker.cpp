@@ -2,6 +2,7 @@
 
 #include "core/FallbackFolder.h"
 #include "core/SignalSafeWrite.h"
+#include "core/WriteFailureReason.h"
 #include "hosting/WordSize.h"
 
 #include <cerrno>
@@ -169,8 +170,10 @@ juce::StringArray RunMarker::begin(bool lastEndBlamed)
     if (!mark(0, row))
     {
         if (!folders[1].isOpen())
-            folders[1] = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);
-        mark(1, row);
+            folders[1] =
+                FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing, &unmarkedReason);
+        if (folders[1].isOpen() && !mark(1, row))
+            unmarkedReason = writeFailureReason(errno);
     }
     return leaveOut;
 }
@@ -235,8 +238,10 @@ bool RunMarker::mark(int index, const Row& before)
     if (::flock(made, LOCK_EX) != 0 || !writeAllBytes(made, text.toRawUTF8(), text.getNumBytesAsUTF8()) ||
         ::renameat(folder.get(), making.toRawUTF8(), folder.get(), target.toRawUTF8()) != 0)
     {
+        const int error = errno;
         folder.remove(making);
         ::close(made);
+        errno = error;
         return false;
     }
     descriptor = made;

@@ -43,6 +43,9 @@ public:
         ended cleanly). */
     juce::File getMarkFile() const { return markFile; }
 
+    /** Why begin could make no mark in either folder, in the user's words; "" when it made one. */
+    const juce::String& whyUnmarked() const { return unmarkedReason; }
+
     /** The moments of a start or a clean end where another run's steps may come between: a test puts
         them there. None is called while this is empty, as it is outside tests; set while no run is under
         way. */
@@ -73,6 +76,7 @@ private:
     int descriptor = -1;
     int markFolder = 0; // which of them holds this run's mark
     juce::File markFile;
+    juce::String unmarkedReason;
     juce::StringArray loaded; // the hosted plug-ins this run loaded
     bool ended = false;
 

@@ -130,9 +130,15 @@ bool SettingsFile::holds(juce::PropertySet& values) const
         return false;
     juce::PropertySet onDisk;
     readValues(*document, onDisk, true);
+    return sameValues(values, onDisk);
+}
+
+bool SettingsFile::sameValues(juce::PropertySet& values, juce::PropertySet& others)
+{
     const juce::ScopedLock sl(values.getLock());
+    const juce::ScopedLock otherLock(others.getLock());
     const auto& wanted = values.getAllProperties();
-    const auto& found = onDisk.getAllProperties();
+    const auto& found = others.getAllProperties();
     if (wanted.size() != found.size())
         return false;
     // In any order: a file read and written again keeps the values, not their order.

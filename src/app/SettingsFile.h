@@ -36,6 +36,9 @@ public:
         regard to case); a nested element counts as the value when withNestedXml is set. */
     static void readValues(const juce::XmlElement& from, juce::PropertySet& into, bool withNestedXml);
 
+    /** Whether both hold the same values under the same keys, in any order. */
+    static bool sameValues(juce::PropertySet& values, juce::PropertySet& others);
+
 private:
     /** Whether the file holds exactly these values (in any order). */
     bool holds(juce::PropertySet& values) const;

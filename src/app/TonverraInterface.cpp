@@ -104,12 +104,12 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
                       : juce::String("The old file could not be kept aside.")));
     userDirectory = settingsFile.getFile().getParentDirectory();
     fallbackDirectory = FallbackFolder::of(userDirectory);
-    if (!isPlugin())
-        tellIfUserFolderTakesNoFiles();
+    tellIfUserFolderTakesNoFiles();
     // What a run ended between writing one of its files and renaming it into place left behind.
     removeStaleTemporaryFiles(userDirectory);
     for (const auto* written : {"TNProjects", "Notewright", "Lucoder", "Resynth"})
         removeStaleTemporaryFiles(userDirectory.getChildFile(written));
+    removeStaleTemporaryFiles(FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::findOnly));
 
     restoreGuard = std::make_unique<PluginRestoreGuard>(
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory, fallbackDirectory);
@@ -155,6 +155,11 @@ void TonverraInterface::markRun()
     runMarker = std::make_unique<RunMarker>(userDirectory, fallbackDirectory);
     // One unclean end may be a kill or a power loss; a crash blamed on a plug-in has left that one out.
     const auto records = runMarker->begin(lastRunBlamed);
+    if (const auto why = runMarker->whyUnmarked(); why.isNotEmpty() && !crashNetToldOff)
+        tellUser(getProductName() + " cannot keep its records of this run in " +
+                 userDirectory.getFullPathName() + " nor in " + fallbackDirectory.getFullPathName() + " (" +
+                 why + "), so should a plug-in make " + getProductName() +
+                 " crash, the next start cannot leave that plug-in out.");
     if (records.isEmpty())
         return; // nothing to leave out: no hosted plug-in ran in those runs
     restoreGuard->leaveOut(records);

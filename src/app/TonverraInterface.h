@@ -415,6 +415,7 @@ private:
     bool applyingHostValue = false; // message thread: the blocks set what the value plays with
     juce::File userDirectory;
     juce::File fallbackDirectory; // FallbackFolder: the run's mark and the crash record where the above fails
+    bool crashNetToldOff = false; // the start told that no folder keeps the records of crashes
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
     bool lastRunBlamed = false; // the restore guard blamed a plug-in for how the last run ended
     std::unique_ptr<RunMarker> runMarker;

@@ -206,7 +206,28 @@ void TonverraInterface::tellIfUserFolderTakesNoFiles()
         return;
     // The folder that keeps the records of the run meanwhile may be one it cannot have too.
     juce::String whyNoFallback;
-    FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::makeWhereMissing, &whyNoFallback);
+    const auto fallback =
+        FallbackFolder::open(fallbackDirectory, FallbackFolder::Opening::makeWhereMissing, &whyNoFallback);
+    // On the same full disk as the user folder (no runtime folder of its own), it opens but keeps nothing.
+    if (fallback.isOpen())
+        whyNoFallback = fallback.whyTakesNoFiles();
+    crashNetToldOff = whyNoFallback.isNotEmpty();
+    if (isPlugin())
+    {
+        // In a host, the settings and states go with the host's project: what is lost is the net under the
+        // crashes of the plug-ins it hosts, which only its records can spread.
+        if (crashNetToldOff)
+            tellUser(
+                getProductName() + " cannot keep its records of crashes in " +
+                userDirectory.getFullPathName() + " (" + why + ") nor in " +
+                fallbackDirectory.getFullPathName() + " (" + whyNoFallback +
+                "), so should a plug-in it hosts make " +
+                (getHostName().isNotEmpty() ? getHostName() : juce::String("the host")) + " crash, " +
+                getProductName() +
+                " cannot leave that plug-in out the next time it is loaded. Make room on the disk or make "
+                "the folder writable.");
+        return;
+    }
     tellUser(getProductName() + " cannot write to " + userDirectory.getFullPathName() + " (" + why +
              "), so the changes you make will not be kept: settings, projects and plug-in states. Make room "
              "on the disk or make the folder writable before you quit, as " +

@@ -33,9 +33,19 @@ enum class Refusal
 constexpr mode_t closedAbove = S_IWGRP | S_IWOTH;
 constexpr mode_t closedInside = S_IRWXG | S_IRWXO;
 
+// Whether the name is a link the user made (nobody else can make a link of the user's). Async-signal-safe.
+bool isOwnLink(int at, const char* name)
+{
+    struct stat status = {};
+    return ::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode) &&
+           status.st_uid == ::geteuid();
+}
+
 // Opens the folder of that name (relative to at, or a full path) where it is a folder of the user's own,
-// no link, closed to other users as far as denied says; made where missing when asked. Async-signal-safe.
-int openOwnFolder(int at, const char* name, bool make, mode_t denied, Refusal& refusal, int& error)
+// no link (but for one of the user's own where ownLinkFollowed), closed to other users as far as denied
+// says; made where missing when asked. Async-signal-safe.
+int openOwnFolder(int at, const char* name, bool make, bool ownLinkFollowed, mode_t denied, Refusal& refusal,
+                  int& error)
 {
     if (make && ::mkdirat(at, name, 0700) != 0 && errno != EEXIST)
     {
@@ -43,13 +53,21 @@ int openOwnFolder(int at, const char* name, bool make, mode_t denied, Refusal& r
         refusal = Refusal::notMade;
         return -1;
     }
-    const int folder = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // What the link leads to is checked below as any folder is.
+    const bool followed = ownLinkFollowed && isOwnLink(at, name);
+    const int folder = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followed ? 0 : O_NOFOLLOW));
     if (folder < 0)
     {
         error = errno;
-        refusal = error == ENOENT                      ? Refusal::missing
-                  : error == ENOTDIR || error == ELOOP ? Refusal::notAFolder
-                                                       : Refusal::notMade;
+        struct stat status = {};
+        // Closed to the user: whose it is says more than the permission denied.
+        const bool othersFolder = error == EACCES &&
+                                  ::fstatat(at, name, &status, followed ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  S_ISDIR(status.st_mode) && status.st_uid != ::geteuid();
+        refusal = othersFolder                                            ? Refusal::notOwn
+                  : error == ENOENT && !followed                          ? Refusal::missing
+                  : error == ENOTDIR || error == ELOOP || error == ENOENT ? Refusal::notAFolder
+                                                                          : Refusal::notMade;
         return -1;
     }
     struct stat status = {};
@@ -63,15 +81,16 @@ int openOwnFolder(int at, const char* name, bool make, mode_t denied, Refusal& r
     return -1;
 }
 
-// Both levels, the folder opened relative to the one above it. Async-signal-safe.
+// Both levels, the folder opened relative to the one above it. The one above may be a link of the user's
+// own to a folder of the user's own (a runtime folder named through a link). Async-signal-safe.
 int openBoth(const char* parent, const char* name, bool make, Refusal& refusal, int& error, bool& above)
 {
     above = true;
-    const int up = openOwnFolder(AT_FDCWD, parent, make, closedAbove, refusal, error);
+    const int up = openOwnFolder(AT_FDCWD, parent, make, true, closedAbove, refusal, error);
     if (up < 0)
         return -1;
     above = false;
-    const int folder = openOwnFolder(up, name, make, closedInside, refusal, error);
+    const int folder = openOwnFolder(up, name, make, false, closedInside, refusal, error);
     ::close(up);
     return folder;
 }

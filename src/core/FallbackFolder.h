@@ -14,6 +14,8 @@
 // and found, with the one above it, to be a folder of the user's own (no link, no file) that no other user
 // can write in, the folder itself also closed to their reading; every file in it is then reached through
 // that opened folder (OpenFolder). Anything else at either place is never read, written or removed from.
+// The one above may be a link the user made (no other user can make one of the user's), to a folder that
+// passes the same checks once opened.
 //
 // Threading: any thread except the audio thread (file I/O); open(parent, folder) also in a signal handler.
 namespace FallbackFolder

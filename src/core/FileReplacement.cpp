@@ -183,20 +183,26 @@ juce::String whyFolderTakesNoFiles(const juce::File& folder)
 
 void removeStaleTemporaryFiles(const juce::File& folder)
 {
-    for (const auto& file :
-         folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + temporaryEnding))
+    removeStaleTemporaryFiles(OpenFolder::at(folder));
+}
+
+void removeStaleTemporaryFiles(const OpenFolder& folder)
+{
+    for (const auto& name : folder.names())
     {
-        if (!isTemporaryName(file.getFileName()))
+        if (!isTemporaryName(name))
             continue;
-        const auto path = file.getFullPathName().toRawUTF8();
-        const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int descriptor = folder.open(name, O_RDONLY | O_NONBLOCK);
         if (descriptor < 0)
             continue;
-        // One that a writer holds is being written now (another copy of the program, the plug-in in a host).
-        struct stat status;
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path);
+        // One that a writer holds is being written now (another copy of the program, the plug-in in a host);
+        // one whose name leads elsewhere by now was renamed into place meanwhile.
+        struct stat opened = {}, named = {};
+        if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder.get(), name.toRawUTF8(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+            folder.remove(name);
         ::close(descriptor);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OpenFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -34,6 +36,8 @@ juce::String whyFolderTakesNoFiles(const juce::File& folder);
     ended between writing and renaming): only names of the form above, which carry a mark only this
     program writes, that no writer holds now. A file of any other name is left, whatever it looks like. */
 void removeStaleTemporaryFiles(const juce::File& folder);
+/** The same in an opened folder (the fallback folder, whose files are reached only through it). */
+void removeStaleTemporaryFiles(const OpenFolder& folder);
 
 /** Moves a file that could not be read out of the way of the next write, as "<name>.unreadable" or,
     when that is taken, the first free one of "<stem>-2<extension>.unreadable", "-3" and on (a second

@@ -1,11 +1,13 @@
 #include "core/OpenFolder.h"
 
 #include "core/SignalSafeWrite.h"
+#include "core/WriteFailureReason.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,34 @@ juce::String temporaryName(const juce::String& name)
     std::snprintf(hex, sizeof(hex), "%016llx", (unsigned long long)juce::Random().nextInt64());
     return "." + name + ".tonverra-write-" + juce::String(hex) + ".tmp";
 }
+
+// A new temporary file beside the name, held (flock) until it is renamed or removed: a start that clears
+// what a killed writer left takes only files that nobody holds. -1, with errno, when none can be made.
+int createHeldTemporary(const OpenFolder& folder, const juce::String& name, juce::String& temporary)
+{
+    for (;;)
+    {
+        temporary = temporaryName(name);
+        const int file = folder.open(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        if (file < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        while (::flock(file, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        // Cleared away between its making and its holding: make another.
+        struct stat status = {};
+        if (::fstat(file, &status) == 0 && status.st_nlink > 0)
+            return file;
+        ::close(file);
+    }
+}
 } // namespace
+
+std::function<void(const juce::String&)> OpenFolder::beforeRename;
 
 OpenFolder OpenFolder::at(const juce::File& folder)
 {
@@ -93,19 +122,36 @@ std::optional<juce::String> OpenFolder::read(const juce::String& name) const
 
 bool OpenFolder::replace(const juce::String& name, const juce::String& text) const
 {
-    const auto temporary = temporaryName(name);
-    const int file = open(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    juce::String temporary;
+    const int file = createHeldTemporary(*this, name, temporary);
     if (file < 0)
         return false;
-    const bool written =
-        writeAllBytes(file, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync(file) == 0;
-    const bool closed = ::close(file) == 0;
-    if (written && closed && ::renameat(descriptor, temporary.toRawUTF8(), descriptor, name.toRawUTF8()) == 0)
-        return true;
+    bool done = writeAllBytes(file, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync(file) == 0;
+    if (done && beforeRename)
+        beforeRename(temporary);
+    // Renamed while held, so that no start takes it as one a killed writer left.
+    done = done && ::renameat(descriptor, temporary.toRawUTF8(), descriptor, name.toRawUTF8()) == 0;
     const int error = errno;
-    remove(temporary);
+    if (!done)
+        remove(temporary);
+    // A close that fails leaves the renamed file as fsync had it on the disk.
+    ::close(file);
     errno = error;
-    return false;
+    return done;
+}
+
+juce::String OpenFolder::whyTakesNoFiles() const
+{
+    juce::String temporary;
+    const int file = createHeldTemporary(*this, "write-check", temporary);
+    if (file < 0)
+        return writeFailureReason(errno);
+    // A page of the disk: a file system that is full to the last page refuses even a small record.
+    char page[4096] = {};
+    const auto reason = writeAllBytes(file, page, sizeof(page)) ? juce::String() : writeFailureReason(errno);
+    remove(temporary);
+    ::close(file);
+    return reason;
 }
 
 bool OpenFolder::remove(const juce::String& name) const

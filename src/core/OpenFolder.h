@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -31,10 +32,14 @@ public:
     int open(const juce::String& name, int flags, mode_t mode = 0644) const;
     /** The text of the plain file of that name; none where there is none, or something else. */
     std::optional<juce::String> read(const juce::String& name) const;
-    /** Replaces the file of that name with the text in one step: written under another name (made new),
-        flushed, then renamed over it. False, with the file untouched and errno saying why, when it cannot be.
-     */
+    /** Replaces the file of that name with the text in one step: written under another name (made new,
+        named as FileReplacement names its temporaries, and held by its writer until renamed), flushed, then
+        renamed over it. False, with the file untouched and errno saying why, when it cannot be. */
     bool replace(const juce::String& name, const juce::String& text) const;
+    /** Why no file can be written in it now, in the user's words (writeFailureReason), or "" when one can:
+        a page is written into a held temporary there, which is then removed. A folder that is not open takes
+        none. */
+    juce::String whyTakesNoFiles() const;
     /** Removes the entry of that name (a link itself, never what it leads to); false when it cannot. */
     bool remove(const juce::String& name) const;
     /** Removes the folder of that name where it is empty. */
@@ -43,6 +48,10 @@ public:
     bool hasFolder(const juce::String& name) const;
     /** The names of its entries. */
     juce::StringArray names() const;
+
+    /** Called with the temporary's name between its writing and its rename, where another run's start may
+        come: a test puts one there. Empty outside tests; set while no file is being replaced. */
+    static std::function<void(const juce::String& temporary)> beforeRename;
 
 private:
     int descriptor = -1;

@@ -4,6 +4,8 @@
 #include "ControllerTestSupport.h"
 
 #include "app/UnsavedAtEndNote.h"
+#include "core/FallbackFolder.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchMount.h"
 
 #include <cstdlib>
@@ -213,7 +215,8 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
         const char* what;
         bool needsRoot;
         std::function<void(const juce::File&)> take;
-        const char* reason; // %r stands for the runtime folder
+        const char* reason;              // %r stands for the runtime folder
+        const char* runtimeAs = nullptr; // a folder of the system's in place of the test's own
     } cases[] = {
         {"a runtime folder open to other users", false,
          [](const juce::File& folder) { chmod(folder.getFullPathName().toRawUTF8(), 0777); },
@@ -225,6 +228,9 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
              chown(folder.getFullPathName().toRawUTF8(), 65534, 65534);
          },
          "%r belongs to another user"},
+        // Without root, a folder of root's that every system has stands for another user's: to root it is
+        // root's own.
+        {"root's folder as the runtime folder", false, {}, "%r belongs to another user", "/"},
     };
     juce::StringArray notTried;
     for (const auto& c : cases)
@@ -235,11 +241,20 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
             notTried.add(juce::String(c.what) + " (giving a folder to another user needs root)");
             continue;
         }
+        if (c.runtimeAs != nullptr && geteuid() == 0)
+            continue; // root's own: the case of another user's folder stands for it
         TemporaryHome home;
         TestRuntimeFolder runtime;
         juce::MessageManager::getInstance();
-        c.take(runtime.folder);
-        const auto reason = juce::String(c.reason).replace("%r", runtime.folder.getFullPathName());
+        auto runtimeFolder = runtime.folder;
+        if (c.runtimeAs != nullptr)
+        {
+            runtimeFolder = juce::File(c.runtimeAs);
+            setenv("XDG_RUNTIME_DIR", c.runtimeAs, 1); // restored by runtime as it goes
+        }
+        else
+            c.take(runtime.folder);
+        const auto reason = juce::String(c.reason).replace("%r", runtimeFolder.getFullPathName());
         ASSERT_TRUE(home.quorvane().createDirectory());
         FileInItsPath blocked;
         std::string why;
@@ -274,38 +289,226 @@ TEST(ControllerSaveFailures, AFallbackFolderThatCannotBeHadIsToldAtTheStartAndAt
         GTEST_SKIP() << "not tried: " << notTried.joinIntoString("; ");
 }
 
-// A run that changed no setting loses none: its quit on a full disk does not say that the settings changed
-// in the run are lost, nor does the next start.
-TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNoSettingSaysNoneIsLost)
+// A run that changed nothing loses nothing: its quit on a disk that takes no file (a full disk where the test
+// may mount; a limit on the size of the program's files, which stands for one to any user) leaves the
+// settings and the project as they were, says on standard error that nothing is lost, ends with 0, and
+// the next start tells nothing either.
+TEST(ControllerSaveFailures, AQuitOnAFullDiskThatChangedNothingSaysNothingIsLost)
+{
+    juce::StringArray notMade;
+    for (const bool mounted : {false, true})
+    {
+        SCOPED_TRACE(mounted ? "a full disk" : "a limit on the size of files");
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        const auto started = [](TonverraInterface& controller)
+        {
+            controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+            controller.initialise("Standalone", new FakeAudioSystem());
+        };
+        {
+            TonverraInterface earlier(10, "1.0.0", "Standalone");
+            started(earlier);
+            earlier.setProjectValue("polyphony", 3);
+        }
+        const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+        const auto settingsBefore = home.settingsFile().loadFileAsString();
+        const auto projectBefore = project.loadFileAsString();
+        ASSERT_TRUE(projectBefore.contains("polyphony")) << projectBefore;
+        Mounted full(ScratchMount::Kind::smallDisk);
+        std::string why;
+        if (mounted && !full.block(home, why))
+        {
+            notMade.add(why);
+            continue;
+        }
+        juce::String said;
+        int status = -1;
+        {
+            TonverraInterface run(10, "1.0.0", "Standalone");
+            started(run);
+            StandardErrorCapture standardError;
+            {
+                const auto limit = mounted ? nullptr : std::make_unique<FileSizeLimit>(0);
+                run.shutdown();
+            }
+            said = standardError.take();
+            status = run.endStatus();
+        }
+        EXPECT_FALSE(said.contains("settings")) << said;
+        EXPECT_FALSE(said.contains("could not save")) << said;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(home.settingsFile().loadFileAsString(), settingsBefore);
+        EXPECT_EQ(project.loadFileAsString(), projectBefore);
+        if (mounted)
+            full.unblock(home);
+        const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
+        EXPECT_TRUE(containing(told, "could not be saved").isEmpty()) << told.joinIntoString("\n");
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
+}
+
+// Where the fallback folder opens but takes no file either (the runtime folder on the user folder's full
+// disk, as /tmp is where no runtime folder is named; here also a limit on the size of the program's files,
+// which stands for a full disk to any user), the start says that the records of the run cannot be kept and
+// why, and only once. A run that cannot be marked in either folder later on says so as it is marked.
+TEST(ControllerSaveFailures, AFallbackFolderThatTakesNoFileIsToldAtTheStart)
+{
+    juce::StringArray notMade;
+    for (const bool mounted : {false, true})
+    {
+        SCOPED_TRACE(mounted ? "a full disk" : "a limit on the size of files");
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        ASSERT_TRUE(home.quorvane().createDirectory());
+        std::unique_ptr<ScratchMount> disk;
+        FileInItsPath blocked;
+        const auto runtimeOnDisk = home.folder.getChildFile("run");
+        juce::String reason, userReason;
+        if (mounted)
+        {
+            disk = std::make_unique<ScratchMount>(home.folder, ScratchMount::Kind::smallDisk, "256k");
+            if (!disk->isMounted())
+            {
+                notMade.add(disk->why());
+                continue;
+            }
+            ASSERT_TRUE(runtimeOnDisk.createDirectory());
+            chmod(runtimeOnDisk.getFullPathName().toRawUTF8(), 0700);
+            // Restored by runtime as it goes.
+            setenv("XDG_RUNTIME_DIR", runtimeOnDisk.getFullPathName().toRawUTF8(), 1);
+            ASSERT_TRUE(disk->fill());
+            reason = userReason = "no space left on the disk";
+        }
+        else
+        {
+            std::string why;
+            ASSERT_TRUE(blocked.block(home, why)) << why;
+            reason = "the file would exceed the size limit set for the program";
+            userReason = "a file stands where a folder should be";
+        }
+        const auto fallback = FallbackFolder::of(home.quorvane());
+        {
+            std::unique_ptr<TonverraInterface> run;
+            {
+                const auto limit = mounted ? nullptr : std::make_unique<FileSizeLimit>(1000);
+                run = std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone");
+            }
+            run->markRun();
+            const auto atStart = noticeTexts(*run);
+            EXPECT_TRUE(
+                containing(atStart, "cannot write to")
+                    .endsWith(" saves them when it quits. Nor can it keep its records of this run in " +
+                              fallback.getFullPathName() + " (" + reason +
+                              "), so should a plug-in make Tonverra crash, the next start cannot leave "
+                              "that plug-in out, and what the quit cannot save is told only as it ends."))
+                << atStart.joinIntoString("\n");
+            EXPECT_TRUE(containing(atStart, "cannot write to").contains(" (" + userReason + ")"));
+            EXPECT_TRUE(
+                containing(atStart, "records of this run in " + home.quorvane().getFullPathName()).isEmpty())
+                << "told once: " << atStart.joinIntoString("\n");
+        }
+        if (!mounted)
+            blocked.unblock(home);
+    }
+    {
+        // The start finds both folders taking files; the run's marking then finds neither does.
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        TonverraInterface run(10, "1.0.0", "Standalone");
+        {
+            const FileSizeLimit limit(0);
+            run.markRun();
+        }
+        const auto told = noticeTexts(run);
+        EXPECT_EQ(containing(told, "cannot keep its records"),
+                  "Tonverra cannot keep its records of this run in " + home.quorvane().getFullPathName() +
+                      " nor in " + FallbackFolder::of(home.quorvane()).getFullPathName() +
+                      " (the file would exceed the size limit set for the program), so should a plug-in make "
+                      "Tonverra crash, the next start cannot leave that plug-in out.")
+            << told.joinIntoString("\n");
+    }
+    if (!notMade.isEmpty())
+        GTEST_SKIP() << "not tried: " << notMade.joinIntoString("; ");
+}
+
+// The plug-in in a host keeps its crash record where the standalone program does. Where neither the user
+// folder nor a fallback folder of the user's own takes one, it says once, in its window's notices, that a
+// plug-in it hosts that crashes the host is not left out; where the fallback folder takes it, it says
+// nothing.
+TEST(ControllerSaveFailures, ThePluginTellsOnceThatItsCrashNetIsOff)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const juce::File&)> take;
+        bool sizeLimited;
+        const char* reason; // %r stands for the runtime folder; "" where nothing is told
+    } cases[] = {
+        {"a fallback folder of the user's own", [](const juce::File&) {}, false, ""},
+        {"a runtime folder open to other users",
+         [](const juce::File& folder) { chmod(folder.getFullPathName().toRawUTF8(), 0777); }, false,
+         "other users have access to %r"},
+        {"a fallback folder that takes no file", [](const juce::File&) {}, true,
+         "the file would exceed the size limit set for the program"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        c.take(runtime.folder);
+        ASSERT_TRUE(home.quorvane().createDirectory());
+        FileInItsPath blocked;
+        std::string why;
+        ASSERT_TRUE(blocked.block(home, why)) << why;
+        std::unique_ptr<TonverraInterface> plugin;
+        {
+            const auto limit = c.sizeLimited ? std::make_unique<FileSizeLimit>(1000) : nullptr;
+            plugin = std::make_unique<TonverraInterface>(10, "1.0.0", "VST", TonverraInterface::Shell::plugin,
+                                                         "Some Host");
+        }
+        const auto told = noticeTexts(*plugin);
+        const auto fallback = FallbackFolder::of(home.quorvane());
+        const auto reason = juce::String(c.reason).replace("%r", runtime.folder.getFullPathName());
+        EXPECT_EQ(
+            containing(told, "records of crashes"),
+            reason.isEmpty()
+                ? juce::String()
+                : "Tonverra cannot keep its records of crashes in " + home.quorvane().getFullPathName() +
+                      " (a file stands where a folder should be) nor in " + fallback.getFullPathName() +
+                      " (" + reason +
+                      "), so should a plug-in it hosts make Some Host crash, Tonverra cannot leave that "
+                      "plug-in out the next time it is loaded. Make room on the disk or make the folder "
+                      "writable.")
+            << told.joinIntoString("\n");
+        EXPECT_TRUE(noticeTexts(*plugin).isEmpty()) << "told once";
+        plugin->shutdown();
+        plugin.reset();
+        blocked.unblock(home);
+    }
+}
+
+// What a run ended between writing a file of the fallback folder and renaming it into place left there goes
+// at the next start, as it does in the user folder.
+TEST(ControllerSaveFailures, AStartRemovesWhatAKilledWriterLeftInTheFallbackFolder)
 {
     TemporaryHome home;
     TestRuntimeFolder runtime;
     juce::MessageManager::getInstance();
-    const auto started = [](TonverraInterface& controller)
-    {
-        controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
-        controller.initialise("Standalone", new FakeAudioSystem());
-    };
-    {
-        TonverraInterface earlier(10, "1.0.0", "Standalone");
-        started(earlier);
-    }
-    const auto settingsBefore = home.settingsFile().loadFileAsString();
-    Mounted full(ScratchMount::Kind::smallDisk);
-    std::string why;
-    if (!full.block(home, why))
-        GTEST_SKIP() << why;
-    juce::String said;
-    {
-        TonverraInterface run(10, "1.0.0", "Standalone");
-        started(run);
-        StandardErrorCapture standardError;
-        run.shutdown();
-        said = standardError.take();
-    }
-    EXPECT_FALSE(said.contains("settings")) << said;
-    EXPECT_EQ(home.settingsFile().loadFileAsString(), settingsBefore);
-    full.unblock(home);
-    const auto told = noticeTexts(*std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone"));
-    EXPECT_TRUE(containing(told, "the settings could not be saved").isEmpty()) << told.joinIntoString("\n");
+    const auto fallback = FallbackFolder::of(home.quorvane());
+    ASSERT_TRUE(FallbackFolder::open(fallback, FallbackFolder::Opening::makeWhereMissing).isOpen());
+    const auto left = fallback.getChildFile(".cleanend64.tonverra-write-0123456789abcdef.tmp");
+    ASSERT_TRUE(left.replaceWithText("a killed writer's"));
+    const auto kept = fallback.getChildFile("cleanend64");
+    ASSERT_TRUE(kept.replaceWithText("1-2"));
+
+    TonverraInterface run(10, "1.0.0", "Standalone");
+
+    EXPECT_FALSE(left.exists());
+    EXPECT_TRUE(kept.existsAsFile());
 }

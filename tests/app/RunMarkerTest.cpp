@@ -1,6 +1,8 @@
 #include "app/RunMarker.h"
 
 #include "support/AnotherUsersFolder.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
 
@@ -424,4 +426,60 @@ TEST(RunMarker, AStartTakesAnOldMarkOnlyWhileItsNameLeadsToTheFileItOpened)
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(oldMark.existsAsFile()) << "the other start's mark stays";
     EXPECT_TRUE(oldMark.loadFileAsString().startsWith("1\n")) << oldMark.loadFileAsString();
+}
+
+// A clean end removes its own mark, wherever its folder is by then: the folder opened at the start, not
+// what its path leads to now. Here the user folder was moved away meanwhile and a new one stands at its
+// path with a file of the mark's name, which stays.
+TEST(RunMarker, ACleanEndRemovesItsMarkFromTheFolderItMarkedIn)
+{
+    Folders folders;
+    RunMarker run(folders.user, folders.fallback);
+    run.begin(false);
+    const auto mark = run.getMarkFile();
+    ASSERT_TRUE(mark.isAChildOf(folders.user));
+    const auto moved = folders.top.getChildFile("moved");
+    ASSERT_TRUE(folders.user.moveFileTo(moved));
+    ASSERT_TRUE(folders.user.createDirectory());
+    ASSERT_TRUE(mark.replaceWithText("another run's file"));
+
+    run.end();
+
+    EXPECT_EQ(mark.loadFileAsString(), "another run's file");
+    EXPECT_FALSE(moved.getChildFile(mark.getFileName()).exists());
+}
+
+// A run that can mark itself in neither folder says why, in the user's words: here the user folder is below
+// a file, and the fallback folder takes no file (a limit on the size of the program's files, which stands
+// for a full disk to any user; a full scratch disk holding both folders where the test may mount).
+TEST(RunMarker, ARunThatCanBeMarkedNowhereSaysWhy)
+{
+    {
+        Folders folders;
+        RunMarker run(folders.user, folders.fallback);
+        run.begin(false);
+        run.end();
+        EXPECT_EQ(run.whyUnmarked(), "");
+    }
+    {
+        Folders folders;
+        folders.user = folders.top.getChildFile("blocked").getChildFile("Quorvane");
+        ASSERT_TRUE(folders.top.getChildFile("blocked").replaceWithText("in the way"));
+        RunMarker run(folders.user, folders.fallback);
+        {
+            const FileSizeLimit limit(0);
+            run.begin(false);
+        }
+        EXPECT_FALSE(run.getMarkFile().existsAsFile());
+        EXPECT_EQ(run.whyUnmarked(), "the file would exceed the size limit set for the program");
+    }
+    Folders folders;
+    ScratchMount disk(folders.top, ScratchMount::Kind::smallDisk, "256k");
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fill());
+    RunMarker run(folders.user, folders.fallback);
+    run.begin(false);
+    EXPECT_FALSE(run.getMarkFile().existsAsFile());
+    EXPECT_EQ(run.whyUnmarked(), "no space left on the disk");
 }

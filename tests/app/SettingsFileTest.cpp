@@ -1,9 +1,13 @@
 #include "app/SettingsFile.h"
+#include "app/ProjectFile.h"
 
 #include "support/CraftedXml.h"
+#include "support/FileSizeLimit.h"
 #include "support/ThreadWithStack.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -112,3 +116,56 @@ TEST_F(SettingsFileTest, NestedValuesWithTextBeforeAnElementAreKept)
     EXPECT_NE(b->getChildByName("Y")->getChildByName("Z"), nullptr);
 }
 } // namespace
+
+// A file that holds the very values to write, in whatever order, is left as it is, so that a quit that
+// changed nothing loses nothing where no file can be written (here a limit on the size of the program's
+// files, as a full disk); a file with one value other is written.
+TEST(SavedValues, AFileThatHoldsTheVeryValuesInAnyOrderIsLeftAsItIs)
+{
+    const struct
+    {
+        const char* what;
+        const char* root;
+        std::function<bool(const juce::File&, juce::PropertySet&)> write;
+    } writers[] = {
+        {"the settings", "PROPERTIES",
+         [](const juce::File& file, juce::PropertySet& values)
+         {
+             return SettingsFile(file).write(values);
+         }},
+        {"a project", "PROJECT",
+         [](const juce::File& file, juce::PropertySet& values)
+         {
+             return ProjectFile::write(file, values);
+         }},
+    };
+    for (const auto& w : writers)
+    {
+        SCOPED_TRACE(w.what);
+        const juce::TemporaryFile temporary;
+        const auto file = temporary.getFile();
+        // Set in an order of their own (a key added in a run comes last), written in another.
+        juce::PropertySet values(false);
+        values.setValue("beta", "two words");
+        values.setValue("gamma", "<3");
+        values.setValue("alpha", "1");
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + juce::String(w.root) +
+                          ">\n  <VALUE name=\"gamma\" val=\"&lt;3\"/>\n  <VALUE name=\"beta\" val=\"two "
+                          "words\"/>\n  <VALUE name=\"alpha\" val=\"1\"/>\n</" +
+                          w.root + ">\n";
+        ASSERT_TRUE(file.replaceWithText(text, false, false, "\n"));
+        {
+            const FileSizeLimit limit(0);
+            EXPECT_TRUE(w.write(file, values));
+        }
+        EXPECT_EQ(file.loadFileAsString(), text);
+
+        values.setValue("beta", "changed");
+        {
+            const FileSizeLimit limit(0);
+            EXPECT_FALSE(w.write(file, values));
+        }
+        EXPECT_TRUE(w.write(file, values));
+        EXPECT_TRUE(file.loadFileAsString().contains("changed"));
+    }
+}

@@ -79,6 +79,7 @@ TEST(UnsavedAtEndNote, GoesWhereItCanBeWrittenAndIsTakenOnce)
             folders.user.getParentDirectory().replaceWithText("a file where a folder should be");
         const RuntimeFolderVariable variable(c.runtimeFolderSet ? folders.runtime : juce::File());
         const UnsavedAtEndNote note(folders.user);
+        const bool aboveExisted = note.inRuntimeFolder().getParentDirectory().getParentDirectory().exists();
 
         juce::String whyNot;
         const auto written = note.write(lost, whyNot);
@@ -96,6 +97,14 @@ TEST(UnsavedAtEndNote, GoesWhereItCanBeWrittenAndIsTakenOnce)
         EXPECT_EQ(UnsavedAtEndNote(folders.user).take(), lost);
         EXPECT_TRUE(UnsavedAtEndNote(folders.user).take().isEmpty()) << "taken once";
         EXPECT_FALSE(written.exists());
+        // The folder made in the user's real /tmp/quorvane-<id> is the test's own (named for its user
+        // folder): it goes, and so does the one above where the test made it.
+        if (!c.runtimeFolderSet)
+        {
+            note.inRuntimeFolder().getParentDirectory().deleteRecursively();
+            if (!aboveExisted)
+                note.inRuntimeFolder().getParentDirectory().getParentDirectory().deleteFile();
+        }
     }
 }
 

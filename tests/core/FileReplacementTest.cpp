@@ -1,5 +1,6 @@
 #include "core/FileReplacement.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
@@ -188,30 +189,6 @@ TEST(CreateFileAtomically, WritesOnlyWhereNoFileIs)
     EXPECT_EQ(target.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
     folder.deleteRecursively();
 }
-
-// The program's limit on the size of a file it writes, lowered for as long as the object lives; the signal
-// that goes with a write past it is ignored meanwhile, so that the write fails as a full disk's does.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = previous;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousSignal);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousSignal)(int) = nullptr;
-};
 
 // The files a folder holds, hidden ones included.
 int filesIn(const juce::File& folder)

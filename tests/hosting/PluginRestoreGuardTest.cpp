@@ -2,6 +2,7 @@
 
 #include "app/CrashHandler.h"
 #include "core/AudioThreads.h"
+#include "core/FallbackFolder.h"
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "support/AnotherUsersFolder.h"
@@ -248,8 +249,8 @@ TEST(PluginRestoreGuard, AnEarlierVersionsCrashRecordBlamesTheRestore)
 }
 } // namespace
 
-// Where the user folder takes no crash record, the fallback folder does, and the next start blames the
-// plug-in from there and removes the record.
+// Where the user folder takes no crash record, the fallback folder does, in place of one an earlier crash
+// left there, and the next start blames the plug-in from there and removes the record.
 TEST(PluginRestoreGuardDeathTest, ACrashRecordTheUserFolderCannotTakeGoesToTheFallbackFolder)
 {
     const struct
@@ -278,6 +279,9 @@ TEST(PluginRestoreGuardDeathTest, ACrashRecordTheUserFolderCannotTakeGoesToTheFa
         ASSERT_TRUE(top.createDirectory());
         const auto folder = c.userFolder(top);
         const auto fallback = top.getChildFile("runtime/Quorvane-1");
+        // A record an earlier crash left there, which no start took: the new record takes its place.
+        ASSERT_TRUE(FallbackFolder::open(fallback, FallbackFolder::Opening::makeWhereMissing)
+                        .replace("restorecrash64", "Old Synth\nplaying\n"));
         EXPECT_EXIT(crashWhileHosting(folder, Crash::handOverThread, fallback), endedByTheCrash, "");
         EXPECT_TRUE(fallback.getChildFile("restorecrash64").existsAsFile());
 

@@ -92,12 +92,14 @@ public:
     bool isMade() const { return made; }
     const std::string& why() const { return reason; }
 
-    /** Puts a record of the other user's making at the name, in place of the link there. */
+    /** Puts a record of the other user's making at the name, in place of the link there: the content as
+        given, its lines ending in "\n" as the program's own records' do, so that only the owner check keeps
+        it from being believed. */
     bool plant(const juce::String& name, const juce::String& content) const
     {
         const auto file = place.getChildFile(name);
         ::unlink(file.getFullPathName().toRawUTF8());
-        if (!file.replaceWithText(content))
+        if (!file.replaceWithText(content, false, false, "\n"))
             return false;
         giveAway(file, 0666);
         return true;
