@@ -148,8 +148,9 @@ std::optional<double> DesktopScales::parseGlobal(const juce::String& printed)
     const auto words = juce::StringArray::fromTokens(printed, true);
     if (words.size() < 2 || words[1].isEmpty())
         return std::nullopt;
+    // GNOME's 0 means "automatic": the next rule (the resolution) decides.
     const auto scale = words[1].getDoubleValue();
-    return scale > 0.0 ? scale : 1.0;
+    return scale > 0.0 ? std::optional<double>(scale) : std::nullopt;
 }
 
 double DesktopScales::decide(int windowScalingFactor, const std::map<juce::String, double>& outputScales,

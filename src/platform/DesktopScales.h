@@ -23,7 +23,7 @@ public:
     static std::map<juce::String, double> parse(const juce::String& value);
 
     // GNOME's global scale as `gsettings get org.gnome.desktop.interface scaling-factor` prints it ("uint32
-    // 2"), 0 taken as 1; none where it printed no value.
+    // 2"); none where it printed no value or 0, GNOME's default, which leaves the scale to the resolution.
     static std::optional<double> parseGlobal(const juce::String& printed);
 
     // A display's scale: XSETTINGS' window scaling factor where set (above 0), else Ubuntu's scale for the
