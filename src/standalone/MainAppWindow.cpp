@@ -24,8 +24,9 @@ ResourceArchive* archiveOf(TonverraInterface& controller)
 }
 } // namespace
 
-MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
-    : MultiResolutionWindow(getProductName()), controller(owner), lookAndFeel(archiveOf(owner))
+MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages, DesktopScales* scales)
+    : MultiResolutionWindow(getProductName()), controller(owner), desktopScales(scales),
+      lookAndFeel(archiveOf(owner))
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel(&lookAndFeel);
 
@@ -80,7 +81,8 @@ void MainAppWindow::resized()
 void MainAppWindow::parentSizeChanged()
 {
     MultiResolutionWindow::parentSizeChanged();
-    DesktopScales::settleAgain();
+    if (desktopScales != nullptr)
+        desktopScales->settleAgain();
 }
 
 void MainAppWindow::restorePosition()

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class DesktopScales;
 class MainComponent;
 class MainWindowCloseWatcher;
 class TonverraInterface;
@@ -29,7 +30,9 @@ public:
         iPadLayout = 5
     };
 
-    MainAppWindow(TonverraInterface& controller, const PageList& pages);
+    /** desktopScales, where given, are settled again as the framework finds its displays again. */
+    MainAppWindow(TonverraInterface& controller, const PageList& pages,
+                  DesktopScales* desktopScales = nullptr);
     ~MainAppWindow() override;
 
     /** Publishes the layout in use; the content keeps the bounds the layout gave it. */
@@ -52,6 +55,7 @@ private:
     void restorePosition();
 
     TonverraInterface& controller;
+    DesktopScales* const desktopScales;
     TNLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
     std::unique_ptr<MainComponent> mainComponent;

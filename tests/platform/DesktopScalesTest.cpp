@@ -208,8 +208,20 @@ bool settlesAsExpected(const ScaleCase& c)
     juce::String logged;
     {
         const LogLines log;
-        DesktopScales::settle();
+        int settled = 0;
+        DesktopScales scales([&] { ++settled; });
+        // Read without holding the message thread: the call returns with the keys still being read, and
+        // their answers come in on the message loop.
+        const bool reading = scales.settle();
+        const bool returnedBeforeTheAnswers = scales.isReading() && settled == 0;
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (settled == 0 && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
         logged = log.get().joinIntoString("\n");
+        std::cerr << "reading: " << reading << ", returned before the answers: " << returnedBeforeTheAnswers
+                  << ", settled " << settled << " time(s)" << std::endl;
+        if (!reading || !returnedBeforeTheAnswers || settled != 1)
+            return false;
     }
     const auto& display = displays.getFirst();
     std::cerr << "found at " << found << "x; settled at " << display.scale << "x over "
