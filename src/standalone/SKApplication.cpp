@@ -9,6 +9,7 @@
 #include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/DisplayLossQuit.h"
+#include "standalone/ExactWindowPlacement.h"
 #include "standalone/MainAppWindow.h"
 #include "standalone/QuitRequestSignal.h"
 #include "standalone/QuitWatchdog.h"
@@ -67,6 +68,7 @@ void SKApplication::initialise(const juce::String&)
     }
 
     installXErrorHandler();
+    installExactWindowPlacement();
     QuitWatchdog::start(quitGraceMs);
     heartbeat = std::make_unique<QuitWatchdog::LoopHeartbeat>();
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });

@@ -28,7 +28,7 @@ class PrivateDisplay
 {
 public:
     // The screen's resolution is the server's default unless given.
-    explicit PrivateDisplay(int dotsPerInch = 0)
+    explicit PrivateDisplay(int dotsPerInch = 0, const std::string& screenSize = "1280x1024x24")
     {
         const auto dpi = std::to_string(dotsPerInch);
         int numberPipe[2];
@@ -43,8 +43,9 @@ public:
             dup2(nothing, STDOUT_FILENO);
             dup2(nothing, STDERR_FILENO);
             const auto fd = std::to_string(numberPipe[1]);
-            std::vector<const char*> arguments{"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                                               "1280x1024x24", "-nolisten",  "tcp",      "-noreset"};
+            std::vector<const char*> arguments{"Xvfb",      "-displayfd", fd.c_str(),
+                                               "-screen",   "0",          screenSize.c_str(),
+                                               "-nolisten", "tcp",        "-noreset"};
             if (dotsPerInch > 0)
                 arguments.insert(arguments.end(), {"-dpi", dpi.c_str()});
             arguments.push_back(nullptr);
