@@ -76,6 +76,9 @@ void MainAppWindow::storePosition()
 void MainAppWindow::resized()
 {
     currentLayoutId = getCurrentLayoutId();
+    // The framework takes a display's new scale as the window moves, and gives it the size its pixels have
+    // at that scale.
+    followDisplayScaleLater();
 }
 
 void MainAppWindow::parentSizeChanged()
@@ -83,6 +86,7 @@ void MainAppWindow::parentSizeChanged()
     MultiResolutionWindow::parentSizeChanged();
     if (desktopScales != nullptr)
         desktopScales->settleAgain();
+    followDisplayScale();
 }
 
 void MainAppWindow::restorePosition()

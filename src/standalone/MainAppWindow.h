@@ -35,9 +35,11 @@ public:
                   DesktopScales* desktopScales = nullptr);
     ~MainAppWindow() override;
 
-    /** Publishes the layout in use; the content keeps the bounds the layout gave it. */
+    /** Publishes the layout in use; the content keeps the bounds the layout gave it, and the window its
+        layout's size. */
     void resized() override;
-    /** The framework found its displays again: they take the desktop's scales before the window takes one. */
+    /** The framework found its displays again: they take the desktop's scales before the window takes one,
+        and the window follows its display's scale. */
     void parentSizeChanged() override;
 
     MainComponent* getMainComponent() const { return mainComponent.get(); }
