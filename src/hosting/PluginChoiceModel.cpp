@@ -1,5 +1,6 @@
 #include "hosting/PluginChoiceModel.h"
 
+#include "hosting/NamesakeText.h"
 #include "hosting/PluginManager.h"
 #include "hosting/PluginTwins.h"
 #include "instruments/BuiltinPlugin.h"
@@ -14,12 +15,21 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     // it again, and a choice not found is not taken for another.
     const bool leftOut = manager.isLeftOut();
     const bool notFound = !leftOut && manager.isNotFound();
+    const auto distinctions = PluginTwins::distinctions(listed);
     // Named as the list names it, so that it reads apart from its namesakes there.
     if (leftOut)
+    {
+        const auto text = "Left out: " + manager.getChoiceName().upToLastOccurrenceOf(" (", false, false);
+        const auto distinction = distinctions[manager.findChoice()]; // empty where it is not listed
         result.items.push_back(
-            {"Left out: " + manager.getChoiceName().upToLastOccurrenceOf(" (", false, false), leftOutId});
+            {text, leftOutId,
+             distinction.isEmpty() ? 0 : NamesakeText::keptLengthOf(text, ", " + distinction)});
+    }
     if (notFound)
-        result.items.push_back({"Not found: " + currentName + fileOfNamesake(listed), notFoundId});
+    {
+        const auto file = fileOfNamesake(listed);
+        result.items.push_back({"Not found: " + currentName + file, notFoundId, file.length()});
+    }
     if (leftOut || notFound)
         result.selectedId = leftOutId;
     result.items.push_back({"None", noneId});
@@ -33,12 +43,14 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
     }
     result.separatorAfter = (int)result.items.size();
 
-    const auto distinctions = PluginTwins::distinctions(listed);
     const int chosen = leftOut || notFound ? -1 : manager.findChoice();
     for (int j = 0; j < listed.size(); ++j)
     {
         const int id = firstPluginId + builtins.size() + j;
-        result.items.push_back({getItemText(listed[j], distinctions[j]), id});
+        const auto text = getItemText(listed[j], distinctions[j]);
+        result.items.push_back(
+            {text, id,
+             distinctions[j].isEmpty() ? 0 : NamesakeText::keptLengthOf(text, ", " + distinctions[j])});
         if (j == chosen)
             result.selectedId = id;
     }

@@ -30,6 +30,7 @@ public:
     {
         juce::String text;
         int id;
+        int keptLength = 0; // the characters at the end of the text that tell it from its namesakes
     };
 
     struct PluginItems

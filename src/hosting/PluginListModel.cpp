@@ -1,5 +1,6 @@
 #include "hosting/PluginListModel.h"
 
+#include "hosting/NamesakeText.h"
 #include "hosting/PluginTwins.h"
 
 // A toggle that leaves the model's maps when the table deletes it.
@@ -63,21 +64,42 @@ void PluginListModel::paintRowBackground(juce::Graphics& g, int, int, int, bool 
     g.fillAll(selected ? juce::Colour(0xff808080) : juce::Colour(0x00ffffff));
 }
 
-void PluginListModel::paintCell(juce::Graphics& g, int row, int column, int, int, bool selected)
+void PluginListModel::paintCell(juce::Graphics& g, int row, int column, int width, int, bool selected)
 {
     if (column == showColumn)
         return;
     juce::String text;
     if (column == nameColumn)
-        text = getNameText(row);
+        text = getShownNameText(row, width);
     else if (juce::PluginDescription description; getDescription(row, description))
         text = description.pluginFormatName;
-    g.setFont(juce::Font("sergoe", "Regular", 18.0f));
+    g.setFont(cellFont());
     g.setColour(selected ? juce::Colours::white : juce::Colour(0xff555555));
     g.drawSingleLineText(text, 0, 14);
 }
 
 juce::String PluginListModel::getNameText(int row) const
+{
+    const auto [name, distinction] = nameAndDistinction(row);
+    return distinction.isEmpty() ? name : name + ", " + distinction;
+}
+
+juce::Font PluginListModel::cellFont()
+{
+    return juce::Font("sergoe", "Regular", 18.0f);
+}
+
+juce::String PluginListModel::getShownNameText(int row, int width) const
+{
+    const auto [name, distinction] = nameAndDistinction(row);
+    const auto text = distinction.isEmpty() ? name : name + ", " + distinction;
+    // A cut name ends in "..." clear of the next column, and keeps what tells it from its namesakes.
+    return NamesakeText::fit(text,
+                             distinction.isEmpty() ? 0 : NamesakeText::keptLengthOf(text, ", " + distinction),
+                             cellFont(), (float)(width - columnGap));
+}
+
+std::pair<juce::String, juce::String> PluginListModel::nameAndDistinction(int row) const
 {
     // One copy of the lists for the row and its namesakes, wherever they are.
     juce::Array<juce::PluginDescription> all;
@@ -92,8 +114,7 @@ juce::String PluginListModel::getNameText(int row) const
     if (row < 0 || row >= all.size())
         return {};
     const auto& description = all.getReference(row);
-    const auto distinction = PluginTwins::distinctionOf(description, all);
-    return distinction.isEmpty() ? description.name : description.name + ", " + distinction;
+    return {description.name, PluginTwins::distinctionOf(description, all)};
 }
 
 juce::Component* PluginListModel::refreshComponentForCell(int row, int column, bool,

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 // The plug-in browser's table over some of its lists: a "Show" toggle, the name and the format of
@@ -32,6 +33,11 @@ public:
     /** The name column's text of a row: the name, and what tells it from its namesakes after a comma;
         empty past the last row. */
     juce::String getNameText(int row) const;
+    /** The name column's text of a row as a cell of this width shows it: shortened where it does not fit,
+        ending in "..." a gap before the next column, what tells it from its namesakes kept whole. */
+    juce::String getShownNameText(int row, int width) const;
+    /** The font of the cells' text. */
+    static juce::Font cellFont();
     /** The "Show" toggle of the plug-in, or null when the table shows none for it now. */
     juce::ToggleButton* getToggle(const juce::PluginDescription& description) const;
 
@@ -43,8 +49,13 @@ public:
     void cellDoubleClicked(int row, int column, const juce::MouseEvent& event) override;
     void buttonClicked(juce::Button* button) override;
 
+    /** The room kept clear between a name and the next column. */
+    static constexpr int columnGap = 8;
+
 private:
     class ShowToggle;
+    /** A row's name and what tells it from its namesakes (empty for none); both empty past the last row. */
+    std::pair<juce::String, juce::String> nameAndDistinction(int row) const;
     void forget(ShowToggle* toggle);
 
     std::vector<juce::KnownPluginList*> lists;

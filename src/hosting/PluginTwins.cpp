@@ -60,14 +60,31 @@ juce::StringArray middleWords(const juce::StringArray& texts)
     return result;
 }
 
-juce::StringArray fileNames(const juce::Array<juce::PluginDescription>& group)
+// The last parts of each one's path, as many as asked: its file's name, then its folder's and so on.
+juce::StringArray pathEnds(const juce::Array<juce::PluginDescription>& group, int parts)
 {
-    juce::StringArray names;
+    juce::StringArray ends;
     for (const auto& d : group)
-        names.add(juce::File::isAbsolutePath(d.fileOrIdentifier)
-                      ? juce::File(d.fileOrIdentifier).getFileName()
-                      : d.fileOrIdentifier);
-    return names;
+    {
+        if (!juce::File::isAbsolutePath(d.fileOrIdentifier))
+        {
+            ends.add(d.fileOrIdentifier);
+            continue;
+        }
+        auto path = juce::StringArray::fromTokens(d.fileOrIdentifier, "/", {});
+        path.removeEmptyStrings();
+        path.removeRange(0, path.size() - parts);
+        ends.add(path.joinIntoString("/"));
+    }
+    return ends;
+}
+
+int mostPathParts(const juce::Array<juce::PluginDescription>& group)
+{
+    int most = 1;
+    for (const auto& d : group)
+        most = std::max(most, d.fileOrIdentifier.retainCharacters("/").length());
+    return most;
 }
 
 juce::StringArray distinctionsOfGroup(const juce::Array<juce::PluginDescription>& group)
@@ -78,9 +95,10 @@ juce::StringArray distinctionsOfGroup(const juce::Array<juce::PluginDescription>
     const auto middles = middleWords(descriptive);
     if (allDifferentAndNamed(middles))
         return middles;
-    const auto files = fileNames(group);
-    if (allDifferentAndNamed(files))
-        return files;
+    // Copies of one file in several folders are told apart by as much of their folders as it takes.
+    for (int parts = 1; parts <= mostPathParts(group); ++parts)
+        if (const auto ends = pathEnds(group, parts); allDifferentAndNamed(ends))
+            return ends;
     return emptyTexts(group.size());
 }
 } // namespace

@@ -6,7 +6,8 @@
 // so the variants of one plug-in (mono, stereo, mid-side...) often read the same; their descriptive
 // names, or else their files, differ. What tells one from its namesakes is the part of its
 // descriptive name that the others do not share (the words between their common first and last words),
-// or, where those do not tell them all apart, its file's name.
+// or, where those do not tell them all apart, its file's name, with as many of its folders before it as
+// tell apart copies of one file in several folders ("a/eq.so", "b/eq.so").
 namespace PluginTwins
 {
 /** For each description of the list, what tells it from the others of its name and format; empty for

@@ -2,14 +2,15 @@
 
 #include "platform/DesktopScales.h"
 
+#include "platform/DesktopKeyRead.h"
 #include "platform/DisplayLayout.h"
-#include "platform/ProbeChildProcess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -18,24 +19,8 @@ using Display = juce::Displays::Display;
 
 // The reads are not hurried: a scale missed on a busy machine shows everything at the wrong size.
 constexpr int readLimitMs = 5000;
-
-// What the program printed on its standard output, empty where it is not installed; none when it could not
-// be asked or did not answer in time.
-std::optional<juce::String> ask(const juce::String& program, const juce::StringArray& arguments,
-                                bool needSuccess)
-{
-    if (!juce::File(program).existsAsFile())
-        return juce::String();
-    ProbeChildProcess read;
-    read.discardStandardError();
-    juce::MemoryBlock value;
-    // A child that did not end in time is ended as the process record goes.
-    if (!read.start(program, arguments) || !read.readAllOutput(value, readLimitMs, 4096))
-        return std::nullopt;
-    if (needSuccess && !read.endedWithSuccess())
-        return juce::String();
-    return value.toString();
-}
+// How often the answers are looked for: a read takes some tens of milliseconds.
+constexpr int lookEveryMs = 5;
 
 // A whole scale the desktop sets in XSETTINGS comes first for the framework, and the key is not read.
 bool desktopSetsWholeScale(juce::XWindowSystem& windowSystem)
@@ -129,6 +114,15 @@ atDesktopScales(const juce::Array<Display>& found, const std::vector<Output>& ou
     DisplayLayout::toLogical(displays);
     return std::make_pair(displays, changed);
 }
+
+// Where the desktop's keys decide the displays' scales, as the framework lets them.
+bool desktopKeysCount()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return juce::JUCEApplicationBase::isStandaloneApp() && windowSystem != nullptr &&
+           windowSystem->getDisplay() != nullptr && !desktopSetsWholeScale(*windowSystem) &&
+           desktopSaysItsWorkArea(windowSystem->getDisplay());
+}
 } // namespace
 
 std::map<juce::String, double> DesktopScales::parse(const juce::String& value)
@@ -148,8 +142,9 @@ std::optional<double> DesktopScales::parseGlobal(const juce::String& printed)
     const auto words = juce::StringArray::fromTokens(printed, true);
     if (words.size() < 2 || words[1].isEmpty())
         return std::nullopt;
+    // GNOME's 0 means "automatic": the next rule (the resolution) decides.
     const auto scale = words[1].getDoubleValue();
-    return scale > 0.0 ? scale : 1.0;
+    return scale > 0.0 ? std::optional<double>(scale) : std::nullopt;
 }
 
 double DesktopScales::decide(int windowScalingFactor, const std::map<juce::String, double>& outputScales,
@@ -168,46 +163,78 @@ double DesktopScales::decide(int windowScalingFactor, const std::map<juce::Strin
     return scale <= 0.1 ? 1.0 : scale;
 }
 
+struct DesktopScales::Read
+{
+    // Both at once: the second counts only where the first names no scale, and is quick.
+    DesktopKeyRead outputScales{
+        "/usr/bin/dconf", {"read", "/com/ubuntu/user-interface/scale-factor"}, true, readLimitMs};
+    DesktopKeyRead globalScale{
+        "/usr/bin/gsettings", {"get", "org.gnome.desktop.interface", "scaling-factor"}, false, readLimitMs};
+};
+
+DesktopScales::DesktopScales(std::function<void()> whenSettled) : settled(std::move(whenSettled)) {}
+
+DesktopScales::~DesktopScales()
+{
+    stopTimer();
+}
+
 bool DesktopScales::settle()
 {
     // Found here if not yet, as they are at the first look at the desktop.
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty() || !desktopKeysCount())
+        return false;
+    if (reading == nullptr)
+    {
+        reading = std::make_unique<Read>();
+        startTimer(lookEveryMs);
+    }
+    return true;
+}
+
+void DesktopScales::timerCallback()
+{
+    // Each read takes what has come, every time.
+    const bool outputScalesOver = reading->outputScales.isOver();
+    if (!reading->globalScale.isOver() || !outputScalesOver)
+        return;
+    stopTimer();
+    const auto read = std::move(reading);
+    const auto& outputScales = read->outputScales.getAnswer();
+    const auto& globalScale = read->globalScale.getAnswer();
+    lastRead = Answers{parse(outputScales.value_or(juce::String())),
+                       parseGlobal(globalScale.value_or(juce::String()))};
+    if (apply(*lastRead, {!outputScales.has_value(), !globalScale.has_value()}))
+        tellWindows();
+    if (std::exchange(readAgain, false))
+        settle();
+    if (settled)
+        settled();
+}
+
+bool DesktopScales::apply(const Answers& answers, Unread unread)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty() || !desktopKeysCount())
         return false;
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (!juce::JUCEApplicationBase::isStandaloneApp() || windowSystem == nullptr ||
-        windowSystem->getDisplay() == nullptr || desktopSetsWholeScale(*windowSystem) ||
-        !desktopSaysItsWorkArea(windowSystem->getDisplay()))
-        return false;
-
-    // Each key is asked for only where its answer counts, as the framework asks.
-    juce::StringArray unread;
-    std::optional<std::map<juce::String, double>> outputScales;
-    std::optional<std::optional<double>> globalScale;
+    // Each key counts only where the framework would ask for it.
+    bool outputScalesCount = false, globalScaleCounts = false;
     const auto scaleOf = [&](const Output& output, double dpi)
     {
-        if (!outputScales.has_value() && output.name.isNotEmpty())
-        {
-            const auto value =
-                ask("/usr/bin/dconf", {"read", "/com/ubuntu/user-interface/scale-factor"}, true);
-            if (!value.has_value())
-                unread.add("Ubuntu's display scales");
-            outputScales = parse(value.value_or(juce::String()));
-        }
-        const auto& kept = outputScales.has_value() ? *outputScales : std::map<juce::String, double>();
-        if (!globalScale.has_value() && (output.name.isEmpty() || kept.count(output.name) == 0))
-        {
-            const auto value =
-                ask("/usr/bin/gsettings", {"get", "org.gnome.desktop.interface", "scaling-factor"}, false);
-            if (!value.has_value())
-                unread.add("GNOME's scale");
-            globalScale = parseGlobal(value.value_or(juce::String()));
-        }
-        return decide(0, kept, globalScale.value_or(std::nullopt), output.name, dpi);
+        outputScalesCount = outputScalesCount || output.name.isNotEmpty();
+        if (output.name.isEmpty() || answers.outputScales.count(output.name) == 0)
+            globalScaleCounts = true;
+        return decide(0, answers.outputScales, answers.globalScale, output.name, dpi);
     };
     auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays;
     const auto rescaled = atDesktopScales(displays, outputsOn(windowSystem->getDisplay()), scaleOf);
-    if (!unread.isEmpty())
-        juce::Logger::writeToLog(unread.joinIntoString(" and ") +
+    juce::StringArray unreadKeys;
+    if (unread.outputScales && outputScalesCount)
+        unreadKeys.add("Ubuntu's display scales");
+    if (unread.globalScale && globalScaleCounts)
+        unreadKeys.add("GNOME's scale");
+    if (!unreadKeys.isEmpty())
+        juce::Logger::writeToLog(unreadKeys.joinIntoString(" and ") +
                                  " could not be read in time; taken as unset");
     if (!rescaled.has_value())
         return false;
@@ -217,15 +244,23 @@ bool DesktopScales::settle()
     return true;
 }
 
+void DesktopScales::tellWindows()
+{
+    const juce::ScopedValueSetter<bool> busy(telling, true);
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer(i))
+            peer->handleScreenSizeChange();
+}
+
 void DesktopScales::settleAgain()
 {
-    // The windows told again come back here.
-    static bool settling = false;
-    if (settling)
+    // The windows told here come back here.
+    if (telling)
         return;
-    const juce::ScopedValueSetter<bool> busy(settling, true);
-    if (settle())
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (auto* peer = juce::ComponentPeer::getPeer(i))
-                peer->handleScreenSizeChange();
+    if (lastRead.has_value() && apply(*lastRead, {}))
+        tellWindows();
+    if (isReading())
+        readAgain = true;
+    else
+        settle();
 }

@@ -24,8 +24,9 @@ ResourceArchive* archiveOf(TonverraInterface& controller)
 }
 } // namespace
 
-MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages)
-    : MultiResolutionWindow(getProductName()), controller(owner), lookAndFeel(archiveOf(owner))
+MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages, DesktopScales* scales)
+    : MultiResolutionWindow(getProductName()), controller(owner), desktopScales(scales),
+      lookAndFeel(archiveOf(owner))
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel(&lookAndFeel);
 
@@ -75,12 +76,17 @@ void MainAppWindow::storePosition()
 void MainAppWindow::resized()
 {
     currentLayoutId = getCurrentLayoutId();
+    // The framework takes a display's new scale as the window moves, and gives it the size its pixels have
+    // at that scale.
+    followDisplayScaleLater();
 }
 
 void MainAppWindow::parentSizeChanged()
 {
     MultiResolutionWindow::parentSizeChanged();
-    DesktopScales::settleAgain();
+    if (desktopScales != nullptr)
+        desktopScales->settleAgain();
+    followDisplayScale();
 }
 
 void MainAppWindow::restorePosition()

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class DesktopScales;
 class MainComponent;
 class MainWindowCloseWatcher;
 class TonverraInterface;
@@ -29,12 +30,16 @@ public:
         iPadLayout = 5
     };
 
-    MainAppWindow(TonverraInterface& controller, const PageList& pages);
+    /** desktopScales, where given, are settled again as the framework finds its displays again. */
+    MainAppWindow(TonverraInterface& controller, const PageList& pages,
+                  DesktopScales* desktopScales = nullptr);
     ~MainAppWindow() override;
 
-    /** Publishes the layout in use; the content keeps the bounds the layout gave it. */
+    /** Publishes the layout in use; the content keeps the bounds the layout gave it, and the window its
+        layout's size. */
     void resized() override;
-    /** The framework found its displays again: they take the desktop's scales before the window takes one. */
+    /** The framework found its displays again: they take the desktop's scales before the window takes one,
+        and the window follows its display's scale. */
     void parentSizeChanged() override;
 
     MainComponent* getMainComponent() const { return mainComponent.get(); }
@@ -52,6 +57,7 @@ private:
     void restorePosition();
 
     TonverraInterface& controller;
+    DesktopScales* const desktopScales;
     TNLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindowCloseWatcher> closeWatcher;
     std::unique_ptr<MainComponent> mainComponent;

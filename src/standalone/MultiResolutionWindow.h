@@ -9,8 +9,16 @@
 // makes the content lay itself out again. Its title is also the window manager's UTF-8 name, which
 // task lists show.
 //
+// The layout's size is in logical units: as the scale of the display it is on changes (the desktop's
+// scale changed, or the window went to another display), the window takes its layout's size at the new
+// scale, its top-left pixel where it was as far as the display leaves room for it. The framework would
+// take the new scale only at the window's next move, and then draw the content at that scale in the
+// window's old pixels.
+//
 // Threading: message thread only.
-class MultiResolutionWindow : public juce::DocumentWindow, public juce::KeyListener
+class MultiResolutionWindow : public juce::DocumentWindow,
+                              public juce::KeyListener,
+                              private juce::AsyncUpdater
 {
 public:
     struct Layout
@@ -36,6 +44,13 @@ public:
     /** Also tells a new native window (the framework makes one whenever its style changes). */
     void parentHierarchyChanged() override;
 
+    /** Gives the window its layout's size at the scale of the display it is on, where it has another
+        scale or size; called as the displays change. */
+    void followDisplayScale();
+    /** The same, once the events being handled now are over: for a window the framework gave a scale as
+        it moved it. */
+    void followDisplayScaleLater() { triggerAsyncUpdate(); }
+
     /** Hands the request to the running application, which quits. */
     void closeButtonPressed() override;
     /** Keys that no control took end here, never in the framework's own key handling. */
@@ -43,6 +58,8 @@ public:
     using juce::DocumentWindow::keyPressed;
 
 private:
+    void handleAsyncUpdate() override { followDisplayScale(); }
+
     std::map<int, Layout> layouts;
     int currentId = -1;
     Layout current{"Default", 800, 600};

@@ -9,6 +9,7 @@
 #include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
 #include "standalone/DisplayLossQuit.h"
+#include "standalone/ExactWindowPlacement.h"
 #include "standalone/MainAppWindow.h"
 #include "standalone/QuitRequestSignal.h"
 #include "standalone/QuitWatchdog.h"
@@ -24,6 +25,7 @@ SKApplication::~SKApplication()
 {
     QuitWatchdog::beat();
     mainWindow.reset();
+    desktopScales.reset();
     QuitWatchdog::clearSaver();
     controller.reset();
     // Only now: the display lost while the window's end saves must find its handler, not Xlib's default
@@ -66,6 +68,7 @@ void SKApplication::initialise(const juce::String&)
     }
 
     installXErrorHandler();
+    installExactWindowPlacement();
     QuitWatchdog::start(quitGraceMs);
     heartbeat = std::make_unique<QuitWatchdog::LoopHeartbeat>();
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
@@ -81,7 +84,17 @@ void SKApplication::initialise(const juce::String&)
             return controller->endStatus();
         });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { return saveWithoutDisplay(); });
-    mainWindow = std::make_unique<MainAppWindow>(*controller, pageList);
+    // The window opens at the desktop's scales, read without holding the message thread: before any
+    // window takes a scale.
+    desktopScales = std::make_unique<DesktopScales>([this] { openMainWindow(); });
+    if (!desktopScales->settle())
+        openMainWindow();
+}
+
+void SKApplication::openMainWindow()
+{
+    if (mainWindow == nullptr && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        mainWindow = std::make_unique<MainAppWindow>(*controller, pageList, desktopScales.get());
 }
 
 void SKApplication::shutdown()
@@ -92,6 +105,7 @@ void SKApplication::shutdown()
     QuitWatchdog::beat();
     heartbeat.reset();
     mainWindow.reset();
+    desktopScales.reset();
     // A quit that could not write a file is no success; standard error has said which.
     if (controller != nullptr && controller->endStatus() != 0)
         setApplicationReturnValue(controller->endStatus());
@@ -135,8 +149,5 @@ bool SKApplication::openDisplay()
     // theme, which writes into the user's cache folder, and the command modes leave that alone.
     auto& desktop = juce::Desktop::getInstance();
     desktop.setOrientationsEnabled(juce::Desktop::allOrientations);
-    if (desktop.getDisplays().displays.isEmpty())
-        return false;
-    DesktopScales::settle(); // before any window takes a scale
-    return true;
+    return !desktop.getDisplays().displays.isEmpty();
 }

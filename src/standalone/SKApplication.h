@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class DesktopScales;
 class DisplayLossQuit;
 class MainAppWindow;
 class QuitRequestSignal;
@@ -41,6 +42,8 @@ protected:
 
 private:
     bool openDisplay();
+    /** Opens the main window, once, unless the program is quitting. */
+    void openMainWindow();
     /** The display is gone: saves as a quit does and answers the exit status (TonverraInterface::endStatus).
      */
     int saveWithoutDisplay();
@@ -52,6 +55,7 @@ private:
     const juce::String version;
     PageList pageList;
     std::unique_ptr<TonverraInterface> controller;
+    std::unique_ptr<DesktopScales> desktopScales;
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<QuitRequestSignal> quitRequestSignal;
     std::unique_ptr<DisplayLossQuit> displayLossQuit;

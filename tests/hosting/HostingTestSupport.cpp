@@ -68,7 +68,11 @@ void expectTheGivenDesktopScale()
     []
     {
         installXErrorHandler();
-        DesktopScales::settle();
+        DesktopScales scales;
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
+        if (scales.settle())
+            while (scales.isReading() && juce::Time::getMillisecondCounter() < until)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
         expectTheGivenDesktopScale();
     }));
 } // namespace

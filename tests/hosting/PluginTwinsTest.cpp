@@ -18,7 +18,8 @@ juce::PluginDescription described(const char* name, const char* descriptive, con
 } // namespace
 
 // What tells namesakes apart: the words of their descriptive names that they do not all share, else their
-// files' names, else nothing; a name of its own, or one shared only across formats, needs nothing.
+// files' names, with as many of their folders as tell copies of one file apart, else nothing; a name of its
+// own, or one shared only across formats, needs nothing.
 TEST(PluginTwins, TellNamesakesApartByTheirOwnWordsElseTheirFiles)
 {
     const struct
@@ -44,6 +45,14 @@ TEST(PluginTwins, TellNamesakesApartByTheirOwnWordsElseTheirFiles)
          {described("Verb", "Verb Mono", "/verb-mono.so"),
           described("Verb", "Verb Mono Wide", "/verb-wide.so")},
          {"verb-mono.so", "verb-wide.so"}},
+        {"copies of one file in two folders",
+         {described("3 Band EQ", "3 Band EQ", "/usr/lib/vst/3BandEQ-vst.so"),
+          described("3 Band EQ", "3 Band EQ", "/home/me/added/3BandEQ-vst.so")},
+         {"vst/3BandEQ-vst.so", "added/3BandEQ-vst.so"}},
+        {"copies in folders of one name, beside another file",
+         {described("EQ", "EQ", "/a/vst/eq.so"), described("EQ", "EQ", "/b/vst/eq.so"),
+          described("EQ", "EQ", "/a/vst/eq-2.so")},
+         {"a/vst/eq.so", "b/vst/eq.so", "a/vst/eq-2.so"}},
         {"nothing tells them apart",
          {described("Sub", "Shell", "/shell.so", 1), described("Sub", "Shell", "/shell.so", 2)},
          {"", ""}},

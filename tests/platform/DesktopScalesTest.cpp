@@ -35,12 +35,13 @@ TEST(DesktopScales, ReadsEachOutputsScaleInEighths)
         EXPECT_EQ(DesktopScales::parse(value), scales) << value;
 }
 
-// GNOME's global scale as gsettings prints it, as the framework took it: the number after the type, 0 as 1.
+// GNOME's global scale as gsettings prints it: the number after the type; its default 0 means automatic,
+// no scale, so that the display's resolution decides.
 TEST(DesktopScales, ReadsGnomesGlobalScaleAfterItsType)
 {
     const std::vector<std::pair<juce::String, std::optional<double>>> cases = {
-        {"uint32 2\n", 2.0}, {"uint32 0\n", 1.0},      {"uint32 1", 1.0},
-        {"", std::nullopt},  {"uint32", std::nullopt},
+        {"uint32 2\n", 2.0}, {"uint32 0\n", std::nullopt}, {"uint32 1", 1.0},
+        {"", std::nullopt},  {"uint32", std::nullopt},     {"uint32 0", std::nullopt},
     };
     for (const auto& [printed, scale] : cases)
         EXPECT_EQ(DesktopScales::parseGlobal(printed), scale) << printed;
@@ -67,7 +68,7 @@ TEST(DesktopScales, DecidesADisplaysScaleAsTheFrameworkDid)
         {"Ubuntu's scale for this output", 0, ubuntu, 2.0, "eDP-1", 288.0, 1.5},
         {"another output's: GNOME's", 0, ubuntu, 2.0, "DP-1", 96.0, 2.0},
         {"an output with no name: GNOME's", 0, {{"", 1.5}}, 2.0, "", 96.0, 2.0},
-        {"GNOME's 0, read as 1", 0, {}, 1.0, "DP-1", 288.0, 1.0},
+        {"GNOME's 1 before the resolution", 0, {}, 1.0, "DP-1", 288.0, 1.0},
         {"neither: 192 dpi", 0, {}, std::nullopt, "DP-1", 192.0, 2.0},
         {"neither: 150 dpi", 0, {}, std::nullopt, "DP-1", 150.0, 2.0},
         {"neither: 130 dpi", 0, {}, std::nullopt, "DP-1", 130.0, 1.0},
@@ -171,6 +172,8 @@ struct ScaleCase
     const char* name;
     juce::String key;
     bool answered;
+    int dpi;      // the screen's, 0 for the server's default (96)
+    double found; // as the framework found the display
     double scale;
     juce::Rectangle<int> area;
     juce::String logged;
@@ -180,7 +183,7 @@ struct ScaleCase
 // expects; says what it found.
 bool settlesAsExpected(const ScaleCase& c)
 {
-    PrivateDisplay screen;
+    PrivateDisplay screen(c.dpi);
     setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
     const WindowManagerAtoms atoms;
     // What a window manager says, for which alone the framework takes the displays' own scales.
@@ -190,7 +193,7 @@ bool settlesAsExpected(const ScaleCase& c)
                     (const unsigned char*)workArea, 4);
     XSync(atoms.getDisplay(), False);
     SlowSettings settings(c.key);
-    // GNOME's scale, asked where the key names none for the display, is its default (0, taken as 1).
+    // GNOME's scale, asked where the key names none for the display, is its default: 0, automatic.
     setenv("GSETTINGS_BACKEND", "memory", 1);
     // The standalone program, for which alone the framework takes the desktop's scale.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
@@ -205,14 +208,26 @@ bool settlesAsExpected(const ScaleCase& c)
     juce::String logged;
     {
         const LogLines log;
-        DesktopScales::settle();
+        int settled = 0;
+        DesktopScales scales([&] { ++settled; });
+        // Read without holding the message thread: the call returns with the keys still being read, and
+        // their answers come in on the message loop.
+        const bool reading = scales.settle();
+        const bool returnedBeforeTheAnswers = scales.isReading() && settled == 0;
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (settled == 0 && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
         logged = log.get().joinIntoString("\n");
+        std::cerr << "reading: " << reading << ", returned before the answers: " << returnedBeforeTheAnswers
+                  << ", settled " << settled << " time(s)" << std::endl;
+        if (!reading || !returnedBeforeTheAnswers || settled != 1)
+            return false;
     }
     const auto& display = displays.getFirst();
     std::cerr << "found at " << found << "x; settled at " << display.scale << "x over "
               << display.totalArea.toString() << " (user area " << display.userArea.toString()
               << "); logged: " << logged << std::endl;
-    return settings.isReady() && juce::approximatelyEqual(found, 1.0) && displays.size() == 1 &&
+    return settings.isReady() && juce::approximatelyEqual(found, c.found) && displays.size() == 1 &&
            juce::approximatelyEqual(display.scale, c.scale) && display.totalArea == c.area &&
            display.userArea == c.area && (c.logged.isEmpty() ? logged.isEmpty() : logged.contains(c.logged));
 }
@@ -225,16 +240,40 @@ bool settlesAsExpected(const ScaleCase& c)
 
 // The framework gives up on its read of the key after 200 ms, and a busy machine's read takes longer: a
 // display it found at 1x is given the scale the desktop keeps for it; one the key names no scale for, and
-// every display when the key cannot be read at all, stays as the framework found it.
+// every display when the key cannot be read at all, stays as the framework found it: a dense screen, with
+// GNOME's scale at its automatic default, at the scale of its resolution.
 TEST(DesktopScalesDisplay, ADisplayTheFrameworkMissedTheKeptScaleOfTakesIt)
 {
     if (!juce::File("/usr/bin/dconf").existsAsFile())
         GTEST_SKIP() << "needs dconf";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<ScaleCase> cases = {
-        {"kept at 1.5x", "{'screen': 12}", true, 1.5, {0, 0, 853, 683}, "screen at 1.5x, found at 1x"},
-        {"kept for another output", "{'HDMI-1': 12}", true, 1.0, {0, 0, 1280, 1024}, ""},
-        {"not answered", "{'screen': 12}", false, 1.0, {0, 0, 1280, 1024}, "could not be read in time"},
+        {"kept at 1.5x",
+         "{'screen': 12}",
+         true,
+         0,
+         1.0,
+         1.5,
+         {0, 0, 853, 683},
+         "screen at 1.5x, found at 1x"},
+        {"kept for another output", "{'HDMI-1': 12}", true, 0, 1.0, 1.0, {0, 0, 1280, 1024}, ""},
+        {"not answered",
+         "{'screen': 12}",
+         false,
+         0,
+         1.0,
+         1.0,
+         {0, 0, 1280, 1024},
+         "could not be read in time"},
+        // The framework itself takes GNOME's 0 for 1x where it can ask (the program cannot).
+        {"a dense screen, kept for another output",
+         "{'HDMI-1': 12}",
+         true,
+         192,
+         1.0,
+         2.0,
+         {0, 0, 640, 512},
+         "screen at 2x, found at 1x"},
     };
     for (const auto& c : cases)
     {

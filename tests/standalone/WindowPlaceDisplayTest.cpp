@@ -1,8 +1,11 @@
-// The main window stays where it was put, under each window manager the program is tested with: the real
-// program on a virtual display of the test's own, driven as a new user would (the agreement, the pages,
-// clicks, the wheel, keys, the help), and moved by the window manager once. Its place, as the X server
-// has it, is the stored one from its first showing on and never changes but by that move; the place
-// stored at the end is where it stands, and the next start shows the window there again.
+// The main window stays where it was put, under each window manager the program is tested with, at 1x and
+// at a desktop scale of 2 (served through XSETTINGS): the real program on a virtual display of the test's
+// own, driven as a new user would (the agreement, the pages, clicks, the wheel, keys, the help), and moved by
+// the window manager once, at 2x to an odd pixel, which has no logical place of its own. Its place, as the X
+// server has it, is the stored one (at the scale) from its first showing on and never changes but by that
+// move; the place stored at the end is where it stands, and the next start shows the window there again
+// (at 2x on the pixel of its logical place).
+#include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 
 #include "UniqueTemporaryFolder.h"
@@ -29,9 +32,32 @@ std::string text(juce::Point<int> place)
     return place.toString().toStdString();
 }
 
-class WindowPlaceDisplay : public PrivateDisplayTest, public ::testing::WithParamInterface<const char*>
+struct Desktop
+{
+    const char* windowManager;
+    int scale;
+};
+
+class WindowPlaceDisplay : public PrivateDisplayTest, public ::testing::WithParamInterface<Desktop>
 {
 protected:
+    // A screen on which the window has room at the scale.
+    void SetUp() override
+    {
+        if (jack_test::findOnPath("Xvfb") == juce::File())
+            GTEST_SKIP() << "Xvfb is not installed";
+        scale = GetParam().scale;
+        screen = std::make_unique<PrivateDisplay>(0, scale == 1 ? "1280x1024x24" : "2560x2048x24");
+        ASSERT_TRUE(screen->getName().isNotEmpty()) << "no virtual display could be started";
+        driver = std::make_unique<DisplayDriver>(screen->getName());
+        ASSERT_TRUE(driver->isOpen());
+    }
+
+    // A place in the window's logical units, in pixels.
+    juce::Point<int> pixels(juce::Point<int> logical) const { return logical * scale; }
+
+    int scale = 1;
+
     ProgramProcess::Environment environmentFor(const juce::File& home) const
     {
         auto environment = ProgramProcess::environmentWithHome(home, false);
@@ -57,22 +83,32 @@ protected:
             30000);
         if (window == 0)
             ADD_FAILURE() << "no window: " << program.getStandardError();
-        else if (!pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960; }, 10000))
+        else if (!pumpUntil([&] { return driver->screenBounds(window).getWidth() == 960 * scale; }, 10000))
             ADD_FAILURE() << "the window did not take its size";
         return window;
     }
 
-    // Closes the window and checks the place stored at the end.
-    void closeAndExpectStored(ProgramProcess& program, Window window, const juce::File& settings,
-                              juce::Point<int> place)
+    // Closes the window and checks the place stored at the end, in logical units, against its place in
+    // pixels: the same at 1x, less than a unit away at a higher scale (a pixel between two logical places
+    // goes to either); answers the stored place in pixels.
+    juce::Point<int> closeAndExpectStored(ProgramProcess& program, Window window, const juce::File& settings,
+                                          juce::Point<int> place)
     {
         driver->requestClose(window);
-        ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
+        EXPECT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
         EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
         const auto stored = juce::XmlDocument::parse(settings);
-        ASSERT_NE(stored, nullptr);
-        EXPECT_EQ(settingOf(*stored, "windowx"), juce::String(place.x));
-        EXPECT_EQ(settingOf(*stored, "windowy"), juce::String(place.y));
+        if (stored == nullptr)
+        {
+            ADD_FAILURE() << "no settings stored";
+            return place;
+        }
+        const auto storedPlace = pixels(
+            {settingOf(*stored, "windowx").getIntValue(), settingOf(*stored, "windowy").getIntValue()});
+        EXPECT_TRUE(std::abs(storedPlace.x - place.x) < scale && std::abs(storedPlace.y - place.y) < scale)
+            << "stored " << settingOf(*stored, "windowx") << ", " << settingOf(*stored, "windowy") << " at "
+            << scale << "x for " << text(place);
+        return storedPlace;
     }
 
     // Watches the window's place for a while after an action: every change is a fault, told with the
@@ -97,7 +133,9 @@ protected:
 
 TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
 {
-    const juce::String windowManagerName(GetParam());
+    const juce::String windowManagerName(GetParam().windowManager);
+    if (scale > 1 && jack_test::findOnPath("xsettingsd") == juce::File())
+        GTEST_SKIP() << "xsettingsd is not installed";
     const auto windowManagerProgram = jack_test::findOnPath(windowManagerName);
     if (windowManagerProgram == juce::File())
         GTEST_SKIP() << windowManagerName << " is not installed";
@@ -110,6 +148,22 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
         const auto overlay = windowManagerHome.getChildFile(".fluxbox/overlay");
         overlay.getParentDirectory().createDirectory();
         ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
+    }
+    // The desktop's scale, served before the window manager and the program start.
+    std::unique_ptr<DesktopSettingsDaemon> desktopSettings;
+    if (scale > 1)
+    {
+        desktopSettings = std::make_unique<DesktopSettingsDaemon>(
+            screen->getName(), windowManagerHome, "Gdk/WindowScalingFactor " + juce::String(scale) + "\n");
+        WindowManagerAtoms connection(screen->getName().toRawUTF8());
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                return !desktopSettings->isRunning() ||
+                       DesktopSettingsDaemon::served(connection.getDisplay()).getSize() > 0;
+            },
+            30000));
+        ASSERT_TRUE(desktopSettings->isRunning());
     }
     auto windowManagerEnvironment = ProgramProcess::environmentWithHome(windowManagerHome, false);
     windowManagerEnvironment["DISPLAY"] = screen->getName().toStdString();
@@ -133,7 +187,7 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
     const auto window = startProgram(program, home);
     ASSERT_NE(window, 0u);
     auto place = driver->screenBounds(window).getPosition();
-    EXPECT_EQ(text(place), "100, 187") << "the first showing";
+    EXPECT_EQ(text(place), text(pixels({100, 187}))) << "the first showing";
 
     // The agreement's button, as the start test finds it; it shows once the page has painted.
     const int pageWidth = 952, pageHeight = 594;
@@ -141,13 +195,13 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
     const juce::Point<int> accept(4 + pageWidth / 2, 68 + textTop + (pageHeight - textTop - 105) + 20 + 12);
     const auto agreementShown = [&]
     {
-        return driver->photograph(window).getPixelAt(20, 100).getBrightness() > 0.5f;
+        return driver->photograph(window).getPixelAt(20 * scale, 100 * scale).getBrightness() > 0.5f;
     };
     ASSERT_TRUE(pumpUntil(agreementShown, 30000));
     expectStays(window, place, "the start");
     for (int attempt = 0; attempt < 5 && agreementShown(); ++attempt)
     {
-        driver->click(window, accept);
+        driver->click(window, pixels(accept));
         pumpUntil([&] { return !agreementShown(); }, 3000);
     }
     ASSERT_FALSE(agreementShown());
@@ -163,27 +217,27 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
         {"a click on Advanced",
          [&]
          {
-             driver->click(window, advanced);
+             driver->click(window, pixels(advanced));
          }},
         {"the wheel on Advanced",
          [&]
          {
-             driver->wheel(window, {300, 300}, 5);
+             driver->wheel(window, pixels({300, 300}), 5);
          }},
         {"a click on Plugins",
          [&]
          {
-             driver->click(window, plugins);
+             driver->click(window, pixels(plugins));
          }},
         {"the wheel over the plug-in list",
          [&]
          {
-             driver->wheel(window, {480, 300}, -5);
+             driver->wheel(window, pixels({480, 300}), -5);
          }},
         {"a click in the plug-in list",
          [&]
          {
-             driver->click(window, {480, 200});
+             driver->click(window, pixels({480, 200}));
          }},
         {"Return",
          [&]
@@ -193,17 +247,17 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
         {"a click on Essentials",
          [&]
          {
-             driver->click(window, essentials);
+             driver->click(window, pixels(essentials));
          }},
         {"the wheel on Essentials",
          [&]
          {
-             driver->wheel(window, {480, 400}, 3);
+             driver->wheel(window, pixels({480, 400}), 3);
          }},
         {"a click on Help",
          [&]
          {
-             driver->click(window, help);
+             driver->click(window, pixels(help));
          }},
         {"Return in the help",
          [&]
@@ -225,8 +279,8 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
         }
         if (round == 0)
         {
-            // Moved by the window manager, it stays where it was put from then on.
-            const juce::Point<int> moved(260, 240);
+            // Moved by the window manager, it stays where it was put from then on; at 2x on an odd pixel.
+            const auto moved = scale == 1 ? juce::Point<int>(260, 240) : juce::Point<int>(379, 193);
             driver->askWindowManagerToMove(window, moved);
             ASSERT_TRUE(pumpUntil([&] { return driver->screenBounds(window).getPosition() == moved; }, 10000))
                 << driver->screenBounds(window).getPosition().toString();
@@ -234,7 +288,8 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
             expectStays(window, place, "a move by the window manager");
         }
     }
-    closeAndExpectStored(program, window, settings, place);
+    // The next start shows the window on the pixel of its stored place.
+    place = closeAndExpectStored(program, window, settings, place);
 
     // The next start shows the window where it was left, and it stays there.
     ProgramProcess again;
@@ -244,10 +299,15 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
         << "the showing at the next start";
     // The Essentials page's waveform view is light once it has painted.
     ASSERT_TRUE(pumpUntil(
-        [&] { return driver->photograph(windowAgain).getPixelAt(700, 350).getBrightness() > 0.5f; }, 30000));
-    writeSnapshot(driver->photograph(windowAgain), juce::String("-") + windowManagerName);
+        [&] {
+            return driver->photograph(windowAgain).getPixelAt(700 * scale, 350 * scale).getBrightness() >
+                   0.5f;
+        },
+        30000));
+    writeSnapshot(driver->photograph(windowAgain),
+                  juce::String("-") + windowManagerName + "-at" + juce::String(scale) + "x");
     expectStays(windowAgain, place, "the next start");
-    driver->click(windowAgain, plugins);
+    driver->click(windowAgain, pixels(plugins));
     expectStays(windowAgain, place, "a click on Plugins after the next start");
     closeAndExpectStored(again, windowAgain, settings, place);
 
@@ -257,4 +317,10 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
     windowManagerHome.deleteRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlaceDisplay, ::testing::Values("openbox", "fluxbox"));
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlaceDisplay,
+                         ::testing::Values(Desktop{"openbox", 1}, Desktop{"fluxbox", 1},
+                                           Desktop{"openbox", 2}, Desktop{"fluxbox", 2}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.windowManager) + "At" +
+                                    std::to_string(info.param.scale) + "x";
+                         });

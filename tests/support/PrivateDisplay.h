@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,8 +27,10 @@
 class PrivateDisplay
 {
 public:
-    PrivateDisplay()
+    // The screen's resolution is the server's default unless given.
+    explicit PrivateDisplay(int dotsPerInch = 0, const std::string& screenSize = "1280x1024x24")
     {
+        const auto dpi = std::to_string(dotsPerInch);
         int numberPipe[2];
         if (pipe(numberPipe) != 0)
             return;
@@ -40,8 +43,13 @@ public:
             dup2(nothing, STDOUT_FILENO);
             dup2(nothing, STDERR_FILENO);
             const auto fd = std::to_string(numberPipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", "-noreset", (char*)nullptr);
+            std::vector<const char*> arguments{"Xvfb",      "-displayfd", fd.c_str(),
+                                               "-screen",   "0",          screenSize.c_str(),
+                                               "-nolisten", "tcp",        "-noreset"};
+            if (dotsPerInch > 0)
+                arguments.insert(arguments.end(), {"-dpi", dpi.c_str()});
+            arguments.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(arguments.data()));
             _exit(127);
         }
         close(numberPipe[1]);

@@ -6,6 +6,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelServices.h"
 #include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNLookAndFeel.h"
 
 PluginListManager::PluginListManager(TonverraInterface* c, bool isInstrument, juce::Button* button,
                                      TNList* plugins, TNList* programs)
@@ -39,13 +40,16 @@ void PluginListManager::refreshPluginList(bool notify)
         items = model->getPluginItems();
     else
         items.items.push_back({"None", PluginChoiceModel::noneId});
+    std::map<int, int> keptLengths;
     for (size_t i = 0; i < items.items.size(); ++i)
     {
         if ((int)i == items.separatorAfter && i > 0)
             pluginList->comboBox->addSeparator();
         pluginList->comboBox->addItem(items.items[i].text, items.items[i].id);
         pluginList->selectionList->addItem(items.items[i].text, items.items[i].id);
+        keptLengths[items.items[i].id] = items.items[i].keptLength;
     }
+    TNLookAndFeel::keepEndsReadable(*pluginList->comboBox, keptLengths);
     pluginList->setSelectedId(items.selectedId, notify);
     if (!notify)
         refreshProgramList();

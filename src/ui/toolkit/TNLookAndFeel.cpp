@@ -1,6 +1,7 @@
 #include "ui/toolkit/TNLookAndFeel.h"
 
 #include "app/resources/ResourceArchive.h"
+#include "hosting/NamesakeText.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLabel.h"
 
@@ -10,6 +11,19 @@ namespace
 {
 const juce::Identifier fileNamesProperty("tnFileNames");
 const juce::Identifier squeezeProperty("tnSqueeze");
+const juce::Identifier keptEndsProperty("tnKeptEnds");
+
+// The end of a combo box's chosen item that must stay readable, for the label that shows it.
+int keptLengthOf(juce::Label& label)
+{
+    auto* box = dynamic_cast<juce::ComboBox*>(label.getParentComponent());
+    if (box == nullptr)
+        return 0;
+    auto* kept = box->getProperties()[keptEndsProperty].getDynamicObject();
+    if (kept == nullptr || label.getText() != box->getText())
+        return 0;
+    return (int)kept->getProperty(juce::String(box->getSelectedId()));
+}
 
 // The program's capitals-only face would change a path's letter case, which on Linux is part of the name.
 bool showsFileNames(const juce::Component* box)
@@ -227,6 +241,16 @@ void TNLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool 
                       juce::RectanglePlacement::stretchToFit, 1.0f);
 }
 
+void TNLookAndFeel::keepEndsReadable(juce::ComboBox& box, const std::map<int, int>& keptLengthById)
+{
+    auto kept = std::make_unique<juce::DynamicObject>();
+    for (const auto& [id, length] : keptLengthById)
+        if (length > 0)
+            kept->setProperty(juce::String(id), length);
+    box.getProperties().set(keptEndsProperty, kept.release());
+    box.repaint();
+}
+
 juce::Label* TNLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
 {
     // A chosen item too long for the box shows whole in the tooltip.
@@ -267,14 +291,26 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     const int border = label.getBorderSize().getLeft();
     g.setFont(getLabelFont(label));
     g.setColour(label.findColour(juce::Label::textColourId));
-    // A label that may squeeze its text is drawn narrower rather than cut short.
     const float squeeze = label.getMinimumHorizontalScale();
-    if (squeeze > 0.0f && squeeze < 1.0f)
-        g.drawFittedText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
-                         label.getJustificationType(), 1, squeeze);
+    const bool squeezes = squeeze > 0.0f && squeeze < 1.0f;
+    const int width = label.getWidth() - 2 * border;
+    const auto text = getShownText(label);
+    if (squeezes)
+        g.drawFittedText(text, border, 0, width, label.getHeight(), label.getJustificationType(), 1, squeeze);
     else
-        g.drawText(label.getText(), border, 0, label.getWidth() - 2 * border, label.getHeight(),
-                   label.getJustificationType(), true);
+        g.drawText(text, border, 0, width, label.getHeight(), label.getJustificationType(), true);
+}
+
+juce::String TNLookAndFeel::getShownText(juce::Label& label)
+{
+    // A label that may squeeze its text is drawn narrower rather than cut short; one that must be cut
+    // keeps what tells its item from its namesakes. As the framework draws a line of text, a glyph goes
+    // when it ends more than a pixel late.
+    const float squeeze = label.getMinimumHorizontalScale();
+    const bool squeezes = squeeze > 0.0f && squeeze < 1.0f;
+    const int width = label.getWidth() - label.getBorderSize().getLeftAndRight();
+    return NamesakeText::fit(label.getText(), keptLengthOf(label), getLabelFont(label),
+                             (float)width / (squeezes ? squeeze : 1.0f) + 1.0f);
 }
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)

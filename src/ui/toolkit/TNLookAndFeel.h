@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 
 class ResourceArchive;
@@ -55,10 +56,16 @@ public:
     // Lets a combo box draw a chosen item that is too long for it up to this much narrower, on one line at
     // the size of the other boxes' items, before it cuts the item short.
     static void letSqueeze(juce::ComboBox& box, float minimumHorizontalScale);
+    // Tells a combo box how many characters at the end of each item (by id) tell it from its namesakes:
+    // a chosen item too long for the box is shortened before that end, which stays readable.
+    static void keepEndsReadable(juce::ComboBox& box, const std::map<int, int>& keptLengthById);
     juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
     void drawLabel(juce::Graphics&, juce::Label&) override;
+    // A label's text as it is drawn: shortened with "..." where it does not fit, what tells a combo box's
+    // item from its namesakes kept readable.
+    juce::String getShownText(juce::Label&);
     // A label's text is drawn in its face at the label's own height.
     juce::Font getLabelFont(juce::Label&) override;
 

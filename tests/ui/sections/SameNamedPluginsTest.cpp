@@ -1,5 +1,6 @@
 // Plug-ins that share a name (the variants of one plug-in in a suite) read apart in the effect list of
-// both pages, and a choice the program does not find says so there, as the neighbour boxes read.
+// both pages, and a choice the program does not find says so there, as the neighbour boxes read: a name too
+// long for its box is shortened before what tells it from its namesakes, which stays readable.
 
 #include "app/SettingsFile.h"
 #include "hosting/vst2/VSTPluginFormat.h"
@@ -13,6 +14,7 @@
 #include "ui/sections/OutputSectionComponent.h"
 #include "ui/toolkit/TNLabel.h"
 #include "ui/toolkit/TNList.h"
+#include "ui/toolkit/TNLookAndFeel.h"
 
 namespace
 {
@@ -62,6 +64,16 @@ protected:
         controller().setProjectValue("effectpluginfile64", choice.fileOrIdentifier);
         controller().setProjectValue("effectpluginuid64", juce::String(choice.uniqueId));
         fixture->start(true);
+    }
+
+    // The chosen item as the box draws it.
+    static juce::String shownTextOf(TNList& list)
+    {
+        for (auto* child : list.comboBox->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                if (auto* look = dynamic_cast<TNLookAndFeel*>(&label->getLookAndFeel()))
+                    return look->getShownText(*label);
+        return {};
     }
 
     static juce::StringArray itemsOf(TNList& list)
@@ -120,6 +132,9 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), notFound);
+            // Shortened where it must be, it keeps what tells it from its namesakes readable.
+            EXPECT_TRUE(shownTextOf(*list).endsWith(notFound.fromLastOccurrenceOf(" (", true, false)))
+                << shownTextOf(*list);
             EXPECT_EQ(comboReadsLike(*list->comboBox, *neighbour->comboBox), "")
                 << list->getWidth() << " px for " << list->getText();
             const auto items = itemsOf(*list);
@@ -157,6 +172,8 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             list->setSelectedItemIndex(items.indexOf(longest), true);
             ASSERT_NE(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), longest);
+            EXPECT_TRUE(shownTextOf(*list).endsWith(longest.fromFirstOccurrenceOf(", ", true, false)))
+                << shownTextOf(*list);
             EXPECT_EQ(comboReadsLike(*list->comboBox, *neighbour->comboBox), "") << list->getText();
             for (float scale : {1.0f, 2.0f})
                 writeSnapshot(snapshot(*section, scale),

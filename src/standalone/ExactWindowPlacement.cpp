@@ -1,0 +1,86 @@
+// The framework's X11 declarations must be reachable here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "standalone/ExactWindowPlacement.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+using MoveResize = juce::X11Symbols::XMoveResizeWindow;
+
+MoveResize frameworkMoveResize = nullptr;
+
+juce::ComponentPeer* topLevelPeerOf(::Window window)
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer(i))
+            if ((::Window)(juce::pointer_sized_uint)peer->getNativeHandle() == window &&
+                peer->getComponent().getParentComponent() == nullptr)
+                return peer;
+    return nullptr;
+}
+
+// The frame's edges as the window manager tells them now; none where it tells none.
+std::optional<juce::BorderSize<int>> frameEdgesOf(::Display* display, ::Window window)
+{
+    const auto extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (extents == None)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<juce::BorderSize<int>> edges;
+    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                           &remaining, &data) == Success &&
+        data != nullptr && format == 32 && items == 4)
+    {
+        const auto* e = reinterpret_cast<const long*>(data);
+        edges = juce::BorderSize<int>((int)e[2], (int)e[0], (int)e[3], (int)e[1]);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return edges;
+}
+
+void moveResizeExactly(::Display* display, ::Window window, int x, int y, unsigned width, unsigned height)
+{
+    auto* peer = topLevelPeerOf(window);
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0)
+    {
+        frameworkMoveResize(display, window, x, y, width, height);
+        return;
+    }
+    // The window's own place as the framework meant it: it took off its frame's edges as it read them,
+    // at the window's scale, each cut to a whole pixel.
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto present = peer->getFrameSizeIfPresent();
+    const auto read = present ? *present : juce::BorderSize<int>();
+    juce::Point<int> place(x + (int)(scale * read.getLeft()), y + (int)(scale * read.getTop()));
+
+    int nowX = 0, nowY = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &nowX, &nowY, &child))
+    {
+        // Less than a logical unit away: the framework's place for where the window stands (its logical place
+        // is rounded, and may have been taken from a pixel the window passed on its way there).
+        if (std::abs(nowX - place.x) < scale && std::abs(nowY - place.y) < scale)
+            place = {nowX, nowY};
+    }
+    const auto frame = frameEdgesOf(display, window).value_or(read.multipliedBy(scale));
+    frameworkMoveResize(display, window, place.x - frame.getLeft(), place.y - frame.getTop(), width, height);
+}
+} // namespace
+
+void installExactWindowPlacement()
+{
+    auto* symbols = juce::X11Symbols::getInstance();
+    if (symbols == nullptr || symbols->xMoveResizeWindow == &moveResizeExactly)
+        return;
+    frameworkMoveResize = symbols->xMoveResizeWindow;
+    symbols->xMoveResizeWindow = &moveResizeExactly;
+}

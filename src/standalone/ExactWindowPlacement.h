@@ -1,0 +1,16 @@
+#pragma once
+
+// The framework places a top-level window in logical units, and a framed one less its frame's edges as it
+// read them once, in the logical units of the scale the window had then. At a scale above 1 neither holds
+// every pixel: a window the user left on an odd pixel at 2x has no logical place of its own, nor has a frame
+// edge of one pixel; and after a change of scale the frame read before is in the old scale's units. The
+// framework places a window again where it stands, by itself, after every pause in painting, so such a
+// window moved by a pixel or two, or by the frame's change, without the user moving it.
+//
+// Installed once, this places the framework's framed top-level windows in pixels: a request for a place
+// less than a logical unit from where a window stands keeps it on the pixel it stands on, and the frame is
+// taken as the window manager tells it now. Other windows, and requests for another place, go to the window
+// system as asked.
+//
+// Threading: message thread only (the framework places its windows there).
+void installExactWindowPlacement();

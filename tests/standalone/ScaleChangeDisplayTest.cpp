@@ -1,0 +1,142 @@
+// The real program on a virtual display of the test's own, a 2560x1600 screen under Openbox whose desktop
+// serves its scale through XSETTINGS (Gdk/WindowScalingFactor, as GNOME, Xfce and KDE serve it), changed
+// while the program runs, as a user who docks a laptop or changes the scale in the desktop's settings does.
+// The window takes the new scale's size (1920x1380 at 2x, 960x690 back at 1x) with its content whole, and
+// keeps both when the window manager moves it.
+#include "DesktopSettingsDaemon.h"
+#include "ProgramProcess.h"
+
+#include "UniqueTemporaryFolder.h"
+#include "app/SettingsFile.h"
+#include "support/GuiTestSupport.h"
+#include "support/PrivateDisplay.h"
+
+namespace
+{
+juce::String scaleSetting(int scale)
+{
+    return "Gdk/WindowScalingFactor " + juce::String(scale) + "\n";
+}
+
+// How much of the window at a scale shows what it showed at 1x: the share of points of a grid over the
+// 1x picture whose colour is at the same place, scaled, in the other. The content drawn at another scale
+// than the window's, or only in a part of the window, shows little of it.
+double shareShownAlike(const juce::Image& atOne, const juce::Image& atScale, int scale)
+{
+    if (!atOne.isValid() || !atScale.isValid())
+        return 0.0;
+    int alike = 0, all = 0;
+    for (int y = 5; y < atOne.getHeight() - 5; y += 17)
+        for (int x = 5; x < atOne.getWidth() - 5; x += 19)
+        {
+            ++all;
+            const auto a = atOne.getPixelAt(x, y);
+            const auto b = atScale.getPixelAt(x * scale + scale / 2, y * scale + scale / 2);
+            if (std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                    std::abs(a.getBlue() - b.getBlue()) <
+                60)
+                ++alike;
+        }
+    return all > 0 ? (double)alike / all : 0.0;
+}
+
+class ScaleChangeDisplay : public GuiTest
+{
+};
+} // namespace
+
+TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
+{
+    for (const auto* program : {"Xvfb", "xsettingsd", "openbox"})
+        if (jack_test::findOnPath(program) == juce::File())
+            GTEST_SKIP() << program << " is not installed";
+    PrivateDisplay screen(0, "2560x1600x24");
+    ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+    DisplayDriver driver(screen.getName());
+    ASSERT_TRUE(driver.isOpen());
+    WindowManagerAtoms connection(screen.getName().toRawUTF8());
+    auto* display = connection.getDisplay();
+    ASSERT_NE(display, nullptr);
+
+    const auto home = makeUniqueTemporaryFolder("tonverra-rescale-");
+    DesktopSettingsDaemon daemon(screen.getName(), home, scaleSetting(1));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !daemon.isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; }, 30000));
+    ASSERT_TRUE(daemon.isRunning());
+    auto windowManagerEnvironment = ProgramProcess::environmentWithHome(home, false);
+    windowManagerEnvironment["DISPLAY"] = screen.getName().toStdString();
+    ProgramProcess windowManager;
+    ASSERT_TRUE(windowManager.start(jack_test::findOnPath("openbox").getFullPathName(), {"--sm-disable"},
+                                    windowManagerEnvironment));
+    ASSERT_TRUE(pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
+
+    // The user accepted the agreement and left the window at (200, 150).
+    juce::PropertySet settings;
+    settings.setValue("eula-standalone", "1.0.0");
+    settings.setValue("updatecheck", 0);
+    settings.setValue("windowx", 200);
+    settings.setValue("windowy", 150);
+    ASSERT_TRUE(SettingsFile(home.getChildFile(".config/Quorvane/Tonverra.settings")).write(settings));
+    auto environment = ProgramProcess::environmentWithHome(home, false);
+    environment["DISPLAY"] = screen.getName().toStdString();
+    environment["JACK_NO_START_SERVER"] = "1";
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
+    Window window = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            return (window = driver.findFramedWindow("Tonverra", program.getProcessId())) != 0 ||
+                   !program.isRunning();
+        },
+        30000));
+    ASSERT_NE(window, 0u) << program.getStandardError();
+    ASSERT_TRUE(pumpUntil([&] { return driver.screenBounds(window).getWidth() == 960; }, 30000))
+        << driver.screenBounds(window).toString();
+    // The Essentials page's waveform view is light once it has painted.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return driver.photograph(window).getPixelAt(700, 350).getBrightness() > 0.5f; }, 30000));
+    const auto atOne = driver.photograph(window);
+
+    const struct
+    {
+        int scale;
+        juce::Point<int> movedTo;
+    } steps[] = {{2, {300, 180}}, {1, {320, 200}}};
+    for (const auto& [scale, movedTo] : steps)
+    {
+        SCOPED_TRACE("at " + juce::String(scale) + "x");
+        const auto before = DesktopSettingsDaemon::served(display);
+        daemon.serve(scaleSetting(scale));
+        ASSERT_TRUE(pumpUntil([&] { return DesktopSettingsDaemon::served(display) != before; }, 30000));
+        const juce::Point<int> size(960 * scale, 690 * scale);
+        const auto hasSize = [&]
+        {
+            return driver.screenBounds(window).getBottomRight() - driver.screenBounds(window).getPosition() ==
+                   size;
+        };
+        EXPECT_TRUE(pumpUntil(hasSize, 30000))
+            << "as the scale changed: " << driver.screenBounds(window).toString();
+        EXPECT_TRUE(
+            pumpUntil([&] { return shareShownAlike(atOne, driver.photograph(window), scale) > 0.8; }, 30000))
+            << "as the scale changed: " << shareShownAlike(atOne, driver.photograph(window), scale);
+
+        // The window manager moves the window, as a drag of its title bar does.
+        driver.askWindowManagerToMove(window, movedTo);
+        ASSERT_TRUE(pumpUntil([&] { return driver.screenBounds(window).getPosition() == movedTo; }, 30000))
+            << driver.screenBounds(window).toString();
+        pumpFor(1000);
+        EXPECT_TRUE(hasSize()) << "after a move: " << driver.screenBounds(window).toString();
+        EXPECT_TRUE(
+            pumpUntil([&] { return shareShownAlike(atOne, driver.photograph(window), scale) > 0.8; }, 30000))
+            << "after a move: " << shareShownAlike(atOne, driver.photograph(window), scale);
+        writeSnapshot(driver.photograph(window), "-at" + juce::String(scale) + "x");
+    }
+
+    driver.requestClose(window);
+    ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
+    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
+    windowManager.kill();
+    windowManager.waitForEnd(10000);
+    home.deleteRecursively();
+}
