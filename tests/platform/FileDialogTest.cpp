@@ -1,9 +1,10 @@
 #include "platform/FileDialog.h"
 
 #include "support/GuiTestSupport.h"
+#include "support/StandInDialogs.h"
 
 #include <atomic>
-#include <cstdlib>
+#include <optional>
 #include <pthread.h>
 
 namespace
@@ -19,44 +20,29 @@ juce::MemoryBlock bytes(const std::string& text)
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
 std::atomic<int> forks{0};
 
-// A stand-in dialog first on PATH, for as long as this lives, with the script's body as the test gives it.
-class StandInDialog
+// A chooser opened for an owner of the test's own; the answer, once it has come.
+struct Request
 {
-public:
-    StandInDialog()
+    bool open(juce::Component& owner, const juce::File& start = {})
     {
-        folder.createDirectory();
-        setenv("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-        unsetenv("KDE_FULL_SESSION");
+        return FileDialog::open(owner, FileDialog::Choose::file, "T", start, "*.so",
+                                [this](const juce::File& chosen) { answer = chosen; });
     }
-    ~StandInDialog()
-    {
-        setenv("PATH", previousPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    // The script first waits (a bounded while, forking nothing) for the file "go" beside it.
-    void behave(const juce::String& name, const juce::String& body) const
-    {
-        const auto script = folder.getChildFile(name);
-        script.replaceWithText("#!/bin/sh\ni=0\nwhile [ ! -e \"${0%/*}/go\" ] && [ $i -lt 5000000 ]; do "
-                               "i=$((i+1)); done\n" +
-                                   body + "\n",
-                               false, false, "\n");
-        script.setExecutePermission(true);
-    }
-
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getNonexistentChildFile(
-                "tonverra-dialog-" + juce::String::toHexString(juce::Random().nextInt64()), "", false);
-
-private:
-    const juce::String previousPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    std::optional<juce::File> answer;
 };
 
 class FileDialogTest : public GuiTest
 {
+protected:
+    void TearDown() override
+    {
+        // A test that failed with its dialog open ends it here: its owner is gone.
+        owner.reset();
+        EXPECT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
+
+    StandInDialogs dialogs;
+    std::unique_ptr<juce::Component> owner = std::make_unique<juce::Component>();
 };
 } // namespace
 
@@ -131,43 +117,84 @@ TEST_F(FileDialogTest, TakesOnlyAnAbsolutePathOnTheFirstLine)
         EXPECT_EQ(FileDialog::answerIn(bytes(printed)), file) << printed;
 }
 
-// The dialog on PATH is started without forking this process, and the message loop runs while it is open:
-// its choice is taken, also past its toolkit's warnings, and a cancel or its death takes nothing.
+// The dialog on PATH is started without forking this process and without waiting for it: open returns while
+// it is open, and its choice comes later, also past its toolkit's warnings; a cancel or its death takes
+// nothing. kdialog stands in where zenity is missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
+    // The framework forks a child about the desktop's theme as it makes its desktop, which the program has long
+    // made before any chooser: made before the count starts.
+    juce::Desktop::getInstance();
     pthread_atfork([] { ++forks; }, nullptr, nullptr);
-    const StandInDialog dialog;
-    const auto chosen = dialog.folder.getChildFile("odd 'name' [x] $HOME.so");
-    // The stand-ins print the path written here.
-    dialog.folder.getChildFile("answer").replaceWithText(chosen.getFullPathName() + "\n", false, false, "\n");
+    const auto chosen = dialogs.folder.getChildFile("odd 'name' [x] $HOME.so");
     const juce::String printChosen = "read -r answer < \"${0%/*}/answer\"; printf '%s\\n' \"$answer\"";
     struct Case
     {
         const juce::String& name;
-        juce::String body;
+        juce::String script; // empty: the stand-in program, which waits to be released
+        bool answers;
         juce::File result;
     };
     const Case cases[] = {
-        {zenity, printChosen, chosen},
-        {zenity, "exit 1", {}},
-        {zenity, "printf '/a/b.so\\n'; kill -9 $$", {}},
-        {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, chosen},
+        {zenity, {}, true, chosen},
+        {zenity, {}, false, {}},
+        {zenity, "printf '/a/b.so\\n'; kill -9 $$", true, {}},
+        {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, true, chosen},
+        {kdialog, {}, true, chosen},
     };
     for (const auto& c : cases)
     {
-        dialog.behave(c.name, c.body);
-        const auto go = dialog.folder.getChildFile("go");
-        go.deleteFile();
-        juce::MessageManager::callAsync([go] { go.create(); });
-        EXPECT_EQ(FileDialog::choose(FileDialog::Choose::file, "T", dialog.folder, "*.so").getFullPathName(),
-                  c.result.getFullPathName())
-            << c.body;
-        EXPECT_TRUE(go.existsAsFile()) << c.body;
+        SCOPED_TRACE(c.name + " " + c.script);
+        dialogs.reset();
+        dialogs.remove(zenity);
+        if (c.script.isEmpty())
+            dialogs.install(c.name);
+        else
+            dialogs.installScript(c.name, c.script);
+        if (c.answers)
+            dialogs.answerWith(chosen.getFullPathName() + "\n");
+        else
+            dialogs.folder.getChildFile("answer").deleteFile();
+
+        Request request;
+        ASSERT_TRUE(request.open(*owner, dialogs.folder));
+        EXPECT_TRUE(FileDialog::isOpen());
+        if (c.script.isEmpty())
+        {
+            ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+            EXPECT_EQ(dialogs.arguments()[0], c.name == zenity ? "--file-selection" : "--title=T");
+            pumpFor(100);
+            EXPECT_FALSE(request.answer.has_value()) << "nothing before the user answers";
+            EXPECT_TRUE(FileDialog::isOpen());
+            dialogs.release();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+        EXPECT_EQ(request.answer->getFullPathName(), c.result.getFullPathName());
+        EXPECT_FALSE(FileDialog::isOpen());
     }
-    // With zenity missing, kdialog.
-    dialog.folder.getChildFile(zenity).deleteFile();
-    dialog.behave(kdialog, printChosen);
-    EXPECT_EQ(FileDialog::choose(FileDialog::Choose::file, "T", dialog.folder, "*.so").getFullPathName(),
-              chosen.getFullPathName());
     EXPECT_EQ(forks.load(), 0);
+}
+
+// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog is
+// ended; the next owner's dialog opens as usual.
+TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
+{
+    dialogs.install(zenity);
+    dialogs.answerWith("/a/b.so\n");
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    owner.reset();
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000));
+    pumpFor(100);
+    EXPECT_FALSE(request.answer.has_value());
+
+    dialogs.reset();
+    owner = std::make_unique<juce::Component>();
+    ASSERT_TRUE(request.open(*owner));
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
 }
