@@ -1,5 +1,6 @@
 #include "platform/FileDialog.h"
 
+#include "platform/DesktopDialogWindow.h"
 #include "platform/ProbeChildProcess.h"
 
 #include <cstring>
@@ -25,16 +26,6 @@ juce::File findOnPath(const juce::String& name)
                 return candidate;
         }
     return {};
-}
-
-// The active window, else the first one showing (a desktop without a window manager may name none active).
-juce::uint64 topWindow()
-{
-    auto* top = juce::TopLevelWindow::getActiveTopLevelWindow();
-    for (int i = 0; top == nullptr && i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow(i); window->isShowing())
-            top = window;
-    return top != nullptr ? (juce::uint64)(juce::pointer_sized_uint)top->getWindowHandle() : 0;
 }
 
 // Where the dialog opens: the start itself, else the folder it lies in, else the home folder.
@@ -91,7 +82,10 @@ public:
                                juce::String(window)); // kdialog and zenity's other dialogs take it
         // One that cannot start has ended at the first look, with no answer.
         if (dialog.start(program.getFullPathName(), arguments))
+        {
+            dialogWindow = std::make_unique<DesktopDialogWindow>(window, dialog.getProcessId());
             blocker.enterModalState(false);
+        }
         startTimer(lookIntervalMs);
     }
 
@@ -115,7 +109,12 @@ public:
 
     void raise()
     {
-        if (box != nullptr)
+        if (dialogWindow != nullptr)
+        {
+            dialogWindow->look();
+            dialogWindow->raise();
+        }
+        else if (box != nullptr)
             juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     }
 
@@ -135,6 +134,8 @@ private:
             return;
         }
         readWaiting(bytesPerLook);
+        if (dialogWindow != nullptr)
+            dialogWindow->look();
         if (dialog.hasEnded())
         {
             // All it wrote is in the pipe now, at most the pipe's size.
@@ -166,6 +167,7 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     FileDialog::Answer answer;
     ProbeChildProcess dialog;
+    std::unique_ptr<DesktopDialogWindow> dialogWindow;
     juce::MemoryBlock printed;
     InputBlocker blocker{[this]
                          {
@@ -251,7 +253,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
         kdialog != juce::File() && (kdeSession || zenity == juce::File()) ? kdialog : zenity;
     if (program != juce::File())
     {
-        const auto window = topWindow();
+        const auto window = DesktopDialogWindow::ownerWindowOf(owner);
         dialog->startDesktopDialog(
             program, argumentsFor(program.getFileName(), what, title, start, filters, window), window);
     }

@@ -11,7 +11,9 @@
 // on its first line is taken, as a file name.
 //
 // Nothing waits for the user: open starts the dialog and returns, the message thread watches it, and its
-// answer comes later. Meanwhile the program's windows take no input. One dialog is open at a time.
+// answer comes later. Meanwhile the program's windows take no input, and a click there brings the dialog to
+// the front; the dialog stays above the window of its owner (the program's, or the host's that holds a
+// plug-in's editor). One dialog is open at a time.
 //
 // Threading: message thread only.
 class FileDialog
@@ -26,7 +28,8 @@ public:
     /** The chosen file or folder; none when the user cancelled or the dialog ended otherwise. */
     using Answer = std::function<void(const juce::File&)>;
 
-    /** Starts the dialog for owner and returns at once; false when one is open already. The answer comes once, on the message thread, and only while owner exists: when
+    /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
+        the front instead. The answer comes once, on the message thread, and only while owner exists: when
         owner goes first, the dialog is ended. filters as the framework takes them ("*.so;*.dll"). */
     static bool open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
                      const juce::String& filters, Answer answer);

@@ -2,10 +2,14 @@
 
 #include "support/GuiTestSupport.h"
 #include "support/StandInDialogs.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <atomic>
 #include <optional>
 #include <pthread.h>
+
+// After the test framework, whose own names the X headers' macros would replace.
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -33,6 +37,14 @@ struct Request
 
 class FileDialogTest : public GuiTest
 {
+public:
+    static void SetUpTestSuite()
+    {
+        // Before the framework opens the display: a bare one lacks the window manager's atoms it looks up.
+        static const WindowManagerAtoms atoms;
+        GuiTest::SetUpTestSuite();
+    }
+
 protected:
     void TearDown() override
     {
@@ -197,4 +209,111 @@ TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
     EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
+}
+
+namespace
+{
+// The program's window with a button, on the test's display, and the test's own connection to look at the
+// windows' stacking and hints as a window manager would.
+class FileDialogDisplay : public FileDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(atoms.isOpen());
+        x = atoms.getDisplay();
+        owner->setSize(400, 300);
+        owner->addAndMakeVisible(button);
+        button.setBounds(50, 50, 100, 40);
+        button.onClick = [this]
+        {
+            ++clicks;
+        };
+        owner->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        owner->setVisible(true);
+        ASSERT_TRUE(pumpUntil([this] { return owner->isShowing(); }, 5000));
+        ownerWindow = (Window)(juce::pointer_sized_uint)owner->getWindowHandle();
+    }
+
+    Window topWindow()
+    {
+        XSync(x, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window top = 0;
+        XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(x, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                top = children[i];
+        }
+        if (children != nullptr)
+            XFree(children);
+        return top;
+    }
+
+    Window transientFor(Window window)
+    {
+        XSync(x, False);
+        Window above = 0;
+        return XGetTransientForHint(x, window, &above) != 0 ? above : 0;
+    }
+
+    // A click on the button as the window system hands it to the program.
+    void clickButton()
+    {
+        auto* peer = owner->getPeer();
+        const juce::Point<float> at(100.0f, 70.0f);
+        const auto now = juce::Time::currentTimeMillis();
+        for (const bool down : {true, false})
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                   down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, now + (down ? 0 : 50));
+        pumpFor(50);
+    }
+
+    WindowManagerAtoms atoms;
+    Display* x = nullptr;
+    juce::TextButton button{"Button"};
+    int clicks = 0;
+    Window ownerWindow = 0;
+};
+} // namespace
+
+// zenity's file chooser takes neither WINDOWID nor --attach: its window is made transient for the program's
+// here. While it is open the program takes no input: a click on the program's window, or a second chooser
+// asked for, brings the open one to the front.
+TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhile)
+{
+    dialogs.install(zenity);
+    dialogs.showWindow();
+    dialogs.answerWith("/a/b.so\n");
+    Request request, second;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    const auto dialogWindow = (Window)dialogs.windowId();
+    EXPECT_TRUE(pumpUntil([&] { return transientFor(dialogWindow) == ownerWindow; }, 10000))
+        << "transient for " << transientFor(dialogWindow) << ", the program's window is " << ownerWindow;
+
+    XRaiseWindow(x, ownerWindow);
+    ASSERT_EQ(topWindow(), ownerWindow);
+    EXPECT_FALSE(second.open(*owner)) << "one chooser at a time";
+    EXPECT_TRUE(pumpUntil([&] { return topWindow() == dialogWindow; }, 10000)) << "the open one comes up";
+
+    XRaiseWindow(x, ownerWindow);
+    ASSERT_EQ(topWindow(), ownerWindow);
+    clickButton();
+    EXPECT_EQ(clicks, 0) << "the window takes no input";
+    EXPECT_TRUE(pumpUntil([&] { return topWindow() == dialogWindow; }, 10000)) << "a click brings it up";
+
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
+    EXPECT_FALSE(second.answer.has_value());
+    clickButton();
+    EXPECT_EQ(clicks, 1) << "the window takes input again";
 }
