@@ -154,7 +154,7 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     press(browser->getButton("Add File"));
     shown = dialogs();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(textOf(*shown[0]), "Please Tonverra 1.0.0 Standalone to use plugin scanning");
+    EXPECT_EQ(textOf(*shown[0]), "Please locate Tonverra 1.0.0 Standalone to add a plugin");
     press(shown[0]->getButton(1)); // "Cancel" changes nothing
     EXPECT_EQ(stored(), "/bin/echo");
     EXPECT_TRUE(dialogs().empty());

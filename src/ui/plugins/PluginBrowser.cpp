@@ -530,5 +530,5 @@ void PluginBrowser::addFileThroughStandalone()
     }
     showOkCancelDialog(
         this, locateForAddDialogId, "Find " + getProductName() + " Standalone",
-        "Please " + getProductName() + " " + getVersionText() + " Standalone to use plugin scanning", this);
+        "Please locate " + getProductName() + " " + getVersionText() + " Standalone to add a plugin", this);
 }
