@@ -71,8 +71,8 @@ std::vector<::Window> clientWindows(::Display* display)
 }
 } // namespace
 
-DesktopDialogWindow::DesktopDialogWindow(juce::uint64 ownerWindow, pid_t processGroup)
-    : owner(ownerWindow), group(processGroup)
+DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t processGroup)
+    : owner(&ownerComponent), group(processGroup)
 {
 }
 
@@ -91,6 +91,7 @@ void DesktopDialogWindow::look()
     auto* display = frameworkDisplay();
     if (isFound() || display == nullptr || group <= 0)
         return;
+    const auto ownerWindow = owner != nullptr ? ownerWindowOf(*owner) : 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     for (const auto window : clientWindows(display))
     {
@@ -99,8 +100,8 @@ void DesktopDialogWindow::look()
             continue;
         windows.push_back(window);
         ::Window above = 0;
-        if (owner != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
-            XSetTransientForHint(display, window, (::Window)owner);
+        if (ownerWindow != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
+            XSetTransientForHint(display, window, (::Window)ownerWindow);
     }
     XFlush(display);
 }

@@ -14,10 +14,11 @@
 class DesktopDialogWindow
 {
 public:
-    /** owner: the window the dialog belongs to (0: none); group: the process group the child leads. */
-    DesktopDialogWindow(juce::uint64 owner, pid_t group);
+    /** owner: what the dialog belongs to; group: the process group the child leads. */
+    DesktopDialogWindow(juce::Component& owner, pid_t group);
 
-    /** Looks for the dialog's windows until it has found them, and ties each to the owner. */
+    /** Looks for the dialog's windows until it has found them, and ties each to the owner's window as it is
+        then (a window manager may have framed it since the dialog started). */
     void look();
     /** Brings the dialog's windows to the front; nothing before they are found. */
     void raise();
@@ -28,7 +29,7 @@ public:
     static juce::uint64 ownerWindowOf(juce::Component& component);
 
 private:
-    const juce::uint64 owner;
+    const juce::Component::SafePointer<juce::Component> owner;
     const pid_t group;
     std::vector<juce::uint64> windows;
 };

@@ -83,7 +83,7 @@ public:
         // One that cannot start has ended at the first look, with no answer.
         if (dialog.start(program.getFullPathName(), arguments))
         {
-            dialogWindow = std::make_unique<DesktopDialogWindow>(window, dialog.getProcessId());
+            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
             blocker.enterModalState(false);
         }
         startTimer(lookIntervalMs);
