@@ -1,5 +1,6 @@
 #include "platform/FileDialog.h"
 
+#include "platform/DesktopDialogWindow.h"
 #include "platform/ProbeChildProcess.h"
 
 #include <cstring>
@@ -9,6 +10,9 @@ namespace
 {
 // More than any path the dialog can print.
 constexpr size_t answerLimit = 64 * 1024;
+// A look at the dialog each 20 ms takes at most 4 KiB of what it prints: a dialog that prints without end
+// holds the message thread no longer than that.
+constexpr int lookIntervalMs = 20, bytesPerLook = 4096;
 
 // Looked up here: the framework asks a "which" child, copying the process for it.
 juce::File findOnPath(const juce::String& name)
@@ -24,16 +28,6 @@ juce::File findOnPath(const juce::String& name)
     return {};
 }
 
-// The active window, else the first one showing (a desktop without a window manager may name none active).
-juce::uint64 topWindow()
-{
-    auto* top = juce::TopLevelWindow::getActiveTopLevelWindow();
-    for (int i = 0; top == nullptr && i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow(i); window->isShowing())
-            top = window;
-    return top != nullptr ? (juce::uint64)(juce::pointer_sized_uint)top->getWindowHandle() : 0;
-}
-
 // Where the dialog opens: the start itself, else the folder it lies in, else the home folder.
 juce::File openingPlace(const juce::File& start)
 {
@@ -44,34 +38,145 @@ juce::File openingPlace(const juce::File& start)
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
-// Runs the dialog with the message loop going, as the framework's modal loops do.
-juce::File runDialog(const juce::File& program, const juce::StringArray& arguments, juce::uint64 window)
+// Takes the input of every window of the program while the desktop's dialog is open: a click or a key there
+// brings the dialog to the front instead.
+class InputBlocker : public juce::Component
 {
-    ProbeChildProcess dialog;
-    dialog.discardStandardError(); // its toolkit's warnings are no answer
-    if (window != 0)
-        dialog.setVariable("WINDOWID", juce::String(window)); // zenity stays above the window so
-    if (!dialog.start(program.getFullPathName(), arguments))
-        return {};
-    juce::MemoryBlock printed;
-    for (;;)
+public:
+    explicit InputBlocker(std::function<void()> onAttempt) : attempt(std::move(onAttempt)) {}
+    void inputAttemptWhenModal() override { attempt(); }
+
+private:
+    std::function<void()> attempt;
+};
+
+// The one open dialog, watched from the message thread: the desktop's dialog, its pipe and its end, or the
+// framework's own box. It deletes itself once it has answered or its owner has gone.
+class OpenDialog : public juce::DeletedAtShutdown, private juce::Timer
+{
+public:
+    static inline OpenDialog* current = nullptr;
+
+    OpenDialog(juce::Component& ownerComponent, FileDialog::Answer whenAnswered)
+        : owner(&ownerComponent), answer(std::move(whenAnswered))
+    {
+        current = this;
+    }
+
+    ~OpenDialog() override
+    {
+        stopTimer();
+        current = nullptr;
+        // At the program's end the manager of modal windows may have gone first.
+        if (juce::ModalComponentManager::getInstanceWithoutCreating() != nullptr)
+            blocker.exitModalState(0);
+        // The dialog that still runs ends with the process record.
+    }
+
+    void startDesktopDialog(const juce::File& program, const juce::StringArray& arguments,
+                            juce::uint64 window)
+    {
+        dialog.discardStandardError(); // its toolkit's warnings are no answer
+        if (window != 0)
+            dialog.setVariable("WINDOWID",
+                               juce::String(window)); // kdialog and zenity's other dialogs take it
+        // One that cannot start has ended at the first look, with no answer.
+        if (dialog.start(program.getFullPathName(), arguments))
+        {
+            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
+            blocker.enterModalState(false);
+        }
+        startTimer(lookIntervalMs);
+    }
+
+    void startOwnBox(FileDialog::Choose what, const juce::String& title, const juce::File& start,
+                     const juce::String& filters)
+    {
+        box = std::make_unique<juce::FileChooser>(title, start, filters, false);
+        const int flags =
+            juce::FileBrowserComponent::openMode |
+            (what == FileDialog::Choose::folder ? juce::FileBrowserComponent::canSelectDirectories
+                                                : juce::FileBrowserComponent::canSelectFiles);
+        // The box's own modal state keeps the windows from input; its answer is taken at the next look.
+        box->launchAsync(flags,
+                         [this](const juce::FileChooser& chooser)
+                         {
+                             boxAnswer = chooser.getResult();
+                             boxAnswered = true;
+                         });
+        startTimer(lookIntervalMs);
+    }
+
+    void raise()
+    {
+        if (dialogWindow != nullptr)
+        {
+            dialogWindow->look();
+            dialogWindow->raise();
+        }
+        else if (box != nullptr)
+            juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+    }
+
+private:
+    void timerCallback() override
+    {
+        // Its answer would go to nobody.
+        if (owner == nullptr)
+        {
+            delete this;
+            return;
+        }
+        if (box != nullptr)
+        {
+            if (boxAnswered)
+                finish(boxAnswer);
+            return;
+        }
+        readWaiting(bytesPerLook);
+        if (dialogWindow != nullptr)
+            dialogWindow->look();
+        if (dialog.hasEnded())
+        {
+            // All it wrote is in the pipe now, at most the pipe's size.
+            readWaiting(-1);
+            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed) : juce::File());
+        }
+    }
+
+    // What is in the pipe now, without waiting; at most limit bytes unless limit is negative.
+    void readWaiting(int limit)
     {
         char byte = 0;
-        const auto read = dialog.readByte(byte, 0);
-        if (read == ProbeChildProcess::Read::byte)
-        {
+        for (int count = 0;
+             (limit < 0 || count < limit) && dialog.readByte(byte, 0) == ProbeChildProcess::Read::byte;
+             ++count)
             if (printed.getSize() < answerLimit)
                 printed.append(&byte, 1);
-            continue;
-        }
-        if (read == ProbeChildProcess::Read::closed && dialog.hasEnded())
-            break;
-        // False once the program is quitting: the dialog goes, with no answer.
-        if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(20))
-            return {};
     }
-    return dialog.endedWithSuccess() ? FileDialog::answerIn(printed) : juce::File();
-}
+
+    void finish(juce::File chosen) // a copy: it outlives this
+    {
+        auto deliver = std::move(answer);
+        const juce::Component::SafePointer<juce::Component> stillThere = owner;
+        delete this; // the answer may open the next dialog
+        if (stillThere != nullptr && deliver)
+            deliver(chosen);
+    }
+
+    juce::Component::SafePointer<juce::Component> owner;
+    FileDialog::Answer answer;
+    ProbeChildProcess dialog;
+    std::unique_ptr<DesktopDialogWindow> dialogWindow;
+    juce::MemoryBlock printed;
+    InputBlocker blocker{[this]
+                         {
+                             raise();
+                         }};
+    std::unique_ptr<juce::FileChooser> box;
+    juce::File boxAnswer;
+    bool boxAnswered = false;
+};
 } // namespace
 
 juce::StringArray FileDialog::argumentsFor(const juce::String& dialog, Choose what, const juce::String& title,
@@ -124,14 +229,21 @@ juce::File FileDialog::answerIn(const juce::MemoryBlock& printed)
     return juce::File::isAbsolutePath(path) && path.startsWithChar('/') ? juce::File(path) : juce::File();
 }
 
-juce::File FileDialog::choose(Choose what, const juce::String& title, const juce::File& start,
-                              const juce::String& filters)
+bool FileDialog::isOpen()
 {
-    // Its loop would run a second dialog's loop inside.
-    static bool open = false;
-    if (open)
-        return {};
-    const juce::ScopedValueSetter<bool> opened(open, true);
+    return OpenDialog::current != nullptr;
+}
+
+bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
+                      const juce::String& filters, Answer answer)
+{
+    if (OpenDialog::current != nullptr)
+    {
+        // A user who lost the open one finds it again.
+        OpenDialog::current->raise();
+        return false;
+    }
+    auto* dialog = new OpenDialog(owner, std::move(answer)); // deletes itself
 
     const auto zenity = findOnPath("zenity");
     const auto kdialog = findOnPath("kdialog");
@@ -141,13 +253,11 @@ juce::File FileDialog::choose(Choose what, const juce::String& title, const juce
         kdialog != juce::File() && (kdeSession || zenity == juce::File()) ? kdialog : zenity;
     if (program != juce::File())
     {
-        const auto window = topWindow();
-        return runDialog(program, argumentsFor(program.getFileName(), what, title, start, filters, window),
-                         window);
+        const auto window = DesktopDialogWindow::ownerWindowOf(owner);
+        dialog->startDesktopDialog(
+            program, argumentsFor(program.getFileName(), what, title, start, filters, window), window);
     }
-
-    juce::FileChooser box(title, start, filters, false);
-    if (what == Choose::folder ? box.browseForDirectory() : box.browseForFileToOpen())
-        return box.getResult();
-    return {};
+    else
+        dialog->startOwnBox(what, title, start, filters);
+    return true;
 }

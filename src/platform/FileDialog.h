@@ -2,11 +2,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // The desktop's own dialog for choosing a file or a folder: zenity, or kdialog in a KDE session or where
 // zenity is missing, started without copying this process (the framework's chooser forks it, and each page
 // the audio thread writes after a fork faults) and with the arguments the framework gives them. Where
 // neither is installed, the framework's own dialog box. The answer is outside input: only an absolute path
 // on its first line is taken, as a file name.
+//
+// Nothing waits for the user: open starts the dialog and returns, the message thread watches it, and its
+// answer comes later. Meanwhile the program's windows take no input, and a click there brings the dialog to
+// the front; the dialog stays above the window of its owner (the program's, or the host's that holds a
+// plug-in's editor). One dialog is open at a time.
 //
 // Threading: message thread only.
 class FileDialog
@@ -18,11 +25,17 @@ public:
         folder
     };
 
-    /** Waits for the user's choice with the message loop running, so the windows keep painting; the chosen
-        file or folder, or none when the user cancelled, the dialog ended otherwise or one is open already.
-        filters as the framework takes them ("*.so;*.dll"). */
-    static juce::File choose(Choose what, const juce::String& title, const juce::File& start,
-                             const juce::String& filters = {});
+    /** The chosen file or folder; none when the user cancelled or the dialog ended otherwise. */
+    using Answer = std::function<void(const juce::File&)>;
+
+    /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
+        the front instead. The answer comes once, on the message thread, and only while owner exists: when
+        owner goes first, the dialog is ended. filters as the framework takes them ("*.so;*.dll"). */
+    static bool open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
+                     const juce::String& filters, Answer answer);
+
+    /** Whether a dialog is open. */
+    static bool isOpen();
 
     /** The program's arguments for the dialog of that name ("zenity" or "kdialog"), as the framework
         gives them; window is the X window to stay above, 0 for none. */

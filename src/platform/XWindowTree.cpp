@@ -2,6 +2,23 @@
 
 #include <X11/Xlib.h>
 
+namespace
+{
+bool hasWindowManagerState(::Display* display, ::Window window, ::Atom wmState)
+{
+    ::Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type,
+                                        &format, &items, &after, &data) == Success &&
+                     type != None;
+    if (data != nullptr)
+        XFree(data);
+    return has;
+}
+} // namespace
+
 namespace XWindowTree
 {
 unsigned long topLevel(::Display* display, unsigned long window,
@@ -21,5 +38,13 @@ unsigned long topLevel(::Display* display, unsigned long window,
             return window;
         window = parent;
     }
+}
+
+unsigned long clientWindow(::Display* display, unsigned long window)
+{
+    const ::Atom wmState = XInternAtom(display, "WM_STATE", True);
+    return topLevel(display, window,
+                    [&](unsigned long w)
+                    { return wmState != None && hasWindowManagerState(display, w, wmState); });
 }
 } // namespace XWindowTree

@@ -16,4 +16,9 @@ namespace XWindowTree
     them is gone. */
 unsigned long topLevel(_XDisplay* display, unsigned long window,
                        const std::function<bool(unsigned long)>& stopAt = {});
+
+/** The window manager's client that holds window: the first of it and its ancestors with a WM_STATE, as a
+    window manager sets on the windows it manages; where none has one (no window manager runs), the topmost
+    below the root. 0 once one of them is gone. */
+unsigned long clientWindow(_XDisplay* display, unsigned long window);
 } // namespace XWindowTree

@@ -6,6 +6,7 @@
 
 #include "ValidationTestSupport.h"
 #include "app/ControllerTestSupport.h"
+#include "support/StandInDialogs.h"
 #include "ui/dialogs/AlertComponent.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/toolkit/TNHeaderComponent.h"
@@ -34,20 +35,21 @@ protected:
         browser = std::make_unique<PluginBrowser>(&archive, *fixture->controller);
         browser->setBounds(content->getLocalBounds());
         content->addAndMakeVisible(browser.get());
-        browser->chooseStandalone = [this](const juce::String& title)
+        browser->chooseStandalone = [this](const juce::String& title, FileDialog::Answer answer)
         {
             chooserTitles.add(title);
-            return nextChoice;
+            answer(nextChoice);
         };
-        browser->choosePluginFile = []
+        // The add dialog's own chooser: cancelled.
+        browser->choosePluginFile = [](FileDialog::Answer answer)
         {
-            return juce::File();
-        }; // the add dialog's own chooser: cancelled
+            answer({});
+        };
     }
 
     void TearDown() override
     {
-        if (auto* scan = browser->getScanDialog())
+        if (auto* scan = browser != nullptr ? browser->getScanDialog() : nullptr)
             pumpUntil([scan] { return scan->getAlertWindow() == nullptr; }, 60000);
         browser.reset();
         content.reset();
@@ -152,10 +154,44 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     press(browser->getButton("Add File"));
     shown = dialogs();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(textOf(*shown[0]), "Please Tonverra 1.0.0 Standalone to use plugin scanning");
+    EXPECT_EQ(textOf(*shown[0]), "Please locate Tonverra 1.0.0 Standalone to add a plugin");
     press(shown[0]->getButton(1)); // "Cancel" changes nothing
     EXPECT_EQ(stored(), "/bin/echo");
     EXPECT_TRUE(dialogs().empty());
     EXPECT_TRUE(chooserTitles.isEmpty());
+}
+
+// The overlay's "Ok" opens the desktop's chooser and returns: the overlay is gone before the chooser
+// answers, so no second "Ok" or Return can reach it, and a page that goes meanwhile hears nothing.
+TEST_F(PluginBrowserHandOverDisplay, TheOverlaysOkOpensTheChooserAndClosesAtOnce)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity");
+    choosers.answerWith(probeProgram() + "\n");
+    browser->chooseStandalone = nullptr; // the desktop's chooser
+
+    press(browser->getButton("Scan"));
+    ASSERT_EQ(dialogs().size(), 1u);
+    press(dialogs()[0]->getButton(0));
+    EXPECT_TRUE(dialogs().empty()) << "the overlay closed with the chooser open";
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
+    EXPECT_EQ(choosers.arguments()[1], "--title=Find Tonverra Standalone");
+    EXPECT_TRUE(FileDialog::isOpen());
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([this] { return browser->getScanDialog() != nullptr; }, 30000));
+    EXPECT_EQ(stored(), probeProgram());
+    pumpUntil([this] { return browser->getScanDialog()->getAlertWindow() == nullptr; }, 60000);
+
+    fixture->controller->getGlobalSettings().removeValue(PluginBrowser::standalonePathKey());
+    choosers.reset();
+    press(browser->getButton("Add File"));
+    ASSERT_EQ(dialogs().size(), 1u);
+    press(dialogs()[0]->getButton(0));
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
+    browser.reset();
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    pumpFor(100);
+    EXPECT_EQ(stored(), "") << "nobody took the answer";
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "ValidationTestSupport.h"
 #include "app/ControllerTestSupport.h"
 #include "engine/TactusPlayer.h"
+#include "support/StandInDialogs.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/toolkit/TNHeaderComponent.h"
@@ -362,9 +363,9 @@ TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStart
 
     click(page.getButton("Manage Folders"));
     editor = page.getFolderManager();
-    editor->chooseFolder = [&]
+    editor->chooseFolder = [&](FileDialog::Answer answer)
     {
-        return extra.folder;
+        answer(extra.folder);
     };
     click(editor->getAddButton());
     click(editor->getAddButton());
@@ -386,6 +387,51 @@ TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStart
     EXPECT_FALSE(editor->getRemoveButton()->isEnabled());
     click(editor->getSaveButton());
     EXPECT_EQ(settings().getValue("pluginFolders64"), "");
+}
+
+// The desktop's chooser is watched from the message thread, and the page or the folder editor that opened it
+// may go before it answers (the user leaves the page, the host closes the editor): its answer then reaches
+// nobody, and the program goes on.
+TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity");
+    choosers.answerWith(extra.folder.getFullPathName() + "\n");
+    auto& page = openBrowser();
+
+    click(page.getButton("Manage Folders"));
+    auto* editor = page.getFolderManager();
+    ASSERT_NE(editor, nullptr);
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
+    EXPECT_TRUE(FileDialog::isOpen()) << "the click has returned with the chooser open";
+    // What the editor's Cancel does; a click on it waits for the chooser, and a host may close the editor.
+    editor->buttonClicked(editor->getCancelButton());
+    EXPECT_EQ(page.getFolderManager(), nullptr);
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    pumpFor(100);
+    EXPECT_TRUE(page.getScanFolders().isEmpty());
+
+    choosers.reset();
+    choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
+    EXPECT_TRUE(FileDialog::isOpen());
+    closeBrowser();
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    pumpFor(100);
+
+    // The next page's chooser answers it.
+    auto& next = openBrowser();
+    choosers.reset();
+    click(next.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([&] { return next.getAddDialog() != nullptr; }, 20000));
+    ASSERT_TRUE(waitForDialog(next.getAddDialog()));
+    EXPECT_EQ(namesOf(next.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
 }
 
 // The scan of the default folder (VST_PATH) and an extra folder, with good, failing, crashing and hanging
@@ -566,18 +612,18 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
 {
     auto& page = openBrowser();
     bool asked = false;
-    page.choosePluginFile = [&]
+    page.choosePluginFile = [&](FileDialog::Answer answer)
     {
         asked = true;
-        return juce::File();
+        answer({});
     };
     click(page.getButton("Add File"));
     EXPECT_TRUE(asked);
     EXPECT_EQ(page.getAddDialog(), nullptr) << "the chooser was cancelled: nothing happens";
 
-    page.choosePluginFile = []
+    page.choosePluginFile = [](FileDialog::Answer answer)
     {
-        return juce::File(fixturePlugin("fx_effect"));
+        answer(juce::File(fixturePlugin("fx_effect")));
     };
     click(page.getButton("Add File"));
     auto* add = page.getAddDialog();
@@ -593,9 +639,9 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
     EXPECT_TRUE(dialogsOn(*content).empty()) << "no message for a good plug-in";
     EXPECT_EQ(namesInSetting(settings(), "selectedplugins64"), juce::StringArray({"TN Test Effect"}));
 
-    page.choosePluginFile = []
+    page.choosePluginFile = [](FileDialog::Answer answer)
     {
-        return juce::File(fixturePlugin("fx_crash"));
+        answer(juce::File(fixturePlugin("fx_crash")));
     };
     click(page.getButton("Add File"));
     ASSERT_TRUE(waitForDialog(page.getAddDialog()));
@@ -609,9 +655,9 @@ TEST_F(PluginBrowserDisplay, AddingASingleFile)
 TEST_F(PluginBrowserDisplay, AFileThatFailsToLoadIsNamedWithTheReason)
 {
     auto& page = openBrowser();
-    page.choosePluginFile = []
+    page.choosePluginFile = [](FileDialog::Answer answer)
     {
-        return juce::File(fixturePlugin("fx_needslib"));
+        answer(juce::File(fixturePlugin("fx_needslib")));
     };
     click(page.getButton("Add File"));
     ASSERT_TRUE(waitForDialog(page.getAddDialog()));

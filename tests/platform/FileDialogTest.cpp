@@ -1,10 +1,15 @@
 #include "platform/FileDialog.h"
 
 #include "support/GuiTestSupport.h"
+#include "support/StandInDialogs.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <atomic>
-#include <cstdlib>
+#include <optional>
 #include <pthread.h>
+
+// After the test framework, whose own names the X headers' macros would replace.
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -19,44 +24,37 @@ juce::MemoryBlock bytes(const std::string& text)
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
 std::atomic<int> forks{0};
 
-// A stand-in dialog first on PATH, for as long as this lives, with the script's body as the test gives it.
-class StandInDialog
+// A chooser opened for an owner of the test's own; the answer, once it has come.
+struct Request
 {
-public:
-    StandInDialog()
+    bool open(juce::Component& owner, const juce::File& start = {})
     {
-        folder.createDirectory();
-        setenv("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-        unsetenv("KDE_FULL_SESSION");
+        return FileDialog::open(owner, FileDialog::Choose::file, "T", start, "*.so",
+                                [this](const juce::File& chosen) { answer = chosen; });
     }
-    ~StandInDialog()
-    {
-        setenv("PATH", previousPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    // The script first waits (a bounded while, forking nothing) for the file "go" beside it.
-    void behave(const juce::String& name, const juce::String& body) const
-    {
-        const auto script = folder.getChildFile(name);
-        script.replaceWithText("#!/bin/sh\ni=0\nwhile [ ! -e \"${0%/*}/go\" ] && [ $i -lt 5000000 ]; do "
-                               "i=$((i+1)); done\n" +
-                                   body + "\n",
-                               false, false, "\n");
-        script.setExecutePermission(true);
-    }
-
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getNonexistentChildFile(
-                "tonverra-dialog-" + juce::String::toHexString(juce::Random().nextInt64()), "", false);
-
-private:
-    const juce::String previousPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    std::optional<juce::File> answer;
 };
 
 class FileDialogTest : public GuiTest
 {
+public:
+    static void SetUpTestSuite()
+    {
+        // Before the framework opens the display: a bare one lacks the window manager's atoms it looks up.
+        static const WindowManagerAtoms atoms;
+        GuiTest::SetUpTestSuite();
+    }
+
+protected:
+    void TearDown() override
+    {
+        // A test that failed with its dialog open ends it here: its owner is gone.
+        owner.reset();
+        EXPECT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
+
+    StandInDialogs dialogs;
+    std::unique_ptr<juce::Component> owner = std::make_unique<juce::Component>();
 };
 } // namespace
 
@@ -131,43 +129,191 @@ TEST_F(FileDialogTest, TakesOnlyAnAbsolutePathOnTheFirstLine)
         EXPECT_EQ(FileDialog::answerIn(bytes(printed)), file) << printed;
 }
 
-// The dialog on PATH is started without forking this process, and the message loop runs while it is open:
-// its choice is taken, also past its toolkit's warnings, and a cancel or its death takes nothing.
+// The dialog on PATH is started without forking this process and without waiting for it: open returns while
+// it is open, and its choice comes later, also past its toolkit's warnings; a cancel or its death takes
+// nothing. kdialog stands in where zenity is missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
+    // The framework forks a child about the desktop's theme as it makes its desktop, which the program has long
+    // made before any chooser: made before the count starts.
+    juce::Desktop::getInstance();
     pthread_atfork([] { ++forks; }, nullptr, nullptr);
-    const StandInDialog dialog;
-    const auto chosen = dialog.folder.getChildFile("odd 'name' [x] $HOME.so");
-    // The stand-ins print the path written here.
-    dialog.folder.getChildFile("answer").replaceWithText(chosen.getFullPathName() + "\n", false, false, "\n");
+    const auto chosen = dialogs.folder.getChildFile("odd 'name' [x] $HOME.so");
     const juce::String printChosen = "read -r answer < \"${0%/*}/answer\"; printf '%s\\n' \"$answer\"";
     struct Case
     {
         const juce::String& name;
-        juce::String body;
+        juce::String script; // empty: the stand-in program, which waits to be released
+        bool answers;
         juce::File result;
     };
     const Case cases[] = {
-        {zenity, printChosen, chosen},
-        {zenity, "exit 1", {}},
-        {zenity, "printf '/a/b.so\\n'; kill -9 $$", {}},
-        {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, chosen},
+        {zenity, {}, true, chosen},
+        {zenity, {}, false, {}},
+        {zenity, "printf '/a/b.so\\n'; kill -9 $$", true, {}},
+        {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, true, chosen},
+        {kdialog, {}, true, chosen},
     };
     for (const auto& c : cases)
     {
-        dialog.behave(c.name, c.body);
-        const auto go = dialog.folder.getChildFile("go");
-        go.deleteFile();
-        juce::MessageManager::callAsync([go] { go.create(); });
-        EXPECT_EQ(FileDialog::choose(FileDialog::Choose::file, "T", dialog.folder, "*.so").getFullPathName(),
-                  c.result.getFullPathName())
-            << c.body;
-        EXPECT_TRUE(go.existsAsFile()) << c.body;
+        SCOPED_TRACE(c.name + " " + c.script);
+        dialogs.reset();
+        dialogs.remove(zenity);
+        if (c.script.isEmpty())
+            dialogs.install(c.name);
+        else
+            dialogs.installScript(c.name, c.script);
+        if (c.answers)
+            dialogs.answerWith(chosen.getFullPathName() + "\n");
+        else
+            dialogs.folder.getChildFile("answer").deleteFile();
+
+        Request request;
+        ASSERT_TRUE(request.open(*owner, dialogs.folder));
+        EXPECT_TRUE(FileDialog::isOpen());
+        if (c.script.isEmpty())
+        {
+            ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+            EXPECT_EQ(dialogs.arguments()[0], c.name == zenity ? "--file-selection" : "--title=T");
+            pumpFor(100);
+            EXPECT_FALSE(request.answer.has_value()) << "nothing before the user answers";
+            EXPECT_TRUE(FileDialog::isOpen());
+            dialogs.release();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+        EXPECT_EQ(request.answer->getFullPathName(), c.result.getFullPathName());
+        EXPECT_FALSE(FileDialog::isOpen());
     }
-    // With zenity missing, kdialog.
-    dialog.folder.getChildFile(zenity).deleteFile();
-    dialog.behave(kdialog, printChosen);
-    EXPECT_EQ(FileDialog::choose(FileDialog::Choose::file, "T", dialog.folder, "*.so").getFullPathName(),
-              chosen.getFullPathName());
     EXPECT_EQ(forks.load(), 0);
+}
+
+// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog is
+// ended; the next owner's dialog opens as usual.
+TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
+{
+    dialogs.install(zenity);
+    dialogs.answerWith("/a/b.so\n");
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    owner.reset();
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000));
+    pumpFor(100);
+    EXPECT_FALSE(request.answer.has_value());
+
+    dialogs.reset();
+    owner = std::make_unique<juce::Component>();
+    ASSERT_TRUE(request.open(*owner));
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
+}
+
+namespace
+{
+// The program's window with a button, on the test's display, and the test's own connection to look at the
+// windows' stacking and hints as a window manager would.
+class FileDialogDisplay : public FileDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(atoms.isOpen());
+        x = atoms.getDisplay();
+        owner->setSize(400, 300);
+        owner->addAndMakeVisible(button);
+        button.setBounds(50, 50, 100, 40);
+        button.onClick = [this]
+        {
+            ++clicks;
+        };
+        owner->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        owner->setVisible(true);
+        ASSERT_TRUE(pumpUntil([this] { return owner->isShowing(); }, 5000));
+        ownerWindow = (Window)(juce::pointer_sized_uint)owner->getWindowHandle();
+    }
+
+    Window topWindow()
+    {
+        XSync(x, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window top = 0;
+        XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(x, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                top = children[i];
+        }
+        if (children != nullptr)
+            XFree(children);
+        return top;
+    }
+
+    Window transientFor(Window window)
+    {
+        XSync(x, False);
+        Window above = 0;
+        return XGetTransientForHint(x, window, &above) != 0 ? above : 0;
+    }
+
+    // A click on the button as the window system hands it to the program.
+    void clickButton()
+    {
+        auto* peer = owner->getPeer();
+        const juce::Point<float> at(100.0f, 70.0f);
+        const auto now = juce::Time::currentTimeMillis();
+        for (const bool down : {true, false})
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                   down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, now + (down ? 0 : 50));
+        pumpFor(50);
+    }
+
+    WindowManagerAtoms atoms;
+    Display* x = nullptr;
+    juce::TextButton button{"Button"};
+    int clicks = 0;
+    Window ownerWindow = 0;
+};
+} // namespace
+
+// zenity's file chooser takes neither WINDOWID nor --attach: its window is made transient for the program's
+// here. While it is open the program takes no input: a click on the program's window, or a second chooser
+// asked for, brings the open one to the front.
+TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhile)
+{
+    dialogs.install(zenity);
+    dialogs.showWindow();
+    dialogs.answerWith("/a/b.so\n");
+    Request request, second;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    const auto dialogWindow = (Window)dialogs.windowId();
+    EXPECT_TRUE(pumpUntil([&] { return transientFor(dialogWindow) == ownerWindow; }, 10000))
+        << "transient for " << transientFor(dialogWindow) << ", the program's window is " << ownerWindow;
+
+    XRaiseWindow(x, ownerWindow);
+    ASSERT_EQ(topWindow(), ownerWindow);
+    EXPECT_FALSE(second.open(*owner)) << "one chooser at a time";
+    EXPECT_TRUE(pumpUntil([&] { return topWindow() == dialogWindow; }, 10000)) << "the open one comes up";
+
+    XRaiseWindow(x, ownerWindow);
+    ASSERT_EQ(topWindow(), ownerWindow);
+    clickButton();
+    EXPECT_EQ(clicks, 0) << "the window takes no input";
+    EXPECT_TRUE(pumpUntil([&] { return topWindow() == dialogWindow; }, 10000)) << "a click brings it up";
+
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
+    EXPECT_FALSE(second.answer.has_value());
+    clickButton();
+    EXPECT_EQ(clicks, 1) << "the window takes input again";
 }

@@ -6,7 +6,6 @@
 #include "hosting/TNCustomScanner.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTPluginFormat.h"
-#include "platform/FileDialog.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/plugins/FailedPluginsComponent.h"
@@ -131,14 +130,14 @@ PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonver
     registerHelpTarget(48, table.get());
     registerHelpTarget(49, clearButton.get(), addButton.get());
 
-    choosePluginFile = []
+    choosePluginFile = [this](FileDialog::Answer answer)
     {
         // Opens where plug-ins are installed and shows only plug-in files.
         const auto folders = VSTPluginFormat::getDefaultFolders();
         const auto start = folders.getNumPaths() > 0
                                ? folders[0]
                                : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-        return FileDialog::choose(FileDialog::Choose::file, "Add Plugin", start, "*.so");
+        FileDialog::open(*this, FileDialog::Choose::file, "Add Plugin", start, "*.so", std::move(answer));
     };
     loadLists();
 }
@@ -217,24 +216,32 @@ void PluginBrowser::refreshLists()
     }
 }
 
-juce::String PluginBrowser::resolveHelper(const juce::String& helperExecutable)
+void PluginBrowser::withHelper(juce::String helperExecutable, std::function<void(const juce::String&)> then)
 {
+    if (helperExecutable.isEmpty())
+        helperExecutable = defaultHelperExecutable;
+    if (helperExecutable.isEmpty() && !controller.isPlugin())
+        helperExecutable =
+            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+    juce::File program;
+    if (helperExecutable.isEmpty() && getStandalonePath(program))
+        helperExecutable = program.getFullPathName();
     if (helperExecutable.isNotEmpty())
-        return helperExecutable;
-    if (defaultHelperExecutable.isNotEmpty())
-        return defaultHelperExecutable;
-    if (controller.isPlugin())
     {
-        juce::File program;
-        return getStandalonePath(program) || locateStandalone(program) ? program.getFullPathName()
-                                                                       : juce::String();
+        then(helperExecutable);
+        return;
     }
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+    locateStandalone([then = std::move(then)](const juce::File& located)
+                     { then(located.getFullPathName()); });
 }
 
 void PluginBrowser::startScan(juce::String helperExecutable)
 {
-    helperExecutable = resolveHelper(helperExecutable);
+    withHelper(std::move(helperExecutable), [this](const juce::String& helper) { runScan(helper); });
+}
+
+void PluginBrowser::runScan(const juce::String& helperExecutable)
+{
     if (helperExecutable.isEmpty())
     {
         showMessageDialog("Error",
@@ -252,16 +259,30 @@ void PluginBrowser::startScan(juce::String helperExecutable)
 
 void PluginBrowser::addPluginFile(juce::String helperExecutable)
 {
-    helperExecutable = resolveHelper(helperExecutable);
+    withHelper(std::move(helperExecutable), [this](const juce::String& helper) { chooseFileToAdd(helper); });
+}
+
+void PluginBrowser::chooseFileToAdd(const juce::String& helperExecutable)
+{
     if (helperExecutable.isEmpty())
     {
         showMessageDialog(
             "Error", "Could not open " + getProductName() + " " + getVersionText() + " Standalone", this);
         return;
     }
-    const auto file = choosePluginFile ? choosePluginFile() : juce::File();
-    if (file == juce::File())
-        return;
+    // The page may be gone before the answer comes.
+    if (choosePluginFile)
+        choosePluginFile(
+            [self = juce::Component::SafePointer<PluginBrowser>(this),
+             helperExecutable](const juce::File& file)
+            {
+                if (self != nullptr && file != juce::File())
+                    self->validateFile(helperExecutable, file);
+            });
+}
+
+void PluginBrowser::validateFile(const juce::String& helperExecutable, const juce::File& file)
+{
     addDialog.reset();
     addDialog = std::make_unique<AddPluginDialog>(this, helperExecutable, this, file.getFullPathName());
     addDialog->runThread(this, addDialogId);
@@ -459,19 +480,26 @@ bool PluginBrowser::getStandalonePath(juce::File& program)
     return true;
 }
 
-bool PluginBrowser::locateStandalone(juce::File& program)
+void PluginBrowser::locateStandalone(FileDialog::Answer found)
 {
     const auto title = "Find " + getProductName() + " Standalone";
-    juce::File chosen;
+    auto take = [self = juce::Component::SafePointer<PluginBrowser>(this),
+                 found = std::move(found)](const juce::File& chosen)
+    {
+        if (self == nullptr)
+            return;
+        if (chosen == juce::File() || !TNCustomScanner::isValidHelperExecutable(chosen.getFullPathName()))
+        {
+            found({});
+            return;
+        }
+        self->controller.getGlobalSettings().setValue(standalonePathKey(), chosen.getFullPathName());
+        found(chosen);
+    };
     if (chooseStandalone)
-        chosen = chooseStandalone(title);
+        chooseStandalone(title, std::move(take));
     else
-        chosen = FileDialog::choose(FileDialog::Choose::file, title, {});
-    if (chosen == juce::File() || !TNCustomScanner::isValidHelperExecutable(chosen.getFullPathName()))
-        return false;
-    controller.getGlobalSettings().setValue(standalonePathKey(), chosen.getFullPathName());
-    program = chosen;
-    return true;
+        FileDialog::open(*this, FileDialog::Choose::file, title, {}, {}, std::move(take));
 }
 
 void PluginBrowser::scanThroughStandalone()
@@ -502,5 +530,5 @@ void PluginBrowser::addFileThroughStandalone()
     }
     showOkCancelDialog(
         this, locateForAddDialogId, "Find " + getProductName() + " Standalone",
-        "Please " + getProductName() + " " + getVersionText() + " Standalone to use plugin scanning", this);
+        "Please locate " + getProductName() + " " + getVersionText() + " Standalone to add a plugin", this);
 }

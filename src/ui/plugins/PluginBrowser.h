@@ -2,6 +2,7 @@
 
 #include "hosting/PluginListModel.h"
 #include "hosting/ScanControl.h"
+#include "platform/FileDialog.h"
 #include "ui/plugins/PluginCategoryItem.h"
 #include "ui/toolkit/TNComponent.h"
 
@@ -61,21 +62,23 @@ public:
     /** The program an empty helper path stands for: the running program itself, unless set (the plug-in
         build sets the standalone program it located). */
     void setDefaultHelperExecutable(const juce::String& path) { defaultHelperExecutable = path; }
-    /** Asks the user for a plug-in file; an invalid file when cancelled. A native chooser by default. */
-    std::function<juce::File()> choosePluginFile;
+    /** Asks the user for a plug-in file and returns; the answer comes later, an invalid file when
+        cancelled. A native chooser by default. */
+    std::function<void(FileDialog::Answer)> choosePluginFile;
 
     // The plug-in never opens candidate plug-ins in its host's process: it hands validation to the
     // standalone program of its own version and word size, which it finds once and remembers.
     /** The remembered standalone program, when it is still one that validation accepts. */
     bool getStandalonePath(juce::File& program);
-    /** Asks the user for the standalone program; remembers and gives it when validation accepts it. */
-    bool locateStandalone(juce::File& program);
+    /** Asks the user for the standalone program and returns; found hears later, while this page exists, of
+        the program, remembered once validation accepts it, or of none. */
+    void locateStandalone(FileDialog::Answer found);
     /** The "Scan" and "Add File" buttons of the plug-in. */
     void scanThroughStandalone();
     void addFileThroughStandalone();
-    /** Asks the user for a program file under the title; an invalid file when cancelled. A native
-        chooser by default. */
-    std::function<juce::File(const juce::String& title)> chooseStandalone;
+    /** Asks the user for a program file under the title and returns; the answer comes later, an invalid
+        file when cancelled. A native chooser by default. */
+    std::function<void(const juce::String& title, FileDialog::Answer)> chooseStandalone;
     /** The global setting that remembers the standalone program. */
     static juce::String standalonePathKey();
 
@@ -120,7 +123,13 @@ private:
     void endScan();
     void endAdd();
     void takeResults(const juce::KnownPluginList& found);
-    juce::String resolveHelper(const juce::String& helperExecutable);
+    // Hands then the validating program: the one given, else the default one, else, in the plug-in, the
+    // remembered standalone or the one the user locates (later, and only while this page exists); empty
+    // when there is none.
+    void withHelper(juce::String helperExecutable, std::function<void(const juce::String&)> then);
+    void runScan(const juce::String& helperExecutable);
+    void chooseFileToAdd(const juce::String& helperExecutable);
+    void validateFile(const juce::String& helperExecutable, const juce::File& file);
 
     TonverraInterface& controller;
     std::function<void()> onClose;

@@ -1,7 +1,6 @@
 #include "ui/plugins/PluginFolderManager.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
-#include "platform/FileDialog.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
@@ -61,10 +60,11 @@ PluginFolderManager::PluginFolderManager(ResourceArchive* archive, juce::StringA
     saveButton.reset(addTextButton(this, "Save", "Save folders"));
     cancelButton.reset(addTextButton(this, "Cancel", "Close without saving"));
     updateRemoveButton();
-    chooseFolder = []
+    chooseFolder = [this](FileDialog::Answer answer)
     {
-        return FileDialog::choose(FileDialog::Choose::folder, "Please select directory...",
-                                  juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+        FileDialog::open(*this, FileDialog::Choose::folder, "Please select directory...",
+                         juce::File::getSpecialLocation(juce::File::userHomeDirectory), {},
+                         std::move(answer));
     };
     setSize(600, 400);
 }
@@ -91,13 +91,14 @@ void PluginFolderManager::buttonClicked(juce::Button* button)
 {
     if (button == addButton.get())
     {
-        const auto folder = chooseFolder ? chooseFolder() : juce::File();
-        if (folder != juce::File() && folder.getFullPathName().isNotEmpty())
-        {
-            model.addFolder(folder.getFullPathName());
-            list->updateContent();
-            list->repaint();
-        }
+        // The editor may be closed, with the page behind it, before the answer comes.
+        if (chooseFolder)
+            chooseFolder(
+                [self = juce::Component::SafePointer<PluginFolderManager>(this)](const juce::File& folder)
+                {
+                    if (self != nullptr)
+                        self->addChosenFolder(folder);
+                });
     }
     else if (button == removeButton.get())
     {
@@ -117,6 +118,15 @@ void PluginFolderManager::buttonClicked(juce::Button* button)
         // Deleting this closes the dialog that holds it; the browser hears of it as a deletion.
         delete this;
     }
+}
+
+void PluginFolderManager::addChosenFolder(const juce::File& folder)
+{
+    if (folder == juce::File() || folder.getFullPathName().isEmpty())
+        return;
+    model.addFolder(folder.getFullPathName());
+    list->updateContent();
+    list->repaint();
 }
 
 void PluginFolderManager::updateRemoveButton()

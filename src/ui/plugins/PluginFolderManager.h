@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDialog.h"
 #include "ui/toolkit/TNComponent.h"
 
 #include <functional>
@@ -37,8 +38,9 @@ public:
     void resized() override;
     void buttonClicked(juce::Button* button) override;
 
-    /** Asks the user for a folder; an invalid file when the user cancels. A native chooser by default. */
-    std::function<juce::File()> chooseFolder;
+    /** Asks the user for a folder and returns; the answer comes later, an invalid file when the user
+        cancels. A native chooser by default. */
+    std::function<void(FileDialog::Answer)> chooseFolder;
 
     const juce::StringArray& getWorkingCopy() const { return model.folders; }
     juce::ListBox& getList() { return *list; }
@@ -52,6 +54,7 @@ public:
 private:
     // "Remove Folder" works on the selected folder: without one it is disabled.
     void updateRemoveButton();
+    void addChosenFolder(const juce::File& folder);
 
     juce::StringArray& browserFolders;
     PluginFolderListModel model;

@@ -1,0 +1,131 @@
+// The framework's X11 connection finds the dialog's window and sets its hints.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "platform/DesktopDialogWindow.h"
+
+#include "platform/XWindowTree.h"
+
+#include <X11/Xatom.h>
+#include <unistd.h>
+
+namespace
+{
+::Display* frameworkDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+// The 32-bit items of a property (a list of windows, a process id); empty when it is not there.
+std::vector<unsigned long> itemsOf(::Display* display, ::Window window, const char* name, ::Atom kind)
+{
+    const ::Atom property = XInternAtom(display, name, True);
+    std::vector<unsigned long> items;
+    if (property == None)
+        return items;
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, kind, &type, &format, &count, &after,
+                           &data) == Success &&
+        type == kind && format == 32 && data != nullptr)
+        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data != nullptr)
+        XFree(data);
+    return items;
+}
+
+std::vector<::Window> childrenOf(::Display* display, ::Window window)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> found;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+        found.assign(children, children + count);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// The windows the window manager manages; without one, the shown windows below the root and those in a
+// frame of a window manager that keeps no list.
+std::vector<::Window> clientWindows(::Display* display)
+{
+    const auto root = DefaultRootWindow(display);
+    const auto listed = itemsOf(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    if (!listed.empty())
+        return {listed.begin(), listed.end()};
+    std::vector<::Window> found;
+    for (const auto top : childrenOf(display, root))
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, top, &attributes) == 0 || attributes.override_redirect ||
+            attributes.map_state != IsViewable)
+            continue;
+        found.push_back(top);
+        for (const auto inner : childrenOf(display, top))
+            found.push_back(inner);
+    }
+    return found;
+}
+} // namespace
+
+DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t processGroup)
+    : owner(&ownerComponent), group(processGroup)
+{
+}
+
+juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* display = frameworkDisplay();
+    if (peer == nullptr || display == nullptr)
+        return 0;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return XWindowTree::clientWindow(display, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle());
+}
+
+void DesktopDialogWindow::look()
+{
+    auto* display = frameworkDisplay();
+    if (isFound() || display == nullptr || group <= 0)
+        return;
+    const auto ownerWindow = owner != nullptr ? ownerWindowOf(*owner) : 0;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    for (const auto window : clientWindows(display))
+    {
+        const auto pid = itemsOf(display, window, "_NET_WM_PID", XA_CARDINAL);
+        if (pid.empty() || pid[0] == 0 || ((pid_t)pid[0] != group && getpgid((pid_t)pid[0]) != group))
+            continue;
+        windows.push_back(window);
+        ::Window above = 0;
+        if (ownerWindow != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
+            XSetTransientForHint(display, window, (::Window)ownerWindow);
+    }
+    XFlush(display);
+}
+
+void DesktopDialogWindow::raise()
+{
+    auto* display = frameworkDisplay();
+    if (display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto root = DefaultRootWindow(display);
+    const ::Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    for (const auto window : windows)
+    {
+        // A window manager takes the request of a pager (source 2) even from a program without the focus.
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = (::Window)window;
+        request.xclient.message_type = active;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XRaiseWindow(display, (::Window)window);
+    }
+    XFlush(display);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/types.h>
+#include <vector>
+
+// The window of a dialog that a child program shows for one of this process's windows (the desktop's file
+// chooser): found by the process that made it (its _NET_WM_PID names the child or a process of the child's
+// group), kept above the window it belongs to (WM_TRANSIENT_FOR) where the dialog does not say so itself
+// (zenity's file chooser takes neither WINDOWID nor --attach), and brought to the front on request.
+//
+// Threading: message thread only.
+class DesktopDialogWindow
+{
+public:
+    /** owner: what the dialog belongs to; group: the process group the child leads. */
+    DesktopDialogWindow(juce::Component& owner, pid_t group);
+
+    /** Looks for the dialog's windows until it has found them, and ties each to the owner's window as it is
+        then (a window manager may have framed it since the dialog started). */
+    void look();
+    /** Brings the dialog's windows to the front; nothing before they are found. */
+    void raise();
+    bool isFound() const { return !windows.empty(); }
+
+    /** The window manager's client that shows the component: the program's window, or the host's window that
+        holds a plug-in's editor; 0 without a window system or a window. */
+    static juce::uint64 ownerWindowOf(juce::Component& component);
+
+private:
+    const juce::Component::SafePointer<juce::Component> owner;
+    const pid_t group;
+    std::vector<juce::uint64> windows;
+};
