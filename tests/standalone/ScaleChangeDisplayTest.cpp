@@ -86,7 +86,7 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     ASSERT_TRUE(pumpUntil(
         [&]
         {
-            return (window = driver.findFramedWindow("Tonverra", program.getProcessId())) != 0 ||
+            return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0 ||
                    !program.isRunning();
         },
         30000));
