@@ -222,7 +222,10 @@ void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)
     // A thread that runs no code of ours or of a plug-in's: a plug-in's call may have created it.
     if (startedByPlugin < 0 && !startedByUs)
         startedByPlugin = lineage;
-    int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count, false, lineage) : -1;
+    // The plug-in the crash is blamed on: the call the thread is inside first (see PluginLibraryCode).
+    int inPlugin = -1;
+    if (count > 0 && PluginLibraryCode::findOwnersOfThread(frames, count, &inPlugin, 1, false) == 0)
+        inPlugin = -1;
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
     Line line;

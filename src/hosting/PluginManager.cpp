@@ -39,11 +39,11 @@ juce::String stateIdOf(juce::AudioPluginInstance& instance)
     return hosted != nullptr ? juce::String(hosted->getPluginDescription().uniqueId) : juce::String();
 }
 
-// An address in a hosted plug-in's library, by which a crash in its code is told to be its.
-const void* codeOf(juce::AudioPluginInstance& instance)
+// The slot of a hosted plug-in's library, by which a crash in its code or its calls is told to be its.
+int codeOf(juce::AudioPluginInstance& instance)
 {
     auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
-    return hosted != nullptr ? reinterpret_cast<const void*>(hosted->getEffect().get()->dispatcher) : nullptr;
+    return hosted != nullptr ? hosted->getEffect().getCodeSlot() : -1;
 }
 } // namespace
 
