@@ -204,7 +204,11 @@ juce::String PluginManager::loadPlugin(const juce::PluginDescription& descriptio
     owner.loading(record);
     juce::String ignored;
     auto* engine = owner.getEngine();
+    // A crash from the first instruction of its load on (its library's constructors, its entry point, its
+    // opening, its sample rate and block size) is blamed on it.
+    guard.opening(record);
     auto* instance = engine != nullptr ? engine->createPluginInstance(description, ignored) : nullptr;
+    guard.opening({});
     if (instance == nullptr)
         return "Could not create plugin instance";
     auto processor = VSTHostProcessor::create(instance, false, true);

@@ -208,6 +208,11 @@ bool PluginRestoreGuard::writeFallbackList() const
     return folder.replace(key("leftoutplugins"), list);
 }
 
+void PluginRestoreGuard::opening(const juce::String& identifier)
+{
+    PluginLibraryCode::openingAs(identifier);
+}
+
 void PluginRestoreGuard::hosting(const juce::String& identifier, int codeSlot)
 {
     PluginLibraryCode::setHostedName(codeSlot, identifier);

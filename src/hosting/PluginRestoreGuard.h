@@ -82,6 +82,9 @@ public:
         in those runs are left out, kept on disk at once, until the user chooses each again. */
     void leaveOut(const juce::StringArray& identifiers);
 
+    /** The calling thread is about to open the plug-in the program is to host under identifier: a crash in
+        its load, its entry point or its opening calls blames it, as hosting does from then on. */
+    void opening(const juce::String& identifier);
     /** The program hosts the plug-in whose library has codeSlot (see VSTModule::getCodeSlot) under
         identifier: a crash in its code or its calls blames it from now on, until the library is unloaded. */
     void hosting(const juce::String& identifier, int codeSlot);

@@ -139,6 +139,12 @@ Slot slots[numSlots];
 std::mutex changeLock;
 // The program's own code (or, in the plug-in, the library's): set once, before the first slot counts.
 LibraryCode ownCode;
+// The plug-in a thread is opening, under the name it is to be hosted as (see openingAs); under the lock.
+struct
+{
+    juce::String name;
+    pthread_t thread{};
+} opening;
 
 bool isSlot(int slot)
 {
@@ -403,6 +409,13 @@ bool counts(int slot, bool hostedOnly)
 }
 } // namespace
 
+void PluginLibraryCode::openingAs(const juce::String& name)
+{
+    const std::lock_guard<std::mutex> lock(changeLock);
+    opening.name = name;
+    opening.thread = pthread_self();
+}
+
 int PluginLibraryCode::reserve(const juce::File& file, int mark)
 {
     const std::lock_guard<std::mutex> lock(changeLock);
@@ -423,6 +436,13 @@ int PluginLibraryCode::reserve(const juce::File& file, int mark)
     slot.mark.store(mark);
     file.getFileName().copyToUTF8(slot.name, sizeof(slot.name));
     slot.hosted.store(false);
+    // The plug-in the calling thread opens is hosted from the first instruction of its load on.
+    if (opening.name.isNotEmpty() && pthread_equal(opening.thread, pthread_self()))
+    {
+        opening.name.copyToUTF8(slot.hostedAs, sizeof(slot.hostedAs));
+        slot.hosted.store(true);
+        opening.name.clear();
+    }
     slot.inUse.store(true);
     return free;
 }

@@ -25,11 +25,15 @@
 // Nothing here calls into the loader while it holds its own lock: a thread in a library's constructor holds
 // the loader's lock, and may wait for ours.
 //
-// Threading: reserve, add, addLoadedSince, remove and setHostedName on any thread but an audio
+// Threading: openingAs, reserve, add, addLoadedSince, remove and setHostedName on any thread but an audio
 // thread (the loader's list is read); the finds, fileName and hostedName on any thread, a signal handler
 // included.
 namespace PluginLibraryCode
 {
+/** The calling thread opens the plug-in the program is to host under name (empty: none): the slot it
+    reserves next is hosted under that name from the start of its library's load, so that a crash in the
+    load, the entry point or the opening calls is that plug-in's. */
+void openingAs(const juce::String& name);
 /** Takes a slot for the library of file, which the calling thread loads next; threads started in calls
     marked with mark (see ThreadLineage) are its. The slot to add to and remove, or -1 when all are taken. */
 int reserve(const juce::File& file, int mark = 0);
