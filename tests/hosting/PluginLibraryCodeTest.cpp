@@ -214,3 +214,24 @@ TEST(PluginLibraryCode, ACrashIsBlamedByTheCertainFactBeforeTheLikelyOne)
     for (const int slot : {a, b, s1, s2})
         PluginLibraryCode::remove(slot);
 }
+
+// A library the program had loaded from a plug-in's folder before the plug-in came is nobody's: told by the
+// file the kernel's list maps there (its inode), also where the program loaded it by a path relative to a
+// working folder it has left since, which the loader's own name for it no longer finds.
+TEST(PluginLibraryCode, ALibraryTheProgramLoadedFromAPluginsFolderIsNotThePlugins)
+{
+    const juce::File programs(suiteLibrary(8)), plugin(suiteLibrary(7));
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(programs.getParentDirectory().setAsCurrentWorkingDirectory());
+    void* inProgramsLibrary = addressIn("./" + programs.getFileName());
+    ASSERT_TRUE(workingFolder.setAsCurrentWorkingDirectory());
+    ASSERT_NE(inProgramsLibrary, nullptr);
+    const int slot = hostPlugin(plugin.getFullPathName(), "Plug-in", 0);
+    ASSERT_GE(slot, 0);
+    // A library of the same folder that the program had not loaded is the plug-in's.
+    void* inLaterLibrary = addressIn(suiteLibrary(9));
+
+    EXPECT_EQ(ownersOn(0, -1, {inProgramsLibrary}), std::vector<int>{});
+    EXPECT_EQ(ownersOn(0, -1, {inLaterLibrary}), std::vector<int>{slot});
+    PluginLibraryCode::remove(slot);
+}
