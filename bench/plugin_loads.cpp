@@ -24,10 +24,15 @@ using Load = void* (*)(const char*, int);
 // This program's own code as a hosted plug-in's, once.
 void noteThisProgramAsAPlugin()
 {
-    static const int slot =
-        PluginLibraryCode::add(reinterpret_cast<const void*>(&noteThisProgramAsAPlugin),
-                               juce::File::getSpecialLocation(juce::File::currentExecutableFile),
-                               LoadedLibraries::now(), ThreadLineage::next());
+    static const int slot = []
+    {
+        const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+        const auto before = LoadedLibraries::now();
+        const int taken = PluginLibraryCode::reserve(program, ThreadLineage::next());
+        PluginLibraryCode::add(taken, reinterpret_cast<const void*>(&noteThisProgramAsAPlugin), program,
+                               before);
+        return taken;
+    }();
     benchmark::DoNotOptimize(slot);
 }
 
@@ -77,8 +82,8 @@ void notingAPluginLibrary(benchmark::State& state)
     for (auto _ : state)
     {
         const auto before = LoadedLibraries::now();
-        const int slot =
-            PluginLibraryCode::add(reinterpret_cast<const void*>(&notingAPluginLibrary), program, before, 1);
+        const int slot = PluginLibraryCode::reserve(program, 1);
+        PluginLibraryCode::add(slot, reinterpret_cast<const void*>(&notingAPluginLibrary), program, before);
         PluginLibraryCode::remove(slot);
     }
 }

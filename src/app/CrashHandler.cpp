@@ -2,6 +2,7 @@
 
 #include "core/AudioThreads.h"
 #include "core/EmergencyStack.h"
+#include "core/ExecutableMappings.h"
 #include "core/FaultAddress.h"
 #include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
@@ -56,13 +57,13 @@ struct Line
         while (*part != 0 && length < capacity)
             text[length++] = *part++;
     }
-    void addNumber(unsigned long number)
+    void addNumber(unsigned long number, unsigned base = 10)
     {
         char digits[24];
         int count = 0;
         do
-            digits[count++] = (char)('0' + number % 10);
-        while ((number /= 10) > 0);
+            digits[count++] = "0123456789abcdef"[number % base];
+        while ((number /= base) > 0);
         while (count > 0 && length < capacity)
             text[length++] = digits[--count];
     }
@@ -221,7 +222,10 @@ void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)
     // A thread that runs no code of ours or of a plug-in's: a plug-in's call may have created it.
     if (startedByPlugin < 0 && !startedByUs)
         startedByPlugin = lineage;
-    int inPlugin = count > 0 ? PluginLibraryCode::find(frames, count, false, lineage) : -1;
+    // The plug-in the crash is blamed on: the call the thread is inside first (see PluginLibraryCode).
+    int inPlugin = -1;
+    if (count > 0 && PluginLibraryCode::findOwnersOfThread(frames, count, &inPlugin, 1, false) == 0)
+        inPlugin = -1;
 
     // Built by hand: the formatting functions of the C library are not safe in a signal handler.
     Line line;
@@ -255,5 +259,25 @@ void CrashHandler::writeBacktrace(int fileDescriptor)
         return;
     void* frames[64];
     const int count = backtrace(frames, 64);
-    backtrace_symbols_fd(frames, count, fileDescriptor);
+    // Each address with the file that holds it and the place in that file, from the kernel's list of
+    // mappings, for a symbolizer to name later: naming it here (dladdr) waits for the loader's lock, which
+    // a thread in a library's constructor holds for as long as that runs.
+    for (int i = 0; i < count; ++i)
+    {
+        Line line;
+        char path[Line::capacity / 2];
+        unsigned long offset = 0;
+        if (ExecutableMappings::findFileHolding(frames[i], path, sizeof(path), offset))
+        {
+            line.add(path);
+            line.add("(+0x");
+            line.addNumber(offset, 16);
+            line.add(") ");
+        }
+        line.add("[0x");
+        line.addNumber((unsigned long)frames[i], 16);
+        line.add("]");
+        line.text[line.length++] = '\n';
+        writeAllBytes(fileDescriptor, line.text, line.length);
+    }
 }

@@ -34,10 +34,12 @@ void skipField(const char*& text)
 }
 } // namespace
 
-bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddresses,
-                                            void (*visit)(const char*, unsigned long, unsigned long, int,
-                                                          void*),
-                                            void* context)
+namespace
+{
+// Calls visit for each address an executable mapping of a file holds, with the mapping's place in the file.
+bool readMappings(void* const* addresses, int numAddresses,
+                  void (*visit)(const char*, unsigned long, unsigned long, int, uintptr_t, void*),
+                  void* context)
 {
     const int descriptor = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
@@ -74,7 +76,8 @@ bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddre
             skipField(text);
             const bool executable = text[0] != 0 && text[1] != 0 && text[2] == 'x';
             skipField(text); // permissions
-            skipField(text); // offset
+            const auto offset = readNumber(text, 16);
+            skipField(text);
             const auto major = readNumber(text, 16);
             if (*text++ != ':')
                 continue;
@@ -89,7 +92,7 @@ bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddre
             {
                 const auto at = (uintptr_t)addresses[a];
                 if (at >= begin && at < end)
-                    visit(text, (unsigned long)device, inode, a, context);
+                    visit(text, (unsigned long)device, inode, a, at - begin + offset, context);
             }
         }
         // What is left of a line goes to the front; a line the whole buffer cannot hold is passed over.
@@ -105,4 +108,54 @@ bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddre
     }
     ::close(descriptor);
     return true;
+}
+} // namespace
+
+bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddresses,
+                                            void (*visit)(const char*, unsigned long, unsigned long, int,
+                                                          void*),
+                                            void* context)
+{
+    struct Visit
+    {
+        void (*visit)(const char*, unsigned long, unsigned long, int, void*);
+        void* context;
+    } v{visit, context};
+    return readMappings(
+        addresses, numAddresses,
+        [](const char* path, unsigned long device, unsigned long inode, int index, uintptr_t, void* c)
+        {
+            auto& v = *static_cast<Visit*>(c);
+            v.visit(path, device, inode, index, v.context);
+        },
+        &v);
+}
+
+bool ExecutableMappings::findFileHolding(const void* address, char* path, unsigned long capacity,
+                                         unsigned long& offset)
+{
+    struct Found
+    {
+        char* path;
+        unsigned long capacity;
+        unsigned long offset;
+        bool found;
+    } found{path, capacity, 0, false};
+    void* at[1] = {const_cast<void*>(address)};
+    readMappings(
+        at, 1,
+        [](const char* file, unsigned long, unsigned long, int, uintptr_t offset, void* c)
+        {
+            auto& f = *static_cast<Found*>(c);
+            unsigned long i = 0;
+            for (; file[i] != 0 && i + 1 < f.capacity; ++i)
+                f.path[i] = file[i];
+            if (f.capacity > 0)
+                f.path[i] = 0;
+            f.offset = (unsigned long)offset;
+            f.found = true;
+        },
+        &found);
+    offset = found.offset;
+    return found.found;
 }

@@ -14,4 +14,7 @@ bool forEachFileHolding(void* const* addresses, int numAddresses,
                         void (*visit)(const char* path, unsigned long device, unsigned long inode, int index,
                                       void* context),
                         void* context);
+/** The path of the file whose executable mapping holds address into path (cut to capacity) and where in the
+    file that address lies into offset; false when none does or the list could not be read. */
+bool findFileHolding(const void* address, char* path, unsigned long capacity, unsigned long& offset);
 } // namespace ExecutableMappings

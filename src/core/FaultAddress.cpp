@@ -5,13 +5,32 @@
 #include <cstdint>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 namespace
 {
-std::atomic<const void*> noted{nullptr};
+// Each crashing thread's own, told by the kernel's id: two threads may fault at the same moment. A thread
+// that ends leaves its id to a later one, which notes its own before it asks.
+constexpr int numNoted = 16;
+std::atomic<long> threads[numNoted];
+std::atomic<const void*> noted[numNoted];
+std::atomic<unsigned> nextTaken{0};
 const long pageSize = sysconf(_SC_PAGESIZE); // read before any signal comes
+
+long currentThreadId()
+{
+    return (long)::syscall(SYS_gettid);
+}
+
+int entryOf(long thread)
+{
+    for (int i = 0; i < numNoted; ++i)
+        if (threads[i].load() == thread)
+            return i;
+    return -1;
+}
 } // namespace
 
 void FaultAddress::note(const void* signalContext)
@@ -27,17 +46,32 @@ void FaultAddress::note(const void* signalContext)
 #else
     (void)context;
 #endif
-    noted = at;
+    const long self = currentThreadId();
+    int entry = entryOf(self);
+    for (int i = 0; i < numNoted && entry < 0; ++i)
+    {
+        long none = 0;
+        if (threads[i].compare_exchange_strong(none, self))
+            entry = i;
+    }
+    if (entry < 0)
+    {
+        // More threads faulted than there are entries: the oldest taken gives way.
+        entry = (int)(nextTaken++ % numNoted);
+        threads[entry].store(self);
+    }
+    noted[entry].store(at);
 }
 
 const void* FaultAddress::instruction()
 {
-    return noted.load();
+    const int entry = entryOf(currentThreadId());
+    return entry >= 0 ? noted[entry].load() : nullptr;
 }
 
 bool FaultAddress::isInLoadedCode()
 {
-    const auto at = reinterpret_cast<uintptr_t>(noted.load());
+    const auto at = reinterpret_cast<uintptr_t>(instruction());
     if (at == 0)
         return true; // nothing known: walked as before
     // The kernel answers ENOMEM for a page that no mapping holds; mincore is a plain system call.

@@ -5,13 +5,13 @@
 // address, and where it is no longer loaded (a library unloaded while a thread of it still ran) the walk
 // would itself fault inside the handler and end the process with nothing reported.
 //
-// Threading: note and the questions in the signal handler of the crashing thread (async-signal-safe); one
-// crash at a time is told truly.
+// Threading: note and the questions in the signal handler of the crashing thread (async-signal-safe); each
+// thread is told its own, also when several fault at the same moment.
 namespace FaultAddress
 {
 /** From the signal handler's context argument. */
 void note(const void* signalContext);
-/** The interrupted instruction, or null when none is noted. */
+/** The interrupted instruction of the calling thread, or null when none is noted. */
 const void* instruction();
 /** False when the interrupted instruction lies in no mapped memory, so that the stack is not to be walked. */
 bool isInLoadedCode();

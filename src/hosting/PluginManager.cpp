@@ -39,11 +39,11 @@ juce::String stateIdOf(juce::AudioPluginInstance& instance)
     return hosted != nullptr ? juce::String(hosted->getPluginDescription().uniqueId) : juce::String();
 }
 
-// An address in a hosted plug-in's library, by which a crash in its code is told to be its.
-const void* codeOf(juce::AudioPluginInstance& instance)
+// The slot of a hosted plug-in's library, by which a crash in its code or its calls is told to be its.
+int codeOf(juce::AudioPluginInstance& instance)
 {
     auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
-    return hosted != nullptr ? reinterpret_cast<const void*>(hosted->getEffect().get()->dispatcher) : nullptr;
+    return hosted != nullptr ? hosted->getEffect().getCodeSlot() : -1;
 }
 } // namespace
 
@@ -204,7 +204,11 @@ juce::String PluginManager::loadPlugin(const juce::PluginDescription& descriptio
     owner.loading(record);
     juce::String ignored;
     auto* engine = owner.getEngine();
+    // A crash from the first instruction of its load on (its library's constructors, its entry point, its
+    // opening, its sample rate and block size) is blamed on it.
+    guard.opening(record);
     auto* instance = engine != nullptr ? engine->createPluginInstance(description, ignored) : nullptr;
+    guard.opening({});
     if (instance == nullptr)
         return "Could not create plugin instance";
     auto processor = VSTHostProcessor::create(instance, false, true);

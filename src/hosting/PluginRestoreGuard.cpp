@@ -208,15 +208,20 @@ bool PluginRestoreGuard::writeFallbackList() const
     return folder.replace(key("leftoutplugins"), list);
 }
 
-void PluginRestoreGuard::hosting(const juce::String& identifier, const void* pluginCode)
+void PluginRestoreGuard::opening(const juce::String& identifier)
 {
-    PluginLibraryCode::setHostedName(pluginCode, identifier);
+    PluginLibraryCode::openingAs(identifier);
 }
 
-void PluginRestoreGuard::restore(const juce::String& identifier, const void* pluginCode,
+void PluginRestoreGuard::hosting(const juce::String& identifier, int codeSlot)
+{
+    PluginLibraryCode::setHostedName(codeSlot, identifier);
+}
+
+void PluginRestoreGuard::restore(const juce::String& identifier, int codeSlot,
                                  const std::function<void()>& handOver)
 {
-    hosting(identifier, pluginCode);
+    hosting(identifier, codeSlot);
     copyInto(handOverIdentifier, sizeof(handOverIdentifier), identifier);
     {
         const std::lock_guard<std::mutex> lock(underwayLock);
@@ -245,10 +250,10 @@ void PluginRestoreGuard::recordFatalSignal()
 {
     if (!hasRecordPath.load())
         return;
-    // Blamed by code, not by moment: the innermost hosted plug-in on the crashing thread's stack (the
-    // faulting address and the return addresses), whatever thread it is and whenever it comes. Only on
-    // the thread handing a state over may a crash with no plug-in frame (one that jumped into the C
-    // library, say) still be that plug-in's.
+    // Blamed by what is certain, never by the moment alone (see PluginLibraryCode): the call the crashing
+    // thread is inside, the plug-in whose call started it, the plug-in code its stack (the faulting
+    // address and the return addresses) runs through. On the thread handing a state over, a crash with no
+    // plug-in frame (one that jumped into the C library, say) is still that plug-in's.
     void* frames[128];
     int count = 0;
     if (FaultAddress::isInLoadedCode())

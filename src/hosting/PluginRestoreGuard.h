@@ -12,16 +12,16 @@
 // what it did not do. Two things can be told about a plug-in: a fatal signal whose crashing thread runs
 // the plug-in's code writes a crash record file (from the crash handler, async-signal-safe), and a quit
 // that had to be cut while the plug-in's state hand-over had not returned notes the plug-in in the global
-// settings that the cut writes. A fatal signal is the plug-in's when the crashing thread's stack runs
-// through its code (its file or a library it brought, see PluginLibraryCode), on any thread and at any
-// moment: its restore, a loader it left running, its audio, a call of the program's; and on the thread
-// that hands its state over, while it does. Where several hosted plug-ins share the crashing code, a
-// deeper frame in one's own file, or the hand-over of one's state under way, says whose it is; when
-// nothing does, each of them is blamed. A crash that runs through no hosted plug-in's code blames
-// nobody. Either one, found at the next start, leaves that plug-in out until the user chooses it again,
-// and says what happened. A run that ended in any other way (a kill, a power loss) leaves neither, and the
-// plug-in loads as usual. Where blame cannot reach (the standalone ended uncleanly twice in a row, see
-// RunMarker), the owner leaves the plug-ins of those runs out the same way.
+// settings that the cut writes. A fatal signal is the plug-in's when the crashing thread is inside a call
+// into it (its load and opening too), was started by one (or by a thread one started), or runs its code
+// (its file or a library its file needs, see PluginLibraryCode), on any thread and at any moment: its
+// restore, a loader it left running, its audio, a call of the program's; and on the thread that hands its
+// state over, while it does. Where several hosted plug-ins share the crashing code, the hand-over of one's
+// state under way says whose it is; when nothing does, each of them is blamed. A crash that nothing
+// certain ties to a hosted plug-in blames nobody. Either one, found at the next start, leaves that plug-in
+// out until the user chooses it again, and says what happened. A run that ended in any other way (a kill, a
+// power loss) leaves neither, and the plug-in loads as usual. Where blame cannot reach (the standalone ended
+// uncleanly twice in a row, see RunMarker), the owner leaves the plug-ins of those runs out the same way.
 //
 // A plug-in is named by its record (PluginIdentity: its identifier, file, unique id and the name the list
 // shows), so that a namesake is never taken for it; records of an earlier version name the identifier alone.
@@ -82,14 +82,16 @@ public:
         in those runs are left out, kept on disk at once, until the user chooses each again. */
     void leaveOut(const juce::StringArray& identifiers);
 
-    /** The program hosts the plug-in whose library holds pluginCode (its dispatcher) under identifier: a
-        crash in its code blames it from now on, until the library is unloaded. */
-    void hosting(const juce::String& identifier, const void* pluginCode);
+    /** The calling thread is about to open the plug-in the program is to host under identifier: a crash in
+        its load, its entry point or its opening calls blames it, as hosting does from then on. */
+    void opening(const juce::String& identifier);
+    /** The program hosts the plug-in whose library has codeSlot (see VSTModule::getCodeSlot) under
+        identifier: a crash in its code or its calls blames it from now on, until the library is unloaded. */
+    void hosting(const juce::String& identifier, int codeSlot);
 
-    /** Runs handOver, told to the crash handler and to a quit that is cut meanwhile. pluginCode is an
-        address in the plug-in's library (its dispatcher). */
-    void restore(const juce::String& identifier, const void* pluginCode,
-                 const std::function<void()>& handOver);
+    /** Runs handOver, told to the crash handler and to a quit that is cut meanwhile. codeSlot is that of
+        the plug-in's library. */
+    void restore(const juce::String& identifier, int codeSlot, const std::function<void()>& handOver);
 
     /** A quit is being cut: a hand-over that has not returned is noted in the global settings, which the
         caller writes next, with why the program had to end. */

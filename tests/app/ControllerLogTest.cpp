@@ -315,7 +315,7 @@ void crashDuringHandOver(const juce::File& recordFolder, bool onHandOverThread)
     juce::PropertySet settings;
     PluginRestoreGuard guard(
         settings, [] { return true; }, recordFolder);
-    guard.restore("Some Effect", nullptr,
+    guard.restore("Some Effect", -1,
                   [onHandOverThread]
                   {
                       const auto crashHere = []

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <pthread.h>
@@ -291,6 +292,61 @@ TEST(CrashHandlerDeathTest, TheReportNeedsLittleOfTheSignalStack)
         EXPECT_GT(used, 0);
         EXPECT_LT(used, (juce::int64)size / (signalStackSize == 0 ? 2 : 1));
     }
+}
+
+// Runs in the child: another thread sits in a library's constructor, holding the loader's lock, while this
+// thread crashes; the report (the thread line and the backtrace) is written meanwhile.
+void crashWhileALibraryLoads(const juce::File& report, const juce::File& begun, const juce::File& until)
+{
+    reportDescriptor = ::open(report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    CrashHandler::install(
+        [](int)
+        {
+            CrashHandler::writeThreadLine(reportDescriptor);
+            CrashHandler::writeBacktrace(reportDescriptor);
+        });
+    setenv("TN_SLOW_CTOR_BEGUN", begun.getFullPathName().toRawUTF8(), 1);
+    setenv("TN_SLOW_CTOR_UNTIL", until.getFullPathName().toRawUTF8(), 1);
+    const auto library =
+        juce::File(TN_VST_FIXTURE_DIR).getSiblingFile("slowctor").getChildFile("libtn_slowctor.so");
+    std::thread([path = library.getFullPathName()] { dlopen(path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL); })
+        .detach();
+    for (int i = 0; i < 12000 && !begun.exists(); ++i)
+        usleep(5000);
+    if (!begun.exists())
+        std::_Exit(3);
+    crashHere();
+    std::_Exit(3);
+}
+
+// A crash while another thread loads a library whose constructor takes its time: the report is written and
+// the program ends at once, not once the load has ended (a load that never ends would leave a crashed
+// program running, its audio and its windows too). The backtrace names the file of each address.
+TEST(CrashHandlerDeathTest, TheReportWaitsForNoLibraryBeingLoaded)
+{
+    const juce::TemporaryFile report, begun, until;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        crashWhileALibraryLoads(report.getFile(), begun.getFile(), until.getFile());
+    // The constructor holds the loader's lock for a minute unless told to go on.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i)
+    {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            usleep(50000);
+    }
+    ASSERT_TRUE(until.getFile().create());
+    if (!ended)
+        waitpid(child, &status, 0);
+    EXPECT_TRUE(ended) << "the report waited for the library's load to end";
+    EXPECT_TRUE(endedByTheCrash(status)) << status;
+    const auto text = report.getFile().loadFileAsString();
+    EXPECT_TRUE(text.startsWith("Thread: message thread (id ")) << text;
+    EXPECT_TRUE(text.contains("/tests_app(+0x")) << text;
 }
 
 struct Mapping

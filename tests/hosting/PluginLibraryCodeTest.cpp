@@ -2,11 +2,13 @@
 
 #include "core/LibraryCode.h"
 #include "core/ThreadLineage.h"
+#include "hosting/vst2/PluginCallInProgress.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -21,15 +23,77 @@ juce::String suiteLibrary(int index)
         .getFullPathName();
 }
 
-// The owners findOwners tells for address on a thread started while mark was set (0: no mark).
-std::vector<int> ownersOnThreadMarked(int mark, void* address)
+// A library of the folder "steplibs" of the step plug-ins (fx_steps.c).
+juce::String stepLibrary(const char* name)
+{
+    return juce::File(fixturePlugin("ka/fx_ka"))
+        .getParentDirectory()
+        .getParentDirectory()
+        .getSiblingFile("steplibs")
+        .getChildFile(juce::String("libtn_") + name + ".so")
+        .getFullPathName();
+}
+
+void* load(const juce::String& path)
+{
+    void* handle = dlopen(path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << dlerror();
+    return handle;
+}
+
+// An address in the loaded library at path: a plug-in's entry point, else a library's function that checks
+// a state (which a plug-in's file may find in a library it needs).
+void* addressIn(const juce::String& path)
+{
+    void* handle = load(path);
+    if (handle == nullptr)
+        return nullptr;
+    void* symbol = dlsym(handle, "VSTPluginMain");
+    return symbol != nullptr ? symbol : dlsym(handle, "tnThinCoreCheck");
+}
+
+// A plug-in library noted as the program notes one it hosts under name: its slot. meanwhile loads what
+// comes while it loads (as another thread might), before it is noted.
+int hostPlugin(const juce::String& path, const juce::String& name, int mark,
+               const std::function<void()>& meanwhile = {})
+{
+    const auto before = LoadedLibraries::now();
+    const int slot = PluginLibraryCode::reserve(juce::File(path), mark);
+    void* entry = addressIn(path);
+    if (meanwhile)
+        meanwhile();
+    PluginLibraryCode::add(slot, entry, juce::File(path), before);
+    PluginLibraryCode::setHostedName(slot, name);
+    return slot;
+}
+
+// The owners a crash with the stack frames is blamed on, on a thread started while mark was set (0: no
+// mark), inside a call into the plug-in of slot call (-1: none).
+std::vector<int> ownersOn(int mark, int call, std::vector<void*> frames)
 {
     int owners[4];
     int count = 0;
     const ThreadLineage::Scope marked(mark);
-    std::thread([&] { count = PluginLibraryCode::findOwners(&address, 1, owners, 4); }).join();
+    std::thread(
+        [&]
+        {
+            const PluginCallInProgress::Scope inCall(call);
+            count = PluginLibraryCode::findOwnersOfThread(frames.data(), (int)frames.size(), owners, 4, true);
+        })
+        .join();
     return std::vector<int>(owners, owners + count);
 }
+
+bool threadsCarryMarks()
+{
+    int mark = 0;
+    const int expected = ThreadLineage::next();
+    const ThreadLineage::Scope marked(expected);
+    std::thread([&] { mark = ThreadLineage::current(); }).join();
+    return mark == expected;
+}
+
+__attribute__((noinline)) void programsOwnCode() {}
 } // namespace
 
 // A plug-in that loaded a library in a call and closed it again has no claim on the addresses the library
@@ -38,13 +102,8 @@ std::vector<int> ownersOnThreadMarked(int mark, void* address)
 TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
 {
     const juce::String pluginA = fixturePlugin("fx_effect");
-    void* a = dlopen(pluginA.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(a, nullptr) << dlerror();
-    const void* inA = dlsym(a, "VSTPluginMain");
-    ASSERT_NE(inA, nullptr);
-    const int slotA = PluginLibraryCode::add(inA, juce::File(pluginA), LoadedLibraries::now());
+    const int slotA = hostPlugin(pluginA, "Plug-in A", 0);
     ASSERT_GE(slotA, 0);
-    PluginLibraryCode::setHostedName(inA, "Plug-in A");
 
     // A loads a library in a call, which is its code while it is loaded, and closes it.
     const auto before = LoadedLibraries::now();
@@ -52,20 +111,17 @@ TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
     ASSERT_NE(loadedByA, nullptr) << dlerror();
     void* inLoadedByA = dlsym(loadedByA, "tnThinCoreCheck");
     PluginLibraryCode::addLoadedSince(slotA, before);
-    EXPECT_EQ(PluginLibraryCode::find(&inLoadedByA, 1, true), slotA);
+    EXPECT_EQ(PluginLibraryCode::find(&inLoadedByA, 1, true, slotA), slotA);
     const auto placeOfA = LibraryCode::containing(inLoadedByA);
     dlclose(loadedByA);
     ASSERT_TRUE(LibraryCode::containing(inLoadedByA).isEmpty()) << "the library stayed loaded";
 
     // B's library, of the same build, comes where A's was.
     const juce::String pluginB = suiteLibrary(2);
-    void* b = dlopen(pluginB.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(b, nullptr) << dlerror();
-    void* inB = dlsym(b, "tnThinCoreCheck");
-    ASSERT_TRUE(placeOfA.contains(inB)) << "the loader mapped the library elsewhere";
-    const int slotB = PluginLibraryCode::add(inB, juce::File(pluginB), LoadedLibraries::now());
+    const int slotB = hostPlugin(pluginB, "Plug-in B", 0);
     ASSERT_GE(slotB, 0);
-    PluginLibraryCode::setHostedName(inB, "Plug-in B");
+    void* inB = addressIn(pluginB);
+    ASSERT_TRUE(placeOfA.contains(inB)) << "the loader mapped the library elsewhere";
 
     int owners[4];
     const int numOwners = PluginLibraryCode::findOwners(&inB, 1, owners, 4);
@@ -73,72 +129,109 @@ TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
     EXPECT_EQ(owners[0], slotB);
     EXPECT_EQ(PluginLibraryCode::find(&inB, 1), slotB);
 
-    PluginLibraryCode::setHostedName(inA, {});
-    PluginLibraryCode::setHostedName(inB, {});
     PluginLibraryCode::remove(slotA);
     PluginLibraryCode::remove(slotB);
-    dlclose(b);
-    dlclose(a);
 }
 
-// A library that came while plug-in B ran a call is B's by the moment only: any thread may have loaded it.
-// On a thread of plug-in A's lineage (started in a call of A's) a crash in it is A's, as the thread is
-// certainly A's; where the thread tells nothing, or is B's, it stays B's. Code certainly B's (its own file)
-// is B's on any thread.
-TEST(PluginLibraryCode, OnAThreadOfOnePluginsLineageALibraryThatCameDuringAnothersCallIsItsOwn)
+// Whose a crash is, by the certain fact before the likely one. A is an instrument whose file needs a library
+// of its own (kneed), during whose load another library came (ks: its own only by the moment) and whose
+// folder holds a library nobody noted (kyhome); B is an effect during whose call another library came (ky:
+// by the moment B's, while any thread may have loaded it); a shell's file is hosted in two slots (S1, S2).
+// The call the thread is inside decides first, whatever code the stack shows; then the plug-in whose call
+// started the thread (its mark), unless another plug-in's own file runs before any code of its; then the
+// innermost frame in a plug-in's own file, in a library a file needs, in a folder. What only came during a
+// call blames nobody where nothing else tells; code several plug-ins hold is all of theirs.
+TEST(PluginLibraryCode, ACrashIsBlamedByTheCertainFactBeforeTheLikelyOne)
 {
-    const int markA = ThreadLineage::next(), markB = ThreadLineage::next();
-    {
-        int mark = 0;
-        const ThreadLineage::Scope marked(markA);
-        std::thread([&] { mark = ThreadLineage::current(); }).join();
-        if (mark != markA)
-            GTEST_SKIP() << "threads carry no mark here (a real-time policy, or a timer slack of 0)";
-    }
-    const juce::String pluginA = fixturePlugin("fx_effect"), pluginB = suiteLibrary(3);
-    void* a = dlopen(pluginA.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(a, nullptr) << dlerror();
-    void* inA = dlsym(a, "VSTPluginMain");
-    const int slotA = PluginLibraryCode::add(inA, juce::File(pluginA), LoadedLibraries::now(), markA);
-    ASSERT_GE(slotA, 0);
-    PluginLibraryCode::setHostedName(inA, "Plug-in A");
-    void* b = dlopen(pluginB.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(b, nullptr) << dlerror();
-    void* inB = dlsym(b, "tnThinCoreCheck");
-    const int slotB = PluginLibraryCode::add(inB, juce::File(pluginB), LoadedLibraries::now(), markB);
-    ASSERT_GE(slotB, 0);
-    PluginLibraryCode::setHostedName(inB, "Plug-in B");
-
+    if (!threadsCarryMarks())
+        GTEST_SKIP() << "threads carry no mark here (a real-time policy, or a timer slack of 0)";
+    const int markA = ThreadLineage::next(), markB = ThreadLineage::next(), markS1 = ThreadLineage::next(),
+              markS2 = ThreadLineage::next();
+    const auto pluginA = fixturePlugin("ka/fx_ka"), pluginB = fixturePlugin("kb/fx_kb"),
+               shell = fixturePlugin("ks/fx_kshell");
+    void* inKs = nullptr;
+    const int a = hostPlugin(pluginA, "A", markA, [&] { inKs = addressIn(stepLibrary("ks")); });
+    const int b = hostPlugin(pluginB, "B", markB);
+    const int s1 = hostPlugin(shell, "S1", markS1);
+    const int s2 = hostPlugin(shell, "S2", markS2);
+    ASSERT_TRUE(a >= 0 && b >= 0 && s1 >= 0 && s2 >= 0);
     // B's call runs while a library comes.
     const auto before = LoadedLibraries::now();
-    void* came = dlopen(suiteLibrary(4).toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(came, nullptr) << dlerror();
-    void* inCame = dlsym(came, "tnThinCoreCheck");
-    PluginLibraryCode::addLoadedSince(slotB, before);
+    void* inKy = addressIn(stepLibrary("ky"));
+    PluginLibraryCode::addLoadedSince(b, before);
+    void* inHome = addressIn(juce::File(pluginA).getSiblingFile("libtn_kyhome.so").getFullPathName());
+    void* inA = addressIn(pluginA);
+    void* inB = addressIn(pluginB);
+    void* inShell = addressIn(shell);
+    void* inNeed = addressIn(stepLibrary("kneed"));
+    void* inProgram = reinterpret_cast<void*>(&programsOwnCode);
+    const std::vector<int> nobody;
 
     const struct
     {
         const char* what;
         int mark;
-        void* address;
+        int call;
+        std::vector<void*> frames; // innermost first
         std::vector<int> owners;
     } cases[] = {
-        {"the library that came, on A's thread", markA, inCame, {slotA}},
-        {"the library that came, on B's thread", markB, inCame, {slotB}},
-        {"the library that came, on an unmarked thread", 0, inCame, {slotB}},
-        {"B's own file, on A's thread", markA, inB, {slotB}},
+        // What only came during B's call.
+        {"a library that came during B's call, on a thread nothing tells of", 0, -1, {inKy}, nobody},
+        {"the same, called from A's own file", 0, -1, {inKy, inA}, {a}},
+        {"the same, in A's audio processing", 0, a, {inKy, inA, inProgram}, {a}},
+        {"the same, on a thread A's call started", markA, -1, {inKy}, {a}},
+        {"the same, on a thread B's call started", markB, -1, {inKy}, {b}},
+        {"a library that came during A's load, on a thread nothing tells of", 0, -1, {inKs}, nobody},
+        {"the same, on a thread A's call started", markA, -1, {inKs}, {a}},
+        // A library one plug-in brought, run by another one.
+        {"a library A brought, in B's call", 0, b, {inKs, inB, inProgram}, {b}},
+        {"a library A's file needs, in B's call", 0, b, {inNeed, inB, inProgram}, {b}},
+        {"a library A's file needs, on a thread B's call started", markB, -1, {inNeed, inB}, {b}},
+        {"a library A's file needs, called from B's own file", 0, -1, {inNeed, inB}, {b}},
+        {"a library A's file needs, alone", 0, -1, {inNeed}, {a}},
+        // Own files, folders.
+        {"B's own file, on a thread A's call started", markA, -1, {inB}, {b}},
+        {"A's own file, in B's call", 0, b, {inA, inProgram}, {b}},
+        {"a library in A's folder, on a thread nothing tells of", 0, -1, {inHome}, {a}},
+        {"a library in A's folder, on a thread B's call started", markB, -1, {inHome}, {b}},
+        {"the program's code, in B's call", 0, b, {inProgram}, {b}},
+        {"the program's code, in no call", 0, -1, {inProgram}, nobody},
+        // One file in two slots.
+        {"the shell's file, in the instrument's call", 0, s1, {inShell, inProgram}, {s1}},
+        {"the shell's file, in the effect's call", 0, s2, {inShell, inProgram}, {s2}},
+        {"the shell's file, on a thread the instrument's call started", markS1, -1, {inShell}, {s1}},
+        {"the shell's file, on a thread nothing tells of", 0, -1, {inShell}, {s1, s2}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ownersOnThreadMarked(c.mark, c.address), c.owners);
+        EXPECT_EQ(ownersOn(c.mark, c.call, c.frames), c.owners);
     }
+    // Each slot keeps the name it is hosted under, also where two hold one file.
+    EXPECT_STREQ(PluginLibraryCode::hostedName(s1), "S1");
+    EXPECT_STREQ(PluginLibraryCode::hostedName(s2), "S2");
 
-    PluginLibraryCode::setHostedName(inA, {});
-    PluginLibraryCode::setHostedName(inB, {});
-    PluginLibraryCode::remove(slotA);
-    PluginLibraryCode::remove(slotB);
-    dlclose(came);
-    dlclose(b);
-    dlclose(a);
+    for (const int slot : {a, b, s1, s2})
+        PluginLibraryCode::remove(slot);
+}
+
+// A library the program had loaded from a plug-in's folder before the plug-in came is nobody's: told by the
+// file the kernel's list maps there (its inode), also where the program loaded it by a path relative to a
+// working folder it has left since, which the loader's own name for it no longer finds.
+TEST(PluginLibraryCode, ALibraryTheProgramLoadedFromAPluginsFolderIsNotThePlugins)
+{
+    const juce::File programs(suiteLibrary(8)), plugin(suiteLibrary(7));
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(programs.getParentDirectory().setAsCurrentWorkingDirectory());
+    void* inProgramsLibrary = addressIn("./" + programs.getFileName());
+    ASSERT_TRUE(workingFolder.setAsCurrentWorkingDirectory());
+    ASSERT_NE(inProgramsLibrary, nullptr);
+    const int slot = hostPlugin(plugin.getFullPathName(), "Plug-in", 0);
+    ASSERT_GE(slot, 0);
+    // A library of the same folder that the program had not loaded is the plug-in's.
+    void* inLaterLibrary = addressIn(suiteLibrary(9));
+
+    EXPECT_EQ(ownersOn(0, -1, {inProgramsLibrary}), std::vector<int>{});
+    EXPECT_EQ(ownersOn(0, -1, {inLaterLibrary}), std::vector<int>{slot});
+    PluginLibraryCode::remove(slot);
 }

@@ -11,15 +11,15 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 
 namespace
 {
-const void* codeOf(juce::AudioPluginInstance& instance)
+int codeOf(juce::AudioPluginInstance& instance)
 {
-    auto& hosted = dynamic_cast<VSTPluginInstance&>(instance);
-    return reinterpret_cast<const void*>(hosted.getEffect().get()->dispatcher);
+    return dynamic_cast<VSTPluginInstance&>(instance).getEffect().getCodeSlot();
 }
 
 void handBack(juce::AudioPluginInstance& instance, const char* state = "BAD!")
@@ -52,12 +52,14 @@ enum class Crash
                         // started from its audio callback
     sameInBothSlots,    // a loader left running, the restored plug-in hosted in the other slot too
     sharedCoreCall,     // the core library two hosted plug-ins share, called by the restored one's file
-    sharedCoreThread    // a thread of that shared core library, after the hand-over
+    sharedCoreThread,   // a thread of that shared core library, started in the hand-over, after it
+    sharedCoreUnmarked  // the same, started where the hand-over's thread carries no mark of its own
 };
 
 bool sharesCore(Crash crash)
 {
-    return crash == Crash::sharedCoreCall || crash == Crash::sharedCoreThread;
+    return crash == Crash::sharedCoreCall || crash == Crash::sharedCoreThread ||
+           crash == Crash::sharedCoreUnmarked;
 }
 
 const char* fixtureOf(Crash crash)
@@ -86,6 +88,7 @@ const char* fixtureOf(Crash crash)
         return "fx_ctorload";
     case Crash::sharedCoreCall:
     case Crash::sharedCoreThread:
+    case Crash::sharedCoreUnmarked:
         return "fx_thineffect";
     default:
         return "fx_synth";
@@ -126,6 +129,15 @@ void crashWhileHosting(const juce::File& folder, Crash crash, const juce::File& 
                           crashOnAThreadOfTheProgram();
                       else if (crash == Crash::otherPluginsWorker || crash == Crash::unhostedWorker)
                           handBack(*other);
+                      else if (crash == Crash::sharedCoreUnmarked)
+                          std::thread(
+                              [&]
+                              {
+                                  // A slack of its own: the threads it starts carry no mark.
+                                  prctl(PR_SET_TIMERSLACK, 77777UL, 0, 0, 0);
+                                  handBack(*restored, "LATE");
+                              })
+                              .join();
                       else
                           handBack(*restored, crash == Crash::sharedCoreThread ? "LATE" : "BAD!");
                   });
@@ -142,7 +154,8 @@ void crashWhileHosting(const juce::File& folder, Crash crash, const juce::File& 
             .join();
     if (crash == Crash::loaderLeftRunning || crash == Crash::sameInBothSlots || crash == Crash::lateCore ||
         crash == Crash::lateCoreBeside || crash == Crash::lateCoreLinked ||
-        crash == Crash::sharedCoreThread || crash == Crash::sideCore || crash == Crash::chainedLibrary)
+        crash == Crash::sharedCoreThread || crash == Crash::sharedCoreUnmarked || crash == Crash::sideCore ||
+        crash == Crash::chainedLibrary)
         for (;;)
             pause();
     std::_Exit(4);
@@ -156,16 +169,16 @@ bool endedByTheCrash(int status)
             WEXITSTATUS(status) != 4);
 }
 
-// A crash is a hosted plug-in's when the crashing thread runs its code (its file, the core library it
-// brought, a library that core brought in turn, or one it loaded later from below its folder on a thread of
-// its own), or when the thread is one the plug-in started in a call of the program's, or one such a thread
-// started (that of a core it loaded later from anywhere), whatever the thread and whenever it comes: that
+// A crash is a hosted plug-in's when the crashing thread is inside a call into it, runs its code (its file,
+// the core library its file needs, or one it loaded later from below its folder on a thread of its own), or
+// when the thread is one the plug-in started in a call of the program's, or one such a thread started (that
+// of a core it loaded later from anywhere), whatever the thread and whenever it comes: that
 // blames the plug-in at the next start and says what it was doing. A crash on the thread that hands a state
 // over is the restored plug-in's too. A crash on a thread of the program, or in the code of a plug-in the
 // program hosts in no slot, blames nobody; one in another hosted plug-in's code during a hand-over blames
 // that one, not the one restored. Code two hosted plug-ins share (a core library both files need, one loaded
 // from the folder both live in) is the one's whose own file called it, or whose call started the thread, and
-// both's when nothing tells them apart.
+// both's when nothing tells them apart (a thread with a timer slack of its own carries no mark).
 TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
 {
     using Doing = PluginRestoreGuard::Doing;
@@ -193,13 +206,18 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
          Doing::ownThread},
         {"on that thread, the core loaded from a folder beside its own", Crash::sideCore, some,
          Doing::ownThread},
-        {"on a thread of a library the core it loaded brought", Crash::chainedLibrary, some,
-         Doing::ownThread},
+        // What only came as it opened, run on a thread its audio callback started (which carries no mark):
+        // any plug-in's thread may have loaded it, and nothing certain tells whose it is.
+        {"on a thread of a library the core it loaded brought, started from its audio callback",
+         Crash::chainedLibrary, nobody, Doing::ownThread},
         {"on a loader left running, hosted in both slots", Crash::sameInBothSlots, some, Doing::ownThread},
         {"on that thread, a plug-in from the same folder beside it", Crash::lateCoreBeside, some,
          Doing::ownThread},
         {"in a shared core its own file called", Crash::sharedCoreCall, some, Doing::restoring},
-        {"on a thread of a shared core", Crash::sharedCoreThread, both, Doing::ownThread},
+        {"on a thread of a shared core that the restore started", Crash::sharedCoreThread, some,
+         Doing::ownThread},
+        {"on a thread of a shared core that nothing tells of", Crash::sharedCoreUnmarked, both,
+         Doing::ownThread},
     };
     for (const auto& c : cases)
     {

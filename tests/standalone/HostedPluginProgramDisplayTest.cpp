@@ -370,9 +370,10 @@ TEST(HostedPluginProgramDisplay, APluginCrashingInAnyOfItsManyLibrariesIsLeftOut
 }
 
 // The instrument and the effect share a core library their files are both linked to. A crash in it that a
-// frame of the effect's own file called is the effect's alone; one on a thread of the core's own, which
-// nothing tells apart, leaves both out rather than crash at the next start again. Either way the next
-// starts run, say once which plug-ins were left out, and keep both choices and states.
+// frame of the effect's own file called is the effect's alone; so is one on a thread of the core's own that
+// the effect's restore started (the thread carries the mark of the effect's call). Either way the next
+// starts run, say once which plug-in was left out, and keep both choices and states. (Where nothing tells
+// them apart, both are left out: see ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrThePluginsOwnCode.)
 TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWhoseItIs)
 {
     if (!hasDisplay())
@@ -391,11 +392,11 @@ TEST(HostedPluginProgramDisplay, ACrashInACoreLibraryTwoPluginsShareLeavesOutWho
          {effect},
          " crashed Tonverra while its saved state was being restored",
          "Thread: message thread, in the plug-in fx_thineffect.so (id "},
-        {"on the core's own thread",
+        {"on the core's own thread, started in the effect's restore",
          "LATE",
-         {instrument, effect},
+         {effect},
          " crashed Tonverra on a thread of its own (a loader it left running, say)",
-         "Thread: thread of the plug-in fx_thincore.so (id "},
+         "Thread: thread of the plug-in fx_thineffect.so (id "},
     };
     for (const auto& c : cases)
     {
@@ -507,6 +508,126 @@ TEST(HostedPluginProgramDisplay, ALibraryAPluginsThreadLoadsDuringAnothersCallIs
             EXPECT_FALSE(log.contains("The plug-in " + effect)) << log;
             EXPECT_EQ(home.projectValue("instrumentplugin64"), instrument);
             EXPECT_EQ(home.projectValue("effectplugin64"), effect);
+        };
+        ASSERT_NO_FATAL_FAILURE(expectNextStarts(home, checkStart));
+    }
+}
+
+// Two plug-ins of our own, each driven by a list of steps (fx_steps.c): the instrument A and the effect B,
+// each in a folder of its own (A's file needs a library of its own), or a shell's instrument S1 and effect
+// S2, one file in two slots. A crash is blamed by what is certain, never by the moment alone: the call the
+// crashing thread is inside (an opening, a restore, a block of audio), the plug-in whose call started the
+// thread, the plug-in's own file or a library in its folder. A library that only came during B's opening,
+// loaded by a thread of A's that carries no mark, blames nobody where nothing else tells; one that A
+// brought is B's where B's call or B's thread runs it; the shell's two are told apart by the mark or the
+// call, and both are left out only where nothing tells them apart. The next starts run, leave out only the
+// plug-in blamed, and say so once.
+TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrThePluginsOwnCode)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server; // the audio callback runs only with a device that plays
+    const juce::String called =
+        " crashed Tonverra while Tonverra called it (its editor or its programs, say)";
+    const juce::String ownThread = " crashed Tonverra on a thread of its own (a loader it left running, say)";
+    const juce::String played = " crashed Tonverra while it played (in its audio processing)";
+    const juce::String restoring = " crashed Tonverra while its saved state was being restored";
+    // A's thread, which sets a timer slack of its own, loads a library while B opens.
+    const juce::String duringBsOpening = "open:sign thread unmarked wait=bopen load=ky touch=kyloaded ";
+    const juce::String bOpensSlowly = "open:touch=bopen wait=kyloaded";
+    enum Blamed
+    {
+        nobody,
+        instrument,
+        effect,
+        both
+    };
+    const struct
+    {
+        const char* what;
+        bool shell;
+        juce::String instrumentSteps, effectSteps;
+        bool plays;
+        Blamed blamed;
+        juce::String told;
+    } cases[] = {
+        {"a library A's unmarked thread loaded during B's opening crashes on a thread of its own",
+         false,
+         duringBsOpening + "later=ky",
+         bOpensSlowly,
+         false,
+         nobody,
+         {}},
+        {"the same library, in A's folder", false,
+         "open:sign thread unmarked wait=bopen load=kyhome touch=kyloaded later=kyhome", bOpensSlowly, false,
+         instrument, ownThread},
+        {"the same library, called by A's unmarked thread from A's file", false,
+         duringBsOpening + "wait=brestored call=ky", bOpensSlowly + ";chunk:touch=brestored", false,
+         instrument, ownThread},
+        {"the same library, called in A's audio processing", false,
+         duringBsOpening + ";process:wait=kyloaded call=ky", bOpensSlowly, true, instrument, played},
+        {"a library A loaded as it opened, called in B's restore", false, "open:load=ks", "chunk:call=ks",
+         false, effect, restoring},
+        {"the same library, called in B's audio processing", false, "open:load=ks",
+         "open:sign;process:call=ks", true, effect, played},
+        {"a library A's file needs, called on a thread B's restore started", false, "",
+         "chunk:thread call=kneed;chunk:wait=never", false, effect, restoring},
+        {"B's opening", false, "", "open:fault", false, effect, called},
+        {"a library B loads as it opens", false, "", "open:load=ks call=ks", false, effect, called},
+        {"B's entry point", false, "", "main:fault", false, effect, called},
+        {"B's library as it loads", false, "", "load:fault", false, effect, called},
+        {"the shell's file, on a thread the instrument's opening started", true,
+         "open:sign thread wait=s2restored fault", "chunk:touch=s2restored", false, instrument, ownThread},
+        {"the shell's file, in the instrument's audio processing", true,
+         "open:sign;process:wait=s2restored fault", "chunk:touch=s2restored", true, instrument, played},
+        {"the shell's file, on a thread nothing tells of", true,
+         "open:sign thread unmarked wait=s2restored fault", "chunk:touch=s2restored", false, both, ownThread},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.plays && !server.exists())
+        {
+            ADD_FAILURE() << "no JACK server to play on";
+            continue;
+        }
+        const juce::String instrumentName = c.shell ? "TN Steps S1" : "TN Steps A",
+                           effectName = c.shell ? "TN Steps S2" : "TN Steps B";
+        const auto instrumentId = instrumentName + " (VST)", effectId = effectName + " (VST)";
+        ProgramHome home(c.shell ? "ks/fx_kshell" : "ka/fx_ka", instrumentName, juce::MemoryBlock("STEP", 4));
+        ASSERT_TRUE(
+            home.addEffect(c.shell ? "ks/fx_kshell" : "kb/fx_kb", effectName, juce::MemoryBlock("STEP", 4)));
+        if (c.plays)
+        {
+            ASSERT_TRUE(home.playOnJack());
+        }
+        const auto instrumentSteps = c.shell ? "TN_KS1" : "TN_KA", effectSteps = c.shell ? "TN_KS2" : "TN_KB";
+        home.extraEnvironment["TN_STEP_DIR"] = home.folder.getFullPathName().toStdString();
+        home.extraEnvironment[instrumentSteps] = c.instrumentSteps.toStdString();
+        home.extraEnvironment[effectSteps] = c.effectSteps.toStdString();
+
+        juce::String log;
+        ASSERT_TRUE(crashedAtStart(home, log)) << log;
+
+        home.extraEnvironment[instrumentSteps] = "";
+        home.extraEnvironment[effectSteps] = "";
+        const auto checkStart = [&](const juce::String& next, bool first)
+        {
+            for (const auto& identifier : {instrumentId, effectId})
+            {
+                const bool isInstrument = identifier == instrumentId;
+                const bool leftOut = c.blamed == both || c.blamed == (isInstrument ? instrument : effect);
+                EXPECT_EQ(next.contains("The plug-in " + identifier + c.told + leftOutUntilChosen),
+                          leftOut && first)
+                    << next;
+                const juce::String kind = isInstrument ? "instrument: " : "effect: ";
+                EXPECT_EQ(next.contains("Left out " + kind + identifier), leftOut) << next;
+                EXPECT_EQ(next.contains("Loaded " + kind + identifier), !leftOut) << next;
+            }
+            if (c.blamed == nobody)
+            {
+                EXPECT_FALSE(next.contains("crashed Tonverra")) << next;
+            }
         };
         ASSERT_NO_FATAL_FAILURE(expectNextStarts(home, checkStart));
     }

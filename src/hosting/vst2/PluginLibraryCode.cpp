@@ -2,6 +2,7 @@
 
 #include "core/ExecutableMappings.h"
 #include "core/ThreadLineage.h"
+#include "hosting/vst2/PluginCallInProgress.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -43,6 +45,14 @@ struct LibraryBlock
     static constexpr int size = 16;
     NotedLibrary code[size];
     std::atomic<LibraryBlock*> next{nullptr};
+};
+
+// How a plug-in's notes hold an address.
+enum Claim : unsigned
+{
+    claimOwnFile = 1,  // its own file
+    claimCertain = 2,  // its file, or a library its file needs
+    claimByMoment = 4, // a library that only came during its load or a call of its
 };
 
 struct Slot
@@ -81,25 +91,29 @@ struct Slot
         return block->code[index];
     }
 
-    /** Whether a library noted here holds address; of those noted by moment only when byMoment. */
-    bool contains(const void* address, bool byMoment = true) const
+    /** Whether a library noted here holds address. */
+    bool contains(const void* address) const
     {
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (library(i).code.contains(address) && (byMoment || !library(i).byMoment))
+            if (library(i).code.contains(address))
                 return true;
         return false;
     }
-    /** The same, of a library that is still the file the kernel maps there. */
-    bool holds(const void* address, unsigned long mappedDevice, unsigned long mappedInode,
-               bool byMoment) const
+    /** How the libraries noted here that hold address, and are still the file the kernel maps there (when
+        known), are this plug-in's: a bit of each Claim. */
+    unsigned claimOn(const void* address, bool known, unsigned long mappedDevice,
+                     unsigned long mappedInode) const
     {
+        unsigned claim = 0;
         const int count = numLibraries.load();
         for (int i = 0; i < count; ++i)
-            if (library(i).code.contains(address) && library(i).isMappedAs(mappedDevice, mappedInode) &&
-                (byMoment || !library(i).byMoment))
-                return true;
-        return false;
+            if (library(i).code.contains(address) &&
+                (!known || library(i).isMappedAs(mappedDevice, mappedInode)))
+                claim |= i == 0                ? claimOwnFile | claimCertain
+                         : library(i).byMoment ? claimByMoment
+                                               : claimCertain;
+        return claim;
     }
     // Libraries are only added, each before it counts, so that a signal handler reads whole ranges.
     void addLibrary(const NotedLibrary& noted)
@@ -125,6 +139,12 @@ Slot slots[numSlots];
 std::mutex changeLock;
 // The program's own code (or, in the plug-in, the library's): set once, before the first slot counts.
 LibraryCode ownCode;
+// The plug-in a thread is opening, under the name it is to be hosted as (see openingAs); under the lock.
+struct
+{
+    juce::String name;
+    pthread_t thread{};
+} opening;
 
 bool isSlot(int slot)
 {
@@ -321,20 +341,24 @@ void readMappings(void* const* addresses, int count, bool hostedOnly, Mapped& ma
         &visit);
 }
 
-// Plug-ins' claims on each address: a bit per slot.
+// Plug-ins' claims on each address of a crashing stack, a bit per slot for each kind of claim.
 struct Claims
 {
     static constexpr int maxAddresses = Mapped::maxAddresses;
-    uint64_t slots[maxAddresses] = {};
+    uint64_t ownFile[maxAddresses] = {}, certain[maxAddresses] = {}, byMoment[maxAddresses] = {},
+             byFolder[maxAddresses] = {};
     int count = 0;
+
+    /** Slot's claims of any kind at address index, where what only the moment or the folder suggests
+        counts too. */
+    bool anyOf(int slot, int index) const
+    {
+        const auto bit = (uint64_t)1 << slot;
+        return ((certain[index] | byMoment[index] | byFolder[index]) & bit) != 0;
+    }
 };
 
-// Which noted plug-ins' code holds each address, and, where none does, which plug-ins' folders hold its file
-// when byFolder. On a thread known to be of the lineage of a plug-in (its slot; -1 when none is known), what
-// only the moment or the folder suggests counts for that plug-in alone: a library that came during another
-// plug-in's call may have been loaded by this thread's plug-in meanwhile.
-void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, int lineage,
-                Claims& claims)
+void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, Claims& claims)
 {
     static_assert(numSlots <= 64, "a bit per slot");
     claims.count = numAddresses < Claims::maxAddresses ? numAddresses : Claims::maxAddresses;
@@ -342,39 +366,100 @@ void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, bool 
     readMappings(addresses, claims.count, hostedOnly, mapped);
     for (int i = 0; i < claims.count; ++i)
     {
-        bool noted = false;
-        claims.slots[i] = 0;
+        claims.byFolder[i] = mapped.byFolder[i];
         for (int s = 0; s < numSlots; ++s)
         {
-            const bool byMoment = lineage < 0 || s == lineage;
-            if (slots[s].inUse.load() &&
-                (mapped.known ? slots[s].holds(addresses[i], mapped.device[i], mapped.inode[i], byMoment)
-                              : slots[s].contains(addresses[i], byMoment)))
-            {
-                noted = true;
-                if (!hostedOnly || slots[s].hosted.load())
-                    claims.slots[i] |= (uint64_t)1 << s;
-            }
+            if (!slots[s].inUse.load() || (hostedOnly && !slots[s].hosted.load()))
+                continue;
+            const auto bit = (uint64_t)1 << s;
+            const unsigned claim =
+                slots[s].claimOn(addresses[i], mapped.known, mapped.device[i], mapped.inode[i]);
+            if ((claim & claimOwnFile) != 0)
+                claims.ownFile[i] |= bit;
+            if ((claim & claimCertain) != 0)
+                claims.certain[i] |= bit;
+            if ((claim & claimByMoment) != 0)
+                claims.byMoment[i] |= bit;
         }
-        // Code no plug-in's notes hold may be a library one loaded on its own since (the program's own
-        // code lies in no plug-in's folder).
-        if (!noted && byFolder)
-            claims.slots[i] = mapped.byFolder[i] & (lineage < 0 ? ~(uint64_t)0 : (uint64_t)1 << lineage);
     }
 }
 
+// The slots of bits into owners, at most maxOwners; how many.
+int ownersOf(uint64_t bits, int* owners, int maxOwners)
+{
+    int found = 0;
+    for (int s = 0; s < numSlots && found < maxOwners; ++s)
+        if ((bits & ((uint64_t)1 << s)) != 0)
+            owners[found++] = s;
+    return found;
+}
+
+// The claims of the innermost address that has any in claimed, or 0.
+uint64_t innermost(const uint64_t* claimed, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (claimed[i] != 0)
+            return claimed[i];
+    return 0;
+}
+
+bool counts(int slot, bool hostedOnly)
+{
+    return isSlot(slot) && slots[slot].inUse.load() && (!hostedOnly || slots[slot].hosted.load());
+}
 } // namespace
 
-int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
-                           const LoadedLibraries& before, int mark)
+void PluginLibraryCode::openingAs(const juce::String& name)
 {
+    const std::lock_guard<std::mutex> lock(changeLock);
+    opening.name = name;
+    opening.thread = pthread_self();
+}
+
+int PluginLibraryCode::reserve(const juce::File& file, int mark)
+{
+    const std::lock_guard<std::mutex> lock(changeLock);
+    // A slot never taken first, so that the memory of an unloaded library lasts as long as it can.
+    int free = -1;
+    for (int i = 0; i < numSlots && free < 0; ++i)
+        if (!slots[i].inUse.load() && !slots[i].unloaded.load())
+            free = i;
+    for (int i = 0; i < numSlots && free < 0; ++i)
+        if (!slots[i].inUse.load())
+            free = i;
+    if (free < 0)
+        return -1;
+    auto& slot = slots[free];
+    slot.unloaded.store(false);
+    slot.numLibraries.store(0);
+    slot.byFolder.store(false);
+    slot.mark.store(mark);
+    file.getFileName().copyToUTF8(slot.name, sizeof(slot.name));
+    slot.hosted.store(false);
+    // The plug-in the calling thread opens is hosted from the first instruction of its load on.
+    if (opening.name.isNotEmpty() && pthread_equal(opening.thread, pthread_self()))
+    {
+        opening.name.copyToUTF8(slot.hostedAs, sizeof(slot.hostedAs));
+        slot.hosted.store(true);
+        opening.name.clear();
+    }
+    slot.inUse.store(true);
+    return free;
+}
+
+void PluginLibraryCode::add(int slotIndex, const void* addressInLibrary, const juce::File& file,
+                            const LoadedLibraries& before)
+{
+    if (!isSlot(slotIndex))
+        return;
     // Everything that asks the loader or the kernel comes first, without the lock.
     const auto code = LibraryCode::containing(addressInLibrary);
     if (code.isEmpty())
-        return -1;
+        return;
     std::vector<LibraryCode> codes{code};
     for (const auto& library : before.codeLoadedSince())
-        codes.push_back(library);
+        if (!library.sameAs(code))
+            codes.push_back(library);
     const size_t firstNeeded = codes.size();
     for (const auto& library : neededLibraries(addressInLibrary))
         codes.push_back(library);
@@ -391,21 +476,9 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     const std::lock_guard<std::mutex> lock(changeLock);
     if (ownCode.isEmpty())
         ownCode = program;
-    // A slot never taken first, so that the memory of an unloaded library lasts as long as it can.
-    int free = -1;
-    for (int i = 0; i < numSlots && free < 0; ++i)
-        if (!slots[i].inUse.load() && !slots[i].unloaded.load())
-            free = i;
-    for (int i = 0; i < numSlots && free < 0; ++i)
-        if (!slots[i].inUse.load())
-            free = i;
-    if (free < 0)
-        return -1;
-    auto& slot = slots[free];
-    slot.unloaded.store(false);
-    slot.numLibraries.store(0);
-    slot.mark.store(mark);
-    file.getFileName().copyToUTF8(slot.name, sizeof(slot.name));
+    auto& slot = slots[slotIndex];
+    if (!slot.inUse.load() || slot.numLibraries.load() > 0)
+        return;
     for (size_t i = 0; i < firstNeeded; ++i)
         slot.addLibrary(libraries[i]);
     for (size_t i = firstNeeded; i < libraries.size(); ++i)
@@ -416,14 +489,11 @@ int PluginLibraryCode::add(const void* addressInLibrary, const juce::File& file,
     // (the loader only counts a library loaded twice, and one a plug-in loaded itself often stays): it has
     // what that load brought.
     for (const auto& other : slots)
-        if (&other != &slot && std::strcmp(other.name, slot.name) == 0)
+        if (&other != &slot && other.numLibraries.load() > 0 && other.library(0).code.sameAs(code))
             for (int l = 1; l < other.numLibraries.load(); ++l)
                 if (std::binary_search(loadedStarts.begin(), loadedStarts.end(),
                                        other.library(l).code.start()))
                     slot.addLibrary(other.library(l));
-    slot.hosted.store(false);
-    slot.inUse.store(true);
-    return free;
 }
 
 void PluginLibraryCode::addLoadedSince(int slot, const LoadedLibraries& before)
@@ -462,63 +532,89 @@ int PluginLibraryCode::findUnloaded(const void* address)
     return -1;
 }
 
-void PluginLibraryCode::setHostedName(const void* addressInLibrary, const juce::String& name)
+void PluginLibraryCode::setHostedName(int slot, const juce::String& name)
 {
+    if (!isSlot(slot))
+        return;
     const std::lock_guard<std::mutex> lock(changeLock);
-    for (auto& slot : slots)
-        if (slot.inUse.load() && slot.numLibraries.load() > 0 &&
-            slot.library(0).code.contains(addressInLibrary))
-        {
-            // Taken back before it changes, so that a signal handler never reads half a name.
-            slot.hosted.store(false);
-            if (name.isEmpty())
-                continue;
-            name.copyToUTF8(slot.hostedAs, sizeof(slot.hostedAs));
-            slot.hosted.store(true);
-        }
+    if (!slots[slot].inUse.load())
+        return;
+    // Taken back before it changes, so that a signal handler never reads half a name.
+    slots[slot].hosted.store(false);
+    if (name.isEmpty())
+        return;
+    name.copyToUTF8(slots[slot].hostedAs, sizeof(slots[slot].hostedAs));
+    slots[slot].hosted.store(true);
 }
-
-namespace
-{
-int findOwnersOf(void* const* addresses, int numAddresses, bool hostedOnly, bool byFolder, int lineage,
-                 int* owners, int maxOwners)
-{
-    Claims claims;
-    findClaims(addresses, numAddresses, hostedOnly, byFolder, lineage, claims);
-    int innermost = 0;
-    while (innermost < claims.count && claims.slots[innermost] == 0)
-        ++innermost;
-    if (innermost == claims.count)
-        return 0;
-    // Code several plug-ins share: a deeper frame in one's own file says whose call it is.
-    auto candidates = claims.slots[innermost];
-    for (int i = innermost + 1; i < claims.count && (candidates & (candidates - 1)) != 0; ++i)
-    {
-        uint64_t own = 0;
-        for (int s = 0; s < numSlots; ++s)
-            if ((candidates & ((uint64_t)1 << s)) != 0 && slots[s].library(0).code.contains(addresses[i]))
-                own |= (uint64_t)1 << s;
-        if (own != 0)
-            candidates = own;
-    }
-    int found = 0;
-    for (int s = 0; s < numSlots && found < maxOwners; ++s)
-        if ((candidates & ((uint64_t)1 << s)) != 0)
-            owners[found++] = s;
-    return found;
-}
-} // namespace
 
 int PluginLibraryCode::find(void* const* addresses, int numAddresses, bool hostedOnly, int lineage)
 {
-    int owner = -1;
-    return findOwnersOf(addresses, numAddresses, hostedOnly, true, lineage, &owner, 1) == 1 ? owner : -1;
+    Claims claims;
+    findClaims(addresses, numAddresses, hostedOnly, claims);
+    const uint64_t lineageBit = lineage >= 0 ? (uint64_t)1 << lineage : 0;
+    for (int i = 0; i < claims.count; ++i)
+    {
+        // Code no plug-in holds for certain may be the thread's plug-in's, or one that lies in a folder.
+        auto claimed = claims.certain[i];
+        if (claimed == 0)
+            claimed = (claims.byMoment[i] | claims.byFolder[i]) & lineageBit;
+        if (claimed == 0 && lineage < 0)
+            claimed = claims.byFolder[i];
+        if ((claimed & lineageBit) != 0)
+            return lineage;
+        if (claimed != 0)
+        {
+            int owner = -1;
+            ownersOf((claims.ownFile[i] & claimed) != 0 ? claims.ownFile[i] & claimed : claimed, &owner, 1);
+            return owner;
+        }
+    }
+    return -1;
+}
+
+int PluginLibraryCode::findOwnersOfThread(void* const* frames, int numFrames, int* owners, int maxOwners,
+                                          bool hostedOnly)
+{
+    if (maxOwners < 1)
+        return 0;
+    // The call the thread is inside is the most certain fact of all.
+    const int call = PluginCallInProgress::current();
+    if (counts(call, hostedOnly))
+    {
+        owners[0] = call;
+        return 1;
+    }
+    Claims claims;
+    findClaims(frames, numFrames, hostedOnly, claims);
+    // Then the plug-in whose call started the thread: the thread is its, and so is what came during its
+    // calls or lies in its folder. Only another plug-in's own file, run where none of its code has come
+    // yet (a library's thread calling a plug-in back, say), says more.
+    const int lineage = findCreator(frames, numFrames, hostedOnly);
+    if (lineage >= 0)
+    {
+        const auto bit = (uint64_t)1 << lineage;
+        for (int i = 0; i < claims.count; ++i)
+        {
+            if (claims.anyOf(lineage, i))
+                break;
+            if ((claims.ownFile[i] & ~bit) != 0)
+                return ownersOf(claims.ownFile[i] & ~bit, owners, maxOwners);
+        }
+        owners[0] = lineage;
+        return 1;
+    }
+    // On a thread nothing tells of, only code: the innermost frame in a plug-in's own file (which may
+    // have called a library another plug-in brought), else in a library a plug-in's file needs, else in
+    // one a plug-in's folder holds. What only came during a plug-in's call blames nobody: any thread may
+    // have loaded it. Where several plug-ins hold that code, it is all of theirs.
+    for (const auto* claimed : {claims.ownFile, claims.certain, claims.byFolder})
+        if (const auto bits = innermost(claimed, claims.count))
+            return ownersOf(bits, owners, maxOwners);
+    return 0;
 }
 
 int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int* owners, int maxOwners)
 {
-    if (maxOwners < 1)
-        return 0;
     // A stack taken in the crash handler begins with the handler's own frames (after a sanitizer's, if any).
     int first = 0;
     while (first < numAddresses && !ownCode.contains(addresses[first]))
@@ -527,19 +623,7 @@ int PluginLibraryCode::findOwners(void* const* addresses, int numAddresses, int*
         ++first;
     if (first == numAddresses)
         first = 0;
-    // The plug-in whose call started the thread is a fact; that a library came during a plug-in's call
-    // only suggests whose it is. Code certainly a plug-in's says most; then the plug-in whose call started
-    // the thread; the folder a file lies in only guesses who loaded it.
-    const int lineage = findCreator(addresses + first, numAddresses - first);
-    const int found = findOwnersOf(addresses, numAddresses, true, false, lineage, owners, maxOwners);
-    if (found > 0)
-        return found;
-    if (lineage >= 0 && slots[lineage].hosted.load())
-    {
-        owners[0] = lineage;
-        return 1;
-    }
-    return findOwnersOf(addresses, numAddresses, true, true, lineage, owners, maxOwners);
+    return findOwnersOfThread(addresses + first, numAddresses - first, owners, maxOwners, true);
 }
 
 int PluginLibraryCode::findCreator(void* const* addresses, int numAddresses, bool hostedOnly)

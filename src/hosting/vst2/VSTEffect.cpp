@@ -2,6 +2,7 @@
 
 #include "core/ThreadLineage.h"
 #include "core/Utf8.h"
+#include "hosting/vst2/PluginCallInProgress.h"
 
 #include <cstring>
 
@@ -72,6 +73,7 @@ std::unique_ptr<VSTEffect> VSTEffect::open(VSTModule::Ptr module, int shellId, j
     AEffect* effect = nullptr;
     {
         const ThreadLineage::Scope marked(result->module->getMark());
+        const PluginCallInProgress::Scope call(result->module->getCodeSlot());
         effect = result->module->getEntry()(hostCallback);
     }
     result->module->noteLibrariesLoadedSince(before);
@@ -93,18 +95,24 @@ VSTEffect::VSTEffect(VSTModule::Ptr m, int id) : module(std::move(m)), shellId(i
 
 VSTEffect::~VSTEffect()
 {
-    if (effect != nullptr)
-        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    if (effect == nullptr)
+        return;
+    const PluginCallInProgress::Scope call(module->getCodeSlot());
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 VstIntPtr VSTEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const
 {
     if (!mayLoadLibraries(opcode))
+    {
+        const PluginCallInProgress::Scope call(module->getCodeSlot());
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
     const auto before = LoadedLibraries::now();
     VstIntPtr result = 0;
     {
         const ThreadLineage::Scope marked(module->getMark());
+        const PluginCallInProgress::Scope call(module->getCodeSlot());
         result = effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
     module->noteLibrariesLoadedSince(before);

@@ -35,6 +35,9 @@ public:
     ~VSTEffect();
 
     AEffect* get() const { return effect; }
+    /** The slot of the effect's library in PluginLibraryCode: a direct call into the effect (its audio
+        processing, a parameter) is made inside a PluginCallInProgress::Scope of it, as dispatch does. */
+    int getCodeSlot() const { return module->getCodeSlot(); }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const;

@@ -2,6 +2,7 @@
 
 #include "core/ThreadLineage.h"
 #include "core/Utf8.h"
+#include "hosting/vst2/PluginCallInProgress.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
 #include <atomic>
@@ -17,18 +18,21 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
     }
 
     // What the library brings with it (the libraries it needs) is its code too, and so are the threads its
-    // constructors start.
+    // constructors start; a crash in its load (a constructor's) is its own.
     const auto before = LoadedLibraries::now();
     const int mark = ThreadLineage::next();
+    const int slot = PluginLibraryCode::reserve(file, mark);
     void* handle = nullptr;
     {
         const ThreadLineage::Scope marked(mark);
+        const PluginCallInProgress::Scope call(slot);
         // RTLD_LOCAL keeps each plug-in's symbols to itself, so two plug-ins built from the same
         // framework do not bind to each other's copies.
         handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     }
     if (handle == nullptr)
     {
+        PluginLibraryCode::remove(slot);
         // The loader names the library it speaks of; about the file itself, that is only what is
         // already known.
         const char* reason = dlerror();
@@ -45,12 +49,14 @@ VSTModule::Ptr VSTModule::load(const juce::File& file, juce::String& error)
 
     if (symbol == nullptr)
     {
+        PluginLibraryCode::remove(slot);
         dlclose(handle);
         error = "The library has no VST entry point";
         return nullptr;
     }
 
-    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file, before, mark));
+    PluginLibraryCode::add(slot, symbol, file, before);
+    return Ptr(new VSTModule(handle, reinterpret_cast<VstPluginMainProc>(symbol), file, mark, slot));
 }
 
 bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
@@ -63,9 +69,9 @@ bool VSTModule::isLibraryWithoutEntry(const juce::File& file)
     return withoutEntry;
 }
 
-VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f, const LoadedLibraries& before, int m)
+VSTModule::VSTModule(void* h, VstPluginMainProc e, const juce::File& f, int m, int slot)
     : handle(h), entry(e), file(f), folder(f.getParentDirectory().getFullPathName().toStdString()), mark(m),
-      codeSlot(PluginLibraryCode::add(reinterpret_cast<const void*>(e), f, before, m))
+      codeSlot(slot)
 {
 }
 

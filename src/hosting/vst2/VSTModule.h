@@ -41,10 +41,12 @@ public:
     /** The mark of the calls into the plug-in, which the threads it starts in them carry (see ThreadLineage).
      */
     int getMark() const { return mark; }
+    /** The library's slot in PluginLibraryCode (-1 when none was free): the program's calls into it are
+        that slot's (see PluginCallInProgress), and the name it is hosted under goes there. */
+    int getCodeSlot() const { return codeSlot; }
 
 private:
-    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file, const LoadedLibraries& before,
-              int mark);
+    VSTModule(void* handle, VstPluginMainProc entry, const juce::File& file, int mark, int codeSlot);
 
     void* handle;
     VstPluginMainProc entry;

@@ -1,17 +1,29 @@
 #include "hosting/vst2/VSTParameter.h"
 
+#include "hosting/vst2/PluginCallInProgress.h"
+
+namespace
+{
+float valueOf(const VSTEffect& effect, int index)
+{
+    const PluginCallInProgress::Scope call(effect.getCodeSlot());
+    return effect.get()->getParameter(effect.get(), index);
+}
+} // namespace
+
 VSTParameter::VSTParameter(const VSTEffect& e, int index)
-    : effect(e), vstIndex(index), defaultValue(e.get()->getParameter(e.get(), index))
+    : effect(e), vstIndex(index), defaultValue(valueOf(e, index))
 {
 }
 
 float VSTParameter::getValue() const
 {
-    return effect.get()->getParameter(effect.get(), vstIndex);
+    return valueOf(effect, vstIndex);
 }
 
 void VSTParameter::setValue(float newValue)
 {
+    const PluginCallInProgress::Scope call(effect.getCodeSlot());
     effect.get()->setParameter(effect.get(), vstIndex, newValue);
 }
 

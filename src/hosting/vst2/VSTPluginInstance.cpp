@@ -1,6 +1,7 @@
 #include "hosting/vst2/VSTPluginInstance.h"
 
 #include "core/Utf8.h"
+#include "hosting/vst2/PluginCallInProgress.h"
 
 #include "hosting/vst2/VSTParameter.h"
 #include "hosting/vst2/VSTPluginEditor.h"
@@ -147,6 +148,7 @@ void VSTPluginInstance::processChunk(juce::AudioBuffer<float>& buffer, int start
     chunkStart = start;
     chunkLength = length;
     AEffect* e = effect->get();
+    const PluginCallInProgress::Scope call(effect->getCodeSlot());
     if (e->processReplacing != nullptr)
     {
         e->processReplacing(e, inputPointers.get(), outputPointers.get(), length);
