@@ -84,6 +84,13 @@ protected:
         return alert != nullptr ? alert->getMessage() : juce::String();
     }
 
+    // The answer of a program check comes later: a test waits for the dialog it brings.
+    bool showsOnly(const juce::String& title)
+    {
+        const auto shown = dialogs();
+        return shown.size() == 1u && titleOf(*shown[0]) == title;
+    }
+
     void press(juce::Button* button)
     {
         ASSERT_NE(button, nullptr);
@@ -123,14 +130,17 @@ TEST_F(PluginBrowserHandOverDisplay, FirstScanAsksForTheStandaloneThenRemembersI
     nextChoice = juce::File(probeProgram());
     press(shown[0]->getButton(0));
     EXPECT_EQ(chooserTitles, juce::StringArray({"Find Tonverra Standalone"}));
+    ASSERT_TRUE(pumpUntil([this] { return browser->getScanDialog() != nullptr; }, 60000));
     EXPECT_EQ(stored(), probeProgram());
-    ASSERT_NE(browser->getScanDialog(), nullptr);
     pumpUntil([this] { return browser->getScanDialog()->getAlertWindow() == nullptr; }, 60000);
 
-    // The next scan starts at once, without a dialog or a chooser.
+    // The next scan starts once the remembered program has answered, without a dialog or a chooser.
+    // (A scan's end saves the lists.)
+    auto& settings = fixture->controller->getGlobalSettings();
+    settings.removeValue(PluginBrowser::pluginsKey());
     press(browser->getButton("Scan"));
+    ASSERT_TRUE(pumpUntil([&] { return settings.containsKey(PluginBrowser::pluginsKey()); }, 60000));
     EXPECT_EQ(chooserTitles.size(), 1);
-    EXPECT_NE(browser->getScanDialog(), nullptr);
 }
 
 TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsRefusedAndNotStored)
@@ -140,6 +150,7 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     press(browser->getButton("Scan"));
     ASSERT_EQ(dialogs().size(), 1u);
     press(dialogs()[0]->getButton(0));
+    ASSERT_TRUE(pumpUntil([this] { return showsOnly("Error"); }, 60000));
     EXPECT_EQ(stored(), "");
     EXPECT_EQ(browser->getScanDialog(), nullptr);
     auto shown = dialogs();
@@ -152,6 +163,7 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     chooserTitles.clear();
     fixture->controller->getGlobalSettings().setValue(PluginBrowser::standalonePathKey(), "/bin/echo");
     press(browser->getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([this] { return showsOnly("Find Tonverra Standalone"); }, 60000));
     shown = dialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(textOf(*shown[0]), "Please locate Tonverra 1.0.0 Standalone to add a plugin");
@@ -192,6 +204,55 @@ TEST_F(PluginBrowserHandOverDisplay, TheOverlaysOkOpensTheChooserAndClosesAtOnce
     choosers.release();
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
     pumpFor(100);
+    EXPECT_EQ(stored(), "") << "nobody took the answer";
+}
+// The standalone program is asked for its version off the message thread, which in a host runs inside the
+// host's own calls: a click returns at once however long the program takes to answer, and the answer comes
+// later. A page that goes while a program is being asked ends it at once and hears nothing.
+TEST_F(PluginBrowserHandOverDisplay, TheStandalonesVersionIsAskedWithoutHoldingTheMessageThread)
+{
+    const ScratchFolder scratch;
+    const auto started = scratch.folder.getChildFile("started");
+    constexpr double answersAfterMs = 4000.0;
+    const auto slow = scratch.script("slow-standalone", "echo $$ > '" + started.getFullPathName() +
+                                                            "'\nsleep 4\necho 'TNVERSION " +
+                                                            getVersionText() + getWordSizeDigits() + "'");
+    const auto msTakenBy = [](const std::function<void()>& call)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        call();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    };
+
+    // The remembered program answers late: the click has returned long before, and the scan starts after.
+    fixture->controller->getGlobalSettings().setValue(PluginBrowser::standalonePathKey(),
+                                                      slow.getFullPathName());
+    EXPECT_LT(msTakenBy([this] { browser->buttonClicked(browser->getButton("Scan")); }), answersAfterMs)
+        << "the click waited for the program's answer";
+    EXPECT_EQ(browser->getScanDialog(), nullptr) << "the answer came inside the click";
+    ASSERT_TRUE(pumpUntil([this] { return browser->getScanDialog() != nullptr; }, 60000));
+    EXPECT_TRUE(chooserTitles.isEmpty());
+    ASSERT_TRUE(pumpUntil([this] { return browser->getScanDialog()->getAlertWindow() == nullptr; }, 60000));
+
+    // The program the user chooses is asked the same way; the page goes while it is still asked.
+    fixture->controller->getGlobalSettings().removeValue(PluginBrowser::standalonePathKey());
+    started.deleteFile();
+    nextChoice = slow;
+    press(browser->getButton("Scan"));
+    ASSERT_TRUE(showsOnly("Find Tonverra Standalone"));
+    EXPECT_LT(msTakenBy(
+                  [this]
+                  {
+                      dialogs()[0]->getButton(0)->triggerClick();
+                      pumpFor(30);
+                  }),
+              answersAfterMs)
+        << "the chooser's answer waited for the program's answer";
+    ASSERT_TRUE(pumpUntil([&] { return started.loadFileAsString().trim().isNotEmpty(); }, 60000));
+    const int program = started.loadFileAsString().trim().getIntValue();
+    EXPECT_LT(msTakenBy([this] { browser.reset(); }), answersAfterMs) << "the page waited for the program";
+    EXPECT_FALSE(processExists(program)) << "the program outlived the page";
+    pumpFor(200);
     EXPECT_EQ(stored(), "") << "nobody took the answer";
 }
 } // namespace

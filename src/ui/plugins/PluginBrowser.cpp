@@ -3,7 +3,6 @@
 #include "app/TonverraInterface.h"
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
-#include "hosting/TNCustomScanner.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "ui/dialogs/Dialogs.h"
@@ -11,6 +10,7 @@
 #include "ui/plugins/FailedPluginsComponent.h"
 #include "ui/plugins/PluginFolderManager.h"
 #include "ui/plugins/PluginScanDialog.h"
+#include "ui/plugins/StandaloneCheck.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
 namespace
@@ -145,6 +145,7 @@ PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonver
 PluginBrowser::~PluginBrowser()
 {
     cancelRequested = true;
+    standaloneCheck.reset(); // ends its program; its answer is never heard
     tree->setRootItem(nullptr);
     tree.reset();
     rootItem.reset();
@@ -223,16 +224,19 @@ void PluginBrowser::withHelper(juce::String helperExecutable, std::function<void
     if (helperExecutable.isEmpty() && !controller.isPlugin())
         helperExecutable =
             juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::File program;
-    if (helperExecutable.isEmpty() && getStandalonePath(program))
-        helperExecutable = program.getFullPathName();
     if (helperExecutable.isNotEmpty())
     {
         then(helperExecutable);
         return;
     }
-    locateStandalone([then = std::move(then)](const juce::File& located)
-                     { then(located.getFullPathName()); });
+    getStandalonePath(
+        [this, then = std::move(then)](const juce::File& stored)
+        {
+            if (stored != juce::File())
+                then(stored.getFullPathName());
+            else
+                locateStandalone([then](const juce::File& located) { then(located.getFullPathName()); });
+        });
 }
 
 void PluginBrowser::startScan(juce::String helperExecutable)
@@ -470,14 +474,27 @@ juce::String PluginBrowser::standalonePathKey()
     return "standalonepath" + getWordSizeDigits();
 }
 
-bool PluginBrowser::getStandalonePath(juce::File& program)
+void PluginBrowser::checkStandalone(const juce::String& program, std::function<void(bool)> then)
+{
+    standaloneCheck = std::make_unique<StandaloneCheck>(
+        program,
+        [self = juce::Component::SafePointer<PluginBrowser>(this), then = std::move(then)](bool valid)
+        {
+            if (self != nullptr)
+                then(valid);
+        });
+}
+
+void PluginBrowser::getStandalonePath(FileDialog::Answer found)
 {
     const auto stored = controller.getGlobalSettings().getValue(standalonePathKey());
-    if (stored.isEmpty() || !juce::File::isAbsolutePath(stored) ||
-        !TNCustomScanner::isValidHelperExecutable(stored))
-        return false;
-    program = juce::File(stored);
-    return true;
+    if (stored.isEmpty() || !juce::File::isAbsolutePath(stored))
+    {
+        found({});
+        return;
+    }
+    checkStandalone(stored, [stored, found = std::move(found)](bool valid)
+                    { found(valid ? juce::File(stored) : juce::File()); });
 }
 
 void PluginBrowser::locateStandalone(FileDialog::Answer found)
@@ -488,13 +505,23 @@ void PluginBrowser::locateStandalone(FileDialog::Answer found)
     {
         if (self == nullptr)
             return;
-        if (chosen == juce::File() || !TNCustomScanner::isValidHelperExecutable(chosen.getFullPathName()))
+        if (chosen == juce::File())
         {
             found({});
             return;
         }
-        self->controller.getGlobalSettings().setValue(standalonePathKey(), chosen.getFullPathName());
-        found(chosen);
+        self->checkStandalone(chosen.getFullPathName(),
+                              [page = self.getComponent(), chosen, found](bool valid)
+                              {
+                                  if (!valid)
+                                  {
+                                      found({});
+                                      return;
+                                  }
+                                  page->controller.getGlobalSettings().setValue(standalonePathKey(),
+                                                                                chosen.getFullPathName());
+                                  found(chosen);
+                              });
     };
     if (chooseStandalone)
         chooseStandalone(title, std::move(take));
@@ -505,30 +532,38 @@ void PluginBrowser::locateStandalone(FileDialog::Answer found)
 void PluginBrowser::scanThroughStandalone()
 {
     cancelRequested = false;
-    juce::File program;
-    if (getStandalonePath(program))
-    {
-        startScan(program.getFullPathName());
-        return;
-    }
-    showOkCancelDialog(
-        this, locateForScanDialogId, "Find " + getProductName() + " Standalone",
-        "Please locate " + getProductName() + " " + getVersionText() + " Standalone " + getWordSizeText() +
-            " to use plugin scanning.\n\nPlugins found when scanning in the standalone are also "
-            "available in the plugin.",
-        this);
+    getStandalonePath(
+        [this](const juce::File& program)
+        {
+            if (program != juce::File())
+            {
+                startScan(program.getFullPathName());
+                return;
+            }
+            showOkCancelDialog(
+                this, locateForScanDialogId, "Find " + getProductName() + " Standalone",
+                "Please locate " + getProductName() + " " + getVersionText() + " Standalone " +
+                    getWordSizeText() +
+                    " to use plugin scanning.\n\nPlugins found when scanning in the standalone "
+                    "are also available in the plugin.",
+                this);
+        });
 }
 
 void PluginBrowser::addFileThroughStandalone()
 {
     cancelRequested = false;
-    juce::File program;
-    if (getStandalonePath(program))
-    {
-        addPluginFile(program.getFullPathName());
-        return;
-    }
-    showOkCancelDialog(
-        this, locateForAddDialogId, "Find " + getProductName() + " Standalone",
-        "Please locate " + getProductName() + " " + getVersionText() + " Standalone to add a plugin", this);
+    getStandalonePath(
+        [this](const juce::File& program)
+        {
+            if (program != juce::File())
+            {
+                addPluginFile(program.getFullPathName());
+                return;
+            }
+            showOkCancelDialog(this, locateForAddDialogId, "Find " + getProductName() + " Standalone",
+                               "Please locate " + getProductName() + " " + getVersionText() +
+                                   " Standalone to add a plugin",
+                               this);
+        });
 }

@@ -16,6 +16,7 @@
 class AddPluginDialog;
 class PluginFolderManager;
 class PluginScanDialog;
+class StandaloneCheck;
 class TNHeaderComponent;
 class TonverraInterface;
 
@@ -68,8 +69,9 @@ public:
 
     // The plug-in never opens candidate plug-ins in its host's process: it hands validation to the
     // standalone program of its own version and word size, which it finds once and remembers.
-    /** The remembered standalone program, when it is still one that validation accepts. */
-    bool getStandalonePath(juce::File& program);
+    /** Checks the remembered standalone program and returns; found hears later, while this page exists, of
+        the program when validation still accepts it, else of none. */
+    void getStandalonePath(FileDialog::Answer found);
     /** Asks the user for the standalone program and returns; found hears later, while this page exists, of
         the program, remembered once validation accepts it, or of none. */
     void locateStandalone(FileDialog::Answer found);
@@ -130,6 +132,9 @@ private:
     void runScan(const juce::String& helperExecutable);
     void chooseFileToAdd(const juce::String& helperExecutable);
     void validateFile(const juce::String& helperExecutable, const juce::File& file);
+    // Checks program off the message thread; then hears, while this page exists, whether it is valid. A
+    // newer check replaces one under way, whose answer is then never heard.
+    void checkStandalone(const juce::String& program, std::function<void(bool)> then);
 
     TonverraInterface& controller;
     std::function<void()> onClose;
@@ -153,6 +158,7 @@ private:
     std::atomic<bool> cancelRequested{false}; // read by the scan workers
     juce::StringArray failedFiles, crashedFiles;
     juce::String defaultHelperExecutable;
+    std::unique_ptr<StandaloneCheck> standaloneCheck;
 };
 
 /** Sorts the descriptions of all into the four lists by format ("VST", "AudioUnit") and kind. */
