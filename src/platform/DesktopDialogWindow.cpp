@@ -3,6 +3,7 @@
 
 #include "platform/DesktopDialogWindow.h"
 
+#include "platform/IgnoredXErrors.h"
 #include "platform/XWindowTree.h"
 
 #include <X11/Xatom.h>
@@ -83,6 +84,8 @@ juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
     if (peer == nullptr || display == nullptr)
         return 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // The windows above the owner's may be a host's, which it may take away meanwhile.
+    const IgnoredXErrors ignored(display);
     return XWindowTree::clientWindow(display, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle());
 }
 
@@ -93,6 +96,8 @@ void DesktopDialogWindow::look()
         return;
     const auto ownerWindow = owner != nullptr ? ownerWindowOf(*owner) : 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // Other clients' windows come and go meanwhile; one gone is no dialog's.
+    const IgnoredXErrors ignored(display);
     for (const auto window : clientWindows(display))
     {
         const auto pid = itemsOf(display, window, "_NET_WM_PID", XA_CARDINAL);
@@ -112,6 +117,8 @@ void DesktopDialogWindow::raise()
     if (display == nullptr)
         return;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // The dialog's window may have gone with it meanwhile.
+    const IgnoredXErrors ignored(display);
     const auto root = DefaultRootWindow(display);
     const ::Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     for (const auto window : windows)

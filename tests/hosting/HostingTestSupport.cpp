@@ -14,7 +14,7 @@
 #include "platform/XWindowTree.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
-#include "support/IgnoredXErrors.h"
+#include "platform/IgnoredXErrors.h"
 #include "support/OutsideLibrariesKept.h"
 #include "support/PrivateDisplay.h"
 #include "support/ProgramWindowFinder.h"

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 // After the test framework, whose own names the X headers' macros would replace.
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace
@@ -134,8 +135,8 @@ TEST_F(FileDialogTest, TakesOnlyAnAbsolutePathOnTheFirstLine)
 // nothing. kdialog stands in where zenity is missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
-    // The framework forks a child about the desktop's theme as it makes its desktop, which the program has long
-    // made before any chooser: made before the count starts.
+    // The framework forks a child about the desktop's theme as it makes its desktop, which the program has
+    // long made before any chooser: made before the count starts.
     juce::Desktop::getInstance();
     pthread_atfork([] { ++forks; }, nullptr, nullptr);
     const auto chosen = dialogs.folder.getChildFile("odd 'name' [x] $HOME.so");
@@ -316,4 +317,30 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
     EXPECT_FALSE(second.answer.has_value());
     clickButton();
     EXPECT_EQ(clicks, 1) << "the window takes input again";
+}
+
+// A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
+// window among them must not end a process whose handler of X errors is Xlib's own (a host's, say).
+TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler)
+{
+    const Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
+    XChangeProperty(x, DefaultRootWindow(x), clientList, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gone), 1);
+    XSync(x, False);
+    const auto handler = XSetErrorHandler(nullptr);
+
+    dialogs.install(zenity);
+    dialogs.answerWith("/a/b.so\n");
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    pumpFor(200); // the chooser looks for its window meanwhile
+    dialogs.release();
+    EXPECT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+
+    XSetErrorHandler(handler);
+    XDeleteProperty(x, DefaultRootWindow(x), clientList);
+    XSync(x, False);
 }

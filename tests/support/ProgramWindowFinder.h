@@ -11,7 +11,7 @@
 #include <X11/Xutil.h>
 
 // After the framework, which the X headers' macros would break.
-#include "support/IgnoredXErrors.h"
+#include "platform/IgnoredXErrors.h"
 
 // Works through a connection of the test's own, which it does not close.
 class ProgramWindowFinder

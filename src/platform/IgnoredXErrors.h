@@ -1,14 +1,16 @@
-// The test's own connection may ask about another client's window, which that client can take away between
-// two calls; Xlib's default handler would end the test process for the error.
+// A connection may ask about another client's window, which that client can take away between two calls;
+// Xlib's default handler (a host's, say) would end the process for the error.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <atomic>
 
-// While it lives, the X errors of one connection of the test's own are swallowed: the calls that met them
-// answer "no window". Errors of every other connection go on to the handler before it. Guards may nest on
-// one connection, not across two.
+// While it lives, the X errors of one connection are swallowed: the calls that met them answer "no window".
+// Errors of every other connection go on to the handler before it. Guards may nest on one connection, not
+// across two.
+//
+// Threading: made and ended on the thread that holds the connection (under its lock where it has one).
 class IgnoredXErrors
 {
 public:
