@@ -46,6 +46,37 @@ protected:
         return count;
     }
 
+    // A click at (x, y) in the editor's one window, as the window system hands it to the editor; false when
+    // the host window does not hold exactly one window.
+    bool clickEditorAt(int x, int y)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, hostWindow, &root, &parent, &children, &count);
+        const Window editorWindow = count == 1u ? children[0] : 0;
+        if (children != nullptr)
+            XFree(children);
+        if (editorWindow == 0)
+            return false;
+        for (const int type : {ButtonPress, ButtonRelease})
+        {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = editorWindow;
+            event.xbutton.root = root;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.same_screen = True;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            XSendEvent(display, editorWindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &event);
+            XSync(display, False);
+        }
+        return true;
+    }
+
     Display* display = nullptr;
     Window hostWindow = 0;
 };

@@ -19,34 +19,8 @@ namespace
 class PluginChooserDisplay : public HostWindowTest
 {
 protected:
-    // A click in the editor's one window, as the window system hands it to the plug-in.
-    bool clickEditor()
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, hostWindow, &root, &parent, &children, &count);
-        if (count != 1u)
-            return false;
-        const Window editorWindow = children[0];
-        XFree(children);
-        for (const int type : {ButtonPress, ButtonRelease})
-        {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = editorWindow;
-            event.xbutton.root = root;
-            event.xbutton.x = 100;
-            event.xbutton.y = 70;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            XSendEvent(display, editorWindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                       &event);
-            XSync(display, False);
-        }
-        return true;
-    }
+    // A click in the editor, where the fixture's editor opens its chooser.
+    bool clickEditor() { return clickEditorAt(100, 70); }
 
     // One idle of the host, timed by the clock on the wall: the host's interface waits that long.
     void idle(VSTEffect& effect)

@@ -1,8 +1,8 @@
 // The plug-in's editor in a window that the host makes, as a VST host on Linux gives it one.
 
 #include "PluginTestSupport.h"
-#include "support/TestPaths.h"
 #include "app/ControllerTestSupport.h"
+#include "support/TestPaths.h"
 #include "support/XImageCopy.h"
 
 #include <gtest/gtest.h>
@@ -59,35 +59,9 @@ protected:
         return copyAndDestroyXImage(x, width, height);
     }
 
-    // A click on the instrument gain's "<" button, as the window system hands it to the editor; false
-    // when the host window does not hold the editor's one window.
-    bool clickInstrumentGainDown()
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, hostWindow, &root, &parent, &children, &count);
-        if (count != 1u)
-            return false;
-        const Window editorWindow = children[0];
-        XFree(children);
-        for (const int type : {ButtonPress, ButtonRelease})
-        {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = editorWindow;
-            event.xbutton.root = root;
-            event.xbutton.x = 705;
-            event.xbutton.y = 404;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            XSendEvent(display, editorWindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                       &event);
-            XSync(display, False);
-        }
-        return true;
-    }
+    // A click on the instrument gain's "<" button; false when the host window does not hold the editor's
+    // one window.
+    bool clickInstrumentGainDown() { return clickEditorAt(705, 404); }
 
     TemporaryHome home;
 };

@@ -3,6 +3,7 @@
 // on a change of the desktop's settings, where it keeps the scale the desktop sets; not for the desktop's
 // file chooser, which starts without copying the process and gives its choice (or none, cancelled) to the
 // plug-in list. Each fork of the program's process is written down by a library preloaded into it.
+#include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 #include "ProgramWindow.h"
 
@@ -20,54 +21,10 @@
 
 namespace
 {
-// A desktop's settings daemon for XSETTINGS, whose values change as a desktop's do.
-class SettingsDaemon
+// The screen's resolution as XSETTINGS serves it.
+juce::String dpiSetting(int dpiTimes1024)
 {
-public:
-    SettingsDaemon(const juce::String& displayName, const juce::File& folder)
-        : config(folder.getChildFile("xsettingsd.conf"))
-    {
-        write(98304);
-        daemon.setVariable("DISPLAY", displayName);
-        started = daemon.start(jack_test::findOnPath("xsettingsd").getFullPathName(),
-                               {"-c", config.getFullPathName()});
-    }
-
-    bool isRunning() { return started && !daemon.hasEnded(); }
-
-    /** A new screen resolution, read again on SIGHUP. */
-    void changeDpi(int dpiTimes1024)
-    {
-        write(dpiTimes1024);
-        kill(daemon.getProcessId(), SIGHUP);
-    }
-
-private:
-    void write(int dpiTimes1024) { config.replaceWithText("Xft/DPI " + juce::String(dpiTimes1024) + "\n"); }
-
-    const juce::File config;
-    ProbeChildProcess daemon;
-    bool started = false;
-};
-
-// The settings as the daemon serves them on the display, empty while none serves them.
-juce::MemoryBlock servedSettings(Display* display)
-{
-    const auto owner = XGetSelectionOwner(display, XInternAtom(display, "_XSETTINGS_S0", False));
-    if (owner == None)
-        return {};
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    juce::MemoryBlock served;
-    if (XGetWindowProperty(display, owner, XInternAtom(display, "_XSETTINGS_SETTINGS", False), 0, 4096, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr)
-        served.append(data, count);
-    if (data != nullptr)
-        XFree(data);
-    return served;
+    return "Xft/DPI " + juce::String(dpiTimes1024) + "\n";
 }
 
 // A window manager's word on the desktop's work area, with which the framework asks for each display's scale.
@@ -187,9 +144,10 @@ TEST_F(ProgramForksDisplay, NeitherADisplayChangeNorTheFileChooserForksTheProgra
         WindowManagerAtoms connection(screen->getName().toRawUTF8());
         auto* display = connection.getDisplay();
         ASSERT_NE(display, nullptr);
-        SettingsDaemon daemon(screen->getName(), home);
-        ASSERT_TRUE(
-            pumpUntil([&] { return !daemon.isRunning() || servedSettings(display).getSize() > 0; }, 30000));
+        DesktopSettingsDaemon daemon(screen->getName(), home, dpiSetting(98304));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !daemon.isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; },
+            30000));
         ASSERT_TRUE(daemon.isRunning());
         sayWorkArea(display);
 
@@ -215,9 +173,9 @@ TEST_F(ProgramForksDisplay, NeitherADisplayChangeNorTheFileChooserForksTheProgra
 
         // The desktop's resolution changes: the framework finds the displays again. The program reads that
         // change before the click below, which comes after it on the display's connection.
-        const auto before = servedSettings(display);
-        daemon.changeDpi(110592);
-        ASSERT_TRUE(pumpUntil([&] { return servedSettings(display) != before; }, 30000));
+        const auto before = DesktopSettingsDaemon::served(display);
+        daemon.serve(dpiSetting(110592));
+        ASSERT_TRUE(pumpUntil([&] { return DesktopSettingsDaemon::served(display) != before; }, 30000));
         // The window moves, and takes the scale of the display it is on then: the one the desktop keeps, so
         // that the clicks below land where they aim.
         // Asked again while it is elsewhere: the program may still be placing its window itself.
