@@ -188,6 +188,40 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     EXPECT_EQ(forks.load(), 0);
 }
 
+// Which dialog asks: kdialog in a KDE session, zenity elsewhere; each where the other is missing.
+TEST_F(FileDialogTest, KdialogInAKdeSessionZenityElsewhereEachWhereTheOtherIsMissing)
+{
+    const struct
+    {
+        juce::StringArray installed;
+        bool kdeSession;
+        const char* asks;
+    } cases[] = {
+        {{zenity, kdialog}, true, "kdialog"},
+        {{zenity, kdialog}, false, "zenity"},
+        {{zenity}, true, "zenity"},
+        {{kdialog}, false, "kdialog"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.installed.joinIntoString(", ") + (c.kdeSession ? " in a KDE session" : ""));
+        for (const auto& name : {zenity, kdialog})
+            dialogs.remove(name);
+        // Each stand-in names itself as the choice.
+        for (const auto& name : c.installed)
+            dialogs.installScript(name, "printf '%s\\n' /chosen/by/" + name);
+        if (c.kdeSession)
+            setenv("KDE_FULL_SESSION", "true", 1);
+        else
+            unsetenv("KDE_FULL_SESSION");
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+        EXPECT_EQ(request.answer->getFullPathName(), "/chosen/by/" + juce::String(c.asks));
+        ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
+}
+
 // An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog is
 // ended; the next owner's dialog opens as usual.
 TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
