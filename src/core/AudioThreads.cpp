@@ -1,6 +1,5 @@
 #include "core/AudioThreads.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +14,7 @@ std::atomic<long> lastBlockThread{0};
 
 long currentThreadId()
 {
-    return (long)::syscall(SYS_gettid);
+    return (long)::gettid();
 }
 } // namespace
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -21,7 +20,7 @@ const long pageSize = sysconf(_SC_PAGESIZE); // read before any signal comes
 
 long currentThreadId()
 {
-    return (long)::syscall(SYS_gettid);
+    return (long)::gettid();
 }
 
 int entryOf(long thread)

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -54,14 +53,14 @@ thread_local std::uint64_t refusedAt = ~std::uint64_t{0};
 
 std::uint32_t currentThreadId()
 {
-    return (std::uint32_t)::syscall(SYS_gettid);
+    return (std::uint32_t)::gettid();
 }
 
 // A thread that ended gives no stack back itself (the plug-in's host threads and the device's come and go
 // without telling us): its stack waits again once the kernel knows no thread of its id.
 bool hasEnded(std::uint32_t thread)
 {
-    return ::syscall(SYS_tgkill, (long)::getpid(), (long)thread, 0) != 0 && errno == ESRCH;
+    return ::tgkill(::getpid(), (pid_t)thread, 0) != 0 && errno == ESRCH;
 }
 
 void takeBackFromEnded()

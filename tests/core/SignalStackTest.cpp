@@ -8,13 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <set>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -173,33 +171,26 @@ TEST(SignalStackDeathTest, TheAudioThreadsStackIsNeverAWorkers)
 namespace
 {
 // A thread can be held inside the check whether a stack's holder has ended, after the kernel answered and
-// before the thread acts on the answer: the signal stacks ask the kernel through the C library's syscall(),
+// before the thread acts on the answer: the signal stacks ask the kernel through the C library's tgkill(),
 // and this test program has its own, which passes every call on and holds the first thread that asks
 // about heldFor until go is set.
 std::atomic<long> heldFor{0};
 std::atomic<bool> holding{false}, go{false};
 
-using SystemCall = long (*)(long, ...);
-std::atomic<SystemCall> realSystemCall{nullptr};
+using ThreadKill = int (*)(pid_t, pid_t, int);
+std::atomic<ThreadKill> realThreadKill{nullptr};
 } // namespace
 
-extern "C" long syscall(long number, ...)
+extern "C" int tgkill(pid_t process, pid_t thread, int signal) noexcept
 {
-    va_list list;
-    va_start(list, number);
-    long arguments[6];
-    for (auto& argument : arguments)
-        argument = va_arg(list, long);
-    va_end(list);
-    // No function-local static: its guard may wait through syscall() itself.
-    SystemCall real = realSystemCall.load();
+    // No function-local static: its guard may wait through a call of the C library's.
+    ThreadKill real = realThreadKill.load();
     if (real == nullptr)
-        realSystemCall.store(real = reinterpret_cast<SystemCall>(dlsym(RTLD_NEXT, "syscall")));
-    const long result =
-        real(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+        realThreadKill.store(real = reinterpret_cast<ThreadKill>(dlsym(RTLD_NEXT, "tgkill")));
+    const int result = real(process, thread, signal);
     const int error = errno;
     const long held = heldFor.load();
-    if (number == SYS_tgkill && held != 0 && arguments[1] == held && !holding.exchange(true))
+    if (held != 0 && thread == held && !holding.exchange(true))
         while (!go.load())
             std::this_thread::yield();
     errno = error;
@@ -237,7 +228,7 @@ void aThreadHeldInItsCheckMeanwhile()
         [&]
         {
             if (SignalStack::useOnThisThread())
-                ended = (long)::syscall(SYS_gettid);
+                ended = (long)::gettid();
         })
         .join();
     if (ended == 0)
