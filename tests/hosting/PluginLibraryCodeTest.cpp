@@ -5,8 +5,12 @@
 #include "hosting/vst2/PluginCallInProgress.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -97,8 +101,8 @@ __attribute__((noinline)) void programsOwnCode() {}
 } // namespace
 
 // A plug-in that loaded a library in a call and closed it again has no claim on the addresses the library
-// held: another plug-in's library that the loader maps there later, and that crashes, is that plug-in's
-// alone.
+// held: another file mapped there later, and a crash there, say nothing of that plug-in. Where the loader
+// puts the next library is its own choice, so the other file is mapped at the freed place by hand.
 TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
 {
     const juce::String pluginA = fixturePlugin("fx_effect");
@@ -112,23 +116,33 @@ TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
     void* inLoadedByA = dlsym(loadedByA, "tnThinCoreCheck");
     PluginLibraryCode::addLoadedSince(slotA, before);
     EXPECT_EQ(PluginLibraryCode::find(&inLoadedByA, 1, true, slotA), slotA);
-    const auto placeOfA = LibraryCode::containing(inLoadedByA);
     dlclose(loadedByA);
     ASSERT_TRUE(LibraryCode::containing(inLoadedByA).isEmpty()) << "the library stayed loaded";
 
-    // B's library, of the same build, comes where A's was.
-    const juce::String pluginB = suiteLibrary(2);
+    // Another library's file comes where A's was (unless something took the place already).
+    const auto pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+    void* const page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(inLoadedByA) & ~(pageSize - 1));
+    const int other = open(suiteLibrary(2).toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    void* const mapped =
+        mmap(page, pageSize, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_FIXED_NOREPLACE, other, 0);
+    close(other);
+    ASSERT_TRUE(mapped == page || (mapped == MAP_FAILED && errno == EEXIST)) << strerror(errno);
+
+    int owners[4];
+    EXPECT_EQ(PluginLibraryCode::findOwners(&inLoadedByA, 1, owners, 4), 0);
+    EXPECT_EQ(PluginLibraryCode::find(&inLoadedByA, 1, true, slotA), -1);
+
+    // A plug-in hosted meanwhile is its own code alone.
+    const juce::String pluginB = suiteLibrary(3);
     const int slotB = hostPlugin(pluginB, "Plug-in B", 0);
     ASSERT_GE(slotB, 0);
     void* inB = addressIn(pluginB);
-    ASSERT_TRUE(placeOfA.contains(inB)) << "the loader mapped the library elsewhere";
-
-    int owners[4];
-    const int numOwners = PluginLibraryCode::findOwners(&inB, 1, owners, 4);
-    ASSERT_EQ(numOwners, 1);
+    ASSERT_EQ(PluginLibraryCode::findOwners(&inB, 1, owners, 4), 1);
     EXPECT_EQ(owners[0], slotB);
-    EXPECT_EQ(PluginLibraryCode::find(&inB, 1), slotB);
 
+    if (mapped == page)
+        munmap(mapped, pageSize);
     PluginLibraryCode::remove(slotA);
     PluginLibraryCode::remove(slotB);
 }
