@@ -22,17 +22,23 @@ juce::String longestStartThatFits(const juce::String& text, const juce::String& 
     return text.substring(0, low).trimEnd();
 }
 
-// A text shortened to its start and its end, "..." between them.
+// A text shortened to its start, a run from its middle (none: nothing) and its end, "..." between them.
 struct Shortening
 {
-    juce::String start, end;
+    juce::String start, end, middle;
 
-    juce::String shown() const { return start + ellipsis + end; }
+    juce::String shown() const
+    {
+        return start + ellipsis + (middle.isEmpty() ? juce::String() : middle + ellipsis) + end;
+    }
 
     // Whether this could stand for the text.
     bool couldBe(const juce::String& text) const
     {
-        return text.startsWith(start) && text.endsWith(end) && start.length() + end.length() <= text.length();
+        if (!text.startsWith(start) || !text.endsWith(end) || start.length() + end.length() > text.length())
+            return false;
+        const int at = middle.isEmpty() ? 0 : text.indexOf(start.length(), middle);
+        return at >= 0 && at + middle.length() <= text.length() - end.length();
     }
 
     bool readsApartFrom(const juce::String& text, const juce::StringArray& others) const
@@ -84,10 +90,41 @@ juce::String NamesakeText::fit(const juce::String& text, int keptLength, const j
         preferred = shortenedTo(0);
     if (preferred.readsApartFrom(text, others))
         return preferred.shown();
-    for (const int endLength : endLengthsToTry(text, keptLength))
+    const auto ends = endLengthsToTry(text, keptLength);
+    for (const int endLength : ends)
         if (const auto shortening = shortenedTo(endLength);
             shortening.start.isNotEmpty() && shortening.readsApartFrom(text, others))
             return shortening.shown();
+    // Copies of one file differ in the middle of a long text (their folders): the shortest end that
+    // tells them apart alone, else a run from the middle after as much of the start as fits (if any).
+    for (auto endLength = ends.rbegin(); endLength != ends.rend(); ++endLength)
+        if (const Shortening shortening{{}, text.getLastCharacters(*endLength)};
+            font.getStringWidthFloat(shortening.shown()) <= width && shortening.readsApartFrom(text, others))
+            return shortening.shown();
+    // With no end, then with the shortest ends first.
+    for (auto endLength = ends.rbegin(); endLength != ends.rend(); ++endLength)
+    {
+        const auto end = text.getLastCharacters(*endLength);
+        for (int from = 1; from < text.length() - *endLength; ++from)
+        {
+            if (!separates(text[from - 1]) || separates(text[from]))
+                continue;
+            for (int to = from + 1; to < text.length() - *endLength; ++to)
+            {
+                if (!separates(text[to]) || separates(text[to - 1]))
+                    continue;
+                const auto middle = text.substring(from, to);
+                const Shortening shortening{longestStartThatFits(text.substring(0, from),
+                                                                 ellipsis + middle + ellipsis + end, font,
+                                                                 width),
+                                            end, middle};
+                if (shortening.start.isEmpty() && font.getStringWidthFloat(shortening.shown()) > width)
+                    break;
+                if (shortening.readsApartFrom(text, others))
+                    return shortening.shown();
+            }
+        }
+    }
     return preferred.shown();
 }
 

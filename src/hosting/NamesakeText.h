@@ -6,10 +6,10 @@
 // texts shown in its place (the other rows of a table, the other items of a list). Namesakes read alike up
 // to what tells them apart (PluginTwins), which comes last ("Sidechain Multiband Compressor, Stereo (VST)"):
 // that end stays whole, and the common part before it gives way, ending in "...". Where that shortening
-// reads like another text, the shortening keeps instead more of the end, else less of it: what differs
-// between the texts must stay. Where
-// nothing reads apart, or no others are given, the first shortening is shown; where even the kept end does
-// not fit, the text is cut at its end, with "...".
+// reads like another text, the shortening keeps instead more of the end, else less of it, else the end
+// alone, else a run from the middle ("Graphic Eq...lsp-plugins..."): what differs between the texts must
+// stay (copies of one file differ only in their folders). Where nothing reads apart, or no others are
+// given, the first shortening is shown; where even the kept end does not fit, the text is cut at its end.
 //
 // Threading: any thread; it keeps no state.
 namespace NamesakeText

@@ -77,3 +77,32 @@ TEST(NamesakeText, AShortenedTextReadsApartFromTheTextsBesideIt)
     EXPECT_EQ(NamesakeText::fit(texts[0], keptLengthOf(texts[0]), font, 0.7f * longest),
               NamesakeText::fit(texts[0], keptLengthOf(texts[0]), font, 0.7f * longest, {texts[0]}));
 }
+
+// Copies of one file in two folders differ only in the middle of a long text, their folders: where the
+// name and the kept end cannot both fit, what differs between them stays (the end alone, or a run from the
+// middle), and no two read alike.
+TEST(NamesakeText, CopiesInTwoFoldersReadApartByWhatDiffers)
+{
+    const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+    juce::StringArray texts;
+    for (const auto* variant : {"Mono", "Stereo"})
+        for (const auto* folder : {"lsp-plugins", ".vst"})
+            texts.add("Graphic Equalizer x32 " + juce::String(variant) + ", " + folder +
+                      "/graph-equalizer-x32-" + juce::String(variant).toLowerCase() + ".so (VST)");
+    const float longest = font.getStringWidthFloat(texts[2]);
+    for (const float share : {0.4f, 0.5f, 0.6f, 0.7f})
+    {
+        const float width = share * longest;
+        SCOPED_TRACE(width);
+        juce::StringArray shown;
+        for (const auto& text : texts)
+        {
+            const int kept = NamesakeText::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
+            shown.add(NamesakeText::fit(text, kept, font, width, texts));
+            EXPECT_LE(font.getStringWidthFloat(shown[shown.size() - 1]), width) << shown[shown.size() - 1];
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_NE(shown[i], shown[j]) << texts[i] << " and " << texts[j];
+    }
+}

@@ -344,12 +344,15 @@ TEST_F(PluginBrowserDisplay, EveryRowOfDebiansPluginsAndTheirCopiesReadsApart)
         for (auto* d : found)
             scanned.add(*d);
     }
-    // Without copies.
-    const std::function<juce::String(const juce::File&)> copies[] = {[](const juce::File&)
-                                                                     {
-                                                                         return juce::String();
-                                                                     }};
-    for (int c = 0; c < 1; ++c)
+    // No copies, copies in a folder of their own, and copies in a folder like the one they came from.
+    const std::function<juce::String(const juce::File&)> copies[] = {
+        [](const juce::File&) { return juce::String(); },
+        [](const juce::File& file) { return "/home/me/.vst/" + file.getFileName(); },
+        [&](const juce::File& file)
+        {
+            return "/opt/vst-copies/" + file.getRelativePathFrom(folder);
+        }};
+    for (int c = 0; c < 3; ++c)
     {
         SCOPED_TRACE(c);
         const auto& copyOf = copies[c];

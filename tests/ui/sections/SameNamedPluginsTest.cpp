@@ -205,7 +205,7 @@ TEST_F(SameNamedPluginsDisplay, EveryEffectOfDebiansPluginsAndTheirCopiesReadsAp
                 effects.add(*d);
     }
 
-    for (const bool copies : {false})
+    for (const bool copies : {false, true})
         for (const auto& flavour : {standaloneFlavour, pluginFlavour})
             for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})
             {
@@ -232,6 +232,17 @@ TEST_F(SameNamedPluginsDisplay, EveryEffectOfDebiansPluginsAndTheirCopiesReadsAp
                 ASSERT_NE(list, nullptr);
                 auto& box = *list->comboBox;
                 ASSERT_GE(box.getNumItems(), listed.getNumTypes());
+                // With a plug-in chosen, the box shares its row with "Show". (Copies are read with the box
+                // on a row of its own: beside "Show" it holds too few letters for both a long name's variant
+                // and its folder.)
+                if (!copies)
+                {
+                    for (int i = 0; i < box.getNumItems(); ++i)
+                        if (box.getItemText(i).startsWith("Sidechain Multiband Compressor, LeftRight"))
+                            list->setSelectedItemIndex(i, true);
+                    ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+                    pumpFor(20);
+                }
                 std::map<juce::String, juce::String> itemOfShown;
                 for (int i = 0; i < box.getNumItems(); ++i)
                 {
