@@ -80,8 +80,7 @@ void PluginListModel::paintCell(juce::Graphics& g, int row, int column, int widt
 
 juce::String PluginListModel::getNameText(int row) const
 {
-    const auto [name, distinction] = nameAndDistinction(row);
-    return distinction.isEmpty() ? name : name + ", " + distinction;
+    return nameTexts().first[row];
 }
 
 juce::Font PluginListModel::cellFont()
@@ -91,17 +90,17 @@ juce::Font PluginListModel::cellFont()
 
 juce::String PluginListModel::getShownNameText(int row, int width) const
 {
-    const auto [name, distinction] = nameAndDistinction(row);
-    const auto text = distinction.isEmpty() ? name : name + ", " + distinction;
-    // A cut name ends in "..." clear of the next column, and keeps what tells it from its namesakes.
-    return NamesakeText::fit(text,
-                             distinction.isEmpty() ? 0 : NamesakeText::keptLengthOf(text, ", " + distinction),
-                             cellFont(), (float)(width - columnGap));
+    const auto [texts, keptLengths] = nameTexts();
+    if (row < 0 || row >= texts.size())
+        return {};
+    // A cut name ends in "..." clear of the next column, and reads apart from the other rows.
+    return NamesakeText::fit(texts[row], keptLengths[(size_t)row], cellFont(), (float)(width - columnGap),
+                             texts);
 }
 
-std::pair<juce::String, juce::String> PluginListModel::nameAndDistinction(int row) const
+std::pair<juce::StringArray, std::vector<int>> PluginListModel::nameTexts() const
 {
-    // One copy of the lists for the row and its namesakes, wherever they are.
+    // One copy of the lists, as a row's namesakes may be in any of them.
     juce::Array<juce::PluginDescription> all;
     for (auto* list : lists)
     {
@@ -111,10 +110,16 @@ std::pair<juce::String, juce::String> PluginListModel::nameAndDistinction(int ro
         else
             all.addArray(types);
     }
-    if (row < 0 || row >= all.size())
-        return {};
-    const auto& description = all.getReference(row);
-    return {description.name, PluginTwins::distinctionOf(description, all)};
+    const auto distinctions = PluginTwins::distinctions(all);
+    juce::StringArray texts;
+    std::vector<int> keptLengths;
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto& distinction = distinctions[i];
+        texts.add(distinction.isEmpty() ? all[i].name : all[i].name + ", " + distinction);
+        keptLengths.push_back(distinction.isEmpty() ? 0 : distinction.length() + 2);
+    }
+    return {texts, keptLengths};
 }
 
 juce::Component* PluginListModel::refreshComponentForCell(int row, int column, bool,

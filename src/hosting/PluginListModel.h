@@ -34,7 +34,8 @@ public:
         empty past the last row. */
     juce::String getNameText(int row) const;
     /** The name column's text of a row as a cell of this width shows it: shortened where it does not fit,
-        ending in "..." a gap before the next column, what tells it from its namesakes kept whole. */
+        ending in "..." a gap before the next column, what tells it from its namesakes kept whole where
+        that reads apart from the other rows, else what does. */
     juce::String getShownNameText(int row, int width) const;
     /** The font of the cells' text. */
     static juce::Font cellFont();
@@ -54,8 +55,9 @@ public:
 
 private:
     class ShowToggle;
-    /** A row's name and what tells it from its namesakes (empty for none); both empty past the last row. */
-    std::pair<juce::String, juce::String> nameAndDistinction(int row) const;
+    /** The name column's texts of all rows, and for each the length of its end that tells it from its
+        namesakes (0 for none). */
+    std::pair<juce::StringArray, std::vector<int>> nameTexts() const;
     void forget(ShowToggle* toggle);
 
     std::vector<juce::KnownPluginList*> lists;

@@ -37,3 +37,72 @@ TEST(NamesakeText, ANameGivesWayBeforeWhatTellsItApart)
     EXPECT_EQ(NamesakeText::keptLengthOf(text, ""), 0);
     EXPECT_EQ(NamesakeText::keptLengthOf(text, ", Stereo"), 0);
 }
+
+// Shortened beside other texts (a table's other rows, a list's other items), a text reads apart from them:
+// no two shown texts are alike, and each could stand for its own text only. Between the variants of two
+// plug-ins of one start ("Sidechain Multiband Compressor", "... Dynamic Processor"), the kept end alone
+// tells none apart: what tells the plug-ins apart stays too.
+TEST(NamesakeText, AShortenedTextReadsApartFromTheTextsBesideIt)
+{
+    const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+    juce::StringArray texts;
+    for (const auto* name : {"Sidechain Multiband Compressor", "Sidechain Multiband Dynamic Processor"})
+        for (const auto* variant : {"LeftRight", "MidSide", "Stereo"})
+            texts.add(juce::String(name) + ", " + variant + " (VST)");
+    texts.add("Sidechain Compressor, LeftRight (VST)");
+    texts.add("Multiband Compressor, LeftRight (VST)");
+    const auto keptLengthOf = [](const juce::String& text)
+    {
+        return text.startsWith("Sidechain Multiband")
+                   ? NamesakeText::keptLengthOf(text, ", " + text.fromLastOccurrenceOf(", ", false, false))
+                   : 0;
+    };
+
+    const float longest = font.getStringWidthFloat(texts[4]);
+    for (const float share : {0.6f, 0.7f, 0.8f, 0.9f})
+    {
+        const float width = share * longest;
+        SCOPED_TRACE(width);
+        juce::StringArray shown;
+        for (const auto& text : texts)
+        {
+            shown.add(NamesakeText::fit(text, keptLengthOf(text), font, width, texts));
+            EXPECT_LE(font.getStringWidthFloat(shown[shown.size() - 1]), width) << shown[shown.size() - 1];
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_NE(shown[i], shown[j]) << texts[i] << " and " << texts[j];
+    }
+    // Alone, it is shortened as before: the common part gives way before the kept end.
+    EXPECT_EQ(NamesakeText::fit(texts[0], keptLengthOf(texts[0]), font, 0.7f * longest),
+              NamesakeText::fit(texts[0], keptLengthOf(texts[0]), font, 0.7f * longest, {texts[0]}));
+}
+
+// Copies of one file in two folders differ only in the middle of a long text, their folders: where the
+// name and the kept end cannot both fit, what differs between them stays (the end alone, or a run from the
+// middle), and no two read alike.
+TEST(NamesakeText, CopiesInTwoFoldersReadApartByWhatDiffers)
+{
+    const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+    juce::StringArray texts;
+    for (const auto* variant : {"Mono", "Stereo"})
+        for (const auto* folder : {"lsp-plugins", ".vst"})
+            texts.add("Graphic Equalizer x32 " + juce::String(variant) + ", " + folder +
+                      "/graph-equalizer-x32-" + juce::String(variant).toLowerCase() + ".so (VST)");
+    const float longest = font.getStringWidthFloat(texts[2]);
+    for (const float share : {0.4f, 0.5f, 0.6f, 0.7f})
+    {
+        const float width = share * longest;
+        SCOPED_TRACE(width);
+        juce::StringArray shown;
+        for (const auto& text : texts)
+        {
+            const int kept = NamesakeText::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
+            shown.add(NamesakeText::fit(text, kept, font, width, texts));
+            EXPECT_LE(font.getStringWidthFloat(shown[shown.size() - 1]), width) << shown[shown.size() - 1];
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_NE(shown[i], shown[j]) << texts[i] << " and " << texts[j];
+    }
+}

@@ -6,6 +6,7 @@
 #include "ValidationTestSupport.h"
 #include "app/ControllerTestSupport.h"
 #include "engine/TactusPlayer.h"
+#include "hosting/vst2/VSTPluginFormat.h"
 #include "support/StandInDialogs.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
@@ -13,6 +14,8 @@
 #include "ui/toolkit/ToolkitFixture.h"
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -324,6 +327,69 @@ TEST_F(PluginBrowserDisplay, ShowTogglesHideByFileAndCategoriesFilterByFormatAnd
               "Bass Synth|Shell A|Shell B|Unit Synth")
         << "in the order of the known list";
     EXPECT_EQ(settings().getValue("pluginFolders64"), "/opt/vst;/home/me/vst");
+}
+
+// Debian's LSP, DPF and ZynAddSubFX plug-ins, and copies of each in a second folder: in the table at its
+// width, no two rows of different plug-ins, nor the rows of two copies, read alike.
+TEST_F(PluginBrowserDisplay, EveryRowOfDebiansPluginsAndTheirCopiesReadsApart)
+{
+    const juce::File folder("/usr/lib/vst");
+    if (!folder.getChildFile("lsp-plugins").isDirectory())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    juce::Array<juce::PluginDescription> scanned;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.so"))
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat().findAllTypesForFile(found, file.getFullPathName());
+        for (auto* d : found)
+            scanned.add(*d);
+    }
+    // No copies, copies in a folder of their own, and copies in a folder like the one they came from.
+    const std::function<juce::String(const juce::File&)> copies[] = {
+        [](const juce::File&) { return juce::String(); },
+        [](const juce::File& file) { return "/home/me/.vst/" + file.getFileName(); },
+        [&](const juce::File& file)
+        {
+            return "/opt/vst-copies/" + file.getRelativePathFrom(folder);
+        }};
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE(c);
+        const auto& copyOf = copies[c];
+        juce::KnownPluginList known;
+        for (const auto& d : scanned)
+        {
+            known.addType(d);
+            auto copy = d;
+            copy.fileOrIdentifier = copyOf(juce::File(d.fileOrIdentifier));
+            if (copy.fileOrIdentifier.isNotEmpty())
+                known.addType(copy);
+        }
+        settings().setValue("plugins64", known.createXml()->toString());
+        settings().removeValue("selectedplugins64");
+        auto& page = openBrowser();
+        auto& table = page.getTable();
+        auto& model = page.getModel(PluginBrowser::allModel);
+        ASSERT_EQ(model.getNumRows(), known.getNumTypes());
+        const int width = table.getHeader().getColumnWidth(PluginListModel::nameColumn);
+        std::map<juce::String, juce::String> wholeOfShown;
+        int compressorRow = 0;
+        for (int row = 0; row < model.getNumRows(); ++row)
+        {
+            const auto whole = model.getNameText(row), shown = model.getShownNameText(row, width);
+            const auto [it, isNew] = wholeOfShown.emplace(shown, whole);
+            EXPECT_TRUE(isNew) << shown << " stands for " << it->second << " and " << whole;
+            if (whole.startsWith("Sidechain Multiband Compressor") && compressorRow == 0)
+                compressorRow = row;
+        }
+        // Seen where the longest names are.
+        table.updateContent();
+        table.scrollToEnsureRowIsOnscreen(compressorRow + 20);
+        const auto suffix = "copies-" + juce::String(c);
+        writeSnapshot(snapshot(*window), "-" + suffix);
+        writeSnapshot(snapshot(*window, 2.0f), "-" + suffix + "@2x");
+        closeBrowser();
+    }
 }
 
 TEST_F(PluginBrowserDisplay, EmptySelectionHidesEverythingAndClearEmptiesTheLists)

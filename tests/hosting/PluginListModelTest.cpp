@@ -33,8 +33,9 @@ TEST(PluginListModel, TheNameColumnTellsNamesakesApartAcrossItsLists)
     EXPECT_EQ(names, juce::StringArray({"Gate", "Compressor, Mono", "Compressor, Stereo", ""}));
 }
 
-// A name too long for its cell is shortened before what tells it from its namesakes, ends in "..." and
-// keeps a gap before the next column: drawn, no pixel of it lies there.
+// A name too long for its cell is shortened before what tells it from its namesakes and ends in "..." with
+// room to spare before the next column: drawn in the browser's table at 1x and 2x, whatever the name
+// column's width, no pixel of it lies within a few pixels of the next column's first.
 TEST(PluginListModel, ACutNameEndsInAnEllipsisClearOfTheNextColumn)
 {
     juce::KnownPluginList effects;
@@ -51,35 +52,46 @@ TEST(PluginListModel, ACutNameEndsInAnEllipsisClearOfTheNextColumn)
     std::set<juce::String> hidden;
     PluginListModel model(hidden);
     model.addKnownList(effects);
-    const int width = 200, height = 22;
     for (int row = 0; row < model.getNumRows(); ++row)
     {
         const auto whole = model.getNameText(row);
-        const auto shown = model.getShownNameText(row, width);
-        SCOPED_TRACE(whole.toStdString());
+        const auto shown = model.getShownNameText(row, 200);
         EXPECT_TRUE(shown.endsWith("..., " + whole.fromLastOccurrenceOf(", ", false, false))) << shown;
-        EXPECT_LE(PluginListModel::cellFont().getStringWidthFloat(shown),
-                  (float)(width - PluginListModel::columnGap));
         EXPECT_EQ(model.getShownNameText(row, 2000), whole);
-
-        juce::Image cell(juce::Image::ARGB, width + 100, height, true);
-        {
-            juce::Graphics g(cell);
-            model.paintCell(g, row, PluginListModel::nameColumn, width, height, false);
-        }
-        for (int x = width - PluginListModel::columnGap; x < cell.getWidth(); ++x)
-            for (int y = 0; y < height; ++y)
-                ASSERT_EQ(cell.getPixelAt(x, y).getAlpha(), 0) << "drawn at " << x << ", " << y;
     }
 
-    // As the Plugin Manager's table shows them.
+    // The clear room a reader needs to see where a name ends and the next column starts.
+    const int clearRoom = 4;
     juce::TableListBox table("plug-ins", &model);
     auto& columns = table.getHeader();
     columns.addColumn("Show", PluginListModel::showColumn, 50);
-    columns.addColumn("Name", PluginListModel::nameColumn, width);
+    columns.addColumn("Name", PluginListModel::nameColumn, 200);
     columns.addColumn("Format", PluginListModel::formatColumn, 200);
-    table.setSize(460, 120);
+    table.setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    table.setSize(600, 120);
     table.updateContent();
+    // Over a span of widths, some cut names fill their room to the last pixel the shortening allows.
+    for (int width = 150; width <= 230; ++width)
+    {
+        columns.setColumnWidth(PluginListModel::nameColumn, width);
+        const int nextColumn = columns.getColumnPosition(2).getX();
+        for (float scale : {1.0f, 2.0f})
+        {
+            const auto image = GuiTest::snapshot(table, scale);
+            for (int row = 0; row < model.getNumRows(); ++row)
+            {
+                const auto area = table.getRowPosition(row, true);
+                for (int x = (int)((float)(nextColumn - clearRoom) * scale);
+                     x < (int)((float)nextColumn * scale); ++x)
+                    for (int y = (int)((float)area.getY() * scale);
+                         y < (int)((float)area.getBottom() * scale); ++y)
+                        ASSERT_TRUE(closeColours(image.getPixelAt(x, y), juce::Colours::white))
+                            << "name column " << width << " px wide at " << scale << "x: drawn at " << x
+                            << ", " << y << ", the next column from " << nextColumn * scale;
+            }
+        }
+    }
+    columns.setColumnWidth(PluginListModel::nameColumn, 200);
     for (float scale : {1.0f, 2.0f})
         GuiTest::writeSnapshot(GuiTest::snapshot(table, scale), "-" + juce::String((int)scale) + "x");
 }

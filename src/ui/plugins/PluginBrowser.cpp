@@ -97,9 +97,12 @@ PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonver
 
     table = std::make_unique<juce::TableListBox>("plugins", models[allModel].get());
     auto& columns = table->getHeader();
-    columns.addColumn("Show", PluginListModel::showColumn, 50);
+    // The name column takes the room the others leave: a long name, and what tells copies of one file
+    // in two folders apart, need it more than the format does.
+    columns.addColumn("Show", PluginListModel::showColumn, 50, 30, 50);
     columns.addColumn("Name", PluginListModel::nameColumn, 200);
-    columns.addColumn("Format", PluginListModel::formatColumn, 200);
+    columns.addColumn("Format", PluginListModel::formatColumn, 200, 30, 200);
+    columns.setStretchToFitActive(true);
     table->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
     addAndMakeVisible(table.get());
 

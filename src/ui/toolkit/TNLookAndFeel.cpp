@@ -25,6 +25,18 @@ int keptLengthOf(juce::Label& label)
     return (int)kept->getProperty(juce::String(box->getSelectedId()));
 }
 
+// The items of the combo box whose chosen item the label shows, which that item must read apart from.
+juce::StringArray itemsBeside(juce::Label& label)
+{
+    auto* box = dynamic_cast<juce::ComboBox*>(label.getParentComponent());
+    juce::StringArray items;
+    if (box == nullptr || label.getText() != box->getText())
+        return items;
+    for (int i = 0; i < box->getNumItems(); ++i)
+        items.add(box->getItemText(i));
+    return items;
+}
+
 // The program's capitals-only face would change a path's letter case, which on Linux is part of the name.
 bool showsFileNames(const juce::Component* box)
 {
@@ -304,13 +316,13 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 juce::String TNLookAndFeel::getShownText(juce::Label& label)
 {
     // A label that may squeeze its text is drawn narrower rather than cut short; one that must be cut
-    // keeps what tells its item from its namesakes. As the framework draws a line of text, a glyph goes
-    // when it ends more than a pixel late.
+    // keeps what tells its item from its namesakes and the box's other items. As the framework draws a line
+    // of text, a glyph goes when it ends more than a pixel late.
     const float squeeze = label.getMinimumHorizontalScale();
     const bool squeezes = squeeze > 0.0f && squeeze < 1.0f;
     const int width = label.getWidth() - label.getBorderSize().getLeftAndRight();
     return NamesakeText::fit(label.getText(), keptLengthOf(label), getLabelFont(label),
-                             (float)width / (squeezes ? squeeze : 1.0f) + 1.0f);
+                             (float)width / (squeezes ? squeeze : 1.0f) + 1.0f, itemsBeside(label));
 }
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)

@@ -16,6 +16,9 @@
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
+#include <map>
+#include <tuple>
+
 namespace
 {
 const juce::File lspFolder("/usr/lib/vst/lsp-plugins");
@@ -42,28 +45,45 @@ protected:
         VSTPluginFormat().findAllTypesForFile(found, chosen);
         ASSERT_EQ(found.size(), 1);
         const auto choice = *found[0];
-        fixture.reset();
-        fixture = std::make_unique<ControllerFixture>(
-            shell, 10,
-            [files](const TemporaryHome& home)
-            {
-                juce::KnownPluginList shown;
-                for (const auto& file : files)
-                {
-                    juce::OwnedArray<juce::PluginDescription> described;
-                    VSTPluginFormat().findAllTypesForFile(described, file);
-                    for (auto* d : described)
-                        shown.addType(*d);
-                }
-                juce::PropertySet settings;
-                settings.setValue("selectedplugins64", shown.createXml().get());
-                settings.setValue("updatecheck", false);
-                SettingsFile(home.settingsFile()).write(settings);
-            });
+        juce::KnownPluginList shown;
+        for (const auto& file : files)
+        {
+            juce::OwnedArray<juce::PluginDescription> described;
+            VSTPluginFormat().findAllTypesForFile(described, file);
+            for (auto* d : described)
+                shown.addType(*d);
+        }
+        startWithListed(shell, shown);
         controller().setProjectValue("effectplugin64", choice.name + " (VST)");
         controller().setProjectValue("effectpluginfile64", choice.fileOrIdentifier);
         controller().setProjectValue("effectpluginuid64", juce::String(choice.uniqueId));
         fixture->start(true);
+    }
+
+    // A controller whose settings show these plug-ins; started by the caller.
+    void startWithListed(TonverraInterface::Shell shell, const juce::KnownPluginList& listed)
+    {
+        const auto xml = listed.createXml()->toString();
+        fixture.reset();
+        fixture = std::make_unique<ControllerFixture>(shell, 10,
+                                                      [xml](const TemporaryHome& home)
+                                                      {
+                                                          juce::PropertySet settings;
+                                                          settings.setValue("selectedplugins64", xml);
+                                                          settings.setValue("updatecheck", false);
+                                                          SettingsFile(home.settingsFile()).write(settings);
+                                                      });
+    }
+
+    // The effect list of the page shown, its neighbour box and the section it is in.
+    static std::tuple<TNList*, TNList*, juce::Component*> effectListOf(MainComponent& main)
+    {
+        if (auto* page = dynamic_cast<SimpleControlComponent*>(main.getCurrentPage()))
+            return {page->effectList.get(), page->instrumentList.get(), page->outputSection.get()};
+        if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main.getCurrentPage()))
+            return {advanced->effectSection->pluginList.get(), advanced->effectSection->programList.get(),
+                    advanced->effectSection.get()};
+        return {};
     }
 
     // The chosen item as the box draws it.
@@ -114,21 +134,7 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
             auto main = makeMain(flavour.width, flavour.height);
             main->showPageMode(mode);
             pumpFor(20);
-            TNList* list = nullptr;
-            TNList* neighbour = nullptr;
-            juce::Component* section = nullptr;
-            if (auto* page = dynamic_cast<SimpleControlComponent*>(main->getCurrentPage()))
-            {
-                list = page->effectList.get();
-                neighbour = page->instrumentList.get();
-                section = page->outputSection.get();
-            }
-            else if (auto* advanced = dynamic_cast<AdvancedControlComponent*>(main->getCurrentPage()))
-            {
-                list = advanced->effectSection->pluginList.get();
-                neighbour = advanced->effectSection->programList.get();
-                section = advanced->effectSection.get();
-            }
+            const auto [list, neighbour, section] = effectListOf(*main);
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(controller().getHostedProcessor(false), nullptr);
             EXPECT_EQ(list->getText(), notFound);
@@ -180,5 +186,87 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
                               "-" + where + "-chosen-" + juce::String((int)scale) + "x");
             main.reset();
         }
+}
+
+// Debian's LSP, DPF and ZynAddSubFX effects, and copies of each in a second folder: chosen, no two of
+// them read alike in the Amp/Effect box of either page, at either width.
+TEST_F(SameNamedPluginsDisplay, EveryEffectOfDebiansPluginsAndTheirCopiesReadsApartInTheBox)
+{
+    const juce::File folder("/usr/lib/vst");
+    if (!lspFolder.isDirectory())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    juce::Array<juce::PluginDescription> effects;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.so"))
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat().findAllTypesForFile(found, file.getFullPathName());
+        for (auto* d : found)
+            if (!d->isInstrument)
+                effects.add(*d);
+    }
+
+    for (const bool copies : {false, true})
+        for (const auto& flavour : {standaloneFlavour, pluginFlavour})
+            for (const auto mode : {MainComponent::essentialMode, MainComponent::advancedMode})
+            {
+                juce::KnownPluginList listed;
+                for (const auto& d : effects)
+                {
+                    listed.addType(d);
+                    auto copy = d;
+                    copy.fileOrIdentifier = "/home/me/.vst/" + juce::File(d.fileOrIdentifier).getFileName();
+                    if (copies)
+                        listed.addType(copy);
+                }
+                const bool essentials = mode == MainComponent::essentialMode;
+                const auto where = juce::String(flavour.name) + (essentials ? "-essentials" : "-advanced") +
+                                   (copies ? "-copies" : "");
+                SCOPED_TRACE(where);
+                currentLayoutId = flavour.layout;
+                startWithListed(flavour.shell, listed);
+                fixture->start(true);
+                auto main = makeMain(flavour.width, flavour.height);
+                main->showPageMode(mode);
+                pumpFor(20);
+                const auto [list, neighbour, section] = effectListOf(*main);
+                ASSERT_NE(list, nullptr);
+                auto& box = *list->comboBox;
+                ASSERT_GE(box.getNumItems(), listed.getNumTypes());
+                // With a plug-in chosen, the box shares its row with "Show". (Copies are read with the box
+                // on a row of its own: beside "Show" it holds too few letters for both a long name's variant
+                // and its folder.)
+                if (!copies)
+                {
+                    for (int i = 0; i < box.getNumItems(); ++i)
+                        if (box.getItemText(i).startsWith("Sidechain Multiband Compressor, LeftRight"))
+                            list->setSelectedItemIndex(i, true);
+                    ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+                    pumpFor(20);
+                }
+                std::map<juce::String, juce::String> itemOfShown;
+                for (int i = 0; i < box.getNumItems(); ++i)
+                {
+                    box.setSelectedId(box.getItemId(i), juce::dontSendNotification);
+                    const auto item = box.getText(), shown = shownTextOf(*list);
+                    const auto [it, isNew] = itemOfShown.emplace(shown.toUpperCase(), item);
+                    EXPECT_TRUE(isNew) << shown << " stands for " << it->second << " and " << item;
+                }
+                // Seen with the longest name (and its copy).
+                int seen = 0;
+                for (int i = 0; i < box.getNumItems(); ++i)
+                    if (const auto item = box.getItemText(i);
+                        item.startsWith("Sidechain Multiband Compressor, ") &&
+                        (item.contains("LeftRight") || item.contains("-lr.so")))
+                    {
+                        box.setSelectedId(box.getItemId(i), juce::dontSendNotification);
+                        ++seen;
+                        for (float scale : {1.0f, 2.0f})
+                            writeSnapshot(snapshot(*section, scale), "-" + where + "-" + juce::String(seen) +
+                                                                         "-" + juce::String((int)scale) +
+                                                                         "x");
+                    }
+                EXPECT_EQ(seen, copies ? 2 : 1);
+                main.reset();
+            }
 }
 } // namespace
