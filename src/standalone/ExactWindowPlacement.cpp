@@ -84,3 +84,14 @@ void installExactWindowPlacement()
     frameworkMoveResize = symbols->xMoveResizeWindow;
     symbols->xMoveResizeWindow = &moveResizeExactly;
 }
+
+std::optional<juce::BorderSize<int>> frameEdgesInPixels(juce::ComponentPeer& peer)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto window = (::Window)(juce::pointer_sized_uint)peer.getNativeHandle();
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return frameEdgesOf(display, window);
+}

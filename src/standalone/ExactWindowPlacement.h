@@ -1,5 +1,9 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
 // The framework places a top-level window in logical units, and a framed one less its frame's edges as it
 // read them once, in the logical units of the scale the window had then. At a scale above 1 neither holds
 // every pixel: a window the user left on an odd pixel at 2x has no logical place of its own, nor has a frame
@@ -14,3 +18,6 @@
 //
 // Threading: message thread only (the framework places its windows there).
 void installExactWindowPlacement();
+
+/** The window's frame's edges in pixels as the window manager tells them now; none where it tells none. */
+std::optional<juce::BorderSize<int>> frameEdgesInPixels(juce::ComponentPeer& peer);

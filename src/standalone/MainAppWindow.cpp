@@ -3,6 +3,7 @@
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
 #include "platform/DesktopScales.h"
+#include "platform/DesktopWorkArea.h"
 #include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitWatchdog.h"
 #include "standalone/StandaloneDeviceSections.h"
@@ -38,9 +39,10 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages, De
     setLayout(desktopLayout);
     currentLayoutId = getCurrentLayoutId();
     // Shown at its place before anything loads (the settings were read as the controller was made), so
-    // that it can be closed while a start is held up.
+    // that it can be closed while a start is held up; kept to the work area once its frame is known.
     restorePosition();
     placeForFirstShowing(*this);
+    fitToWorkArea();
     setVisible(true);
     closeWatcher = std::make_unique<MainWindowCloseWatcher>(*this);
 
@@ -98,7 +100,7 @@ void MainAppWindow::restorePosition()
 
     juce::Array<juce::Rectangle<int>> usableAreas;
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        usableAreas.add(display.userArea);
+        usableAreas.add(workAreaOf(display));
 
     setTopLeftPosition(chooseOnScreenPosition(stored, getWidth(), centred, usableAreas));
 }

@@ -80,6 +80,35 @@ TEST(MainWindowPosition, StoredPositionsOffEveryScreenFallBack)
     }
 }
 
+// The window with its frame keeps to the display's work area where it fits there, as near its place as it
+// can; where it is larger, its title bar stays in the work area: a 1080p screen, a top panel on it, a frame
+// of 21 pixels above, 4 below and 1 at each side.
+TEST(MainWindowPosition, TheWindowKeepsToTheWorkAreaItsTitleBarAboveAll)
+{
+    const juce::Rectangle<int> screen(0, 0, 1920, 1080), belowAPanel(0, 30, 1920, 1050);
+    const juce::BorderSize<int> frame(21, 1, 4, 1);
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        juce::Point<int> place;
+        juce::Point<int> size;
+        juce::Point<int> expected;
+    } cases[] = {
+        {"inside", screen, {100, 100}, {960, 690}, {100, 100}},
+        {"frame at the edges", screen, {1, 21}, {960, 690}, {1, 21}},
+        {"past the bottom right", screen, {1500, 900}, {960, 690}, {959, 386}},
+        {"title bar above the screen", screen, {100, -150}, {960, 690}, {100, 21}},
+        {"left of the screen", screen, {-50, 100}, {960, 690}, {1, 100}},
+        {"under a top panel", belowAPanel, {100, 20}, {960, 690}, {100, 51}},
+        {"larger than the screen", screen, {0, -150}, {1920, 1380}, {1, 21}},
+        {"larger, placed low", screen, {300, 500}, {1920, 1380}, {1, 21}},
+        {"larger, below a top panel", belowAPanel, {0, -150}, {1920, 1380}, {1, 51}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MultiResolutionWindow::fitInto(c.area, c.place, c.size, frame), c.expected) << c.what;
+}
+
 class MainWindowDisplay : public GuiTest
 {
 protected:
