@@ -153,6 +153,12 @@ juce::Point<int> MultiResolutionWindow::fitInto(juce::Rectangle<int> area, juce:
                        juce::jmin(place.y, area.getBottom() - frame.getBottom() - size.y))};
 }
 
+std::optional<juce::Point<int>> MultiResolutionWindow::getPixelPlace() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr ? pixelPlaceOf(*peer) : std::nullopt;
+}
+
 void MultiResolutionWindow::closeButtonPressed()
 {
     if (auto* application = juce::JUCEApplicationBase::getInstance())

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <optional>
 
 // A top-level document window with a native title bar whose content has one of several named fixed
 // sizes (layouts). It is never resized by the user; selecting a layout centres it at that size in the main
@@ -61,6 +62,9 @@ public:
         the area. */
     static juce::Point<int> fitInto(juce::Rectangle<int> area, juce::Point<int> place, juce::Point<int> size,
                                     juce::BorderSize<int> frame);
+
+    /** Where the window's own area begins on the screen, in pixels; none for a window not on the server. */
+    std::optional<juce::Point<int>> getPixelPlace() const;
 
     /** Hands the request to the running application, which quits. */
     void closeButtonPressed() override;
