@@ -10,8 +10,12 @@
 #include "support/JackTestServer.h"
 #include "support/PrivateDisplay.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -214,4 +218,100 @@ TEST_F(OpeningPlaceDisplay, TheWindowOpensAtItsScreensScaleInsideTheWorkArea)
         windowManager.waitForEnd(10000);
         home.deleteRecursively();
     }
+}
+
+namespace
+{
+// Whether a child program of that name that the process started still runs.
+bool runsChild(pid_t parent, const juce::String& name)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        if (!entry.getFile().getFileName().containsOnly("0123456789"))
+            continue;
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto command =
+            stat.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+        const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
+        const auto state = rest.upToFirstOccurrenceOf(" ", false, false);
+        const auto ppid = rest.fromFirstOccurrenceOf(" ", false, false).getIntValue();
+        if (ppid == parent && command == name && state != "Z")
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// The window opens at the desktop's scale from its first showing: only once the desktop's keys have answered,
+// which here waits until the test lets Ubuntu's key answer 1.5x (its profile is a pipe, as a read on a busy
+// machine waits for its turn).
+TEST_F(OpeningPlaceDisplay, TheWindowOpensOnlyOnceTheDesktopsKeysHaveAnswered)
+{
+    for (const auto* program : {"Xvfb", "openbox"})
+        if (jack_test::findOnPath(program) == juce::File())
+            GTEST_SKIP() << program << " is not installed";
+    if (!juce::File("/usr/bin/dconf").existsAsFile())
+        GTEST_SKIP() << "needs dconf";
+    PrivateDisplay screen(0, "2560x1600x24");
+    ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+    DisplayDriver driver(screen.getName());
+    ASSERT_TRUE(driver.isOpen());
+    WindowManagerAtoms connection(screen.getName().toRawUTF8());
+    ASSERT_NE(connection.getDisplay(), nullptr);
+    const auto home = makeUniqueTemporaryFolder("tonverra-keys-");
+    auto windowManagerEnvironment = ProgramProcess::environmentWithHome(home, false);
+    windowManagerEnvironment["DISPLAY"] = screen.getName().toStdString();
+    ProgramProcess windowManager;
+    ASSERT_TRUE(windowManager.start(jack_test::findOnPath("openbox").getFullPathName(), {"--sm-disable"},
+                                    windowManagerEnvironment));
+    ASSERT_TRUE(pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
+
+    const auto answer = compiledScaleKey(home.getChildFile("dconf"), "{'screen': 12}").loadFileAsString();
+    ASSERT_TRUE(answer.isNotEmpty());
+    const auto profile = home.getChildFile("dconf/waiting.profile");
+    ASSERT_EQ(mkfifo(profile.getFullPathName().toRawUTF8(), 0600), 0);
+    auto environment = ProgramProcess::environmentWithHome(home, false);
+    environment["DISPLAY"] = screen.getName().toStdString();
+    environment["JACK_NO_START_SERVER"] = "1";
+    environment["GSETTINGS_BACKEND"] = "memory";
+    environment["DCONF_PROFILE"] = profile.getFullPathName().toStdString();
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
+
+    // Looked for every few milliseconds from the start; the key answers once the program waits for it.
+    bool answered = false;
+    Window window = 0;
+    juce::Rectangle<int> firstSeen;
+    const auto started = juce::Time::getMillisecondCounter();
+    while (program.isRunning() && juce::Time::getMillisecondCounter() - started < 30000)
+    {
+        if ((window = driver.findWindow("Tonverra", program.getProcessId())) != 0)
+        {
+            firstSeen = driver.screenBounds(window);
+            break;
+        }
+        // The pipe opens for writing once the program's dconf has opened it to read.
+        if (!answered && runsChild(program.getProcessId(), "dconf"))
+            if (const int writer = open(profile.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                writer >= 0)
+            {
+                EXPECT_EQ(write(writer, answer.toRawUTF8(), answer.getNumBytesAsUTF8()),
+                          (ssize_t)answer.getNumBytesAsUTF8());
+                close(writer);
+                answered = true;
+            }
+        juce::Thread::sleep(2);
+    }
+    ASSERT_NE(window, 0u) << program.getStandardError();
+    EXPECT_TRUE(answered) << "the window showed while the desktop's keys were still being read";
+    EXPECT_EQ(firstSeen.getWidth(), 1440) << "as first seen: " << firstSeen.toString();
+    EXPECT_EQ(firstSeen.getHeight(), 1035) << "as first seen: " << firstSeen.toString();
+
+    kill(program.getProcessId(), SIGTERM);
+    EXPECT_TRUE(program.waitForEnd(30000)) << "the program did not end on SIGTERM";
+    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
+    windowManager.kill();
+    windowManager.waitForEnd(10000);
+    home.deleteRecursively();
 }
