@@ -7,7 +7,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -21,6 +20,11 @@ using Display = juce::Displays::Display;
 constexpr int readLimitMs = 5000;
 // How often the answers are looked for: a read takes some tens of milliseconds.
 constexpr int lookEveryMs = 5;
+
+// GNOME's automatic scale on X: 2 from 192 dots per inch on a screen at least 1200 pixels tall. A screen's
+// size comes in whole millimetres, which costs a screen of that height up to 0.6 dots per inch.
+constexpr double denseFromDpi = 192.0 - 1.0;
+constexpr int denseFromHeight = 1200;
 
 // A whole scale the desktop sets in XSETTINGS comes first for the framework, and the key is not read.
 bool desktopSetsWholeScale(juce::XWindowSystem& windowSystem)
@@ -148,7 +152,8 @@ std::optional<double> DesktopScales::parseGlobal(const juce::String& printed)
 }
 
 double DesktopScales::decide(int windowScalingFactor, const std::map<juce::String, double>& outputScales,
-                             std::optional<double> globalScale, const juce::String& output, double dpi)
+                             std::optional<double> globalScale, const juce::String& output, double dpi,
+                             int pixelHeight)
 {
     const auto scale = [&]
     {
@@ -158,7 +163,7 @@ double DesktopScales::decide(int windowScalingFactor, const std::map<juce::Strin
             return kept->second;
         if (globalScale.has_value())
             return *globalScale;
-        return std::round(dpi / 96.0);
+        return dpi >= denseFromDpi && pixelHeight >= denseFromHeight ? 2.0 : 1.0;
     }();
     return scale <= 0.1 ? 1.0 : scale;
 }
@@ -224,7 +229,8 @@ bool DesktopScales::apply(const Answers& answers, Unread unread)
         outputScalesCount = outputScalesCount || output.name.isNotEmpty();
         if (output.name.isEmpty() || answers.outputScales.count(output.name) == 0)
             globalScaleCounts = true;
-        return decide(0, answers.outputScales, answers.globalScale, output.name, dpi);
+        return decide(0, answers.outputScales, answers.globalScale, output.name, dpi,
+                      output.pixels.getHeight());
     };
     auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays;
     const auto rescaled = atDesktopScales(displays, outputsOn(windowSystem->getDisplay()), scaleOf);

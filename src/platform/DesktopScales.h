@@ -9,13 +9,14 @@
 #include <memory>
 #include <optional>
 
-// The scale of each display as the desktop sets it, decided here as the framework decides it: the framework
-// asks child programs for it (dconf, gsettings), which copies the program's process, and every page the audio
-// thread writes after such a copy faults; in the program a fork fails (platform/ProcessFork.cpp), so the
-// framework's own answer is only XSETTINGS' whole scale or the displays' resolution. The desktop's keys are
-// read here through children started without copying the process, and each display the framework found at
-// another scale than the desktop's is given the desktop's, at the start and after each time the framework
-// finds its displays again (a change of the desktop's resolution or scale).
+// The scale of each display as the desktop sets it. The framework asks child programs for it (dconf,
+// gsettings), which copies the program's process, and every page the audio thread writes after such a copy
+// faults; in the program a fork fails (platform/ProcessFork.cpp), so the framework's own answer is only
+// XSETTINGS' whole scale or the displays' resolution over 96. The desktop's keys are read here through
+// children started without copying the process, and where none sets a scale the resolution decides as
+// GNOME's automatic scale does on X; each display the framework found at another scale is given that one,
+// at the start and after each time the framework finds its displays again (a change of the desktop's
+// resolution or scale).
 //
 // The children are not waited for: they are started, and a timer takes their answers (up to 5 s where
 // one hangs) while the message thread goes on. A display found again takes the scales last read at once, so
@@ -34,10 +35,11 @@ public:
     static std::optional<double> parseGlobal(const juce::String& printed);
 
     // A display's scale: XSETTINGS' window scaling factor where set (above 0), else Ubuntu's scale for the
-    // display's output (named), else GNOME's global scale, else its dots per inch over 96, rounded; a scale
-    // of 0.1 or less is 1.
+    // display's output (named), else GNOME's global scale, else GNOME's automatic choice on X: 2 for a screen
+    // at least 1200 pixels tall of 192 dots per inch or more, 1 for any other; a scale of 0.1 or less is 1.
     static double decide(int windowScalingFactor, const std::map<juce::String, double>& outputScales,
-                         std::optional<double> globalScale, const juce::String& output, double dpi);
+                         std::optional<double> globalScale, const juce::String& output, double dpi,
+                         int pixelHeight);
 
     // settled is called each time a read of the keys is over and its scales are given.
     explicit DesktopScales(std::function<void()> settled = {});

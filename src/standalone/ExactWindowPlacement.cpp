@@ -47,6 +47,38 @@ std::optional<juce::BorderSize<int>> frameEdgesOf(::Display* display, ::Window w
     return edges;
 }
 
+// Where the window's own area begins on the screen, in pixels; where the window manager has not taken the
+// window yet, where it will put it.
+std::optional<juce::Point<int>> ownPlaceOf(::Display* display, ::Window window)
+{
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    XWindowAttributes attributes;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsUnmapped &&
+        XQueryTree(display, window, &root, &parent, &children, &count))
+    {
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            if (const auto frame = frameEdgesOf(display, window))
+                return juce::Point<int>(x + frame->getLeft(), y + frame->getTop());
+    }
+    return juce::Point<int>(x, y);
+}
+
+// The frame's edges to place the window by: as the window manager tells them now, else as the framework read
+// them, in pixels.
+juce::BorderSize<int> frameToPlaceBy(::Display* display, ::Window window, juce::ComponentPeer& peer)
+{
+    const auto present = peer.getFrameSizeIfPresent();
+    const auto read = present ? *present : juce::BorderSize<int>();
+    return frameEdgesOf(display, window).value_or(read.multipliedBy(peer.getPlatformScaleFactor()));
+}
+
 void moveResizeExactly(::Display* display, ::Window window, int x, int y, unsigned width, unsigned height)
 {
     auto* peer = topLevelPeerOf(window);
@@ -62,16 +94,12 @@ void moveResizeExactly(::Display* display, ::Window window, int x, int y, unsign
     const auto read = present ? *present : juce::BorderSize<int>();
     juce::Point<int> place(x + (int)(scale * read.getLeft()), y + (int)(scale * read.getTop()));
 
-    int nowX = 0, nowY = 0;
-    ::Window child = 0;
-    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &nowX, &nowY, &child))
-    {
-        // Less than a logical unit away: the framework's place for where the window stands (its logical place
-        // is rounded, and may have been taken from a pixel the window passed on its way there).
-        if (std::abs(nowX - place.x) < scale && std::abs(nowY - place.y) < scale)
-            place = {nowX, nowY};
-    }
-    const auto frame = frameEdgesOf(display, window).value_or(read.multipliedBy(scale));
+    // Less than a logical unit away: the framework's place for where the window stands (its logical place is
+    // rounded, and may have been taken from a pixel the window passed on its way there).
+    if (const auto now = ownPlaceOf(display, window))
+        if (std::abs(now->x - place.x) < scale && std::abs(now->y - place.y) < scale)
+            place = *now;
+    const auto frame = frameToPlaceBy(display, window, *peer);
     frameworkMoveResize(display, window, place.x - frame.getLeft(), place.y - frame.getTop(), width, height);
 }
 } // namespace
@@ -83,4 +111,32 @@ void installExactWindowPlacement()
         return;
     frameworkMoveResize = symbols->xMoveResizeWindow;
     symbols->xMoveResizeWindow = &moveResizeExactly;
+}
+
+void placeOnPixel(juce::ComponentPeer& peer, juce::Point<int> pixel)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto window = (::Window)(juce::pointer_sized_uint)peer.getNativeHandle();
+    if (display == nullptr || window == 0 ||
+        (peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto now = ownPlaceOf(display, window);
+    const auto scale = peer.getPlatformScaleFactor();
+    if (!now || now == pixel || std::abs(now->x - pixel.x) >= scale || std::abs(now->y - pixel.y) >= scale)
+        return;
+    const auto frame = frameToPlaceBy(display, window, peer);
+    XMoveWindow(display, window, pixel.x - frame.getLeft(), pixel.y - frame.getTop());
+}
+
+std::optional<juce::BorderSize<int>> frameEdgesInPixels(juce::ComponentPeer& peer)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto window = (::Window)(juce::pointer_sized_uint)peer.getNativeHandle();
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return frameEdgesOf(display, window);
 }

@@ -3,6 +3,9 @@
 #include "app/TonverraInterface.h"
 #include "core/ProductInfo.h"
 #include "platform/DesktopScales.h"
+#include "platform/DesktopWorkArea.h"
+#include "standalone/DisplayLossQuit.h"
+#include "standalone/ExactWindowPlacement.h"
 #include "standalone/MainWindowCloseWatcher.h"
 #include "standalone/QuitWatchdog.h"
 #include "standalone/StandaloneDeviceSections.h"
@@ -38,9 +41,11 @@ MainAppWindow::MainAppWindow(TonverraInterface& owner, const PageList& pages, De
     setLayout(desktopLayout);
     currentLayoutId = getCurrentLayoutId();
     // Shown at its place before anything loads (the settings were read as the controller was made), so
-    // that it can be closed while a start is held up.
+    // that it can be closed while a start is held up; kept to the work area once its frame is known.
     restorePosition();
     placeForFirstShowing(*this);
+    fitToWorkArea();
+    restorePixelPlace();
     setVisible(true);
     closeWatcher = std::make_unique<MainWindowCloseWatcher>(*this);
 
@@ -71,6 +76,19 @@ void MainAppWindow::storePosition()
     auto& settings = controller.getGlobalSettings();
     settings.setValue("windowx", getX());
     settings.setValue("windowy", getY());
+    // The pixel it stands on as well, which its logical place names only at 1x; not where the display is
+    // gone.
+    const auto pixels = DisplayLossQuit::hasHappened() ? std::nullopt : getPixelPlace();
+    if (pixels.has_value())
+    {
+        settings.setValue("windowpixelx", pixels->x);
+        settings.setValue("windowpixely", pixels->y);
+    }
+    else
+    {
+        settings.removeValue("windowpixelx");
+        settings.removeValue("windowpixely");
+    }
 }
 
 void MainAppWindow::resized()
@@ -98,9 +116,20 @@ void MainAppWindow::restorePosition()
 
     juce::Array<juce::Rectangle<int>> usableAreas;
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        usableAreas.add(display.userArea);
+        usableAreas.add(workAreaOf(display));
 
     setTopLeftPosition(chooseOnScreenPosition(stored, getWidth(), centred, usableAreas));
+}
+
+void MainAppWindow::restorePixelPlace()
+{
+    auto& settings = controller.getGlobalSettings();
+    const juce::Point<int> stored(settings.getIntValue("windowx"), settings.getIntValue("windowy"));
+    auto* peer = getPeer();
+    if (peer != nullptr && getPosition() == stored && settings.containsKey("windowx") &&
+        settings.containsKey("windowy") && settings.containsKey("windowpixelx") &&
+        settings.containsKey("windowpixely"))
+        placeOnPixel(*peer, {settings.getIntValue("windowpixelx"), settings.getIntValue("windowpixely")});
 }
 
 juce::Point<int> MainAppWindow::chooseOnScreenPosition(juce::Point<int> storedPosition, int width,

@@ -14,8 +14,11 @@ struct PageList;
 // The standalone program's one top-level window. It owns the program's look and feel, runs the
 // controller's initialise before it builds the main component and the controller's shutdown after
 // it has deleted it, always shows the "Desktop" layout and remembers its position between runs in
-// the global settings "windowx" and "windowy". Its close watcher starts with the window, before the
-// controller and the pages load anything, so that a close still ends a start that a plug-in holds.
+// the global settings "windowx" and "windowy", and the pixel it stood on in "windowpixelx" and
+// "windowpixely" (at a scale above 1 a logical place names only every other pixel). It opens in its
+// display's work area where it fits there, with its title bar in it where not. Its close watcher starts with
+// the window, before the controller and the pages load anything, so that a close still ends a start that a
+// plug-in holds.
 //
 // Threading: message thread only.
 class MainAppWindow : public MultiResolutionWindow
@@ -48,13 +51,16 @@ public:
     void storePosition();
 
     /** Where a window of the given size opens when it was stored at storedPosition: there, unless
-        its top strip would lie on no display's usable area, in which case at the fallback. */
+        its top strip would lie on no display's usable area (its work area), in which case at the fallback. */
     static juce::Point<int> chooseOnScreenPosition(juce::Point<int> storedPosition, int width,
                                                    juce::Point<int> fallback,
                                                    const juce::Array<juce::Rectangle<int>>& usableAreas);
 
 private:
     void restorePosition();
+    /** Where the window stands at its stored place: on the pixel stored with it, where that lies within a
+        logical unit. */
+    void restorePixelPlace();
 
     TonverraInterface& controller;
     DesktopScales* const desktopScales;

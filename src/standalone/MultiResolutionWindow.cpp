@@ -3,9 +3,12 @@
 
 #include "standalone/MultiResolutionWindow.h"
 
+#include "platform/DesktopWorkArea.h"
+#include "standalone/ExactWindowPlacement.h"
 #include "standalone/PeerXWindow.h"
 #include "standalone/WindowManagerName.h"
 
+#include <cmath>
 #include <optional>
 
 namespace
@@ -22,6 +25,22 @@ std::optional<juce::Point<int>> pixelPlaceOf(juce::ComponentPeer& peer)
     if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return std::nullopt;
     return juce::Point<int>(x, y);
+}
+
+// The frame's edges in logical units at the scale, rounded up so that the frame's last pixel counts too; the
+// framework's own are cut to whole units at the scale the window had as it read them.
+juce::BorderSize<int> frameAt(juce::ComponentPeer& peer, double scale)
+{
+    const auto present = peer.getFrameSizeIfPresent();
+    const auto framework = present ? *present : juce::BorderSize<int>();
+    const auto pixels =
+        frameEdgesInPixels(peer).value_or(framework.multipliedBy(peer.getPlatformScaleFactor()));
+    const auto units = [scale](int edge)
+    {
+        return (int)std::ceil(edge / scale - 0.001);
+    };
+    return {units(pixels.getTop()), units(pixels.getLeft()), units(pixels.getBottom()),
+            units(pixels.getRight())};
 }
 } // namespace
 
@@ -69,7 +88,14 @@ void MultiResolutionWindow::setLayout(int id)
 
     currentId = id;
     current = found->second;
-    centreWithSize(current.width, current.height);
+    if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto area = workAreaOf(*main);
+        setBounds(area.getCentreX() - current.width / 2, area.getCentreY() - current.height / 2,
+                  current.width, current.height);
+    }
+    else
+        centreWithSize(current.width, current.height);
 
     if (auto* content = getContentComponent())
     {
@@ -96,15 +122,8 @@ void MultiResolutionWindow::followDisplayScale()
         getHeight() == current.height)
         return;
 
-    // The frame's edges, which the framework took in logical units at the old scale.
-    const auto frame = peer->getFrameSize();
-    const int frameTop = juce::roundToInt(frame.getTop() * oldScale / scale);
-    const int frameBottom = juce::roundToInt(frame.getBottom() * oldScale / scale);
-    const auto area = shownOn->userArea;
-    auto place = displays.physicalToLogical(*pixels, shownOn);
-    place.x = juce::jmax(area.getX(), juce::jmin(place.x, area.getRight() - current.width));
-    place.y = juce::jmax(area.getY() + frameTop,
-                         juce::jmin(place.y, area.getBottom() - frameBottom - current.height));
+    const auto place = fitInto(workAreaOf(*shownOn), displays.physicalToLogical(*pixels, shownOn),
+                               {current.width, current.height}, frameAt(*peer, scale));
     const juce::Rectangle<int> bounds(place.x, place.y, current.width, current.height);
     // The framework gives the window its new scale as it places it: one that stands where it is to stand
     // is placed beside it first.
@@ -112,6 +131,32 @@ void MultiResolutionWindow::followDisplayScale()
         setBounds(bounds.translated(1, 0));
     setBounds(bounds);
     repaint();
+}
+
+void MultiResolutionWindow::fitToWorkArea()
+{
+    auto* peer = getPeer();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getBounds());
+    if (peer == nullptr || display == nullptr)
+        return;
+    setTopLeftPosition(fitInto(workAreaOf(*display), getPosition(), {getWidth(), getHeight()},
+                               frameAt(*peer, peer->getPlatformScaleFactor())));
+}
+
+juce::Point<int> MultiResolutionWindow::fitInto(juce::Rectangle<int> area, juce::Point<int> place,
+                                                juce::Point<int> size, juce::BorderSize<int> frame)
+{
+    // The top-left limits last: they win where the window is larger than the area.
+    return {juce::jmax(area.getX() + frame.getLeft(),
+                       juce::jmin(place.x, area.getRight() - frame.getRight() - size.x)),
+            juce::jmax(area.getY() + frame.getTop(),
+                       juce::jmin(place.y, area.getBottom() - frame.getBottom() - size.y))};
+}
+
+std::optional<juce::Point<int>> MultiResolutionWindow::getPixelPlace() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr ? pixelPlaceOf(*peer) : std::nullopt;
 }
 
 void MultiResolutionWindow::closeButtonPressed()

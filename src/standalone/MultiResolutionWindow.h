@@ -3,15 +3,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <optional>
 
 // A top-level document window with a native title bar whose content has one of several named fixed
-// sizes (layouts). It is never resized by the user; selecting a layout centres it at that size and
-// makes the content lay itself out again. Its title is also the window manager's UTF-8 name, which
-// task lists show.
+// sizes (layouts). It is never resized by the user; selecting a layout centres it at that size in the main
+// display's work area and makes the content lay itself out again. Its title is also the window manager's
+// UTF-8 name, which task lists show.
 //
 // The layout's size is in logical units: as the scale of the display it is on changes (the desktop's
 // scale changed, or the window went to another display), the window takes its layout's size at the new
-// scale, its top-left pixel where it was as far as the display leaves room for it. The framework would
+// scale, its top-left pixel where it was as far as the display's work area leaves room for it with its frame
+// (where the window is larger than the work area, its title bar stays in it). The framework would
 // take the new scale only at the window's next move, and then draw the content at that scale in the
 // window's old pixels.
 //
@@ -50,6 +52,19 @@ public:
     /** The same, once the events being handled now are over: for a window the framework gave a scale as
         it moved it. */
     void followDisplayScaleLater() { triggerAsyncUpdate(); }
+
+    /** Moves the window where fitInto places it, with its frame, in the work area of the display that holds
+        most of it. */
+    void fitToWorkArea();
+    /** Where the top-left corner of a window of the given size whose frame has the given edges goes when it
+        is to be at place in area: there where the window and its frame lie in the area whole, else as near as
+        they do; where the window is larger than the area, its frame's top-left corner (the title bar) is in
+        the area. */
+    static juce::Point<int> fitInto(juce::Rectangle<int> area, juce::Point<int> place, juce::Point<int> size,
+                                    juce::BorderSize<int> frame);
+
+    /** Where the window's own area begins on the screen, in pixels; none for a window not on the server. */
+    std::optional<juce::Point<int>> getPixelPlace() const;
 
     /** Hands the request to the running application, which quits. */
     void closeButtonPressed() override;

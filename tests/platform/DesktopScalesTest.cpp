@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,10 +48,10 @@ TEST(DesktopScales, ReadsGnomesGlobalScaleAfterItsType)
         EXPECT_EQ(DesktopScales::parseGlobal(printed), scale) << printed;
 }
 
-// A display's scale as the framework decided it when it asked the desktop's keys itself: XSETTINGS' whole
-// scale first, then Ubuntu's scale for the display's output, then GNOME's global scale, then the dots per
-// inch over 96, rounded, and never 0.1 or less.
-TEST(DesktopScales, DecidesADisplaysScaleAsTheFrameworkDid)
+// A display's scale: XSETTINGS' whole scale first, then Ubuntu's scale for the display's output, then GNOME's
+// global scale, then GNOME's own automatic choice on X: 2 only from 192 dots per inch on a screen at least
+// 1200 pixels tall, never more, and never 0.1 or less.
+TEST(DesktopScales, DecidesADisplaysScaleFromTheKeysThenAsGnomesAutomaticScaleDoes)
 {
     const std::map<juce::String, double> ubuntu = {{"eDP-1", 1.5}, {"HDMI-1", 1.25}};
     struct Case
@@ -61,22 +62,28 @@ TEST(DesktopScales, DecidesADisplaysScaleAsTheFrameworkDid)
         std::optional<double> gnome;
         juce::String output;
         double dpi;
+        int height;
         double scale;
     };
     const Case cases[] = {
-        {"XSETTINGS' whole scale comes first", 2, ubuntu, 3.0, "eDP-1", 288.0, 2.0},
-        {"Ubuntu's scale for this output", 0, ubuntu, 2.0, "eDP-1", 288.0, 1.5},
-        {"another output's: GNOME's", 0, ubuntu, 2.0, "DP-1", 96.0, 2.0},
-        {"an output with no name: GNOME's", 0, {{"", 1.5}}, 2.0, "", 96.0, 2.0},
-        {"GNOME's 1 before the resolution", 0, {}, 1.0, "DP-1", 288.0, 1.0},
-        {"neither: 192 dpi", 0, {}, std::nullopt, "DP-1", 192.0, 2.0},
-        {"neither: 150 dpi", 0, {}, std::nullopt, "DP-1", 150.0, 2.0},
-        {"neither: 130 dpi", 0, {}, std::nullopt, "DP-1", 130.0, 1.0},
-        {"neither: 40 dpi rounds to 0", 0, {}, std::nullopt, "DP-1", 40.0, 1.0},
+        {"XSETTINGS' whole scale comes first", 2, ubuntu, 3.0, "eDP-1", 288.0, 2160, 2.0},
+        {"Ubuntu's scale for this output", 0, ubuntu, 2.0, "eDP-1", 288.0, 2160, 1.5},
+        {"another output's: GNOME's", 0, ubuntu, 2.0, "DP-1", 96.0, 1080, 2.0},
+        {"an output with no name: GNOME's", 0, {{"", 1.5}}, 2.0, "", 96.0, 1080, 2.0},
+        {"GNOME's 1 before the resolution", 0, {}, 1.0, "DP-1", 288.0, 2160, 1.0},
+        {"neither: 192 dpi, 1600 tall", 0, {}, std::nullopt, "DP-1", 192.0, 1600, 2.0},
+        {"neither: 192 dpi in whole millimetres", 0, {}, std::nullopt, "DP-1", 191.4, 1200, 2.0},
+        {"neither: 288 dpi, never above 2", 0, {}, std::nullopt, "DP-1", 288.0, 2160, 2.0},
+        {"neither: 192 dpi, 1080 tall", 0, {}, std::nullopt, "DP-1", 192.0, 1080, 1.0},
+        {"neither: a 14-inch 1080p panel, 157 dpi", 0, {}, std::nullopt, "DP-1", 157.0, 1080, 1.0},
+        {"neither: 157 dpi, 1600 tall", 0, {}, std::nullopt, "DP-1", 157.0, 1600, 1.0},
+        {"neither: 190 dpi", 0, {}, std::nullopt, "DP-1", 190.0, 1800, 1.0},
+        {"neither: 40 dpi", 0, {}, std::nullopt, "DP-1", 40.0, 1080, 1.0},
+        {"GNOME's 0.05: never 0.1 or less", 0, {}, 0.05, "DP-1", 96.0, 1080, 1.0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(DesktopScales::decide(c.xsettings, c.outputScales, c.gnome, c.output, c.dpi),
-                         c.scale)
+        EXPECT_DOUBLE_EQ(
+            DesktopScales::decide(c.xsettings, c.outputScales, c.gnome, c.output, c.dpi, c.height), c.scale)
             << c.name;
 }
 
@@ -172,6 +179,7 @@ struct ScaleCase
     const char* name;
     juce::String key;
     bool answered;
+    std::string screen;
     int dpi;      // the screen's, 0 for the server's default (96)
     double found; // as the framework found the display
     double scale;
@@ -183,7 +191,7 @@ struct ScaleCase
 // expects; says what it found.
 bool settlesAsExpected(const ScaleCase& c)
 {
-    PrivateDisplay screen(c.dpi);
+    PrivateDisplay screen(c.dpi, c.screen);
     setenv("DISPLAY", screen.getName().toRawUTF8(), 1);
     const WindowManagerAtoms atoms;
     // What a window manager says, for which alone the framework takes the displays' own scales.
@@ -240,26 +248,29 @@ bool settlesAsExpected(const ScaleCase& c)
 
 // The framework gives up on its read of the key after 200 ms, and a busy machine's read takes longer: a
 // display it found at 1x is given the scale the desktop keeps for it; one the key names no scale for, and
-// every display when the key cannot be read at all, stays as the framework found it: a dense screen, with
-// GNOME's scale at its automatic default, at the scale of its resolution.
+// every display when the key cannot be read at all, stays as the framework found it: with GNOME's scale at
+// its automatic default, a screen of 192 dpi and 1200 pixels tall or more at 2x, a 14-inch 1080p panel at 1x.
 TEST(DesktopScalesDisplay, ADisplayTheFrameworkMissedTheKeptScaleOfTakesIt)
 {
     if (!juce::File("/usr/bin/dconf").existsAsFile())
         GTEST_SKIP() << "needs dconf";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string small = "1280x1024x24";
     const std::vector<ScaleCase> cases = {
         {"kept at 1.5x",
          "{'screen': 12}",
          true,
+         small,
          0,
          1.0,
          1.5,
          {0, 0, 853, 683},
          "screen at 1.5x, found at 1x"},
-        {"kept for another output", "{'HDMI-1': 12}", true, 0, 1.0, 1.0, {0, 0, 1280, 1024}, ""},
+        {"kept for another output", "{'HDMI-1': 12}", true, small, 0, 1.0, 1.0, {0, 0, 1280, 1024}, ""},
         {"not answered",
          "{'screen': 12}",
          false,
+         small,
          0,
          1.0,
          1.0,
@@ -269,11 +280,21 @@ TEST(DesktopScalesDisplay, ADisplayTheFrameworkMissedTheKeptScaleOfTakesIt)
         {"a dense screen, kept for another output",
          "{'HDMI-1': 12}",
          true,
+         "2560x1600x24",
          192,
          1.0,
          2.0,
-         {0, 0, 640, 512},
+         {0, 0, 1280, 800},
          "screen at 2x, found at 1x"},
+        {"a 14-inch 1080p panel, kept for another output",
+         "{'HDMI-1': 12}",
+         true,
+         "1920x1080x24",
+         157,
+         1.0,
+         1.0,
+         {0, 0, 1920, 1080},
+         ""},
     };
     for (const auto& c : cases)
     {

@@ -11,6 +11,7 @@
 #include "ui/toolkit/TNHeaderComponent.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // X names an event type so; the tests below mean the framework's key.
 #undef KeyPress
 
@@ -46,6 +47,37 @@ struct TemporaryUserFolder
     juce::String previousHome;
 };
 
+// The framework's displays replaced, while it lives, by two side by side: a laptop's screen at 1x, 1280x1024
+// pixels, and a dense monitor at 2x to its right, 2560x2048 pixels (1280x1024 units). The framework places
+// and scales its windows by this list; the X server's one screen takes windows beyond its edge all the same.
+class TwoDisplaysOfTwoScales
+{
+public:
+    TwoDisplaysOfTwoScales() : saved(list())
+    {
+        auto atOne = saved.getFirst();
+        atOne.totalArea = atOne.userArea = {0, 0, 1280, 1024};
+        atOne.topLeftPhysical = {0, 0};
+        atOne.scale = 1.0;
+        atOne.isMain = true;
+        auto atTwo = atOne;
+        atTwo.totalArea = atTwo.userArea = {1280, 0, 1280, 1024};
+        atTwo.topLeftPhysical = {1280, 0};
+        atTwo.scale = 2.0;
+        atTwo.isMain = false;
+        list() = {atOne, atTwo};
+    }
+    ~TwoDisplaysOfTwoScales() { list() = saved; }
+
+private:
+    static juce::Array<juce::Displays::Display>& list()
+    {
+        return const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays;
+    }
+
+    const juce::Array<juce::Displays::Display> saved;
+};
+
 juce::Point<int> centredOnMainDisplay(int width, int height)
 {
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -78,6 +110,35 @@ TEST(MainWindowPosition, StoredPositionsOffEveryScreenFallBack)
         SCOPED_TRACE(c.stored.toString());
         EXPECT_EQ(MainAppWindow::chooseOnScreenPosition(c.stored, 960, centre, screens), c.expected);
     }
+}
+
+// The window with its frame keeps to the display's work area where it fits there, as near its place as it
+// can; where it is larger, its title bar stays in the work area: a 1080p screen, a top panel on it, a frame
+// of 21 pixels above, 4 below and 1 at each side.
+TEST(MainWindowPosition, TheWindowKeepsToTheWorkAreaItsTitleBarAboveAll)
+{
+    const juce::Rectangle<int> screen(0, 0, 1920, 1080), belowAPanel(0, 30, 1920, 1050);
+    const juce::BorderSize<int> frame(21, 1, 4, 1);
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        juce::Point<int> place;
+        juce::Point<int> size;
+        juce::Point<int> expected;
+    } cases[] = {
+        {"inside", screen, {100, 100}, {960, 690}, {100, 100}},
+        {"frame at the edges", screen, {1, 21}, {960, 690}, {1, 21}},
+        {"past the bottom right", screen, {1500, 900}, {960, 690}, {959, 386}},
+        {"title bar above the screen", screen, {100, -150}, {960, 690}, {100, 21}},
+        {"left of the screen", screen, {-50, 100}, {960, 690}, {1, 100}},
+        {"under a top panel", belowAPanel, {100, 20}, {960, 690}, {100, 51}},
+        {"larger than the screen", screen, {0, -150}, {1920, 1380}, {1, 21}},
+        {"larger, placed low", screen, {300, 500}, {1920, 1380}, {1, 21}},
+        {"larger, below a top panel", belowAPanel, {0, -150}, {1920, 1380}, {1, 51}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MultiResolutionWindow::fitInto(c.area, c.place, c.size, frame), c.expected) << c.what;
 }
 
 class MainWindowDisplay : public GuiTest
@@ -229,6 +290,63 @@ TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
         MainAppWindow window(controller, PageList::standard());
         EXPECT_EQ(window.getPosition(), centred);
     }
+}
+
+// A window the user moves onto a display of another scale takes its layout's size at that scale there, once
+// the move is over, and back on the first display its size there again.
+TEST_F(MainWindowDisplay, AWindowMovedOntoADisplayOfAnotherScaleTakesItsSizeThere)
+{
+    TemporaryUserFolder home;
+    const TwoDisplaysOfTwoScales displays;
+    TonverraInterface controller(10, "1.0.0", "Standalone");
+    MainAppWindow window(controller, PageList::standard());
+    ASSERT_NE(window.getPeer(), nullptr);
+    const auto handle = (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto pixelBounds = [&]
+    {
+        XWindowAttributes attributes{};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XGetWindowAttributes(display, handle, &attributes);
+        XTranslateCoordinates(display, handle, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return juce::Rectangle<int>(x, y, attributes.width, attributes.height);
+    };
+    // The framework places a new window again where it thinks it stands as it first paints it: the user
+    // moves it once it shows its page.
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            XImage* shot = XGetImage(display, handle, 20, 100, 1, 1, AllPlanes, ZPixmap);
+            if (shot == nullptr)
+                return false;
+            const auto pixel = XGetPixel(shot, 0, 0);
+            XDestroyImage(shot);
+            return juce::Colour((juce::uint32)pixel).getBrightness() > 0.5f;
+        },
+        20000));
+    const struct
+    {
+        const char* onto;
+        juce::Point<int> movedTo;
+        juce::Rectangle<int> pixels;
+    } moves[] = {
+        {"the display at 2x", {1500, 100}, {1500, 100, 1920, 1380}},
+        {"the display at 1x", {100, 60}, {100, 60, 960, 690}},
+    };
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.onto);
+        // As the window manager moves a window a user drags.
+        XMoveWindow(display, handle, move.movedTo.x, move.movedTo.y);
+        XSync(display, False);
+        EXPECT_TRUE(pumpUntil([&] { return pixelBounds() == move.pixels; }, 20000))
+            << pixelBounds().toString();
+        EXPECT_EQ(window.getWidth(), 960);
+        EXPECT_EQ(window.getHeight(), 690);
+    }
+    XCloseDisplay(display);
 }
 
 // A message far longer than the window, shown over the page, in each of the window's layouts: its title

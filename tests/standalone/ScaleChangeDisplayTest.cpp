@@ -1,8 +1,9 @@
-// The real program on a virtual display of the test's own, a 2560x1600 screen under Openbox whose desktop
-// serves its scale through XSETTINGS (Gdk/WindowScalingFactor, as GNOME, Xfce and KDE serve it), changed
-// while the program runs, as a user who docks a laptop or changes the scale in the desktop's settings does.
-// The window takes the new scale's size (1920x1380 at 2x, 960x690 back at 1x) with its content whole, and
-// keeps both when the window manager moves it.
+// The real program on a virtual display of the test's own, a 2560x1600 screen under Openbox and under fluxbox
+// (whose toolbar takes the screen's bottom from the work area) whose desktop serves its scale through
+// XSETTINGS (Gdk/WindowScalingFactor, as GNOME, Xfce and KDE serve it), changed while the program runs, as a
+// user who docks a laptop or changes the scale in the desktop's settings does. The window takes the new
+// scale's size (1920x1380 at 2x, 960x690 back at 1x) with its content whole and its frame in the work area,
+// and keeps both when the window manager moves it.
 #include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 
@@ -10,6 +11,9 @@
 #include "app/SettingsFile.h"
 #include "support/GuiTestSupport.h"
 #include "support/PrivateDisplay.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -40,14 +44,50 @@ double shareShownAlike(const juce::Image& atOne, const juce::Image& atScale, int
     return all > 0 ? (double)alike / all : 0.0;
 }
 
-class ScaleChangeDisplay : public GuiTest
+// A CARDINAL property's values; empty where the window has none.
+std::vector<long> cardinals(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &items, &left, &data) == Success &&
+        data != nullptr && format == 32)
+        values.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + items);
+    if (data != nullptr)
+        XFree(data);
+    return values;
+}
+
+// Whether the window with its frame lies in the work area the window manager says; tells where if not.
+::testing::AssertionResult inWorkArea(DisplayDriver& driver, Display* display, Window window)
+{
+    const auto own = driver.screenBounds(window);
+    const auto edges = cardinals(display, window, "_NET_FRAME_EXTENTS");
+    const auto area = cardinals(display, DefaultRootWindow(display), "_NET_WORKAREA");
+    if (edges.size() != 4 || area.size() != 4)
+        return ::testing::AssertionFailure() << "no frame or work area told";
+    const auto framed = juce::Rectangle<int>::leftTopRightBottom(
+        own.getX() - (int)edges[0], own.getY() - (int)edges[2], own.getRight() + (int)edges[1],
+        own.getBottom() + (int)edges[3]);
+    const juce::Rectangle<int> workArea((int)area[0], (int)area[1], (int)area[2], (int)area[3]);
+    if (workArea.contains(framed))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "framed " << framed.toString() << " in the work area " << workArea.toString();
+}
+
+class ScaleChangeDisplay : public GuiTest, public ::testing::WithParamInterface<const char*>
 {
 };
 } // namespace
 
-TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
+TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
 {
-    for (const auto* program : {"Xvfb", "xsettingsd", "openbox"})
+    const juce::String windowManagerName(GetParam());
+    for (const auto* program : {"Xvfb", "xsettingsd", windowManagerName.toRawUTF8()})
         if (jack_test::findOnPath(program) == juce::File())
             GTEST_SKIP() << program << " is not installed";
     PrivateDisplay screen(0, "2560x1600x24");
@@ -59,6 +99,14 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     ASSERT_NE(display, nullptr);
 
     const auto home = makeUniqueTemporaryFolder("tonverra-rescale-");
+    if (windowManagerName == "fluxbox")
+    {
+        // Its default style sets a wallpaper with a helper that, with no wallpaper program installed, puts a
+        // message window over the screen's middle: its own configuration sets none.
+        const auto overlay = home.getChildFile(".fluxbox/overlay");
+        overlay.getParentDirectory().createDirectory();
+        ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
+    }
     DesktopSettingsDaemon daemon(screen.getName(), home, scaleSetting(1));
     ASSERT_TRUE(pumpUntil(
         [&] { return !daemon.isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; }, 30000));
@@ -66,16 +114,19 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     auto windowManagerEnvironment = ProgramProcess::environmentWithHome(home, false);
     windowManagerEnvironment["DISPLAY"] = screen.getName().toStdString();
     ProgramProcess windowManager;
-    ASSERT_TRUE(windowManager.start(jack_test::findOnPath("openbox").getFullPathName(), {"--sm-disable"},
+    ASSERT_TRUE(windowManager.start(jack_test::findOnPath(windowManagerName).getFullPathName(),
+                                    windowManagerName == "openbox" ? juce::StringArray{"--sm-disable"}
+                                                                   : juce::StringArray{},
                                     windowManagerEnvironment));
     ASSERT_TRUE(pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
 
-    // The user accepted the agreement and left the window at (200, 150).
+    // The user accepted the agreement and left the window at (200, 400), where at 2x it would reach below the
+    // screen.
     juce::PropertySet settings;
     settings.setValue("eula-standalone", "1.0.0");
     settings.setValue("updatecheck", 0);
     settings.setValue("windowx", 200);
-    settings.setValue("windowy", 150);
+    settings.setValue("windowy", 400);
     ASSERT_TRUE(SettingsFile(home.getChildFile(".config/Quorvane/Tonverra.settings")).write(settings));
     auto environment = ProgramProcess::environmentWithHome(home, false);
     environment["DISPLAY"] = screen.getName().toStdString();
@@ -84,8 +135,7 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
     Window window = 0;
     ASSERT_TRUE(pumpUntil(
-        [&]
-        {
+        [&] {
             return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0 ||
                    !program.isRunning();
         },
@@ -117,6 +167,8 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
         };
         EXPECT_TRUE(pumpUntil(hasSize, 30000))
             << "as the scale changed: " << driver.screenBounds(window).toString();
+        EXPECT_TRUE(pumpUntil([&] { return inWorkArea(driver, display, window); }, 30000))
+            << inWorkArea(driver, display, window).message();
         EXPECT_TRUE(
             pumpUntil([&] { return shareShownAlike(atOne, driver.photograph(window), scale) > 0.8; }, 30000))
             << "as the scale changed: " << shareShownAlike(atOne, driver.photograph(window), scale);
@@ -130,7 +182,7 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
         EXPECT_TRUE(
             pumpUntil([&] { return shareShownAlike(atOne, driver.photograph(window), scale) > 0.8; }, 30000))
             << "after a move: " << shareShownAlike(atOne, driver.photograph(window), scale);
-        writeSnapshot(driver.photograph(window), "-at" + juce::String(scale) + "x");
+        writeSnapshot(driver.photograph(window), "-" + windowManagerName + "-at" + juce::String(scale) + "x");
     }
 
     driver.requestClose(window);
@@ -140,3 +192,7 @@ TEST_F(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     windowManager.waitForEnd(10000);
     home.deleteRecursively();
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ScaleChangeDisplay, ::testing::Values("openbox", "fluxbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });

@@ -3,8 +3,8 @@
 // own, driven as a new user would (the agreement, the pages, clicks, the wheel, keys, the help), and moved by
 // the window manager once, at 2x to an odd pixel, which has no logical place of its own. Its place, as the X
 // server has it, is the stored one (at the scale) from its first showing on and never changes but by that
-// move; the place stored at the end is where it stands, and the next start shows the window there again
-// (at 2x on the pixel of its logical place).
+// move; the place stored at the end is where it stands, and the next start shows the window there again,
+// on the very pixel (at 2x one that no logical place names).
 #include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 
@@ -90,9 +90,9 @@ protected:
 
     // Closes the window and checks the place stored at the end, in logical units, against its place in
     // pixels: the same at 1x, less than a unit away at a higher scale (a pixel between two logical places
-    // goes to either); answers the stored place in pixels.
-    juce::Point<int> closeAndExpectStored(ProgramProcess& program, Window window, const juce::File& settings,
-                                          juce::Point<int> place)
+    // goes to either).
+    void closeAndExpectStored(ProgramProcess& program, Window window, const juce::File& settings,
+                              juce::Point<int> place)
     {
         driver->requestClose(window);
         EXPECT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
@@ -101,14 +101,13 @@ protected:
         if (stored == nullptr)
         {
             ADD_FAILURE() << "no settings stored";
-            return place;
+            return;
         }
         const auto storedPlace = pixels(
             {settingOf(*stored, "windowx").getIntValue(), settingOf(*stored, "windowy").getIntValue()});
         EXPECT_TRUE(std::abs(storedPlace.x - place.x) < scale && std::abs(storedPlace.y - place.y) < scale)
             << "stored " << settingOf(*stored, "windowx") << ", " << settingOf(*stored, "windowy") << " at "
             << scale << "x for " << text(place);
-        return storedPlace;
     }
 
     // Watches the window's place for a while after an action: every change is a fault, told with the
@@ -288,10 +287,9 @@ TEST_P(WindowPlaceDisplay, TheWindowStaysWhereItWasPut)
             expectStays(window, place, "a move by the window manager");
         }
     }
-    // The next start shows the window on the pixel of its stored place.
-    place = closeAndExpectStored(program, window, settings, place);
+    closeAndExpectStored(program, window, settings, place);
 
-    // The next start shows the window where it was left, and it stays there.
+    // The next start shows the window on the pixel it was left on, and it stays there.
     ProgramProcess again;
     const auto windowAgain = startProgram(again, home);
     ASSERT_NE(windowAgain, 0u);
