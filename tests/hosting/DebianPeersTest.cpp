@@ -186,3 +186,75 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
     host.close();
     pumpMessages(100);
 }
+
+// LSP's Sidechain Multiband Compressor follows the size its window is given. Opened on a desktop at 2x, whose
+// scale then changes to 1x and back twice, as a user who docks a laptop meets: its editor keeps its size in
+// logical units, no larger than the screen, and the plug-in's window fills it at every scale.
+TEST(DebianPeersDisplay, LspEditorFollowingItsWindowKeepsItsSizeThroughScaleChanges)
+{
+    const juce::String compressor = "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so";
+    if (!juce::File(compressor).existsAsFile())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto startScale = desktopScale();
+    changeDesktopScale(2.0);
+    VSTHost host(nullptr);
+    juce::String error;
+    auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
+    ASSERT_NE(processor, nullptr) << error;
+    auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+    host.showEditorWindow(nullptr);
+    auto* window = dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow());
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(GuiTest::pumpUntil(
+        [&]
+        {
+            return ownEditorSize(instance).x > 400 &&
+                   holdsOwnSize(editorPixelSizes(*window, *editor), ownEditorSize(instance));
+        },
+        20000));
+    const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
+    // Settled once nothing has changed for longer than a hold: the editor, its frame and the plug-in's
+    // window, nor the size the plug-in reports.
+    juce::String seen;
+    int changes = 0;
+    const auto settle = [&]
+    {
+        GuiTest::pumpUntilSteady(
+            [&]
+            {
+                const auto sizes = editorPixelSizes(*window, *editor);
+                const auto now = editor->getBounds().toString() + " " + sizes.plugin.toString() + " " +
+                                 sizes.frame.toString() + " " + ownEditorSize(instance).toString();
+                changes += now != seen;
+                seen = now;
+                return changes;
+            },
+            2 * holdMs + 500, 30000);
+    };
+    settle();
+    const juce::Point<int> logical{editor->getWidth(), editor->getHeight()};
+    for (const double scale : {1.0, 2.0, 1.0, 2.0})
+    {
+        const auto when = "at " + juce::String(scale) + "x";
+        changeDesktopScale(scale);
+        settle();
+        const auto sizes = editorPixelSizes(*window, *editor);
+        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()), logical) << when;
+        const auto pixels = EditorPixels{scale}.toPixels(logical);
+        EXPECT_EQ(sizes.plugin, pixels) << when;
+        EXPECT_EQ(sizes.frame, EditorPixels{scale}.framePixels(logical)) << when;
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_TRUE(window->getWidth() <= screen.getWidth() && window->getHeight() <= screen.getHeight())
+            << when << ": " << window->getBounds().toString() << " on " << screen.toString();
+    }
+    window->closeButtonPressed();
+    changeDesktopScale(startScale);
+    keepLoadedLibrariesUntilExit();
+    host.close();
+    pumpMessages(100);
+}

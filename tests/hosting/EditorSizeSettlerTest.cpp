@@ -149,6 +149,13 @@ TEST(EditorSizeSettler, FollowsThePluginsOwnSizesAndHoldsOnlyARapidLoop)
                                {5240, pluginAsks, large, scaled, std::nullopt},
                                {6300, quiet, {}, scaled, std::nullopt},
                                {6400, quiet, {}, scaled, std::nullopt}})},
+        {"given the last size it asked for, a plug-in whose window system tells it late, many turns yet "
+         "moments after, flips back: that loop, too, is held at the larger",
+         join(loopFrom(0, 6), {{2000, quiet, {}, large, small, 100},
+                               {2150, pluginAsks, large, small, large, 108},
+                               {2170, pluginAsks, small, large, std::nullopt, 109},
+                               {3300, quiet, {}, large, std::nullopt, 166},
+                               {3400, quiet, {}, large, std::nullopt, 171}})},
         {"a user's quick zoom steps, two forth and one back, seconds after a plug-in flipped back once: the "
          "last is taken",
          join(loopFrom(0, 6), {{2000, quiet, {}, large, small},

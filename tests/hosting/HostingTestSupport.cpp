@@ -10,11 +10,12 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "hosting/vst2/VSTPluginInstance.h"
 #include "platform/DesktopScales.h"
+#include "platform/DisplayLayout.h"
+#include "platform/IgnoredXErrors.h"
 #include "platform/XErrorHandler.h"
 #include "platform/XWindowTree.h"
 #include "support/GuiJuceEnvironment.h"
 #include "support/GuiTestSupport.h"
-#include "platform/IgnoredXErrors.h"
 #include "support/OutsideLibrariesKept.h"
 #include "support/PrivateDisplay.h"
 #include "support/ProgramWindowFinder.h"
@@ -324,6 +325,22 @@ double desktopScale()
 {
     auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     return display != nullptr ? display->scale : 1.0;
+}
+
+void changeDesktopScale(double scale)
+{
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+    {
+        const auto total = displays.logicalToPhysical(display.totalArea, &display);
+        display.userArea = displays.logicalToPhysical(display.userArea, &display);
+        display.totalArea = total;
+        display.scale = scale;
+    }
+    DisplayLayout::toLogical(displays.displays);
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer(i))
+            peer->handleScreenSizeChange();
 }
 
 juce::String scaleSuffix()

@@ -133,6 +133,9 @@ void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::
 
 // The display's scale the tests run at: a run on a scaled desktop names it in its screenshots' names.
 double desktopScale();
+// The desktop's scale changes to this while the program runs, as the framework takes a new one: every
+// display at it, laid out again in logical units, and every window told.
+void changeDesktopScale(double scale);
 juce::String scaleSuffix();
 
 // What the display shows in an area of the screen in pixels, plug-ins' own windows included.

@@ -44,9 +44,9 @@ std::optional<EditorSizeSettler::Size> EditorSizeSettler::requested(Size size, S
     lastRequest = now;
 
     // Given the last size it asked for as a loop went quiet, it asks at once to return to the loop's other:
-    // it flips by itself. Its loops end at the larger for as long as it goes on without a pause.
-    const auto sinceQuietTake = quietTake ? now.turn - quietTake->when.turn : -1;
-    const bool flipsBack = sinceQuietTake >= 1 && sinceQuietTake <= loopTurns &&
+    // it flips by itself. Its loops end at the larger for as long as it goes on without a pause. It answers
+    // at one of its next turns, which a starved window system can make many, all within moments.
+    const bool flipsBack = quietTake && now.turn > quietTake->when.turn && soonAfter(quietTake->when, now) &&
                            isLoopSize(quietTake->size) && isLoopSize(size) && size != quietTake->size;
     quietTake.reset();
     flips = flips || flipsBack;

@@ -16,11 +16,12 @@
 //   a plug-in does that asks for another size after every resize, and as quick zoom steps forth and back do.
 //   The editor takes the larger of that size and its own and holds it, following no request until the
 //   plug-in has been quiet for a moment; then it takes the last size the plug-in asked for, and follows
-//   again. A plug-in that answers that size at once by asking for the loop's other flips by itself: its
+//   again. A plug-in that answers that size soon after by asking for the loop's other flips by itself: its
 //   loops end at the larger until it has been quiet for a moment. A user's zoom comes seconds apart, a
 //   loop many times a second.
 // "Soon after a take" counts in the plug-in's idle turns as well as in time: on a loaded machine a plug-in
-// answers a resize at its next turn, which can come seconds later.
+// answers a resize at its next turn, which can come seconds later, and a starved window system tells it of
+// the resize only several turns later, within moments.
 //
 // Threading: message thread only.
 class EditorSizeSettler

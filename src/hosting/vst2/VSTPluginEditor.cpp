@@ -247,8 +247,18 @@ void VSTPluginEditor::showTakenSize()
 {
     const auto scale = pixels();
     shownScale = scale.scale;
+    scaleGuessed = getPeer() == nullptr;
     const auto logical = scale.toLogical(takenSize);
     setSize(logical.x, logical.y);
+}
+
+void VSTPluginEditor::followScale()
+{
+    // Its window took the new scale at the same logical size: the embedding and the plug-in's window are
+    // given its pixels, as a size of the host's own, so that the plug-in's answer is no request.
+    shownScale = pixels().scale;
+    resized();
+    embedded.updateEmbeddedBounds();
 }
 
 void VSTPluginEditor::resized()
@@ -291,9 +301,16 @@ void VSTPluginEditor::timerCallback()
     // A plug-in that went quiet in a hold gets the size it asked for last.
     if (const auto taken = sizes.quiet(shownSize(), now()))
         takePluginSize(*taken);
-    // The window opened on a display of another scale than the one guessed before it was on screen.
+    // The window opened on a display of another scale than the one guessed before it was on screen, or the
+    // scale of the display it is on changed.
     if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))
-        showTakenSize();
+    {
+        if (scaleGuessed)
+            showTakenSize();
+        else
+            followScale();
+    }
+    scaleGuessed = scaleGuessed && getPeer() == nullptr;
     // Some plug-ins know their size only once they run: until the editor has one from it, it is asked for.
     if (takenSize == juce::Point<int>())
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())

@@ -16,6 +16,9 @@ class VSTPluginInstance;
 // taken for a request: a plug-in that echoes what it was given, asks again after every resize, or
 // alternates between two sizes, cannot fight the window for ever. Sizes to and from the plug-in are in the
 // screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
+// As the scale of the display it is on changes, the editor keeps its size in logical units, as every other
+// window does, and gives the plug-in's window that size in the new pixels: a plug-in that follows its window
+// takes it, one with a size of its own asks for that.
 // A size larger than any screen is refused, answered "not done" to the plug-in and said in the log once; a
 // plug-in whose own size is such as its editor opens gets the placeholder.
 //
@@ -51,6 +54,7 @@ private:
     bool followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
     void showTakenSize();
+    void followScale();
     static bool fitsAnyScreen(juce::Point<int> size);
     bool isSane(juce::Point<int> size);
 
@@ -65,7 +69,8 @@ private:
     // In pixels: the size last taken from the plug-in (none until it gives one), and the size last given
     // to its window.
     juce::Point<int> takenSize, givenSize;
-    double shownScale = 1.0; // the display's scale when the taken size was last shown
+    double shownScale = 1.0;   // the display's scale when the editor's size was last set
+    bool scaleGuessed = false; // that scale was the main display's, the editor not on screen yet
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };

@@ -1,3 +1,6 @@
+// The framework's X11 connection is asked where the window is in pixels.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "hosting/vst2/VSTPluginWindow.h"
 
 #include "hosting/vst2/EditorWindowFrame.h"
@@ -123,6 +126,32 @@ void VSTPluginWindow::broughtToFront()
     // A window manager maps the window once it has framed it, maybe without moving it.
     juce::DocumentWindow::broughtToFront();
     noteFrame();
+}
+
+void VSTPluginWindow::parentSizeChanged()
+{
+    // The framework tells each window so as it finds its displays again.
+    juce::DocumentWindow::parentSizeChanged();
+    followDisplayScale();
+}
+
+void VSTPluginWindow::followDisplayScale()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto pixels = juce::XWindowSystem::getInstance()->getWindowBounds(
+        (::Window)(juce::pointer_sized_int)peer->getNativeHandle(), 0);
+    const auto* display = displays.getDisplayForRect(pixels, true);
+    if (display == nullptr ||
+        juce::approximatelyEqual(display->scale / juce::Desktop::getInstance().getGlobalScaleFactor(),
+                                 peer->getPlatformScaleFactor()))
+        return;
+    // The framework gives a window its new scale as it places it, and places it only where it changes.
+    const auto bounds = getBounds().withPosition(displays.physicalToLogical(pixels.getPosition(), display));
+    setBounds(bounds.translated(1, 0));
+    setBounds(bounds);
 }
 
 void VSTPluginWindow::keepOnScreen()

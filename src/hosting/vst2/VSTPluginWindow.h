@@ -15,7 +15,10 @@ struct EditorWindowPlace
 
 // The window around a plug-in's own editor; it deletes itself when closed. It opens with its frame where the
 // last one's was, and it is kept whole on its screen where the screen can hold it, also when the plug-in's
-// editor grows. It stays above the window it belongs to. As it closes it leaves its place for the next.
+// editor grows. It stays above the window it belongs to. As it closes it leaves its place for the next. As
+// the scale of its display changes, it keeps its size in logical units, its top left where it was: the
+// framework would take the new scale only at the window's next move, and then give it the logical size its
+// old pixels have at that scale, twice as large at each change from 2x to 1x.
 //
 // Threading: message thread only.
 class VSTPluginWindow : public juce::DocumentWindow
@@ -30,6 +33,7 @@ public:
     void resized() override;
     void childBoundsChanged(juce::Component* child) override;
     void broughtToFront() override;
+    void parentSizeChanged() override;
 
 private:
     juce::BorderSize<int> frameSize() const;
@@ -41,6 +45,7 @@ private:
     void takeFramedPlace();
     bool holdsContent(); // the window's size is its content's, with the border around it
     void keepOnScreen();
+    void followDisplayScale();
 
     EditorWindowPlace& place;
     // The window manager's frame around this window, learnt as the window is mapped (framed), as it moves
