@@ -32,6 +32,10 @@ int installCount = 0;
 // The program's own code (or, in the plug-in, the library's), to tell a thread it started.
 LibraryCode ownCode;
 
+// The process the handler reports for. A child a plug-in forks inherits the handler, the records and their
+// paths, but none of its crashes is the program's.
+std::atomic<long> ownProcess{0};
+
 // Set once the framework's message manager is about to go, with the message thread it had.
 std::atomic<bool> frameworkGoing{false};
 std::atomic<juce::Thread::ThreadID> lastMessageThread{nullptr};
@@ -124,6 +128,18 @@ void handle(void* what)
 // bytes left below the kernel's signal frame.
 void handleSignal(int signalNumber, siginfo_t* info, void* context)
 {
+    // A forked child's crash, however it was forked (the C library's fork, vfork, a system call of its own):
+    // it writes nothing of ours, not even to memory a vfork shares, and ends as it would without us.
+    const long process = ::syscall(SYS_getpid);
+    if (process != ownProcess.load())
+    {
+        // Sent again to the process: raise() asks the C library for the thread's id, which a child forked
+        // by a system call of its own does not have.
+        sigaction(signalNumber, &previous[indexOf(signalNumber)], nullptr);
+        if (info == nullptr || info->si_code <= 0 || signalNumber == SIGABRT)
+            ::syscall(SYS_kill, process, signalNumber);
+        return;
+    }
     Signal signal{signalNumber, info, context};
     EmergencyStack::runWithRoom(&handle, &signal);
 }
@@ -133,6 +149,7 @@ void CrashHandler::install(ReportFunction report)
 {
     const std::lock_guard<std::mutex> guard(installLock);
     reportFunction = report;
+    ownProcess = (long)::syscall(SYS_getpid);
     if (installCount++ > 0)
         return;
     frameworkGoing = false; // a plug-in's library that starts the framework again, after its last end
