@@ -4,6 +4,7 @@
 #include "core/EmergencyStack.h"
 #include "core/ExecutableMappings.h"
 #include "core/FaultAddress.h"
+#include "core/GuardedCopy.h"
 #include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/vst2/PluginLibraryCode.h"
@@ -102,11 +103,12 @@ struct Signal
     int number;
     siginfo_t* info;
     void* context;
+    bool backIntoCopy = false; // a fault in a copy of what a plug-in handed over (GuardedCopy), reported
 };
 
 void handle(void* what)
 {
-    const auto& signal = *static_cast<const Signal*>(what);
+    auto& signal = *static_cast<Signal*>(what);
     const int signalNumber = signal.number;
     siginfo_t* const info = signal.info;
     FaultAddress::note(signal.context);
@@ -116,6 +118,12 @@ void handle(void* what)
     const int index = indexOf(signalNumber);
     if (index < 0)
         return;
+    // The copy ends without what it could not read, and the process goes on: no other handler sees it.
+    if (GuardedCopy::isFaultOfCopy(signalNumber, info))
+    {
+        signal.backIntoCopy = true;
+        return;
+    }
 
     // Put the earlier handler back and let it see the signal: a fault raised by the faulting
     // instruction comes again when we return; a signal that was sent (abort, kill) is sent again.
@@ -142,6 +150,9 @@ void handleSignal(int signalNumber, siginfo_t* info, void* context)
     }
     Signal signal{signalNumber, info, context};
     EmergencyStack::runWithRoom(&handle, &signal);
+    // Only here, off the stack of last resort, which is free again once left.
+    if (signal.backIntoCopy)
+        GuardedCopy::resume();
 }
 } // namespace
 
