@@ -4,6 +4,7 @@
 #include "core/EmergencyStack.h"
 #include "core/ExecutableMappings.h"
 #include "core/FaultAddress.h"
+#include "core/GuardedCopy.h"
 #include "core/LibraryCode.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/vst2/PluginLibraryCode.h"
@@ -31,6 +32,10 @@ int installCount = 0;
 
 // The program's own code (or, in the plug-in, the library's), to tell a thread it started.
 LibraryCode ownCode;
+
+// The process the handler reports for. A child a plug-in forks inherits the handler, the records and their
+// paths, but none of its crashes is the program's.
+std::atomic<long> ownProcess{0};
 
 // Set once the framework's message manager is about to go, with the message thread it had.
 std::atomic<bool> frameworkGoing{false};
@@ -98,11 +103,12 @@ struct Signal
     int number;
     siginfo_t* info;
     void* context;
+    bool backIntoCopy = false; // a fault in a copy of what a plug-in handed over (GuardedCopy), reported
 };
 
 void handle(void* what)
 {
-    const auto& signal = *static_cast<const Signal*>(what);
+    auto& signal = *static_cast<Signal*>(what);
     const int signalNumber = signal.number;
     siginfo_t* const info = signal.info;
     FaultAddress::note(signal.context);
@@ -112,6 +118,12 @@ void handle(void* what)
     const int index = indexOf(signalNumber);
     if (index < 0)
         return;
+    // The copy ends without what it could not read, and the process goes on: no other handler sees it.
+    if (GuardedCopy::isFaultOfCopy(signalNumber, info))
+    {
+        signal.backIntoCopy = true;
+        return;
+    }
 
     // Put the earlier handler back and let it see the signal: a fault raised by the faulting
     // instruction comes again when we return; a signal that was sent (abort, kill) is sent again.
@@ -124,8 +136,23 @@ void handle(void* what)
 // bytes left below the kernel's signal frame.
 void handleSignal(int signalNumber, siginfo_t* info, void* context)
 {
+    // A forked child's crash, however it was forked (the C library's fork, vfork, a system call of its own):
+    // it writes nothing of ours, not even to memory a vfork shares, and ends as it would without us.
+    const long process = ::syscall(SYS_getpid);
+    if (process != ownProcess.load())
+    {
+        // Sent again to the process: raise() asks the C library for the thread's id, which a child forked
+        // by a system call of its own does not have.
+        sigaction(signalNumber, &previous[indexOf(signalNumber)], nullptr);
+        if (info == nullptr || info->si_code <= 0 || signalNumber == SIGABRT)
+            ::syscall(SYS_kill, process, signalNumber);
+        return;
+    }
     Signal signal{signalNumber, info, context};
     EmergencyStack::runWithRoom(&handle, &signal);
+    // Only here, off the stack of last resort, which is free again once left.
+    if (signal.backIntoCopy)
+        GuardedCopy::resume();
 }
 } // namespace
 
@@ -133,6 +160,7 @@ void CrashHandler::install(ReportFunction report)
 {
     const std::lock_guard<std::mutex> guard(installLock);
     reportFunction = report;
+    ownProcess = (long)::syscall(SYS_getpid);
     if (installCount++ > 0)
         return;
     frameworkGoing = false; // a plug-in's library that starts the framework again, after its last end

@@ -4,7 +4,9 @@
 // floating-point exception, abort, bad system call). It writes a crash report through the report
 // function and then hands the signal on to whatever handled it before: the system's default (which
 // ends a standalone program) or, inside a host, the host's own handler, so the plug-in never
-// decides on its own to end the host.
+// decides on its own to end the host. A fault in reading what a plug-in handed over (GuardedCopy) is
+// reported as any other, then ends only that copy. Only the process that installed it reports: a child that a
+// plug-in forks inherits the handler, and its crash goes to the earlier handler unreported.
 //
 // Threading: install and uninstall on the message thread; the report function runs on the crashing
 // thread inside the signal handler, so it may only use async-signal-safe calls.
@@ -12,7 +14,8 @@ namespace CrashHandler
 {
 using ReportFunction = void (*)(int signalNumber);
 
-/** Installs the handler for the process the first time; later calls only count. */
+/** Installs the handler for the process the first time; later calls only count (and make the calling
+    process the one it reports for). */
 void install(ReportFunction report);
 
 /** Undoes one install; the last one puts the earlier handlers back where ours is still the one

@@ -92,6 +92,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE(Turn)
 };
 
+// A whole-file lock of the calling process (a record lock, of type F_WRLCK or, on a descriptor open for
+// reading, F_RDLCK): one that no child inherits, however it was forked, and that the kernel lets go of as the
+// process ends.
+bool lockForProcess(int descriptor, short type)
+{
+    struct flock whole = {};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(descriptor, F_SETLK, &whole) == 0;
+}
+
+// Whether the run of a held mark is over: a child forked in the run holds the lock it inherited for as long
+// as it lives. It is when the process its name names is gone and no process holds the mark's record lock
+// (which a run under way holds also where that name means another process, in another process namespace).
+bool runHasEnded(int descriptor, const juce::String& name)
+{
+    const auto pid = name.fromFirstOccurrenceOf(markPrefix(), false, false).getIntValue();
+    return pid > 0 && ::kill((pid_t)pid, 0) != 0 && errno == ESRCH && lockForProcess(descriptor, F_RDLCK);
+}
+
 // The content of a mark whose run ended without its end's save, which is removed. None for a mark held
 // by a run under way, one removed meanwhile (its run ended cleanly, or another start took it), and one
 // that cannot be removed (which would be counted again at every start).
@@ -103,7 +123,8 @@ std::optional<juce::String> take(const OpenFolder& folder, const juce::String& n
     reach(RunMarker::Moment::markOpened);
     std::optional<juce::String> content;
     struct stat opened = {}, named = {};
-    if (::flock(found, LOCK_EX | LOCK_NB) == 0 && ::fstat(found, &opened) == 0 && opened.st_nlink > 0 &&
+    if ((::flock(found, LOCK_EX | LOCK_NB) == 0 || runHasEnded(found, name)) &&
+        ::fstat(found, &opened) == 0 && opened.st_nlink > 0 &&
         ::fstatat(folder.get(), name.toRawUTF8(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
     {
@@ -235,6 +256,9 @@ bool RunMarker::mark(int index, const Row& before)
     for (const auto& plugin : loaded)
         text << plugin << "\n";
     const auto target = markPrefix() + name;
+    // Held by the process too, so that a start tells a run under way from a child it forked (see take); where
+    // the file system takes no such lock beside the other, the mark counts while its process lives.
+    lockForProcess(made, F_WRLCK);
     if (::flock(made, LOCK_EX) != 0 || !writeAllBytes(made, text.toRawUTF8(), text.getNumBytesAsUTF8()) ||
         ::renameat(folder.get(), making.toRawUTF8(), folder.get(), target.toRawUTF8()) != 0)
     {

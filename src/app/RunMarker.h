@@ -10,9 +10,11 @@
 // blame: a file that the process holds locked while it lives and removes once its end has saved. The
 // kernel lets go of the lock however the process ends, so a start that finds a mark nobody holds has
 // found an end that saved nothing: a crash (also one too bad for the crash handler to report), a kill or
-// a power loss. Each mark keeps how many such ends came in a row before its run, with the hosted plug-ins
-// loaded in those runs, and adds each plug-in its own run loads before the plug-in's library comes in. At
-// the second unclean end in a row, the plug-ins of the row are left out, and a new row begins.
+// a power loss. A child a hosted plug-in forked keeps holding the lock it inherited, so a held mark whose
+// process is gone and whose record lock, which no child inherits, nobody holds counts as ended too. Each mark
+// keeps how many such ends came in a row before its run, with the hosted plug-ins loaded in those runs, and
+// adds each plug-in its own run loads before the plug-in's library comes in. At the second unclean end in a
+// row, the plug-ins of the row are left out, and a new row begins.
 //
 // A clean end breaks the row of every run of the same user folder, also of one running beside it: it
 // takes the marks that ended uncleanly before it, and leaves a stamp that the marks made before it no

@@ -282,7 +282,20 @@ void PluginManager::restoreState()
 void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock block;
-    instance.getStateInformation(block);
+    auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
+    if (hosted != nullptr && !hosted->readState(block))
+    {
+        // Told as a crash in its call, and blamed: the project keeps the state it saved last, and the save of
+        // everything else goes on.
+        owner.log(
+            "Error: the plug-in " + getCurrentIdentifier() +
+            " handed over a state that could not be read, so the project keeps its state as it was saved "
+            "last");
+        owner.stateTaken(isInstrument);
+        return;
+    }
+    if (hosted == nullptr)
+        instance.getStateInformation(block);
     const bool hasState = block.getSize() > 0;
     owner.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
     owner.setProjectValue(makeKey("stateuid"), hasState ? stateIdOf(instance) : juce::String());

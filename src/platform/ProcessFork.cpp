@@ -6,7 +6,9 @@
 // file chooser and the path of its program (platform/FileDialog.h), the default browser
 // (platform/WebLinkOpener.h). Both are linked with fork wrapped (tn_link_without_fork), so that those calls
 // come here and fail as a fork that the system refused: the framework then takes its defaults and asks
-// nothing of a child. A fork of a hosted plug-in in the program fails as well, as it does in a host.
+// nothing of a child. A hosted plug-in's own fork is not this one (its file calls the C library's, or forks
+// by a system call): its children are allowed for where they would count as the program (app/CrashHandler.h,
+// app/RunMarker.h).
 
 #include <cerrno>
 #include <sys/types.h>

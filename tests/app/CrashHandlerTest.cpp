@@ -3,6 +3,7 @@
 
 #include "audio/JuceAudioSystem.h"
 #include "audio/RecordingClient.h"
+#include "core/GuardedCopy.h"
 #include "core/SignalStack.h"
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/vst2/VSTPluginFormat.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -427,6 +429,30 @@ bool programDataHasAHole()
             inData = false;
     }
     return false;
+}
+
+// A fault in reading what a plug-in handed over (its chunk, at an address nothing is mapped at, or running
+// past the end of what is) is reported as any crash, then ends only that copy, and the handler stays the
+// process's for the next one.
+TEST(CrashHandler, AFaultReadingWhatAPluginHandedOverEndsOnlyThatCopy)
+{
+    static std::atomic<int> reports{0};
+    reports = 0;
+    CrashHandler::install([](int) { ++reports; });
+    const auto page = (size_t)sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    std::vector<char> copied(2 * page);
+    EXPECT_FALSE(GuardedCopy::copy(copied.data(), reinterpret_cast<const void*>(0x10), 4096));
+    EXPECT_FALSE(GuardedCopy::copy(copied.data(), pages, 2 * page));
+    EXPECT_EQ(reports.load(), 2);
+    const char word[4] = {'G', 'O', 'O', 'D'};
+    EXPECT_TRUE(GuardedCopy::copy(copied.data(), word, sizeof(word)));
+    EXPECT_EQ(std::memcmp(copied.data(), word, sizeof(word)), 0);
+    EXPECT_EQ(reports.load(), 2);
+    CrashHandler::uninstall();
+    munmap(pages, 2 * page);
 }
 
 // The handler's stack of last resort is the handler's alone: installing maps it, outside the program's own

@@ -40,11 +40,12 @@ bool readWithin(int descriptor, juce::String& message)
 class MarkedRun
 {
 public:
+    /** With leftChild, the run forks a child that holds what it inherited until the test ends it. */
     MarkedRun(const juce::File& userFolder, const juce::File& fallbackFolder, bool lastEndBlamed,
-              const juce::StringArray& plugins)
+              const juce::StringArray& plugins, pid_t* leftChild = nullptr)
     {
-        int answers[2], orders[2];
-        if (pipe(answers) != 0 || pipe(orders) != 0)
+        int answers[2], orders[2], childAnswer[2] = {-1, -1};
+        if (pipe(answers) != 0 || pipe(orders) != 0 || (leftChild != nullptr && pipe(childAnswer) != 0))
             return;
         pid = fork();
         if (pid == 0)
@@ -54,6 +55,16 @@ public:
             auto leftOut = marker.begin(lastEndBlamed);
             for (const auto& plugin : plugins)
                 marker.loading(plugin);
+            if (leftChild != nullptr)
+            {
+                const pid_t child = fork();
+                if (child == 0)
+                {
+                    for (;;)
+                        pause();
+                }
+                (void)!write(childAnswer[1], &child, sizeof(child));
+            }
             leftOut.sort(false);
             const auto answer =
                 (marker.getMarkFile().existsAsFile() ? "marked:" : "unmarked:") + leftOut.joinIntoString(",");
@@ -66,6 +77,13 @@ public:
         }
         close(answers[1]);
         close(orders[0]);
+        if (leftChild != nullptr)
+        {
+            close(childAnswer[1]);
+            if (read(childAnswer[0], leftChild, sizeof(*leftChild)) != sizeof(*leftChild))
+                *leftChild = -1;
+            close(childAnswer[0]);
+        }
         fromRun = answers[0];
         toRun = orders[1];
         juce::String answer;
@@ -239,6 +257,36 @@ TEST(RunMarker, TheSecondUncleanEndInARowLeavesOutThePluginsOfTheRow)
                 }
             }
         }
+}
+
+// A child a run forked (as a hosted plug-in may) holds the run's mark it inherited for as long as it lives:
+// the run's end is unclean all the same, and two such ends in a row leave the plug-ins of the row out. A run
+// under way with such a child stays a run under way.
+TEST(RunMarker, AChildARunForkedLeavesTheRunsEndCounted)
+{
+    Folders folders;
+    std::vector<pid_t> children;
+    {
+        pid_t child = -1;
+        MarkedRun a(folders.user, folders.fallback, false, {"Synth"}, &child);
+        children.push_back(child);
+        MarkedRun beside(folders.user, folders.fallback, false, {"Reverb"}, &child);
+        children.push_back(child);
+        a.kill();
+        MarkedRun b(folders.user, folders.fallback, false, {"Synth"}, &child);
+        children.push_back(child);
+        EXPECT_EQ(b.leftOut, "");
+        b.kill();
+        MarkedRun c(folders.user, folders.fallback, false, {});
+        EXPECT_TRUE(c.isMarked);
+        EXPECT_EQ(c.leftOut, "Synth");
+    }
+    for (const pid_t child : children)
+    {
+        EXPECT_GT(child, 0);
+        if (child > 0)
+            kill(child, SIGKILL);
+    }
 }
 
 // What has a mark's name but is no run's mark is removed as a start meets it: a mark whose maker ended

@@ -829,6 +829,146 @@ TEST(HostedPluginProgramDisplay, APluginThreadOutlivingItsPluginLeavesTheQuitEnd
     }
 }
 
+namespace
+{
+// A home whose project plays a quiet instrument and the effect that forks (fx_forker.c) on the test's JACK
+// server, the child forked as howForked says and doing what child says; the test's own children are killed
+// as the home goes.
+struct ForkerHome : ProgramHome
+{
+    ForkerHome(const char* howForked, const char* child) : ProgramHome("fx_closecrash", "TN Close Crash", {})
+    {
+        ready = playOnJack() && addEffect("fx_forker", "TN Forker");
+        extraEnvironment["TN_FORKER_HOW"] = howForked;
+        extraEnvironment["TN_FORKER_CHILD"] = child;
+        extraEnvironment["TN_FORKER_TRACE"] = trace().getFullPathName().toStdString();
+    }
+    ~ForkerHome()
+    {
+        for (const auto& line : juce::StringArray::fromLines(trace().loadFileAsString()))
+            if (line.endsWith(" lives"))
+                kill((pid_t)line.fromFirstOccurrenceOf("child ", false, false).getIntValue(), SIGKILL);
+    }
+    juce::File trace() const { return folder.getChildFile("forker.txt"); }
+    /** Waits until the effect has told of as many children as given; false when it never did. */
+    bool waitForChildren(int count) const
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (juce::StringArray::fromLines(trace().loadFileAsString().trim()).size() >= count)
+                return true;
+            juce::Thread::sleep(50);
+        }
+        return false;
+    }
+    bool ready = false;
+};
+} // namespace
+
+// A child that a hosted effect forks as it is resumed, and that crashes before any exec, is no crash of the
+// program's, however the effect forked it: the child ends by the signal as it would without the program,
+// nothing of it reaches the log, the quit ends with 0, and the next start loads the effect as usual.
+TEST(HostedPluginProgramDisplay, ACrashOfAChildAPluginForkedIsNoCrashOfTheProgram)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server; // the effect is resumed only with a device that plays
+    ASSERT_TRUE(server.exists()) << "no JACK server to play on";
+    ASSERT_TRUE(waitUntilJackTakesClients());
+    for (const char* how : {"fork", "vfork", "syscall"})
+    {
+        SCOPED_TRACE(how);
+        ForkerHome home(how, "crash");
+        ASSERT_TRUE(home.ready);
+        for (int start = 1; start <= 2; ++start)
+        {
+            SCOPED_TRACE(start);
+            const int logged = home.log().length();
+            ProgramProcess program;
+            ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+            ASSERT_TRUE(home.waitForChildren(start)) << home.log();
+            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(program));
+            const auto log = home.log().substring(logged);
+            EXPECT_EQ(juce::StringArray::fromLines(home.trace().loadFileAsString())[start - 1]
+                          .fromFirstOccurrenceOf(" ended", true, false),
+                      " ended by signal " + juce::String(SIGSEGV));
+            EXPECT_TRUE(log.contains("Loaded effect: TN Forker (VST)")) << log;
+            EXPECT_FALSE(log.contains("Crash:")) << log;
+            EXPECT_FALSE(log.contains("crashed Tonverra")) << log;
+            EXPECT_FALSE(log.contains("Left out")) << log;
+        }
+    }
+}
+
+// Children a hosted effect forked that outlive the program hold what they inherited, the run's mark too: the
+// program's unclean ends count all the same, and two in a row leave the plug-ins of those runs out.
+TEST(HostedPluginProgramDisplay, ChildrenAPluginForkedLeaveTheProgramsUncleanEndsCounted)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    jack_test::TestServer server;
+    ASSERT_TRUE(server.exists()) << "no JACK server to play on";
+    ASSERT_TRUE(waitUntilJackTakesClients());
+    for (const char* how : {"fork", "syscall"})
+    {
+        SCOPED_TRACE(how);
+        ForkerHome home(how, "live");
+        ASSERT_TRUE(home.ready);
+        for (int start = 1; start <= 2; ++start)
+        {
+            ProgramProcess program;
+            ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+            ASSERT_TRUE(home.waitForChildren(start)) << home.log();
+            program.kill();
+        }
+        const int logged = home.log().length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+        const auto log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("Tonverra ended unexpectedly the last two times it ran")) << log;
+        EXPECT_TRUE(log.contains("Left out effect: TN Forker (VST)")) << log;
+    }
+}
+
+// An effect that hands over its state at an address nothing is mapped at (0x10, 4096 bytes) as the quit saves
+// the project: the fault is told as a crash in its call, and it costs only its own state. The quit saves
+// everything else (the instrument's state it takes then too) and ends with 0, the project keeps the effect's
+// state as it was saved last, and the next start leaves the effect out, says why, and loads the instrument.
+TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ProgramHome home("fx_closecrash", "TN Close Crash", {});
+    ASSERT_TRUE(home.addEffect("fx_wildchunk", "TN Wild Chunk", juce::MemoryBlock("MINE", 4)));
+    const auto instrumentState = home.projectValue("instrumentstate64");
+    const auto effectState = home.projectValue("effectstate64");
+
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(program));
+    auto log = home.log();
+    EXPECT_TRUE(log.contains("Crash:\r\nThread: message thread, in the plug-in fx_wildchunk.so (id ")) << log;
+    EXPECT_TRUE(log.contains("Error: the plug-in TN Wild Chunk (VST) handed over a state that could not be "
+                             "read, so the project keeps its state as it was saved last"))
+        << log;
+    EXPECT_TRUE(log.contains("Exit End")) << log;
+    EXPECT_NE(home.projectValue("instrumentstate64"), instrumentState);
+    EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+
+    const int logged = log.length();
+    ProgramProcess next;
+    ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+    log = home.log().substring(logged);
+    EXPECT_TRUE(log.contains("The plug-in TN Wild Chunk (VST) crashed Tonverra while Tonverra called it"))
+        << log;
+    EXPECT_TRUE(log.contains("Left out effect: TN Wild Chunk (VST)")) << log;
+    EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
+    EXPECT_EQ(home.projectValue("effectplugin64"), "TN Wild Chunk (VST)");
+    EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+}
+
 // A plug-in crashes the program at every start on a thread of its own that no rule of blame can name: one
 // whose only code is the C library's, or one that overflows its stack 1.5 s after the plug-in took its
 // state back, which has no signal stack for the crash handler (the process ends unreported). The first two

@@ -1,5 +1,6 @@
 #include "hosting/vst2/VSTEffect.h"
 
+#include "core/GuardedCopy.h"
 #include "core/ThreadLineage.h"
 #include "core/Utf8.h"
 #include "hosting/vst2/PluginCallInProgress.h"
@@ -117,6 +118,21 @@ VstIntPtr VSTEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
     }
     module->noteLibrariesLoadedSince(before);
     return result;
+}
+
+bool VSTEffect::getChunk(juce::MemoryBlock& destination) const
+{
+    destination.reset();
+    const PluginCallInProgress::Scope call(module->getCodeSlot());
+    void* chunk = nullptr;
+    const auto size = effect->dispatcher(effect, effGetChunk, 0, 0, &chunk, 0.0f);
+    if (chunk == nullptr || size <= 0)
+        return true;
+    destination.setSize((size_t)size);
+    if (GuardedCopy::copy(destination.getData(), chunk, (size_t)size))
+        return true;
+    destination.reset();
+    return false;
 }
 
 juce::String VSTEffect::getText(VstInt32 opcode, VstInt32 index) const

@@ -356,17 +356,19 @@ void VSTPluginInstance::changeProgramName(int index, const juce::String& newName
 
 void VSTPluginInstance::getStateInformation(juce::MemoryBlock& destination)
 {
+    readState(destination);
+}
+
+bool VSTPluginInstance::readState(juce::MemoryBlock& destination)
+{
     destination.reset();
 
     if (effect->hasFlag(effFlagsProgramChunks))
     {
-        void* chunk = nullptr;
-        const auto size = effect->dispatch(effGetChunk, 0, 0, &chunk);
-        if (chunk != nullptr && size > 0)
-        {
-            destination.append(chunk, (size_t)size);
-            return;
-        }
+        if (!effect->getChunk(destination))
+            return false;
+        if (destination.getSize() > 0)
+            return true;
     }
 
     const auto& parameters = getParameters();
@@ -376,6 +378,7 @@ void VSTPluginInstance::getStateInformation(juce::MemoryBlock& destination)
     out.writeInt(parameters.size());
     for (auto* parameter : parameters)
         out.writeFloat(parameter->getValue());
+    return true;
 }
 
 void VSTPluginInstance::setStateInformation(const void* data, int sizeInBytes)

@@ -44,6 +44,10 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    /** The state as getStateInformation gives it; false where the plug-in handed over a chunk that could not
+        be read (see VSTEffect::getChunk), and destination is empty. */
+    bool readState(juce::MemoryBlock& destination);
+
     /** The effect, for the editor. */
     VSTEffect& getEffect() { return *effect; }
     /** The editor that is opening the plug-in's window (message thread), or null. */
