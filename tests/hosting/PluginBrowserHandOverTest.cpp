@@ -143,9 +143,9 @@ TEST_F(PluginBrowserHandOverDisplay, FirstScanAsksForTheStandaloneThenRemembersI
     EXPECT_EQ(chooserTitles.size(), 1);
 }
 
-TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsRefusedAndNotStored)
+TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsRefusedWithWhyAndNotStored)
 {
-    // Any program that is no standalone of this version and word size.
+    // Any program that is no standalone of this version and word size; the user is told how it answered.
     nextChoice = juce::File("/bin/echo");
     press(browser->getButton("Scan"));
     ASSERT_EQ(dialogs().size(), 1u);
@@ -156,7 +156,23 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     auto shown = dialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(titleOf(*shown[0]), "Error");
-    EXPECT_EQ(textOf(*shown[0]), "Could not open Tonverra 1.0.0 Standalone " + getWordSizeText());
+    const auto expected = "TNVERSION 1.0.0" + getWordSizeDigits();
+    EXPECT_EQ(textOf(*shown[0]), "Could not open Tonverra 1.0.0 Standalone " + getWordSizeText() +
+                                     ": /bin/echo printed \"Tonverra Standalone\" in place of \"" + expected +
+                                     "\" and ended with exit code 0");
+    writeSnapshot(snapshot(*content), "-refused");
+    writeSnapshot(snapshot(*content, 2.0f), "-refused@2x");
+
+    // Add File's location says the same, without the word size.
+    press(shown[0]->getButton(0));
+    press(browser->getButton("Add File"));
+    ASSERT_EQ(dialogs().size(), 1u);
+    press(dialogs()[0]->getButton(0));
+    ASSERT_TRUE(pumpUntil([this] { return showsOnly("Error"); }, 60000));
+    EXPECT_EQ(textOf(*dialogs()[0]), "Could not open Tonverra 1.0.0 Standalone: /bin/echo printed \"Tonverra "
+                                     "Standalone\" in place of \"" +
+                                         expected + "\" and ended with exit code 0");
+    shown = dialogs();
 
     // A stored program that stops answering is kept but not used: the dialog comes again.
     press(shown[0]->getButton(0));
@@ -171,6 +187,25 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     EXPECT_EQ(stored(), "/bin/echo");
     EXPECT_TRUE(dialogs().empty());
     EXPECT_TRUE(chooserTitles.isEmpty());
+}
+
+// The user who cancels the chooser has opened nothing and is told nothing, at Scan and at Add File.
+TEST_F(PluginBrowserHandOverDisplay, CancellingTheChooserSaysNothing)
+{
+    nextChoice = juce::File();
+    for (const char* button : {"Scan", "Add File"})
+    {
+        chooserTitles.clear();
+        press(browser->getButton(button));
+        ASSERT_TRUE(showsOnly("Find Tonverra Standalone")) << button;
+        press(dialogs()[0]->getButton(0));
+        ASSERT_TRUE(pumpUntil([this] { return !chooserTitles.isEmpty(); }, 60000)) << button;
+        pumpFor(200);
+        EXPECT_TRUE(dialogs().empty()) << button << ": " << (dialogs().empty() ? "" : textOf(*dialogs()[0]));
+        EXPECT_EQ(browser->getScanDialog(), nullptr) << button;
+        EXPECT_EQ(browser->getAddDialog(), nullptr) << button;
+        EXPECT_EQ(stored(), "") << button;
+    }
 }
 
 // The overlay's "Ok" opens the desktop's chooser and returns: the overlay is gone before the chooser
