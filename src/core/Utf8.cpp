@@ -7,42 +7,43 @@ namespace
 // The length of the well-formed sequence at bytes[i], 0 when there is none.
 size_t sequenceLength(const unsigned char* bytes, size_t i, size_t length)
 {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80)
-        return 1;
-
-    // The continuation count and the range of the first continuation byte for each lead byte.
-    size_t extra;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        extra = 1;
-    else if (lead >= 0xe0 && lead <= 0xef)
-    {
-        extra = 2;
-        if (lead == 0xe0)
-            low = 0xa0; // overlong below
-        else if (lead == 0xed)
-            high = 0x9f; // surrogates above
-    }
-    else if (lead >= 0xf0 && lead <= 0xf4)
-    {
-        extra = 3;
-        if (lead == 0xf0)
-            low = 0x90; // overlong below
-        else if (lead == 0xf4)
-            high = 0x8f; // beyond U+10FFFF above
-    }
-    else
+    const size_t all = utf8SequenceBytes(bytes[i]);
+    if (all == 0 || length - i < all)
         return 0;
-
-    if (length - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
-        return 0;
-    for (size_t k = 2; k <= extra; ++k)
-        if ((bytes[i + k] & 0xc0) != 0x80)
+    for (size_t k = 1; k < all; ++k)
+        if (!continuesUtf8Sequence(bytes[i], k, bytes[i + k]))
             return 0;
-    return extra + 1;
+    return all;
 }
 } // namespace
+
+size_t utf8SequenceBytes(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 2;
+    if (lead >= 0xe0 && lead <= 0xef)
+        return 3;
+    if (lead >= 0xf0 && lead <= 0xf4)
+        return 4;
+    return 0;
+}
+
+bool continuesUtf8Sequence(unsigned char lead, size_t position, unsigned char byte)
+{
+    // The first continuation byte's range shuts out overlong forms, surrogates and what lies beyond
+    // U+10FFFF.
+    unsigned char low = 0x80, high = 0xbf;
+    if (position == 1)
+    {
+        if (lead == 0xe0 || lead == 0xf0)
+            low = lead == 0xe0 ? 0xa0 : 0x90;
+        else if (lead == 0xed || lead == 0xf4)
+            high = lead == 0xed ? 0x9f : 0x8f;
+    }
+    return byte >= low && byte <= high;
+}
 
 bool isWellFormedUtf8(const char* text, size_t length)
 {

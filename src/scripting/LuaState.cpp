@@ -1,5 +1,7 @@
 #include "scripting/LuaState.h"
 
+#include "scripting/ConsoleText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -247,9 +249,14 @@ juce::String LuaState::errorText(lua_State* L, int index)
     {
     case LUA_TSTRING:
     {
+        // As the console shows it: a NUL or a broken sequence must not cut or swallow the text.
         size_t length = 0;
-        const char* text = lua_tolstring(L, index, &length);
-        return juce::String::fromUTF8(text, (int)length);
+        const char* bytes = lua_tolstring(L, index, &length);
+        juce::String text;
+        ConsoleText::show(bytes, length,
+                          [&text](const char* piece, size_t pieceLength)
+                          { text += juce::String::fromUTF8(piece, (int)pieceLength); });
+        return text;
     }
     case LUA_TNUMBER:
     {

@@ -83,7 +83,8 @@ public:
         return status == LUA_OK;
     }
 
-    // The text of the value at index: a string, or a number in Lua's text form; "" for anything else.
+    // The text of the value at index: a string as a console shows it (ConsoleText), or a number in Lua's
+    // text form; "" for anything else.
     // Never raises (a number is converted on a copy and only when no allocation is needed by Lua).
     static juce::String errorText(lua_State* L, int index);
 

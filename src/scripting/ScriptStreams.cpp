@@ -29,8 +29,12 @@ ScriptStreams::~ScriptStreams()
 
 void ScriptStreams::flush()
 {
+    // Nothing more comes: a character cut short shows as marks at the end of the last piece.
+    closing = true;
     if (output != nullptr)
         fflush(output);
+    shown.endPiece(sink, false);
+    closing = false;
 }
 
 void ScriptStreams::install(lua_State* L)
@@ -81,8 +85,11 @@ ssize_t ScriptStreams::writeLines(void* self, const char* data, size_t size)
     {
         const auto* end = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
         const size_t length = end != nullptr ? size_t(end - (data + start)) : size - start;
-        if (streams.sink)
-            streams.sink(data + start, length);
+        streams.shown.add(data + start, length, streams.sink);
+        if (end != nullptr)
+            streams.shown.endLine(streams.sink);
+        else // a flush or a full buffer: the rest of the line comes as a piece of its own
+            streams.shown.endPiece(streams.sink, !streams.closing);
         start += length + (end != nullptr ? 1 : 0);
     }
     return (ssize_t)size;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/ConsoleText.h"
+
 #include <lua.hpp>
 
 #include <cstddef>
@@ -7,7 +9,8 @@
 #include <functional>
 
 // The standard streams of one script state. Its input is always at its end, and what it writes (print,
-// io.write, io.stdout, io.stderr) goes line by line to its owner's sink (an editor console), so that
+// io.write, io.stdout, io.stderr) goes line by line, as the console shows it (ConsoleText), to its owner's
+// sink (an editor console), so that
 // nothing a script reads or writes reaches the process's own streams: a host may leave them to a pipe
 // nobody reads, a closed pipe (whose write would end the process) or a terminal nobody types into, and
 // the script may be running on the audio thread.
@@ -18,8 +21,8 @@
 class ScriptStreams
 {
 public:
-    // A line as written, without its line end; a line longer than the buffer comes in pieces.
-    using LineSink = std::function<void(const char* text, size_t length)>;
+    // A line as shown, without its line end; a line longer than a piece comes in pieces.
+    using LineSink = ConsoleText::Sink;
 
     ScriptStreams();
     ~ScriptStreams();
@@ -32,7 +35,7 @@ public:
     // inside a protected call, after the standard libraries are opened.
     void install(lua_State* L);
     void setLineSink(LineSink lineSink) { sink = std::move(lineSink); }
-    // Hands on what was written without a line end yet.
+    // Hands on what was written without a line end yet; nothing more is written after it.
     void flush();
 
 private:
@@ -44,5 +47,7 @@ private:
     FILE* input = nullptr;
     FILE* output = nullptr;
     char outputBuffer[1024] = {};
+    ConsoleText shown;
+    bool closing = false; // while the last flush hands on what is left
     LineSink sink;
 };

@@ -143,9 +143,9 @@ TEST_F(PluginBrowserHandOverDisplay, FirstScanAsksForTheStandaloneThenRemembersI
     EXPECT_EQ(chooserTitles.size(), 1);
 }
 
-TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsRefusedAndNotStored)
+TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsRefusedWithWhyAndNotStored)
 {
-    // Any program that is no standalone of this version and word size.
+    // Any program that is no standalone of this version and word size; the user is told how it answered.
     nextChoice = juce::File("/bin/echo");
     press(browser->getButton("Scan"));
     ASSERT_EQ(dialogs().size(), 1u);
@@ -156,7 +156,23 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     auto shown = dialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(titleOf(*shown[0]), "Error");
-    EXPECT_EQ(textOf(*shown[0]), "Could not open Tonverra 1.0.0 Standalone " + getWordSizeText());
+    const auto expected = "TNVERSION 1.0.0" + getWordSizeDigits();
+    EXPECT_EQ(textOf(*shown[0]), "Could not open Tonverra 1.0.0 Standalone " + getWordSizeText() +
+                                     ": /bin/echo printed \"Tonverra Standalone\" in place of \"" + expected +
+                                     "\" and ended with exit code 0");
+    writeSnapshot(snapshot(*content), "-refused");
+    writeSnapshot(snapshot(*content, 2.0f), "-refused@2x");
+
+    // Add File's location says the same, without the word size.
+    press(shown[0]->getButton(0));
+    press(browser->getButton("Add File"));
+    ASSERT_EQ(dialogs().size(), 1u);
+    press(dialogs()[0]->getButton(0));
+    ASSERT_TRUE(pumpUntil([this] { return showsOnly("Error"); }, 60000));
+    EXPECT_EQ(textOf(*dialogs()[0]), "Could not open Tonverra 1.0.0 Standalone: /bin/echo printed \"Tonverra "
+                                     "Standalone\" in place of \"" +
+                                         expected + "\" and ended with exit code 0");
+    shown = dialogs();
 
     // A stored program that stops answering is kept but not used: the dialog comes again.
     press(shown[0]->getButton(0));
@@ -171,6 +187,25 @@ TEST_F(PluginBrowserHandOverDisplay, AProgramThatDoesNotAnswerWithThisVersionIsR
     EXPECT_EQ(stored(), "/bin/echo");
     EXPECT_TRUE(dialogs().empty());
     EXPECT_TRUE(chooserTitles.isEmpty());
+}
+
+// The user who cancels the chooser has opened nothing and is told nothing, at Scan and at Add File.
+TEST_F(PluginBrowserHandOverDisplay, CancellingTheChooserSaysNothing)
+{
+    nextChoice = juce::File();
+    for (const char* button : {"Scan", "Add File"})
+    {
+        chooserTitles.clear();
+        press(browser->getButton(button));
+        ASSERT_TRUE(showsOnly("Find Tonverra Standalone")) << button;
+        press(dialogs()[0]->getButton(0));
+        ASSERT_TRUE(pumpUntil([this] { return !chooserTitles.isEmpty(); }, 60000)) << button;
+        pumpFor(200);
+        EXPECT_TRUE(dialogs().empty()) << button << ": " << (dialogs().empty() ? "" : textOf(*dialogs()[0]));
+        EXPECT_EQ(browser->getScanDialog(), nullptr) << button;
+        EXPECT_EQ(browser->getAddDialog(), nullptr) << button;
+        EXPECT_EQ(stored(), "") << button;
+    }
 }
 
 // The overlay's "Ok" opens the desktop's chooser and returns: the overlay is gone before the chooser
@@ -208,15 +243,21 @@ TEST_F(PluginBrowserHandOverDisplay, TheOverlaysOkOpensTheChooserAndClosesAtOnce
 }
 // The standalone program is asked for its version off the message thread, which in a host runs inside the
 // host's own calls: a click returns at once however long the program takes to answer, and the answer comes
-// later. A page that goes while a program is being asked ends it at once and hears nothing.
+// later. A page that goes while a program is being asked ends it at once and hears nothing. Each bound lies
+// far below the time the stand-in takes to answer, so that a wait for its answer shows.
 TEST_F(PluginBrowserHandOverDisplay, TheStandalonesVersionIsAskedWithoutHoldingTheMessageThread)
 {
     const ScratchFolder scratch;
     const auto started = scratch.folder.getChildFile("started");
-    constexpr double answersAfterMs = 4000.0;
-    const auto slow = scratch.script("slow-standalone", "echo $$ > '" + started.getFullPathName() +
-                                                            "'\nsleep 4\necho 'TNVERSION " +
-                                                            getVersionText() + getWordSizeDigits() + "'");
+    const auto standIn = [&](const char* name, int answersAfterSeconds)
+    {
+        return scratch.script(name, "echo $$ > '" + started.getFullPathName() + "'\nsleep " +
+                                        juce::String(answersAfterSeconds) + "\necho 'TNVERSION " +
+                                        getVersionText() + getWordSizeDigits() + "'");
+    };
+    const auto slow = standIn("slow-standalone", 4);
+    const auto slower = standIn("slower-standalone", 20);
+    constexpr double boundMs = 1500.0;
     const auto msTakenBy = [](const std::function<void()>& call)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -227,7 +268,7 @@ TEST_F(PluginBrowserHandOverDisplay, TheStandalonesVersionIsAskedWithoutHoldingT
     // The remembered program answers late: the click has returned long before, and the scan starts after.
     fixture->controller->getGlobalSettings().setValue(PluginBrowser::standalonePathKey(),
                                                       slow.getFullPathName());
-    EXPECT_LT(msTakenBy([this] { browser->buttonClicked(browser->getButton("Scan")); }), answersAfterMs)
+    EXPECT_LT(msTakenBy([this] { browser->buttonClicked(browser->getButton("Scan")); }), boundMs)
         << "the click waited for the program's answer";
     EXPECT_EQ(browser->getScanDialog(), nullptr) << "the answer came inside the click";
     ASSERT_TRUE(pumpUntil([this] { return browser->getScanDialog() != nullptr; }, 60000));
@@ -237,7 +278,7 @@ TEST_F(PluginBrowserHandOverDisplay, TheStandalonesVersionIsAskedWithoutHoldingT
     // The program the user chooses is asked the same way; the page goes while it is still asked.
     fixture->controller->getGlobalSettings().removeValue(PluginBrowser::standalonePathKey());
     started.deleteFile();
-    nextChoice = slow;
+    nextChoice = slower;
     press(browser->getButton("Scan"));
     ASSERT_TRUE(showsOnly("Find Tonverra Standalone"));
     EXPECT_LT(msTakenBy(
@@ -246,11 +287,11 @@ TEST_F(PluginBrowserHandOverDisplay, TheStandalonesVersionIsAskedWithoutHoldingT
                       dialogs()[0]->getButton(0)->triggerClick();
                       pumpFor(30);
                   }),
-              answersAfterMs)
+              boundMs)
         << "the chooser's answer waited for the program's answer";
     ASSERT_TRUE(pumpUntil([&] { return started.loadFileAsString().trim().isNotEmpty(); }, 60000));
     const int program = started.loadFileAsString().trim().getIntValue();
-    EXPECT_LT(msTakenBy([this] { browser.reset(); }), answersAfterMs) << "the page waited for the program";
+    EXPECT_LT(msTakenBy([this] { browser.reset(); }), boundMs) << "the page waited for the program";
     EXPECT_FALSE(processExists(program)) << "the program outlived the page";
     pumpFor(200);
     EXPECT_EQ(stored(), "") << "nobody took the answer";

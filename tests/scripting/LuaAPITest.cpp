@@ -234,6 +234,49 @@ TEST_F(LuaAPITest, PrintJoinsTextsWithBlanksAndTheQueueKeepsTheNewestFive)
     EXPECT_THAT(drain(*api), ElementsAre("", "true 2.5", "meta", "x1", "xlast"));
 }
 
+// The console shows every byte a script prints: a NUL and each byte of no well-formed UTF-8 sequence as a
+// mark of its own, which takes nothing after it with it.
+TEST_F(LuaAPITest, TheConsoleShowsEveryPrintedByteAndMarksWhatIsNoText)
+{
+    const std::string nul = "\xe2\x90\x80", bad = "\xef\xbf\xbd", e = "\xc3\xa9";
+    const struct
+    {
+        const char* onNote;
+        std::string shown; // the console's lines joined
+    } cases[] = {
+        {"print('a\\0b')", "a" + nul + "b"},
+        {"print('a\\255b')", "a" + bad + "b"},
+        {"print('\\226\\130A')", bad + bad + "A"},            // a sequence cut short
+        {"print('\\192\\128z')", bad + bad + "z"},            // an overlong form
+        {"print('\\237\\160\\128!')", bad + bad + bad + "!"}, // a surrogate
+        {"print('\\195\\169\\226\\130\\172\\240\\159\\152\\128')", e + "\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"io.write('x\\0y\\255', '\\n')", "x" + nul + "y" + bad},
+        {"io.stderr:write('\\0\\n')", nul},
+        {"Print('a\\0b', '\\255')", "a" + nul + "b " + bad},
+        {"error('a\\0b', 0)", "a" + nul + "b"},
+        // Longer than a piece, with a character across the end of the stream's buffer.
+        {"io.write('x', string.rep('\\195\\169', 600), '\\n')", "x" +
+                                                                    [&]
+                                                                    {
+                                                                        std::string all;
+                                                                        for (int i = 0; i < 600; ++i)
+                                                                            all += e;
+                                                                        return all;
+                                                                    }()},
+    };
+    juce::MidiBuffer out;
+    for (const auto& c : cases)
+    {
+        auto api = load(juce::String("function OnNote() ") + c.onNote + " end");
+        ASSERT_TRUE(error.isEmpty()) << error;
+        api->note(0.0, 1, 60, 100, out);
+        std::string shown;
+        for (const auto& line : drain(*api))
+            shown += line;
+        EXPECT_EQ(shown, c.shown) << c.onNote;
+    }
+}
+
 TEST_F(LuaAPITest, PrintWithATostringThatReturnsNoTextRaisesLuasError)
 {
     auto api = load("function OnStart() tostring = function() return {} end Print('a') end");

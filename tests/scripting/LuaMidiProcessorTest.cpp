@@ -736,6 +736,53 @@ private:
     int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
 };
 
+// The program runs up to three processors at once, each with a console of its own: what one prints, by
+// any of the ways, never shows in another's, also while another one is made or closed meanwhile.
+TEST_F(LuaMidiProcessorTest, EachProcessorPrintsIntoItsOwnConsole)
+{
+    const auto printer = [](const char* name)
+    {
+        return juce::String("function OnNote(c, n, v) print('") + name + "', n) io.write('" + name +
+               "', n, '\\n') Print('" + name + "', n) end";
+    };
+    auto a = make(printer("a"), "A.lua");
+    auto b = make(printer("b"), "B.lua");
+    run(*a, {on(60)});
+    run(*b, {on(61)});
+    EXPECT_THAT(drain(*a), ElementsAre("a\t60", "a60", "a 60"));
+    EXPECT_THAT(drain(*b), ElementsAre("b\t61", "b61", "b 61"));
+
+    // One processor prints block by block on an audio thread while others are made, print and are closed
+    // on this one.
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            for (int note = 0; !stop; note = (note + 1) % 128, ++blocks)
+                run(*a, {on(note)});
+        });
+    for (int i = 0; i < 20; ++i)
+    {
+        auto closing = make("print('made') function OnStart() print('started') end "
+                            "function OnEnd() io.write('ending') end",
+                            "C.lua");
+        ASSERT_TRUE(error.isEmpty()) << error;
+        run(*closing, {on(1)});
+        EXPECT_THAT(drain(*closing), ElementsAre("made", "started"));
+        closing = nullptr;
+        const int seen = blocks;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (blocks < seen + 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    run(*a, {on(99)});
+    EXPECT_THAT(drain(*a), ElementsAre(::testing::_, ::testing::_, "a\t99", "a99", "a 99"));
+    EXPECT_THAT(drain(*b), IsEmpty());
+}
+
 // Every way a script reaches the standard streams, run from OnNote on an audio block while the process's
 // streams are stuck: the block ends at once, the output shows in the console and the input has nothing.
 TEST_F(LuaMidiProcessorTest, AScriptsOutputAndInputNeverHoldTheAudioThread)

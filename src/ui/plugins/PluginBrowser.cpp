@@ -220,7 +220,8 @@ void PluginBrowser::refreshLists()
     }
 }
 
-void PluginBrowser::withHelper(juce::String helperExecutable, std::function<void(const juce::String&)> then)
+void PluginBrowser::withHelper(juce::String helperExecutable,
+                               std::function<void(const juce::String&, const juce::String&)> then)
 {
     if (helperExecutable.isEmpty())
         helperExecutable = defaultHelperExecutable;
@@ -229,31 +230,38 @@ void PluginBrowser::withHelper(juce::String helperExecutable, std::function<void
             juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
     if (helperExecutable.isNotEmpty())
     {
-        then(helperExecutable);
+        then(helperExecutable, {});
         return;
     }
     getStandalonePath(
         [this, then = std::move(then)](const juce::File& stored)
         {
             if (stored != juce::File())
-                then(stored.getFullPathName());
+                then(stored.getFullPathName(), {});
             else
-                locateStandalone([then](const juce::File& located) { then(located.getFullPathName()); });
+                locateStandalone(
+                    [then](const juce::File& located, const juce::String& whyNot)
+                    {
+                        // The user who cancelled the chooser knows that nothing was opened.
+                        if (located != juce::File() || whyNot.isNotEmpty())
+                            then(located.getFullPathName(), whyNot);
+                    });
         });
 }
 
 void PluginBrowser::startScan(juce::String helperExecutable)
 {
-    withHelper(std::move(helperExecutable), [this](const juce::String& helper) { runScan(helper); });
+    withHelper(std::move(helperExecutable),
+               [this](const juce::String& helper, const juce::String& whyNot) { runScan(helper, whyNot); });
 }
 
-void PluginBrowser::runScan(const juce::String& helperExecutable)
+void PluginBrowser::runScan(const juce::String& helperExecutable, const juce::String& whyNot)
 {
     if (helperExecutable.isEmpty())
     {
         showMessageDialog("Error",
                           "Could not open " + getProductName() + " " + getVersionText() + " Standalone " +
-                              getWordSizeText(),
+                              getWordSizeText() + (whyNot.isNotEmpty() ? ": " + whyNot : juce::String()),
                           this);
         return;
     }
@@ -266,15 +274,18 @@ void PluginBrowser::runScan(const juce::String& helperExecutable)
 
 void PluginBrowser::addPluginFile(juce::String helperExecutable)
 {
-    withHelper(std::move(helperExecutable), [this](const juce::String& helper) { chooseFileToAdd(helper); });
+    withHelper(std::move(helperExecutable), [this](const juce::String& helper, const juce::String& whyNot)
+               { chooseFileToAdd(helper, whyNot); });
 }
 
-void PluginBrowser::chooseFileToAdd(const juce::String& helperExecutable)
+void PluginBrowser::chooseFileToAdd(const juce::String& helperExecutable, const juce::String& whyNot)
 {
     if (helperExecutable.isEmpty())
     {
-        showMessageDialog(
-            "Error", "Could not open " + getProductName() + " " + getVersionText() + " Standalone", this);
+        showMessageDialog("Error",
+                          "Could not open " + getProductName() + " " + getVersionText() + " Standalone" +
+                              (whyNot.isNotEmpty() ? ": " + whyNot : juce::String()),
+                          this);
         return;
     }
     // The page may be gone before the answer comes.
@@ -477,15 +488,17 @@ juce::String PluginBrowser::standalonePathKey()
     return "standalonepath" + getWordSizeDigits();
 }
 
-void PluginBrowser::checkStandalone(const juce::String& program, std::function<void(bool)> then)
+void PluginBrowser::checkStandalone(const juce::String& program,
+                                    std::function<void(bool, const juce::String&)> then)
 {
-    standaloneCheck = std::make_unique<StandaloneCheck>(
-        program,
-        [self = juce::Component::SafePointer<PluginBrowser>(this), then = std::move(then)](bool valid)
-        {
-            if (self != nullptr)
-                then(valid);
-        });
+    standaloneCheck =
+        std::make_unique<StandaloneCheck>(program,
+                                          [self = juce::Component::SafePointer<PluginBrowser>(this),
+                                           then = std::move(then)](bool valid, const juce::String& whyNot)
+                                          {
+                                              if (self != nullptr)
+                                                  then(valid, whyNot);
+                                          });
 }
 
 void PluginBrowser::getStandalonePath(FileDialog::Answer found)
@@ -496,11 +509,11 @@ void PluginBrowser::getStandalonePath(FileDialog::Answer found)
         found({});
         return;
     }
-    checkStandalone(stored, [stored, found = std::move(found)](bool valid)
+    checkStandalone(stored, [stored, found = std::move(found)](bool valid, const juce::String&)
                     { found(valid ? juce::File(stored) : juce::File()); });
 }
 
-void PluginBrowser::locateStandalone(FileDialog::Answer found)
+void PluginBrowser::locateStandalone(Located found)
 {
     const auto title = "Find " + getProductName() + " Standalone";
     auto take = [self = juce::Component::SafePointer<PluginBrowser>(this),
@@ -510,21 +523,21 @@ void PluginBrowser::locateStandalone(FileDialog::Answer found)
             return;
         if (chosen == juce::File())
         {
-            found({});
+            found({}, {});
             return;
         }
-        self->checkStandalone(chosen.getFullPathName(),
-                              [page = self.getComponent(), chosen, found](bool valid)
-                              {
-                                  if (!valid)
-                                  {
-                                      found({});
-                                      return;
-                                  }
-                                  page->controller.getGlobalSettings().setValue(standalonePathKey(),
-                                                                                chosen.getFullPathName());
-                                  found(chosen);
-                              });
+        self->checkStandalone(
+            chosen.getFullPathName(),
+            [page = self.getComponent(), chosen, found](bool valid, const juce::String& whyNot)
+            {
+                if (!valid)
+                {
+                    found({}, whyNot);
+                    return;
+                }
+                page->controller.getGlobalSettings().setValue(standalonePathKey(), chosen.getFullPathName());
+                found(chosen, {});
+            });
     };
     if (chooseStandalone)
         chooseStandalone(title, std::move(take));

@@ -72,9 +72,12 @@ public:
     /** Checks the remembered standalone program and returns; found hears later, while this page exists, of
         the program when validation still accepts it, else of none. */
     void getStandalonePath(FileDialog::Answer found);
+    /** The program the user located, or none: then why validation refused the chosen file, or nothing
+        when the user cancelled. */
+    using Located = std::function<void(const juce::File& program, const juce::String& whyNot)>;
     /** Asks the user for the standalone program and returns; found hears later, while this page exists, of
         the program, remembered once validation accepts it, or of none. */
-    void locateStandalone(FileDialog::Answer found);
+    void locateStandalone(Located found);
     /** The "Scan" and "Add File" buttons of the plug-in. */
     void scanThroughStandalone();
     void addFileThroughStandalone();
@@ -127,14 +130,15 @@ private:
     void takeResults(const juce::KnownPluginList& found);
     // Hands then the validating program: the one given, else the default one, else, in the plug-in, the
     // remembered standalone or the one the user locates (later, and only while this page exists); empty
-    // when there is none.
-    void withHelper(juce::String helperExecutable, std::function<void(const juce::String&)> then);
-    void runScan(const juce::String& helperExecutable);
-    void chooseFileToAdd(const juce::String& helperExecutable);
+    // when there is none, with why the program the user chose was refused. A cancel hands on nothing.
+    void withHelper(juce::String helperExecutable,
+                    std::function<void(const juce::String& helper, const juce::String& whyNot)> then);
+    void runScan(const juce::String& helperExecutable, const juce::String& whyNot);
+    void chooseFileToAdd(const juce::String& helperExecutable, const juce::String& whyNot);
     void validateFile(const juce::String& helperExecutable, const juce::File& file);
     // Checks program off the message thread; then hears, while this page exists, whether it is valid. A
     // newer check replaces one under way, whose answer is then never heard.
-    void checkStandalone(const juce::String& program, std::function<void(bool)> then);
+    void checkStandalone(const juce::String& program, std::function<void(bool, const juce::String&)> then);
 
     TonverraInterface& controller;
     std::function<void()> onClose;

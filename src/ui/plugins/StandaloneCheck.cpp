@@ -20,20 +20,22 @@ StandaloneCheck::~StandaloneCheck()
 
 void StandaloneCheck::run()
 {
-    const bool valid = TNCustomScanner::isValidHelperExecutable(program, this);
+    juce::String whyNot;
+    const bool valid = TNCustomScanner::isValidHelperExecutable(
+        program, this, TNCustomScanner::versionAnswerLimitMs, &whyNot);
     if (cancelled)
         return;
     juce::MessageManager::callAsync(
-        [self = juce::WeakReference<StandaloneCheck>(this), valid]
+        [self = juce::WeakReference<StandaloneCheck>(this), valid, whyNot]
         {
             if (self != nullptr)
-                self->tell(valid);
+                self->tell(valid, whyNot);
         });
 }
 
-void StandaloneCheck::tell(bool valid)
+void StandaloneCheck::tell(bool valid, const juce::String& whyNot)
 {
     // The answer may delete this check.
     if (auto told = std::move(answer))
-        told(valid);
+        told(valid, whyNot);
 }

@@ -17,9 +17,9 @@
 class StandaloneCheck : private juce::Thread, private ScanControl
 {
 public:
-    using Answer = std::function<void(bool valid)>;
+    using Answer = std::function<void(bool valid, const juce::String& whyNot)>;
 
-    /** Starts the check and returns; answer hears later whether program is valid. */
+    /** Starts the check and returns; answer hears later whether program is valid, and if not, why not. */
     StandaloneCheck(const juce::String& program, Answer answer);
     /** Ends a program that has not answered yet; the answer is never told. */
     ~StandaloneCheck() override;
@@ -27,7 +27,7 @@ public:
 private:
     void run() override;
     bool shouldCancel() override { return cancelled; }
-    void tell(bool valid);
+    void tell(bool valid, const juce::String& whyNot);
 
     const juce::String program;
     Answer answer;
