@@ -236,6 +236,10 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
             blamed.add(blame.identifier);
             EXPECT_EQ(blame.reason, PluginRestoreGuard::Reason::crashed);
             EXPECT_EQ(blame.doing, c.doing);
+            // Each of those nothing told apart is blamed beside the others, as one of them did it.
+            auto others = c.blamed;
+            others.removeString(blame.identifier);
+            EXPECT_EQ(blame.alongside.joinIntoString(", "), others.joinIntoString(", "));
         }
         blamed.sort(false);
         auto expected = c.blamed;

@@ -613,12 +613,20 @@ TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrTh
         home.extraEnvironment[effectSteps] = "";
         const auto checkStart = [&](const juce::String& next, bool first)
         {
+            // Where nothing told the two apart, one notice says that one of them did it.
+            const juce::String oneOfThem = c.told + ", and it could not be told which, so both are left out "
+                                                    "until you choose each again.";
+            EXPECT_EQ(
+                next.contains("One of the plug-ins " + instrumentId + " and " + effectId + oneOfThem) ||
+                    next.contains("One of the plug-ins " + effectId + " and " + instrumentId + oneOfThem),
+                c.blamed == both && first)
+                << next;
             for (const auto& identifier : {instrumentId, effectId})
             {
                 const bool isInstrument = identifier == instrumentId;
                 const bool leftOut = c.blamed == both || c.blamed == (isInstrument ? instrument : effect);
                 EXPECT_EQ(next.contains("The plug-in " + identifier + c.told + leftOutUntilChosen),
-                          leftOut && first)
+                          leftOut && c.blamed != both && first)
                     << next;
                 const juce::String kind = isInstrument ? "instrument: " : "effect: ";
                 EXPECT_EQ(next.contains("Left out " + kind + identifier), leftOut) << next;
