@@ -519,9 +519,10 @@ TEST(HostedPluginProgramDisplay, ALibraryAPluginsThreadLoadsDuringAnothersCallIs
 // crashing thread is inside (an opening, a restore, a block of audio), the plug-in whose call started the
 // thread, the plug-in's own file or a library in its folder. A library that only came during B's opening,
 // loaded by a thread of A's that carries no mark, blames nobody where nothing else tells; one that A
-// brought is B's where B's call or B's thread runs it; the shell's two are told apart by the mark or the
-// call, and both are left out only where nothing tells them apart. The next starts run, leave out only the
-// plug-in blamed, and say so once.
+// brought is B's where B's call or B's thread runs it; a function of B's own file that a library calls back
+// in A's call is B's; a library's single worker, which B's opening started and A's thread feeds, is nobody's
+// for certain; the shell's two are told apart by the mark or the call, and both are left out only where
+// nothing tells them apart. The next starts run, leave out only the plug-in blamed, and say so once.
 TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrThePluginsOwnCode)
 {
     if (!hasDisplay())
@@ -572,6 +573,15 @@ TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrTh
          "open:sign;process:call=ks", true, effect, played},
         {"a library A's file needs, called on a thread B's restore started", false, "",
          "chunk:thread call=kneed;chunk:wait=never", false, effect, restoring},
+        {"B's function, handed to a library, called back in A's audio processing", false,
+         "open:sign;process:wait=handed run=kfeed", "open:hand=kfeed touch=handed", true, effect, played},
+        {"a library's single worker, started in B's opening, fed a bad job by A's thread",
+         false,
+         "open:load=kfeed sign thread wait=bfed postbad=kfeed",
+         "open:post=kfeed touch=bfed",
+         false,
+         nobody,
+         {}},
         {"B's opening", false, "", "open:fault", false, effect, called},
         {"a library B loads as it opens", false, "", "open:load=ks call=ks", false, effect, called},
         {"B's entry point", false, "", "main:fault", false, effect, called},
