@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb locales
   xsettingsd dconf-cli libglib2.0-bin openbox fluxbox x11-utils
-  clang
+  clang lld
   dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst
   fluid-soundfont-gm fluidsynth
   fonts-bebas-neue fonts-open-sans fonts-freefont-ttf

@@ -6,6 +6,7 @@
 #include "core/FaultAddress.h"
 #include "core/GuardedCopy.h"
 #include "core/LibraryCode.h"
+#include "core/LinkTimeAddress.h"
 #include "core/SignalSafeWrite.h"
 #include "hosting/vst2/PluginLibraryCode.h"
 
@@ -287,20 +288,22 @@ void CrashHandler::writeBacktrace(int fileDescriptor)
         return;
     void* frames[64];
     const int count = backtrace(frames, 64);
-    // Each address with the file that holds it and the place in that file, from the kernel's list of
-    // mappings, for a symbolizer to name later: naming it here (dladdr) waits for the loader's lock, which
-    // a thread in a library's constructor holds for as long as that runs.
+    // Each address with the file that holds it, from the kernel's list of mappings, and the address there
+    // that a symbolizer takes (the link-time one, from the file's program headers), for it to name later:
+    // naming it here (dladdr) waits for the loader's lock, which a thread in a library's constructor holds
+    // for as long as that runs. Where the file cannot tell (replaced since), the place in the file.
     for (int i = 0; i < count; ++i)
     {
         Line line;
         char path[Line::capacity / 2];
-        unsigned long offset = 0;
-        if (ExecutableMappings::findFileHolding(frames[i], path, sizeof(path), offset))
+        unsigned long offset = 0, device = 0, inode = 0, linked = 0;
+        if (ExecutableMappings::findFileHolding(frames[i], path, sizeof(path), offset, device, inode))
         {
+            const bool known = LinkTimeAddress::ofPlaceInFile(path, device, inode, offset, linked);
             line.add(path);
-            line.add("(+0x");
-            line.addNumber(offset, 16);
-            line.add(") ");
+            line.add(known ? "(+0x" : "(at 0x");
+            line.addNumber(known ? linked : offset, 16);
+            line.add(known ? ") " : " in the file) ");
         }
         line.add("[0x");
         line.addNumber((unsigned long)frames[i], 16);

@@ -34,8 +34,9 @@ void frameworkEnding();
 void writeThreadLine(int fileDescriptor, const char* heading = "");
 
 /** Writes the stack backtrace of the calling thread to the file descriptor, a line for each return address
-    with the file that holds it and the place in that file ("file(+0xoffset) [0xaddress]"), for a symbolizer
-    to name: async-signal-safe once the handler is installed, and it never waits for the loader's lock,
-    which a thread in a library's constructor holds. */
+    with the file that holds it and the address there a symbolizer takes, the link-time one ("file(+0xaddress)
+    [0xaddress in the process]"; "file(at 0xoffset in the file)" where the file no longer tells), for it to
+    name: async-signal-safe once the handler is installed, and it never waits for the loader's lock, which a
+    thread in a library's constructor holds. */
 void writeBacktrace(int fileDescriptor);
 } // namespace CrashHandler

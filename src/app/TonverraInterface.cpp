@@ -115,11 +115,31 @@ TonverraInterface::TonverraInterface(int productKind, const juce::String& versio
         globalSettings, [this] { return writeSettingsFile(); }, userDirectory, fallbackDirectory);
     const auto blamed = restoreGuard->takeBlame();
     lastRunBlamed = !blamed.empty();
+    juce::StringArray told;
     for (const auto& blame : blamed)
-        tellUser(
-            "The plug-in " + PluginIdentity::shownNameOf(blame.identifier) + whatThePluginDid(blame) +
-            ", so it is left out until you choose it again. Its state is kept in the project: choose the "
-            "plug-in again to try it once more.");
+    {
+        if (told.contains(blame.identifier))
+            continue;
+        told.add(blame.identifier);
+        told.addArray(blame.alongside);
+        if (blame.alongside.isEmpty())
+        {
+            tellUser(
+                "The plug-in " + PluginIdentity::shownNameOf(blame.identifier) + whatThePluginDid(blame) +
+                ", so it is left out until you choose it again. Its state is kept in the project: choose "
+                "the plug-in again to try it once more.");
+            continue;
+        }
+        // Nothing told them apart: one of them did it, and each is left out.
+        juce::StringArray names;
+        names.add(PluginIdentity::shownNameOf(blame.identifier));
+        for (const auto& other : blame.alongside)
+            names.add(PluginIdentity::shownNameOf(other));
+        tellUser("One of the plug-ins " + joinedNames(names) + whatThePluginDid(blame) +
+                 ", and it could not be told which, so " + (names.size() == 2 ? "both" : "all of them") +
+                 " are left out until you choose each again. Their states are kept in the project: choose "
+                 "them again one at a time to find out which it was.");
+    }
 
     if (!isPlugin())
     {

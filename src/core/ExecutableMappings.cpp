@@ -132,19 +132,19 @@ bool ExecutableMappings::forEachFileHolding(void* const* addresses, int numAddre
 }
 
 bool ExecutableMappings::findFileHolding(const void* address, char* path, unsigned long capacity,
-                                         unsigned long& offset)
+                                         unsigned long& offset, unsigned long& device, unsigned long& inode)
 {
     struct Found
     {
         char* path;
         unsigned long capacity;
-        unsigned long offset;
+        unsigned long offset, device, inode;
         bool found;
-    } found{path, capacity, 0, false};
+    } found{path, capacity, 0, 0, 0, false};
     void* at[1] = {const_cast<void*>(address)};
     readMappings(
         at, 1,
-        [](const char* file, unsigned long, unsigned long, int, uintptr_t offset, void* c)
+        [](const char* file, unsigned long device, unsigned long inode, int, uintptr_t offset, void* c)
         {
             auto& f = *static_cast<Found*>(c);
             unsigned long i = 0;
@@ -153,9 +153,13 @@ bool ExecutableMappings::findFileHolding(const void* address, char* path, unsign
             if (f.capacity > 0)
                 f.path[i] = 0;
             f.offset = (unsigned long)offset;
+            f.device = device;
+            f.inode = inode;
             f.found = true;
         },
         &found);
     offset = found.offset;
+    device = found.device;
+    inode = found.inode;
     return found.found;
 }

@@ -14,7 +14,9 @@ bool forEachFileHolding(void* const* addresses, int numAddresses,
                         void (*visit)(const char* path, unsigned long device, unsigned long inode, int index,
                                       void* context),
                         void* context);
-/** The path of the file whose executable mapping holds address into path (cut to capacity) and where in the
-    file that address lies into offset; false when none does or the list could not be read. */
-bool findFileHolding(const void* address, char* path, unsigned long capacity, unsigned long& offset);
+/** The path of the file whose executable mapping holds address into path (cut to capacity), where in the
+    file that address lies into offset, and the file's device and inode; false when none does or the list
+    could not be read. */
+bool findFileHolding(const void* address, char* path, unsigned long capacity, unsigned long& offset,
+                     unsigned long& device, unsigned long& inode);
 } // namespace ExecutableMappings

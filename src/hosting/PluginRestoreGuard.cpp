@@ -105,30 +105,42 @@ std::vector<PluginRestoreGuard::Blame> PluginRestoreGuard::takeBlame()
     std::vector<Blame> blamed;
     const auto cut = settings.getValue(key("restorecutplugin"));
     // Each plug-in's identifier, then what it was doing (a record of an earlier version has only the
-    // identifier, written during a restore). The record is in one of the two folders.
-    juce::StringArray lines;
+    // identifier, written during a restore). The record is in one of the two folders; the plug-ins one
+    // record names are those nothing told apart.
+    std::vector<juce::StringArray> records;
     if (crashRecord.existsAsFile())
-        lines.addLines(crashRecord.loadFileAsString());
+        records.push_back(juce::StringArray::fromLines(crashRecord.loadFileAsString()));
     const auto fallback = findFallbackFolder();
     if (const auto record = fallback.read(crashRecord.getFileName()))
-        lines.addLines(*record);
-    for (int line = 0; line < lines.size(); line += 2)
+        records.push_back(juce::StringArray::fromLines(*record));
+    for (const auto& lines : records)
     {
-        if (lines[line].isEmpty())
-            continue;
-        if (std::any_of(blamed.begin(), blamed.end(),
-                        [&](const Blame& b) { return b.identifier == lines[line]; }))
-            continue;
-        Blame blame{lines[line], Reason::crashed, Doing::restoring, Ending::quit};
-        for (int i = 0; i < (int)std::size(doingWords); ++i)
-            if (lines[line + 1] == doingWords[i])
-                blame.doing = (Doing)i;
-        blamed.push_back(blame);
+        const auto first = blamed.size();
+        for (int line = 0; line < lines.size(); line += 2)
+        {
+            if (lines[line].isEmpty())
+                continue;
+            if (std::any_of(blamed.begin(), blamed.end(),
+                            [&](const Blame& b) { return b.identifier == lines[line]; }))
+                continue;
+            Blame blame{lines[line], Reason::crashed, Doing::restoring, Ending::quit, {}};
+            for (int i = 0; i < (int)std::size(doingWords); ++i)
+                if (lines[line + 1] == doingWords[i])
+                    blame.doing = (Doing)i;
+            blamed.push_back(blame);
+        }
+        for (auto one = blamed.begin() + (long)first; one != blamed.end(); ++one)
+            for (auto other = blamed.begin() + (long)first; other != blamed.end(); ++other)
+                if (other != one)
+                    one->alongside.add(other->identifier);
     }
     if (blamed.empty() && cut.isNotEmpty())
         blamed.push_back(
-            {cut, Reason::didNotReturn, Doing::restoring,
-             settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost : Ending::quit});
+            {cut,
+             Reason::didNotReturn,
+             Doing::restoring,
+             settings.getValue(key("restorecutending")) == "display" ? Ending::displayLost : Ending::quit,
+             {}});
     // The note an earlier version left before every hand-over tells nothing of how the run ended.
     const bool hadNotes = settings.containsKey(key("restoringplugin")) || cut.isNotEmpty();
     settings.removeValue(key("restoringplugin"));

@@ -61,6 +61,9 @@ public:
         Reason reason = Reason::none;
         Doing doing = Doing::restoring;
         Ending ending = Ending::quit;
+        // The other plug-ins the same crash blamed, as nothing told them apart: one of them did it, not
+        // each (empty where it alone was blamed).
+        juce::StringArray alongside;
     };
 
     /** writeSettings writes the global settings to disk and answers whether it could; the crash record

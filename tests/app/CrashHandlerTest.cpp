@@ -351,6 +351,42 @@ TEST(CrashHandlerDeathTest, TheReportWaitsForNoLibraryBeingLoaded)
     EXPECT_TRUE(text.contains("/tests_app(+0x")) << text;
 }
 
+// Runs in the child: a real fault in a function of a library linked with lld, reported as the program does.
+[[noreturn]] void crashInALibraryLinkedWithLld(const juce::File& report, const juce::File& library)
+{
+    reportDescriptor = ::open(report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    CrashHandler::install([](int) { CrashHandler::writeBacktrace(reportDescriptor); });
+    void* loaded = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    auto* fault = loaded != nullptr ? reinterpret_cast<void (*)()>(dlsym(loaded, "tnLldFault")) : nullptr;
+    if (fault == nullptr)
+        std::_Exit(3);
+    fault();
+    std::_Exit(3);
+}
+
+// The backtrace gives each address as a symbolizer takes it, whatever linker made the file: in a library
+// linked with lld, whose code lies a page above its place in the file, addr2line names the function that
+// faulted from the crash report's line alone.
+TEST(CrashHandlerDeathTest, ASymbolizerNamesTheFaultingFunctionFromTheReport)
+{
+    const auto library =
+        juce::File(TN_VST_FIXTURE_DIR).getSiblingFile("lld").getChildFile("libtn_lldfault.so");
+    ASSERT_TRUE(library.existsAsFile());
+    const juce::TemporaryFile report;
+    EXPECT_EXIT(crashInALibraryLinkedWithLld(report.getFile(), library), endedByTheCrash, "");
+    // The innermost line in the library: the faulting instruction's.
+    juce::String address;
+    for (const auto& line : juce::StringArray::fromLines(report.getFile().loadFileAsString()))
+        if (address.isEmpty() && line.startsWith(library.getFullPathName() + "(+0x"))
+            address = line.fromFirstOccurrenceOf("(+", false, false).upToFirstOccurrenceOf(")", false, false);
+    ASSERT_TRUE(address.isNotEmpty()) << report.getFile().loadFileAsString();
+    juce::ChildProcess symbolizer;
+    if (!symbolizer.start(juce::StringArray{"addr2line", "-f", "-e", library.getFullPathName(), address}))
+        GTEST_SKIP() << "addr2line could not be run";
+    const auto named = symbolizer.readAllProcessOutput();
+    EXPECT_EQ(juce::StringArray::fromLines(named)[0], "ownFault") << address << "\n" << named;
+}
+
 struct Mapping
 {
     unsigned long begin = 0, end = 0;

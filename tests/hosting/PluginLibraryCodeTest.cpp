@@ -151,10 +151,12 @@ TEST(PluginLibraryCode, AnUnloadedLibrarysPlaceIsNoLongerItsPluginsCode)
 // of its own (kneed), during whose load another library came (ks: its own only by the moment) and whose
 // folder holds a library nobody noted (kyhome); B is an effect during whose call another library came (ky:
 // by the moment B's, while any thread may have loaded it); a shell's file is hosted in two slots (S1, S2).
-// The call the thread is inside decides first, whatever code the stack shows; then the plug-in whose call
-// started the thread (its mark), unless another plug-in's own file runs before any code of its; then the
-// innermost frame in a plug-in's own file, in a library a file needs, in a folder. What only came during a
-// call blames nobody where nothing else tells; code several plug-ins hold is all of theirs.
+// The call the thread is inside decides first, whatever library the stack shows; then the plug-in whose
+// call started the thread (its mark), where the thread runs code that may be its (not only code the process
+// had before it came: a shared library's worker, which any plug-in may feed); under either, another
+// plug-in's own file that runs before any code of that plug-in's is the other one's. Then the innermost
+// frame in a plug-in's own file, in a library a file needs, in a folder. What only came during a call
+// blames nobody where nothing else tells; code several plug-ins hold is all of theirs.
 TEST(PluginLibraryCode, ACrashIsBlamedByTheCertainFactBeforeTheLikelyOne)
 {
     if (!threadsCarryMarks())
@@ -179,6 +181,11 @@ TEST(PluginLibraryCode, ACrashIsBlamedByTheCertainFactBeforeTheLikelyOne)
     void* inShell = addressIn(shell);
     void* inNeed = addressIn(stepLibrary("kneed"));
     void* inProgram = reinterpret_cast<void*>(&programsOwnCode);
+    // The C library, there before any plug-in came; its own write, not one a sanitizer puts in front of it.
+    void* const libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(libc, nullptr);
+    void* inLibc = dlsym(libc, "write");
+    dlclose(libc);
     const std::vector<int> nobody;
 
     const struct
@@ -203,9 +210,31 @@ TEST(PluginLibraryCode, ACrashIsBlamedByTheCertainFactBeforeTheLikelyOne)
         {"a library A's file needs, on a thread B's call started", markB, -1, {inNeed, inB}, {b}},
         {"a library A's file needs, called from B's own file", 0, -1, {inNeed, inB}, {b}},
         {"a library A's file needs, alone", 0, -1, {inNeed}, {a}},
+        {"a library A's file needs, alone on a thread B's call started", markB, -1, {inNeed}, {a}},
+        // A library's worker that B's call started, which anyone may feed: only code B may hold tells.
+        {"the C library, on a thread A's call started", markA, -1, {inLibc}, nobody},
+        {"the same, called from A's own file", markA, -1, {inLibc, inA}, {a}},
+        // Another plug-in's own file that runs in a call, before any code of the called one's.
+        {"B's own file, called back by a library in A's call", 0, a, {inB, inKy, inA, inProgram}, {b}},
+        {"the C library, called from B's own file in A's call",
+         0,
+         a,
+         {inLibc, inB, inKy, inA, inProgram},
+         {b}},
+        {"the C library, called from A's own file that B's own file called, in A's call",
+         0,
+         a,
+         {inLibc, inA, inB, inA, inProgram},
+         {a}},
+        {"the program's code, called from B's own file in A's call",
+         0,
+         a,
+         {inProgram, inB, inA, inProgram},
+         {a}},
+        {"the shell's file, in A's call", 0, a, {inShell, inA, inProgram}, {s1, s2}},
         // Own files, folders.
         {"B's own file, on a thread A's call started", markA, -1, {inB}, {b}},
-        {"A's own file, in B's call", 0, b, {inA, inProgram}, {b}},
+        {"A's own file, in B's call", 0, b, {inA, inProgram}, {a}},
         {"a library in A's folder, on a thread nothing tells of", 0, -1, {inHome}, {a}},
         {"a library in A's folder, on a thread B's call started", markB, -1, {inHome}, {b}},
         {"the program's code, in B's call", 0, b, {inProgram}, {b}},

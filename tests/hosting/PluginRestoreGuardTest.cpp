@@ -236,6 +236,10 @@ TEST(PluginRestoreGuardDeathTest, ACrashBlamesTheHostedPluginWhoseCodeItRuns)
             blamed.add(blame.identifier);
             EXPECT_EQ(blame.reason, PluginRestoreGuard::Reason::crashed);
             EXPECT_EQ(blame.doing, c.doing);
+            // Each of those nothing told apart is blamed beside the others, as one of them did it.
+            auto others = c.blamed;
+            others.removeString(blame.identifier);
+            EXPECT_EQ(blame.alongside.joinIntoString(", "), others.joinIntoString(", "));
         }
         blamed.sort(false);
         auto expected = c.blamed;
@@ -366,16 +370,18 @@ TEST(PluginRestoreGuard, PluginsLeftOutStayOutUntilChosenAgainAlsoWhereTheSettin
     }
 }
 
-// A folder another user made at the fallback folder's place (or a link there to a folder of the victim's),
-// with records of their making: a left-out list naming the plug-in the user chose and a crash record
-// blaming one that never crashed. Neither is believed nor removed, and where the settings or the user folder
-// take nothing, the list and a crash record go nowhere rather than through the other user's links.
+// A folder another user made at the fallback folder's place (or a link there to a folder of the victim's,
+// or the user's own folder that anyone may write in, which a plain user can make too), with records of
+// their making: a left-out list naming the plug-in the user chose and a crash record blaming one that never
+// crashed. Neither is believed nor removed, and where the settings or the user folder take nothing, the
+// list and a crash record go nowhere rather than through the other user's links.
 TEST(PluginRestoreGuardDeathTest,
      RecordsOfAFallbackFolderThatIsNotTheUsersOwnAreNeitherBelievedNorWrittenThrough)
 {
     juce::StringArray notMade;
-    for (const auto taken : {AnotherUsersFolder::Taken::folderAndTheOneAbove,
-                             AnotherUsersFolder::Taken::folder, AnotherUsersFolder::Taken::folderIsALink})
+    for (const auto taken :
+         {AnotherUsersFolder::Taken::folderAndTheOneAbove, AnotherUsersFolder::Taken::folder,
+          AnotherUsersFolder::Taken::folderIsALink, AnotherUsersFolder::Taken::folderOpenToAll})
     {
         SCOPED_TRACE((int)taken);
         const juce::TemporaryFile topName;

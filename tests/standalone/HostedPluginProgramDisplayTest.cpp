@@ -519,9 +519,10 @@ TEST(HostedPluginProgramDisplay, ALibraryAPluginsThreadLoadsDuringAnothersCallIs
 // crashing thread is inside (an opening, a restore, a block of audio), the plug-in whose call started the
 // thread, the plug-in's own file or a library in its folder. A library that only came during B's opening,
 // loaded by a thread of A's that carries no mark, blames nobody where nothing else tells; one that A
-// brought is B's where B's call or B's thread runs it; the shell's two are told apart by the mark or the
-// call, and both are left out only where nothing tells them apart. The next starts run, leave out only the
-// plug-in blamed, and say so once.
+// brought is B's where B's call or B's thread runs it; a function of B's own file that a library calls back
+// in A's call is B's; a library's single worker, which B's opening started and A's thread feeds, is nobody's
+// for certain; the shell's two are told apart by the mark or the call, and both are left out only where
+// nothing tells them apart. The next starts run, leave out only the plug-in blamed, and say so once.
 TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrThePluginsOwnCode)
 {
     if (!hasDisplay())
@@ -572,6 +573,15 @@ TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrTh
          "open:sign;process:call=ks", true, effect, played},
         {"a library A's file needs, called on a thread B's restore started", false, "",
          "chunk:thread call=kneed;chunk:wait=never", false, effect, restoring},
+        {"B's function, handed to a library, called back in A's audio processing", false,
+         "open:sign;process:wait=handed run=kfeed", "open:hand=kfeed touch=handed", true, effect, played},
+        {"a library's single worker, started in B's opening, fed a bad job by A's thread",
+         false,
+         "open:load=kfeed sign thread wait=bfed postbad=kfeed",
+         "open:post=kfeed touch=bfed",
+         false,
+         nobody,
+         {}},
         {"B's opening", false, "", "open:fault", false, effect, called},
         {"a library B loads as it opens", false, "", "open:load=ks call=ks", false, effect, called},
         {"B's entry point", false, "", "main:fault", false, effect, called},
@@ -613,12 +623,20 @@ TEST(HostedPluginProgramDisplay, ACrashIsBlamedByTheCallTheThreadIsInItsMarkOrTh
         home.extraEnvironment[effectSteps] = "";
         const auto checkStart = [&](const juce::String& next, bool first)
         {
+            // Where nothing told the two apart, one notice says that one of them did it.
+            const juce::String oneOfThem = c.told + ", and it could not be told which, so both are left out "
+                                                    "until you choose each again.";
+            EXPECT_EQ(
+                next.contains("One of the plug-ins " + instrumentId + " and " + effectId + oneOfThem) ||
+                    next.contains("One of the plug-ins " + effectId + " and " + instrumentId + oneOfThem),
+                c.blamed == both && first)
+                << next;
             for (const auto& identifier : {instrumentId, effectId})
             {
                 const bool isInstrument = identifier == instrumentId;
                 const bool leftOut = c.blamed == both || c.blamed == (isInstrument ? instrument : effect);
                 EXPECT_EQ(next.contains("The plug-in " + identifier + c.told + leftOutUntilChosen),
-                          leftOut && first)
+                          leftOut && c.blamed != both && first)
                     << next;
                 const juce::String kind = isInstrument ? "instrument: " : "effect: ";
                 EXPECT_EQ(next.contains("Left out " + kind + identifier), leftOut) << next;

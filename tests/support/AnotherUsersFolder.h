@@ -24,7 +24,9 @@ public:
     {
         folderAndTheOneAbove, // both made by the other user
         folder,               // the one above is the user's own, the folder the other user's
-        folderIsALink         // the user's own folder above, and in it a link to the victim's folder
+        folderIsALink,        // the user's own folder above, and in it a link to the victim's folder
+        folderOpenToAll       // the user's own folder, which anyone may write in: what is there may be
+                              // another user's (no root needed)
     };
     static constexpr uid_t otherUser = 65534;
 
@@ -38,7 +40,7 @@ public:
     AnotherUsersFolder(const juce::File& fallbackFolder, const juce::File& victimsFolder, Taken how)
         : place(fallbackFolder), victims(victimsFolder)
     {
-        if (how != Taken::folderIsALink && ::geteuid() != 0)
+        if ((how == Taken::folderAndTheOneAbove || how == Taken::folder) && ::geteuid() != 0)
         {
             reason = "another user's folder needs root, to give it to another user";
             return;
@@ -79,7 +81,10 @@ public:
                     refuse("a link could not be made");
                     return;
                 }
-            giveAway(place, 0777);
+            if (how == Taken::folderOpenToAll)
+                ::chmod(place.getFullPathName().toRawUTF8(), 0777);
+            else
+                giveAway(place, 0777);
             if (how == Taken::folderAndTheOneAbove)
                 giveAway(above, 0777);
             else

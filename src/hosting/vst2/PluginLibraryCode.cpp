@@ -61,6 +61,7 @@ struct Slot
     std::atomic<bool> unloaded{false}; // the library went, its ranges and name are kept for the report
     std::atomic<int> numLibraries{0};
     std::atomic<int> mark{0};
+    std::atomic<unsigned> serial{0}; // of its load (see KnownFiles)
     LibraryBlock libraries;
     char name[256] = {};
     std::atomic<bool> hosted{false};
@@ -135,6 +136,62 @@ struct Slot
 };
 constexpr int numSlots = 64;
 Slot slots[numSlots];
+
+// The file of each library the process had loaded as a plug-in's load was noted, with the serial of the
+// first such load (that load's own, for what came with it; one below it, for what was there before): a
+// thread whose stack runs only code that was there before a plug-in came (a worker a shared library starts
+// at its first use, which any plug-in may feed) is not certainly the thread of the plug-in whose call
+// started it. Only added, each entry filled before it counts, so that a signal handler reads whole entries.
+struct KnownFiles
+{
+    struct File
+    {
+        unsigned long device = 0, inode = 0;
+        unsigned serial = 0;
+    };
+    struct Block
+    {
+        static constexpr int size = 64;
+        File files[size];
+        std::atomic<Block*> next{nullptr};
+    };
+    Block first;
+    std::atomic<int> count{0};
+    unsigned nextSerial = 0; // under the lock
+
+    /** The serial of the file, 0 when it is not known. */
+    unsigned serialOf(unsigned long device, unsigned long inode) const
+    {
+        const Block* block = &first;
+        const int known = count.load();
+        for (int i = 0; i < known; ++i)
+        {
+            if (i > 0 && i % Block::size == 0)
+                block = block->next.load();
+            const auto& file = block->files[i % Block::size];
+            if (file.device == device && file.inode == inode)
+                return file.serial;
+        }
+        return 0;
+    }
+    /** Under the lock. */
+    void add(unsigned long device, unsigned long inode, unsigned serial)
+    {
+        if (inode == 0 || serialOf(device, inode) != 0)
+            return;
+        const int known = count.load();
+        Block* block = &first;
+        for (int index = known; index >= Block::size; index -= Block::size)
+        {
+            if (block->next.load() == nullptr)
+                block->next.store(new Block);
+            block = block->next.load();
+        }
+        block->files[known % Block::size] = {device, inode, serial};
+        count.store(known + 1);
+    }
+} knownFiles;
+
 // Guards the writers of the slots; held only for the writing, never across a call into the loader.
 std::mutex changeLock;
 // The program's own code (or, in the plug-in, the library's): set once, before the first slot counts.
@@ -202,6 +259,21 @@ std::vector<const void*> loadedCodeStarts()
         &starts);
     std::sort(starts.begin(), starts.end());
     return starts;
+}
+
+// The file (device and inode) of each code start.
+std::vector<std::pair<unsigned long, unsigned long>> filesAt(const std::vector<const void*>& starts)
+{
+    std::vector<std::pair<unsigned long, unsigned long>> files(starts.size());
+    ExecutableMappings::forEachFileHolding(
+        const_cast<void* const*>(starts.data()), (int)starts.size(),
+        [](const char*, unsigned long device, unsigned long inode, int index, void* context)
+        {
+            (*static_cast<std::vector<std::pair<unsigned long, unsigned long>>*>(context))[(size_t)index] = {
+                device, inode};
+        },
+        &files);
+    return files;
 }
 
 // The folder of a plug-in's file as the kernel's list names it (every link resolved), with the code and the
@@ -347,6 +419,7 @@ struct Claims
     static constexpr int maxAddresses = Mapped::maxAddresses;
     uint64_t ownFile[maxAddresses] = {}, certain[maxAddresses] = {}, byMoment[maxAddresses] = {},
              byFolder[maxAddresses] = {};
+    unsigned knownSerial[maxAddresses] = {}; // of the file there (see KnownFiles); 0 when not known
     int count = 0;
 
     /** Slot's claims of any kind at address index, where what only the moment or the folder suggests
@@ -355,6 +428,11 @@ struct Claims
     {
         const auto bit = (uint64_t)1 << slot;
         return ((certain[index] | byMoment[index] | byFolder[index]) & bit) != 0;
+    }
+    /** Whether the code at address index was in the process before slot's plug-in came. */
+    bool cameBefore(int slot, int index) const
+    {
+        return knownSerial[index] != 0 && knownSerial[index] < slots[slot].serial.load();
     }
 };
 
@@ -367,6 +445,8 @@ void findClaims(void* const* addresses, int numAddresses, bool hostedOnly, Claim
     for (int i = 0; i < claims.count; ++i)
     {
         claims.byFolder[i] = mapped.byFolder[i];
+        if (mapped.known && mapped.inode[i] != 0)
+            claims.knownSerial[i] = knownFiles.serialOf(mapped.device[i], mapped.inode[i]);
         for (int s = 0; s < numSlots; ++s)
         {
             if (!slots[s].inUse.load() || (hostedOnly && !slots[s].hosted.load()))
@@ -407,6 +487,25 @@ bool counts(int slot, bool hostedOnly)
 {
     return isSlot(slot) && slots[slot].inUse.load() && (!hostedOnly || slots[slot].hosted.load());
 }
+
+// The plug-ins whose own file runs on the stack before any code of slot's and any of the program's (which
+// called the plug-in), innermost first, or 0: their code ran there, whoever's call or thread it is (a
+// library calling back a function another plug-in handed it, say). A file that is slot's for certain is
+// its; one that only lies in its folder is the other plug-in's own.
+uint64_t otherOwnFileFirst(void* const* frames, const Claims& claims, int slot)
+{
+    const auto bit = (uint64_t)1 << slot;
+    for (int i = 0; i < claims.count; ++i)
+    {
+        if ((claims.certain[i] & bit) != 0 || ownCode.contains(frames[i]))
+            return 0;
+        if ((claims.ownFile[i] & ~bit) != 0)
+            return claims.ownFile[i] & ~bit;
+        if (claims.anyOf(slot, i))
+            return 0;
+    }
+    return 0;
+}
 } // namespace
 
 void PluginLibraryCode::openingAs(const juce::String& name)
@@ -434,6 +533,8 @@ int PluginLibraryCode::reserve(const juce::File& file, int mark)
     slot.numLibraries.store(0);
     slot.byFolder.store(false);
     slot.mark.store(mark);
+    knownFiles.nextSerial += 2;
+    slot.serial.store(knownFiles.nextSerial);
     file.getFileName().copyToUTF8(slot.name, sizeof(slot.name));
     slot.hosted.store(false);
     // The plug-in the calling thread opens is hosted from the first instruction of its load on.
@@ -471,12 +572,18 @@ void PluginLibraryCode::add(int slotIndex, const void* addressInLibrary, const j
                          [&](const LibraryCode& needed) { return needed.sameAs(codes[i]); });
     const auto folder = folderOf(file);
     const auto loadedStarts = loadedCodeStarts();
+    const auto loadedFiles = filesAt(loadedStarts);
     const auto program = LibraryCode::containing(reinterpret_cast<const void*>(&isSlot));
 
     const std::lock_guard<std::mutex> lock(changeLock);
     if (ownCode.isEmpty())
         ownCode = program;
     auto& slot = slots[slotIndex];
+    // What came with this load is its own; everything else loaded now was there before it.
+    for (size_t i = 0; i < firstNeeded; ++i)
+        knownFiles.add(libraries[i].device, libraries[i].inode, slot.serial.load());
+    for (const auto& [device, inode] : loadedFiles)
+        knownFiles.add(device, inode, slot.serial.load() - 1);
     if (!slot.inUse.load() || slot.numLibraries.load() > 0)
         return;
     for (size_t i = 0; i < firstNeeded; ++i)
@@ -577,31 +684,33 @@ int PluginLibraryCode::findOwnersOfThread(void* const* frames, int numFrames, in
 {
     if (maxOwners < 1)
         return 0;
-    // The call the thread is inside is the most certain fact of all.
+    Claims claims;
+    findClaims(frames, numFrames, hostedOnly, claims);
+    // The call the thread is inside is the most certain fact of all, whatever library the stack shows; only
+    // another plug-in's own file, run there before any code of the called one's, says more.
     const int call = PluginCallInProgress::current();
     if (counts(call, hostedOnly))
     {
+        if (const auto others = otherOwnFileFirst(frames, claims, call))
+            return ownersOf(others, owners, maxOwners);
         owners[0] = call;
         return 1;
     }
-    Claims claims;
-    findClaims(frames, numFrames, hostedOnly, claims);
     // Then the plug-in whose call started the thread: the thread is its, and so is what came during its
-    // calls or lies in its folder. Only another plug-in's own file, run where none of its code has come
-    // yet (a library's thread calling a plug-in back, say), says more.
+    // calls, lies in its folder, or came into the process after it (a core it loaded on a thread of its
+    // own). Only another plug-in's own file says more. A thread that runs only code the process had before
+    // the plug-in came may be a shared library's worker, which any plug-in may feed: the mark tells nothing.
     const int lineage = findCreator(frames, numFrames, hostedOnly);
     if (lineage >= 0)
     {
-        const auto bit = (uint64_t)1 << lineage;
+        if (const auto others = otherOwnFileFirst(frames, claims, lineage))
+            return ownersOf(others, owners, maxOwners);
         for (int i = 0; i < claims.count; ++i)
-        {
-            if (claims.anyOf(lineage, i))
-                break;
-            if ((claims.ownFile[i] & ~bit) != 0)
-                return ownersOf(claims.ownFile[i] & ~bit, owners, maxOwners);
-        }
-        owners[0] = lineage;
-        return 1;
+            if (claims.anyOf(lineage, i) || !claims.cameBefore(lineage, i))
+            {
+                owners[0] = lineage;
+                return 1;
+            }
     }
     // On a thread nothing tells of, only code: the innermost frame in a plug-in's own file (which may
     // have called a library another plug-in brought), else in a library a plug-in's file needs, else in

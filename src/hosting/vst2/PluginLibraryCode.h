@@ -17,10 +17,13 @@
 //
 // Whose a crash is, the certain fact before the likely one: the plug-in whose call the crashing thread is
 // inside (PluginCallInProgress); then the plug-in whose call created the thread, or a thread that created it
-// (ThreadLineage), where the thread runs no code of the program's; then the innermost frame in a plug-in's
-// own file, in a library its file needs, in one its folder holds. A library that only came during a
-// plug-in's load or call, and that its file does not need, may have been loaded meanwhile by another
-// plug-in's thread: it counts on a thread of that plug-in's lineage only, and blames nobody elsewhere.
+// (ThreadLineage), where the thread runs no code of the program's and some code that may be the plug-in's
+// (a thread running only code the process had before the plug-in came is a shared library's worker, which
+// any plug-in may feed); then the innermost frame in a plug-in's own file, in a library its file needs, in
+// one its folder holds. Under the call and the lineage alike, another plug-in's own file that runs before any
+// code of that plug-in's is the other one's. A library that only came during a plug-in's load or call, and
+// that its file does not need, may have been loaded meanwhile by another plug-in's thread: it counts on a
+// thread of that plug-in's lineage only, and blames nobody elsewhere.
 //
 // Nothing here calls into the loader while it holds its own lock: a thread in a library's constructor holds
 // the loader's lock, and may wait for ours.

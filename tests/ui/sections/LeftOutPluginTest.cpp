@@ -238,4 +238,42 @@ TEST_F(LeftOutPluginTest, ALeftOutNamesakeIsNamedAsTheListNamesIt)
             << told[0];
     }
 }
+
+// A crash that nothing could tell between two hosted plug-ins (a shell's instrument and effect, one file in
+// two slots) leaves both out, and one notice says that one of them crashed the program and that it could not
+// be told which, whole on the main window at both scales.
+TEST_F(LeftOutPluginTest, TwoPluginsNothingToldApartAreToldInOneNotice)
+{
+    currentLayoutId = standaloneFlavour.layout;
+    PanelServices::shownMessages().clear();
+    fixture.reset();
+    fixture = std::make_unique<ControllerFixture>(
+        standaloneFlavour.shell, 10,
+        [](const TemporaryHome& home)
+        {
+            juce::PropertySet settings;
+            settings.setValue("updatecheck", false);
+            SettingsFile(home.settingsFile()).write(settings);
+            // The crash record as the crash handler writes it where nothing told the two apart.
+            home.quorvane()
+                .getChildFile("restorecrash64")
+                .replaceWithText("TN Steps S1 (VST)\nownthread\nTN Steps S2 (VST)\nownthread\n");
+        });
+    fixture->start(true);
+    auto main = makeMain(standaloneFlavour.width, standaloneFlavour.height);
+    main->showPageMode(MainComponent::essentialMode);
+    pumpFor(50);
+    for (float scale : {1.0f, 2.0f})
+        writeSnapshot(snapshot(*main, scale), "-one-of-two-notice-" + juce::String((int)scale) + "x");
+    juce::StringArray told;
+    for (const auto& message : PanelServices::shownMessages())
+        if (message.contains("crashed"))
+            told.add(message);
+    ASSERT_EQ(told.size(), 1) << PanelServices::shownMessages().joinIntoString("\n");
+    EXPECT_TRUE(told[0].contains(
+        "One of the plug-ins TN Steps S1 (VST) and TN Steps S2 (VST) crashed Tonverra on a thread of its own "
+        "(a loader it left running, say), and it could not be told which, so both are left out until you "
+        "choose each again."))
+        << told[0];
+}
 } // namespace
