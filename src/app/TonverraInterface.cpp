@@ -210,11 +210,20 @@ void TonverraInterface::runEndSaved()
 {
     if (runMarker == nullptr)
         return;
-    runMarker->end();
+    endRunMark();
     savedRunEndStatus = endStatus();
-    savedEverything = unsavedAtEnd.isEmpty() && savedRunEndStatus.load() == 0;
+    {
+        const std::lock_guard<std::mutex> lock(endLock);
+        savedEverything = unsavedAtEnd.isEmpty() && savedRunEndStatus.load() == 0;
+    }
     if (!savedRunEnded.exchange(true) && crashLogDescriptor >= 0)
         savedRunLogDescriptor = ::dup(crashLogDescriptor);
+}
+
+void TonverraInterface::endRunMark()
+{
+    if (runMarker != nullptr && !markEnded.exchange(true))
+        runMarker->end();
 }
 
 int TonverraInterface::getProductKind()
@@ -574,7 +583,11 @@ void TonverraInterface::saveAtEnd()
             log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
             noteUnsavedAtEnd(unsavedSettings(whyNot));
         }
+        settledAtEnd(settingsSettled);
+        // Each file is a step of its own: on a slow disk each may take seconds.
+        madeProgress();
         writeUnsavedAtEndNote();
+        madeProgress();
         runEndSaved();
     }
     endSave = EndSave::done;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class AudioSystem;
@@ -286,8 +287,15 @@ public:
     bool saveProject();
     /** Writes the project and the settings as they are in memory, asking no plug-in for its state: for a
         quit that a hosted plug-in holds up. May run off the message thread while that thread is stuck;
-        it waits for a write of the same files in progress, so the last write holds the newest values. */
-    void saveWithoutPlugins(PluginRestoreGuard::Ending ending);
+        it waits for a write of the same files in progress, so the last write holds the newest values.
+        movedOn is told after each file it has written. */
+    void saveWithoutPlugins(PluginRestoreGuard::Ending ending, const std::function<void()>& movedOn = {});
+    /** The save of a quit was cut at its limit (saveWithoutPlugins, or the end's own save, did not finish):
+        says on standard error which of the settings and the project the end has not written, notes that
+        and what else the end lost for the next start, and ends the run's mark as a quit's, which no start
+        counts as an unclean end. Runs on another thread while the save may still be under way, and waits
+        for no lock that the save holds across a write. Answers the exit status. */
+    int endSaveCut();
     /** Told on the message thread at each step of the start and the shutdown and before each hosted
         plug-in is loaded or its or a script's state is asked for: a quit that moves on is told from one
         that is stuck. */
@@ -381,6 +389,10 @@ private:
     void madeProgress();
     /** The end of a marked run has saved: called under fileLock. */
     void runEndSaved();
+    /** Ends the run's mark, once, whichever thread comes first: the end's save or its cut. */
+    void endRunMark();
+    /** The end wrote the file, or told why not: a cut leaves it unnamed. */
+    void settledAtEnd(bool& file);
 
     ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;
@@ -396,7 +408,12 @@ private:
     // Held while the settings or the current project's file is written, and while the current project's
     // name or values change wholesale: saveWithoutPlugins may write from another thread.
     juce::CriticalSection fileLock;
-    juce::StringArray unsavedAtEnd; // under fileLock
+    // Held only briefly, never across a write, also under fileLock: what the end has kept, which a cut save
+    // reads while the save may hold fileLock. The current project's name changes under both locks.
+    std::mutex endLock;
+    juce::StringArray unsavedAtEnd;                       // under endLock
+    bool projectSettled = false, settingsSettled = false; // under endLock: see settledAtEnd
+    std::atomic<bool> markEnded{false};
     std::atomic<bool> fileLostAtEnd{false};
     // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
     // under fileLock.

@@ -81,10 +81,13 @@ bool TonverraInterface::saveProject()
     juce::String whyNot;
     {
         const juce::ScopedLock lock(fileLock);
-        if (ProjectFile::write(file, projectSettings, &whyNot))
-            return true;
-        if (endSave == EndSave::underway)
+        const bool written = ProjectFile::write(file, projectSettings, &whyNot);
+        if (!written && endSave == EndSave::underway)
             noteUnsavedAtEnd(unsavedProject(file, whyNot));
+        if (endSave == EndSave::underway)
+            settledAtEnd(projectSettled);
+        if (written)
+            return true;
     }
     if (file.isDirectory())
         tellUser("Project " + currentProjectName + " could not be saved: " + file.getFullPathName() +
@@ -96,28 +99,66 @@ bool TonverraInterface::saveProject()
     return false;
 }
 
-void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending)
+void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
+                                           const std::function<void()>& movedOn)
 {
     log("Quit held up: saving the settings and the project as they are");
     const juce::ScopedLock lock(fileLock);
+    // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
+    // state call at the save, or in any other call of a plug-in before the save began. An editor's close
+    // comes after the save, which has taken every state by then. Noted before any file is written, so that
+    // a save cut while it writes still tells them.
+    for (const auto& slot : slotStates)
+        if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
+            noteUnsavedAtEnd(unsavedPluginState(slot.plugin, ending));
+    restoreGuard->noteQuitCut(ending);
+    const auto step = [&movedOn]
+    {
+        if (movedOn)
+            movedOn();
+    };
     juce::String whyNot;
     if (isValidProjectName(currentProjectName))
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
             noteUnsavedAtEnd(unsavedProject(file, whyNot));
+        settledAtEnd(projectSettled);
+        step();
     }
-    // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
-    // state call at the save, or in any other call of a plug-in before the save began. An editor's close
-    // comes after the save, which has taken every state by then.
-    for (const auto& slot : slotStates)
-        if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
-            noteUnsavedAtEnd(unsavedPluginState(slot.plugin, ending));
-    restoreGuard->noteQuitCut(ending);
     if (!settingsFile.write(globalSettings, &whyNot))
         noteUnsavedAtEnd(unsavedSettings(whyNot));
+    settledAtEnd(settingsSettled);
+    step();
     writeUnsavedAtEndNote();
+    step();
     runEndSaved();
+}
+
+int TonverraInterface::endSaveCut()
+{
+    // Said first, before anything that may wait on the disk.
+    const juce::String why = "the disk did not finish writing it in time";
+    std::vector<Unsaved> cut;
+    {
+        const std::lock_guard<std::mutex> lock(endLock);
+        if (!projectSettled && isValidProjectName(currentProjectName))
+            cut.push_back(unsavedProject(getProjectFile(currentProjectName), why));
+        if (!settingsSettled)
+            cut.push_back(unsavedSettings(why));
+    }
+    for (const auto& unsaved : cut)
+        noteUnsavedAtEnd(unsaved);
+    log("Quit cut short: the save did not finish in time");
+    writeUnsavedAtEndNote();
+    endRunMark();
+    return endStatus();
+}
+
+void TonverraInterface::settledAtEnd(bool& file)
+{
+    const std::lock_guard<std::mutex> lock(endLock);
+    file = true;
 }
 
 TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file,
@@ -164,22 +205,32 @@ TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::Str
 
 void TonverraInterface::noteUnsavedAtEnd(const Unsaved& unsaved)
 {
-    log("Error: " + unsaved.nextStart);
     if (unsaved.fileLost)
         fileLostAtEnd = true;
-    if (!unsavedAtEnd.addIfNotAlreadyThere(unsaved.nextStart) || isPlugin())
-        return;
-    // The window is gone by now: standard error is where the one who quit may still look.
-    std::fputs((unsaved.now + "\n").toRawUTF8(), stderr);
+    bool isNew = false;
+    {
+        const std::lock_guard<std::mutex> lock(endLock);
+        isNew = unsavedAtEnd.addIfNotAlreadyThere(unsaved.nextStart);
+    }
+    // The window is gone by now: standard error is where the one who quit may still look. Said before the
+    // log line, which a disk that holds the save up may hold up too.
+    if (isNew && !isPlugin())
+        std::fputs((unsaved.now + "\n").toRawUTF8(), stderr);
+    log("Error: " + unsaved.nextStart);
 }
 
 void TonverraInterface::writeUnsavedAtEndNote()
 {
-    if (isPlugin() || unsavedAtEnd.isEmpty())
+    juce::StringArray texts;
+    {
+        const std::lock_guard<std::mutex> lock(endLock);
+        texts = unsavedAtEnd;
+    }
+    if (isPlugin() || texts.isEmpty())
         return;
     juce::String whyNot, whyNotInRuntimeFolder;
     const UnsavedAtEndNote note(userDirectory);
-    const auto written = note.write(unsavedAtEnd, whyNot, &whyNotInRuntimeFolder);
+    const auto written = note.write(texts, whyNot, &whyNotInRuntimeFolder);
     if (written == juce::File())
     {
         const auto text = getProductName() + " could not note this for its next start either: " +
@@ -263,6 +314,7 @@ bool TonverraInterface::loadProject(const juce::String& name, bool startServices
     {
         const juce::ScopedLock lock(fileLock);
         ProjectFile::readInto(*document, projectSettings);
+        const std::lock_guard<std::mutex> named(endLock);
         currentProjectName = name;
         globalSettings.setValue("project", name);
     }
@@ -331,6 +383,7 @@ juce::String TonverraInterface::openFreshDefault(bool startServicesAfterwards)
         const juce::ScopedLock lock(fileLock);
         const juce::ScopedLock sl(projectSettings.getLock());
         projectSettings.clear();
+        const std::lock_guard<std::mutex> named(endLock);
         currentProjectName = "Default";
         globalSettings.setValue("project", currentProjectName);
     }
@@ -365,6 +418,7 @@ bool TonverraInterface::renameProject(const juce::String& oldName, const juce::S
     // user changed since the last save stays as it is.
     if (oldName == currentProjectName)
     {
+        const std::lock_guard<std::mutex> named(endLock);
         currentProjectName = newName;
         globalSettings.setValue("project", newName);
     }

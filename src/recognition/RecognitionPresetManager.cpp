@@ -363,7 +363,8 @@ bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const R
     const auto file = getPresetFile(folder, preset.name);
     const auto text = preset.toString();
     juce::String whyNot;
-    if (replaceFileAtomically(
+    if (holdsValues(file, text) ||
+        replaceFileAtomically(
             file, [&](juce::OutputStream& out) { return out.writeText(text, false, false, nullptr); },
             &whyNot))
     {
@@ -374,6 +375,20 @@ bool RecognitionPresetManager::writePresetFile(const juce::File& folder, const R
     if (failingNames.insert(preset.name).second)
         owner.presetFileNotWritten(preset.name, file, whyNot);
     return false;
+}
+
+bool RecognitionPresetManager::holdsValues(const juce::File& file, const juce::String& text)
+{
+    // Left as it is when it holds the very values: a quit that changed no set-up writes none, also where no
+    // file can be written now (a full disk).
+    if (!file.existsAsFile())
+        return false;
+    const auto onDisk = file.loadFileAsString();
+    if (onDisk == text)
+        return true;
+    RecognitionPreset::Reading reading;
+    const auto read = RecognitionPreset::fromString(false, &owner, {}, onDisk, &reading);
+    return reading.isWhole() && read.toString() == text;
 }
 
 void RecognitionPresetManager::deletePresetFile(const RecognitionPreset& preset)

@@ -30,7 +30,7 @@ public:
 
     explicit RecognitionPresetManager(RecognitionPresetOwner& owner, Access access = Access::readWrite);
 
-    /** Writes every preset file and stores the current name. */
+    /** Writes every preset file that does not hold its preset's values yet and stores the current name. */
     ~RecognitionPresetManager();
 
     /** Rebuilds the factory presets, reads the preset folder and applies the stored current preset. */
@@ -72,7 +72,8 @@ public:
     /** factory := the factory names in creation order; appends the other names in name order. */
     void getPresetNames(juce::StringArray& factory, juce::StringArray& user);
 
-    /** With writeFiles writes every preset's file; always stores the current name in the project. */
+    /** With writeFiles writes every preset's file that does not hold its values yet; always stores the
+        current name in the project. */
     void saveAll(bool writeFiles);
 
     /** A name can become a file of the preset folder (the rule every name of the user folder shares:
@@ -93,6 +94,9 @@ private:
 
     juce::File getPresetFolder();
     bool writePresetFile(const juce::File& folder, const RecognitionPreset& preset);
+    /** Whether the file holds the values of the text (a preset's toString), in whatever form it was written.
+     */
+    bool holdsValues(const juce::File& file, const juce::String& text);
     juce::File getPresetFile(const juce::File& folder, const juce::String& name) const;
     bool isAccepted(const RecognitionPreset& preset, bool replacesExisting) const;
     void offerTuning(RecognitionPreset& preset, const juce::File& file);

@@ -16,8 +16,10 @@
 
 namespace
 {
-// The saver may itself wait on something the stuck thread holds: the process ends after this at the latest.
-constexpr int saveLimitMs = 3000;
+// Each step of the save (a file written) may take this long of the saver's own time: a slow disk that
+// finishes a file within it saves everything, one that does not answer (or a lock the stuck thread keeps)
+// ends the save here, and the cut is told.
+constexpr int saveStepLimitMs = 10000;
 constexpr int loopBeatMs = 200;
 // How often the stillness is asked for before a quit, so that it is timed from close after each beat.
 constexpr long lookBeforeQuitNs = 100000000;
@@ -25,8 +27,9 @@ constexpr long lookBeforeQuitNs = 100000000;
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
 std::atomic<QuitWatchdog::Request> armedBy{QuitWatchdog::Request::quit};
-std::mutex saverLock;
-std::function<int()> currentSaver;
+std::mutex saverLock, cutLock;
+std::function<int()> currentSaver, currentCut;
+std::atomic<std::uint64_t> saverSteps{0};
 
 pid_t callingThread()
 {
@@ -46,6 +49,54 @@ int runSaver()
 {
     const std::lock_guard<std::mutex> lock(saverLock);
     return currentSaver ? currentSaver() : 0;
+}
+
+int runCut()
+{
+    const std::lock_guard<std::mutex> lock(cutLock);
+    return currentCut ? currentCut() : 1;
+}
+
+// Runs the task on a thread of its own until it answers, or until one of its steps (saverMovedOn) has had
+// saveStepLimitMs of that thread's own time: whether it answered, with its answer. Until the thread has said
+// who it is it has not run, so none of its time has passed.
+bool runWithinLimit(int (*task)(), int& answer)
+{
+    struct Run
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> answer{0};
+        std::atomic<pid_t> thread{0};
+    };
+    // Left to the thread should it never answer: the process ends meanwhile.
+    auto* run = new Run;
+    std::thread(
+        [run, task]
+        {
+            SignalStack::prepareAndUseOnThisThread();
+            run->thread = callingThread();
+            run->answer = task();
+            run->done = true;
+        })
+        .detach();
+    while (run->thread.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto steps = saverSteps.load();
+    std::optional<TaskOwnTime> spent(std::in_place, run->thread.load());
+    while (!run->done && spent->elapsedMs() < saveStepLimitMs)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (const auto now = saverSteps.load(); now != steps)
+        {
+            steps = now;
+            spent.emplace(run->thread.load());
+        }
+    }
+    if (!run->done)
+        return false;
+    answer = run->answer;
+    delete run;
+    return true;
 }
 
 bool waitForArming()
@@ -76,25 +127,11 @@ void watch(int graceMs)
     }
 
     // The save's limit is on the saver's own time: a save that only waits its turn on a busy machine is
-    // slow, not held. Until the thread has said who it is it has not run, so none of its time has passed.
-    std::atomic<bool> saved{false};
-    std::atomic<int> status{0};
-    std::atomic<pid_t> saver{0};
-    std::thread(
-        [&saved, &status, &saver]
-        {
-            SignalStack::prepareAndUseOnThisThread();
-            saver = callingThread();
-            status = runSaver();
-            saved = true;
-        })
-        .detach();
-    while (saver.load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    TaskOwnTime spent(saver.load());
-    while (!saved && spent.elapsedMs() < saveLimitMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    _exit(saved ? status.load() : 0);
+    // slow, not held. A save cut at its limit is told, and what tells it has a limit too.
+    int status = 0;
+    if (!runWithinLimit(runSaver, status) && !runWithinLimit(runCut, status))
+        status = 1;
+    _exit(status);
 }
 } // namespace
 
@@ -138,15 +175,22 @@ std::int64_t QuitWatchdog::millisecondsSinceBeat()
     return sinceBeat->elapsedMs();
 }
 
-void QuitWatchdog::setSaver(std::function<int()> saver)
+void QuitWatchdog::setSaver(std::function<int()> saver, std::function<int()> whenCut)
 {
     const std::lock_guard<std::mutex> lock(saverLock);
+    const std::lock_guard<std::mutex> cut(cutLock);
     currentSaver = std::move(saver);
+    currentCut = std::move(whenCut);
 }
 
 void QuitWatchdog::clearSaver()
 {
-    setSaver({});
+    setSaver({}, {});
+}
+
+void QuitWatchdog::saverMovedOn()
+{
+    saverSteps.fetch_add(1);
 }
 
 QuitWatchdog::LoopHeartbeat::LoopHeartbeat()

@@ -9,16 +9,20 @@
 // hosted plug-in or its editor that does not return can hold that thread for ever. The message loop
 // and each step of the quit advance a heartbeat; only once the heartbeat has stood still for the grace
 // time does the watchdog save what can be saved without the message thread (the settings and the
-// project as they are in memory) and end the process. A quit that is slow but moves on is never cut.
+// project as they are in memory) and end the process. A quit that is slow but moves on is never cut, nor is
+// a save that moves on from file to file, however slow the disk.
 // Stillness is timed on the message thread's own clock, which leaves out the time the thread waited for
 // a processor, also a wait that goes on as it is timed: on a busy machine a quit that waits its turn, even
-// for seconds at once, is slow, not held. The save itself may wait on what holds the message thread, so it
-// has a few seconds, timed the same way on the saver's own clock.
+// for seconds at once, is slow, not held. The save itself may wait on what holds the message thread (a lock
+// it keeps across a write on a disk that does not answer), so each of its steps has a limit of ten seconds,
+// timed the same way on the saver's own clock; a save cut there is told (setSaver's whenCut), never ended
+// in silence.
 //
 // Threading: start, setSaver and clearSaver run on the message thread; beat runs on the message
 // thread; millisecondsSinceBeat runs on any thread, never in a signal handler (it takes a lock); arm may
 // run in a signal handler or on any thread (it only stores and posts a semaphore); the
-// saver runs on a thread the watchdog starts.
+// saver runs on a thread the watchdog starts, and calls saverMovedOn there; whenCut runs on another such
+// thread while the saver may still run.
 namespace QuitWatchdog
 {
 /** Starts the watchdog's thread once per process; graceMs is how long the message thread may stand
@@ -40,10 +44,14 @@ void beat();
 /** How long the heartbeat has stood still, in milliseconds: timed from the first call after the beat,
     which the watchdog's thread makes within a tenth of a second. */
 std::int64_t millisecondsSinceBeat();
-/** What to save when the message thread stands still; cleared before what it saves goes away. The saver
-    answers the exit status; a save cut at its limit ends the process with 0. */
-void setSaver(std::function<int()> saver);
+/** What to save when the message thread stands still, and what tells a save cut at its limit; cleared
+    before what they use goes away. The saver answers the exit status; whenCut, called once a step of the
+    save has reached its limit, says what the save did not keep and answers the exit status in its place
+    (1 when whenCut itself does not finish within that limit). */
+void setSaver(std::function<int()> saver, std::function<int()> whenCut);
 void clearSaver();
+/** The saver finished a step (a file written): the next step has its limit anew. */
+void saverMovedOn();
 
 /** The message loop's heartbeat: beats while the loop runs its timers. */
 class LoopHeartbeat : private juce::Timer

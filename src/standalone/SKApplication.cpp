@@ -80,9 +80,11 @@ void SKApplication::initialise(const juce::String&)
         {
             controller->saveWithoutPlugins(QuitWatchdog::firstRequest() == QuitWatchdog::Request::displayLost
                                                ? PluginRestoreGuard::Ending::displayLost
-                                               : PluginRestoreGuard::Ending::quit);
+                                               : PluginRestoreGuard::Ending::quit,
+                                           QuitWatchdog::saverMovedOn);
             return controller->endStatus();
-        });
+        },
+        [this] { return controller->endSaveCut(); });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { return saveWithoutDisplay(); });
     // The window opens at the desktop's scales, read without holding the message thread: before any
     // window takes a scale.

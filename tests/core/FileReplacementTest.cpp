@@ -18,7 +18,8 @@
 #include <vector>
 
 // Each fsync of this test program is recorded with the name its file had and its size at that moment,
-// then done.
+// then done; a test may put a step of another run before it. A test may put a step before each flock that
+// does not wait too.
 namespace
 {
 struct Flush
@@ -28,20 +29,45 @@ struct Flush
 };
 std::mutex flushesLock;
 std::vector<Flush> flushes;
-} // namespace
+std::function<void(const std::string& path)> beforeFlush;
+std::function<void(int descriptor)> beforeLookingLock;
 
-extern "C" int fsync(int descriptor)
+std::string pathOf(int descriptor)
 {
     char path[4096] = {};
     const auto link = "/proc/self/fd/" + std::to_string(descriptor);
     const auto length = readlink(link.c_str(), path, sizeof(path) - 1);
+    return length > 0 ? std::string(path, (size_t)length) : std::string();
+}
+
+// The step runs before the call while the object lives.
+template <typename Step> struct StepBefore
+{
+    StepBefore(std::function<Step>& place, std::function<Step> step) : at(place) { at = std::move(step); }
+    ~StepBefore() { at = nullptr; }
+    std::function<Step>& at;
+};
+} // namespace
+
+extern "C" int fsync(int descriptor)
+{
+    const auto path = pathOf(descriptor);
     struct stat status = {};
     fstat(descriptor, &status);
     {
         const std::lock_guard<std::mutex> lock(flushesLock);
-        flushes.push_back({length > 0 ? std::string(path, (size_t)length) : std::string(), status.st_size});
+        flushes.push_back({path, status.st_size});
     }
+    if (beforeFlush)
+        beforeFlush(path);
     return (int)syscall(SYS_fsync, descriptor);
+}
+
+extern "C" int flock(int descriptor, int operation)
+{
+    if ((operation & LOCK_NB) != 0 && beforeLookingLock)
+        beforeLookingLock(descriptor);
+    return (int)syscall(SYS_flock, descriptor, operation);
 }
 
 namespace
@@ -113,6 +139,70 @@ TEST(ReplaceFileAtomically, TheNewContentIsFlushedWholeBeforeItsRename)
     EXPECT_TRUE(flushed.getFileName().endsWith(".tmp")) << flushes[0].path;
     EXPECT_EQ(flushes[0].size, (off_t)content.size());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    folder.deleteRecursively();
+}
+
+// A start that comes while a replacement flushes its new content (another copy of the program, the plug-in in
+// a host) finds the writer's temporary held and leaves it, so that the rename puts the new file in place.
+TEST(ReplaceFileAtomically, AStartWhileTheNewContentIsFlushedLeavesItToItsWriter)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto target = folder.getChildFile("Default.tnproject");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    int startsBetween = 0;
+    juce::String whyNot;
+    {
+        const StepBefore<void(const std::string&)> start(beforeFlush,
+                                                         [&](const std::string& path)
+                                                         {
+                                                             ++startsBetween;
+                                                             removeStaleTemporaryFiles(folder);
+                                                             EXPECT_TRUE(juce::File(path).existsAsFile())
+                                                                 << "the start removed the one being written";
+                                                         });
+        EXPECT_TRUE(replaceFileAtomically(
+            target, [](juce::OutputStream& out) { return out.writeText("new", false, false, nullptr); },
+            &whyNot))
+            << whyNot;
+    }
+    EXPECT_EQ(startsBetween, 1);
+    EXPECT_EQ(target.loadFileAsString(), "new");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    folder.deleteRecursively();
+}
+
+// A start takes a temporary only where the name still leads to the file it found unheld: should the name
+// lead to another file by the time it holds the one it opened (one a writer holds now, renamed to that name
+// meanwhile), that file stays.
+TEST(RemoveStaleTemporaryFiles, ANameThatLeadsToAnotherFileByTheTimeTheStartHoldsItsOwnStays)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto stale = folder.getChildFile(".Default.tnproject.tonverra-write-00000000000000aa.tmp");
+    ASSERT_TRUE(stale.replaceWithText("a killed writer's"));
+    const auto live = folder.getChildFile(".Live.tnproject.tonverra-write-00000000000000bb.tmp");
+    ASSERT_TRUE(live.replaceWithText("being written"));
+    const int holder = open(live.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    int swaps = 0;
+    {
+        const StepBefore<void(int)> swap(beforeLookingLock,
+                                         [&](int descriptor)
+                                         {
+                                             if (pathOf(descriptor) != stale.getFullPathName().toStdString())
+                                                 return;
+                                             ++swaps;
+                                             EXPECT_TRUE(live.moveFileTo(stale));
+                                         });
+        removeStaleTemporaryFiles(folder);
+    }
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(stale.loadFileAsString(), "being written");
+    close(holder);
     folder.deleteRecursively();
 }
 

@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -557,6 +560,64 @@ TEST_F(PresetManagerTest, ShutdownWritesEveryPresetAndTheCurrentName)
     EXPECT_TRUE(preset.builtIn);
     EXPECT_FALSE(manager->deletePreset(defaultName));
     EXPECT_EQ(manager->getCurrentName(), "Mine");
+}
+
+// A set-up file that holds the very values of its set-up is left as it is at shutdown, also where its text
+// is written otherwise (edited by hand): a run that changed no set-up rewrites none, and one that changed
+// one rewrites that one.
+TEST_F(PresetManagerTest, ShutdownLeavesEveryFileThatHoldsItsValuesAsItIs)
+{
+    manager->loadPresets();
+    manager->storePreset(userPreset("Mine"), false);
+    restartManager(); // the first shutdown writes each file
+    manager->loadPresets();
+    const auto fileOf = [this](const juce::String& name)
+    {
+        return presetFolder().getChildFile(name + ".tnsetup");
+    };
+    RecognitionPreset dark;
+    ASSERT_TRUE(manager->findPreset(darkName, dark));
+    // The same values, each fraction written with a trailing zero.
+    juce::StringArray tokens;
+    tokens.addTokens(dark.toString(), ";", "");
+    for (auto& token : tokens)
+        if (token.containsChar('.'))
+            token << "0";
+    ASSERT_NE(tokens.joinIntoString(";"), dark.toString());
+    ASSERT_TRUE(fileOf(darkName).replaceWithText(tokens.joinIntoString(";")));
+    const auto identities = [&]
+    {
+        std::map<juce::String, juce::String> found;
+        for (const auto& name : {defaultName, brightName, darkName, juce::String("Mine")})
+        {
+            struct stat status = {};
+            if (stat(fileOf(name).getFullPathName().toRawUTF8(), &status) == 0)
+                found[name] =
+                    juce::String((juce::int64)status.st_ino) + "/" + fileOf(name).loadFileAsString();
+        }
+        return found;
+    };
+    const auto before = identities();
+    ASSERT_EQ(before.size(), 4u);
+
+    for (int run = 0; run < 2; ++run)
+    {
+        manager->loadPresets();
+        restartManager();
+    }
+    EXPECT_EQ(identities(), before);
+    EXPECT_TRUE(owner->takeNotes().isEmpty());
+
+    manager->loadPresets();
+    RecognitionPreset bright;
+    ASSERT_TRUE(manager->findPreset(brightName, bright));
+    bright.sensitivity = 0.61f;
+    manager->storePreset(bright, false);
+    restartManager();
+    auto after = identities();
+    EXPECT_NE(after[brightName], before.at(brightName));
+    after[brightName] = before.at(brightName);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PresetManagerTest, DeletingRemovesUserPresetsOnly)

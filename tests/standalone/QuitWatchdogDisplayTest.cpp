@@ -382,7 +382,7 @@ TEST(QuitWatchdogDisplay, AFloodOfQuitSignalsEndsTheProgramWithZero)
 // The quit on a busy machine, where every step of the program waits long for a processor: a quit that
 // moves on ends in order with the plug-in's new state, also when the plug-in's state call takes more
 // than the grace (10 s) to get its share of a processor; a plug-in that never hands its state over is
-// still cut once asked, within the grace and the save's limit (3 s) with room for the starved threads'
+// still cut once asked, within the grace and the save's (10 s a file) with room for the starved threads'
 // waits.
 TEST(QuitWatchdogDisplay, OnABusyMachineASlowQuitEndsInOrderAndAHangStillEnds)
 {
@@ -517,7 +517,7 @@ TEST(QuitWatchdogDisplay, TheDisplaysEndEndsTheProgramWhileTheMessageThreadIsHel
     if (!ended)
         run.program.kill();
     ASSERT_TRUE(ended) << home.log();
-    // Ten seconds of a still heartbeat and the save's three at most, with room for a busy machine.
+    // Ten seconds of a still heartbeat and a save that moves on, with room for a busy machine.
     EXPECT_LT(took, 30000u);
     EXPECT_FALSE(run.program.endedBySignal());
     EXPECT_EQ(run.program.getExitCode(), 0) << run.program.getStandardError();

@@ -158,11 +158,15 @@ int stillnessBeyondOwnTimeWhileWaitingHundredths()
 
 // In a child process of its own (the watchdog ends the process): a quit is asked for while the message
 // thread stands still, and the watchdog's save runs save. Answers whether the child ended within
-// deadlineMs, whether the save returned, and how long the child ran on the clock.
+// deadlineMs, whether the save returned, whether the cut was told (which answers the status 3), how long
+// the child ran on the clock, and its exit status.
+constexpr int statusOfTheCut = 3;
+
 struct HeldQuit
 {
-    bool ended = false, saved = false;
+    bool ended = false, saved = false, cutTold = false;
     std::int64_t tookMs = 0;
+    int status = -1;
 };
 
 HeldQuit quitHeldWhileSaving(void (*save)(), int deadlineMs = 300000)
@@ -183,6 +187,11 @@ HeldQuit quitHeldWhileSaving(void (*save)(), int deadlineMs = 300000)
                 save();
                 (void)!write(savedFd, "s", 1);
                 return 0;
+            },
+            [savedFd]
+            {
+                (void)!write(savedFd, "c", 1);
+                return statusOfTheCut;
             });
         QuitWatchdog::arm();
         for (;;)
@@ -202,8 +211,14 @@ HeldQuit quitHeldWhileSaving(void (*save)(), int deadlineMs = 300000)
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
-    char byte = 0;
-    held.saved = read(pipeFds[0], &byte, 1) == 1;
+    held.status = held.ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    char bytes[2] = {};
+    const auto count = read(pipeFds[0], bytes, sizeof(bytes));
+    for (ssize_t i = 0; i < count; ++i)
+    {
+        held.saved = held.saved || bytes[i] == 's';
+        held.cutTold = held.cutTold || bytes[i] == 'c';
+    }
     close(pipeFds[0]);
     return held;
 }
@@ -231,6 +246,18 @@ void starvedSave()
     }
     busy = false;
     loop.join();
+}
+
+// A save that moves on from file to file, each taking four seconds: twelve seconds in all.
+void slowSaveThatMovesOn()
+{
+    for (int file = 0; file < 3; ++file)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QuitWatchdog::saverMovedOn();
+    }
 }
 
 // A save that never returns and keeps its processor busy. The counter is unsigned, so it wraps instead of
@@ -271,10 +298,11 @@ TEST(QuitWatchdog, AWaitForAProcessorThatGoesOnIsNoStillness)
                               << " s more than the thread's own time";
 }
 
-// The watchdog's save may itself wait on what holds the message thread, so it has a limit; the limit counts
-// the save's own time, so a save that only waits its turn on a busy machine is let finish, and one that
-// never returns, asleep or busy, still ends the program.
-TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
+// The watchdog's save may itself wait on what holds the message thread, so each of its steps has a limit;
+// the limit counts the save's own time, so a save that only waits its turn on a busy machine is let finish,
+// as is one that moves on from file to file on a slow disk, and one whose step never returns, asleep or
+// busy, still ends the program: the cut is told, and its answer is the exit status.
+TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTimeOnEachStep)
 {
     if (waitedForProcessorMs() < 0)
         GTEST_SKIP() << "the kernel keeps no scheduler statistics";
@@ -285,6 +313,7 @@ TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
         bool saved;
     } cases[] = {
         {"waits", starvedSave, true},
+        {"moves on", slowSaveThatMovesOn, true},
         {"sleeps",
          []
          {
@@ -310,8 +339,11 @@ TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTime)
         const auto held = quitHeldWhileSaving(c.save);
         ASSERT_TRUE(held.ended) << "the program did not end";
         EXPECT_EQ(held.saved, c.saved);
-        // The waiting save ran past the limit on the clock, else the case would show nothing; the others
-        // had their limit of three seconds before they were cut.
-        EXPECT_GT(held.tookMs, 3000);
+        EXPECT_EQ(held.cutTold, !c.saved);
+        EXPECT_EQ(held.status, c.saved ? 0 : statusOfTheCut);
+        // The waiting save ran past three seconds on the clock and the one that moved on past the limit of a
+        // step, else the cases would show nothing; the others had their limit of ten seconds before they
+        // were cut.
+        EXPECT_GT(held.tookMs, c.save == starvedSave ? 3000 : 10000);
     }
 }

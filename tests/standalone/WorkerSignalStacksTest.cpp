@@ -31,8 +31,8 @@ void startTheWatchdogAndItsSaver()
     if (!takenSince(before))
         std::_Exit(1);
     takenBeforeTheSave = SignalStack::timesTaken();
-    QuitWatchdog::setSaver([]() -> int
-                           { std::_Exit(SignalStack::timesTaken() > takenBeforeTheSave ? 0 : 2); });
+    QuitWatchdog::setSaver(
+        []() -> int { std::_Exit(SignalStack::timesTaken() > takenBeforeTheSave ? 0 : 2); }, {});
     QuitWatchdog::arm();
     for (;;)
         pause();

@@ -17,6 +17,7 @@ const char* reloadingHost();
 const char* signalStackUser();
 const char* claimingHost();
 const char* forkRecorder();
+const char* slowRename();
 const char* standInDialog();
 const char* testEffect();
 const char* testProcessor();
@@ -39,6 +40,7 @@ const char* pluginLibrary();
 #define TN_SIGNAL_STACK_USER ::tn::testpaths::signalStackUser()
 #define TN_CLAIMING_HOST ::tn::testpaths::claimingHost()
 #define TN_FORK_RECORDER ::tn::testpaths::forkRecorder()
+#define TN_SLOW_RENAME ::tn::testpaths::slowRename()
 #define TN_STAND_IN_DIALOG ::tn::testpaths::standInDialog()
 #define TN_TEST_EFFECT ::tn::testpaths::testEffect()
 #define TN_TEST_PROCESSOR ::tn::testpaths::testProcessor()

@@ -1,7 +1,9 @@
 // Failures that the user must hear of are told in the window: what happened and where the file is.
 
 #include "app/SettingInfo.h"
+#include "app/UnsavedAtEndNote.h"
 #include "support/ScratchMount.h"
+#include "support/TestRuntimeFolder.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/sections/ProjectManagerComponent.h"
@@ -48,6 +50,9 @@ protected:
     }
 
     juce::Component window;
+    // What a run keeps in the runtime folder (a note its end could not put into a user folder that takes no
+    // file) goes with the test; it outlives the controller, which the fixture's end takes down.
+    TestRuntimeFolder runtime;
 };
 
 TEST_F(UserNoticesTest, AnUnreadableSettingsFileIsToldWithWhereTheOldFileWasKept)
@@ -159,7 +164,12 @@ TEST_F(UserNoticesTest, AUserFolderThatTakesNoFileIsToldAsTheWindowShows)
     for (float scale : {1.0f, 2.0f})
         writeSnapshot(snapshot(*main, scale), scale > 1.0f ? "-2x" : "-1x");
     main.reset();
+    const UnsavedAtEndNote note(fixture->home.quorvane());
     fixture.reset();
+    // What the end could not keep in the user folder is noted in the test's own runtime folder.
+    EXPECT_TRUE(note.inRuntimeFolder().existsAsFile()) << note.inRuntimeFolder().getFullPathName();
+    EXPECT_TRUE(note.inRuntimeFolder().isAChildOf(runtime.folder))
+        << note.inRuntimeFolder().getFullPathName();
 }
 } // namespace
 

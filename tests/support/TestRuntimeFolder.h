@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+// The user's runtime folder (XDG_RUNTIME_DIR) is one of the test's own while the object lives, so that what
+// the program keeps there (the fallback folder, a note for the next start) goes with the test.
+class TestRuntimeFolder
+{
+public:
+    TestRuntimeFolder()
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            previous = old;
+        folder.createDirectory();
+        setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TestRuntimeFolder()
+    {
+        if (previous.has_value())
+            setenv("XDG_RUNTIME_DIR", previous->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        folder.deleteRecursively();
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("tonverra-runtime-", "", false);
+
+private:
+    std::optional<std::string> previous;
+};
