@@ -57,8 +57,9 @@ class OpenDialog : public juce::DeletedAtShutdown, private juce::Timer
 public:
     static inline OpenDialog* current = nullptr;
 
-    OpenDialog(juce::Component& ownerComponent, FileDialog::Answer whenAnswered)
-        : owner(&ownerComponent), answer(std::move(whenAnswered))
+    OpenDialog(juce::Component& ownerComponent, FileDialog::Choose kind, FileDialog::Answer whenAnswered,
+               FileDialog::Refusal whenRefused)
+        : owner(&ownerComponent), what(kind), answer(std::move(whenAnswered)), refusal(std::move(whenRefused))
     {
         current = this;
     }
@@ -130,7 +131,7 @@ private:
         if (box != nullptr)
         {
             if (boxAnswered)
-                finish(boxAnswer);
+                finish({boxAnswer, {}});
             return;
         }
         readWaiting(bytesPerLook);
@@ -140,7 +141,7 @@ private:
         {
             // All it wrote is in the pipe now, at most the pipe's size.
             readWaiting(-1);
-            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed) : juce::File());
+            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading());
         }
     }
 
@@ -155,17 +156,27 @@ private:
                 printed.append(&byte, 1);
     }
 
-    void finish(juce::File chosen) // a copy: it outlives this
+    void finish(FileDialog::Reading reading) // a copy: it outlives this
     {
         auto deliver = std::move(answer);
+        auto refuse = std::move(refusal);
         const juce::Component::SafePointer<juce::Component> stillThere = owner;
         delete this; // the answer may open the next dialog
-        if (stillThere != nullptr && deliver)
-            deliver(chosen);
+        if (stillThere == nullptr)
+            return;
+        if (reading.whyNot.isNotEmpty())
+        {
+            if (refuse)
+                refuse(reading.whyNot);
+        }
+        else if (deliver)
+            deliver(reading.chosen);
     }
 
     juce::Component::SafePointer<juce::Component> owner;
+    const FileDialog::Choose what;
     FileDialog::Answer answer;
+    FileDialog::Refusal refusal;
     ProbeChildProcess dialog;
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
     juce::MemoryBlock printed;
@@ -215,18 +226,25 @@ juce::StringArray FileDialog::argumentsFor(const juce::String& dialog, Choose wh
     return arguments;
 }
 
-juce::File FileDialog::answerIn(const juce::MemoryBlock& printed)
+FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choose what)
 {
     const auto* text = static_cast<const char*>(printed.getData());
-    const auto size = printed.getSize();
-    size_t end = 0;
-    while (end < size && text[end] != '\n')
-        ++end;
-    if (end == 0 || std::memchr(text, 0, end) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString(text, (int)end))
+    auto size = printed.getSize();
+    // The dialog ends its one name with a line end: all before it is the name, a line end in it too.
+    if (size > 0 && text[size - 1] == '\n')
+        --size;
+    if (size == 0 || std::memchr(text, 0, size) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString(text, (int)size))
         return {};
-    const auto path = juce::String::fromUTF8(text, (int)end);
-    return juce::File::isAbsolutePath(path) && path.startsWithChar('/') ? juce::File(path) : juce::File();
+    const auto path = juce::String::fromUTF8(text, (int)size);
+    if (!path.startsWithChar('/'))
+        return {{}, "The file chooser answered \"" + path + "\", which is not a full path."};
+    const juce::File chosen(path);
+    if (what == Choose::folder ? !chosen.isDirectory() : !chosen.existsAsFile())
+        return {{},
+                "\"" + path + "\" cannot be taken: no such " + (what == Choose::folder ? "folder" : "file") +
+                    " exists."};
+    return {chosen, {}};
 }
 
 bool FileDialog::isOpen()
@@ -235,7 +253,7 @@ bool FileDialog::isOpen()
 }
 
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
-                      const juce::String& filters, Answer answer)
+                      const juce::String& filters, Answer answer, Refusal refused)
 {
     if (OpenDialog::current != nullptr)
     {
@@ -243,7 +261,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
         OpenDialog::current->raise();
         return false;
     }
-    auto* dialog = new OpenDialog(owner, std::move(answer)); // deletes itself
+    auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(refused)); // deletes itself
 
     const auto zenity = findOnPath("zenity");
     const auto kdialog = findOnPath("kdialog");
