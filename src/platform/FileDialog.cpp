@@ -28,6 +28,33 @@ juce::File findOnPath(const juce::String& name)
     return {};
 }
 
+// The bytes as text, each byte that is no part of a UTF-8 character marked with U+FFFD.
+juce::String shown(const char* bytes, size_t size)
+{
+    juce::String text;
+    for (size_t at = 0; at < size;)
+    {
+        const auto lead = (unsigned char)bytes[at];
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xe  ? 3
+                              : (lead >> 3) == 0x1e ? 4
+                                                    : 0;
+        if (length > 0 && at + length <= size &&
+            juce::CharPointer_UTF8::isValidString(bytes + at, (int)length))
+        {
+            text += juce::String::fromUTF8(bytes + at, (int)length);
+            at += length;
+        }
+        else
+        {
+            text += juce::String::charToString((juce::juce_wchar)0xfffd);
+            ++at;
+        }
+    }
+    return text;
+}
+
 // Where the dialog opens: the start itself, else the folder it lies in, else the home folder.
 juce::File openingPlace(const juce::File& start)
 {
@@ -233,9 +260,13 @@ FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choos
     // The dialog ends its one name with a line end: all before it is the name, a line end in it too.
     if (size > 0 && text[size - 1] == '\n')
         --size;
-    if (size == 0 || std::memchr(text, 0, size) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString(text, (int)size))
+    if (size == 0)
         return {};
+    if (std::memchr(text, 0, size) != nullptr)
+        return {{}, "The file chooser answered with a NUL byte, which no name holds."};
+    // A name that is not UTF-8 has no text the program could hand on whole.
+    if (!juce::CharPointer_UTF8::isValidString(text, (int)size))
+        return {{}, "\"" + shown(text, size) + "\" cannot be taken: its name is not UTF-8 text."};
     const auto path = juce::String::fromUTF8(text, (int)size);
     if (!path.startsWithChar('/'))
         return {{}, "The file chooser answered \"" + path + "\", which is not a full path."};

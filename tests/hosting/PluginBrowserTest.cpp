@@ -468,6 +468,18 @@ TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
               "\"" + gone.getFullPathName() + "\" cannot be taken: no such folder exists.");
     click(lastDialog()->getButton(0));
 
+    // A name that is not UTF-8 text, its two bytes shown marked.
+    choosers.installScript("zenity", "printf '%s/\\377\\376\\n' '" + extra.folder.getFullPathName() + "'");
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 2; }, 20000));
+    EXPECT_EQ(alertTextOf(*lastDialog()),
+              "\"" + extra.folder.getFullPathName() + "/" +
+                  juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd\xef\xbf\xbd")) +
+                  "\" cannot be taken: its name is not UTF-8 text.");
+    writeSnapshot(snapshot(*window), "-notutf8");
+    writeSnapshot(snapshot(*window, 2.0f), "-notutf8@2x");
+    click(lastDialog()->getButton(0));
+
     // The same said of a folder handed to the editor by another way.
     struct Case
     {

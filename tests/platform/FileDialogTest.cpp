@@ -161,6 +161,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
         {"\n" + path(odd) + "\n", file, {}, "not a full path"},
         {"relative/b.so\n", file, {}, "not a full path"},
         {"~/b.so\n", file, {}, "not a full path"},
+        {path(base) + std::string("/b\0.so\n", 6), file, {}, "NUL byte"},
+        {path(base) + "/\xff\xfe.so\n", file, {}, "its name is not UTF-8 text"},
     };
     for (const auto& c : cases)
     {
@@ -172,6 +174,12 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
         else
             EXPECT_TRUE(reading.whyNot.contains(c.why)) << reading.whyNot;
     }
+    // The bytes that are no text are marked in the name the user is shown.
+    const auto marked = FileDialog::answerIn(bytes(path(base) + "/\xff\xfe\xc3\xa9.so\n"), file).whyNot;
+    EXPECT_TRUE(
+        marked.startsWith("\"" + base.getFullPathName() + "/" +
+                          juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9.so\""))))
+        << marked;
 }
 
 // The dialog on PATH is started without forking this process and without waiting for it: open returns while
