@@ -105,15 +105,17 @@ public:
                             juce::uint64 window)
     {
         dialog.discardStandardError(); // its toolkit's warnings are no answer
+        // Its window is looked for among the X server's: a toolkit that would show it on Wayland keeps to X.
+        dialog.setVariable("GDK_BACKEND", "x11");
+        dialog.setVariable("QT_QPA_PLATFORM", "xcb");
         if (window != 0)
             dialog.setVariable("WINDOWID",
                                juce::String(window)); // kdialog and zenity's other dialogs take it
         // One that cannot start has ended at the first look, with no answer.
         if (dialog.start(program.getFullPathName(), arguments))
-        {
             dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
-            blocker.enterModalState(false);
-        }
+        programName = program.getFileName();
+        startedAt = juce::Time::getMillisecondCounter();
         startTimer(lookIntervalMs);
     }
 
@@ -162,8 +164,24 @@ private:
             return;
         }
         readWaiting(bytesPerLook);
-        if (dialogWindow != nullptr)
+        // The windows wait for the dialog only once it is on screen: one that shows nothing locks nothing.
+        if (dialogWindow != nullptr && !blocker.isCurrentlyModal(false))
+        {
             dialogWindow->look();
+            if (dialogWindow->isFound())
+                blocker.enterModalState(false);
+            else if (juce::Time::getMillisecondCounter() - startedAt >
+                         (juce::uint32)FileDialog::showWithinMs &&
+                     !dialog.hasEnded())
+            {
+                dialog.kill();
+                finish({{},
+                        "The desktop's file chooser (" + programName +
+                            ") did not open: it showed no window within " +
+                            juce::String(FileDialog::showWithinMs / 1000) + " seconds."});
+                return;
+            }
+        }
         if (dialog.hasEnded())
         {
             // All it wrote is in the pipe now, at most the pipe's size.
@@ -206,6 +224,8 @@ private:
     FileDialog::Refusal refusal;
     ProbeChildProcess dialog;
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
+    juce::String programName;
+    juce::uint32 startedAt = 0;
     juce::MemoryBlock printed;
     InputBlocker blocker{[this]
                          {

@@ -12,9 +12,11 @@
 // folder) of that kind; a name that cannot be taken whole is refused with the reason, never cut to another.
 //
 // Nothing waits for the user: open starts the dialog and returns, the message thread watches it, and its
-// answer comes later. Meanwhile the program's windows take no input, and a click there brings the dialog to
-// the front; the dialog stays above the window of its owner (the program's, or the host's that holds a
-// plug-in's editor). One dialog is open at a time.
+// answer comes later. While the dialog's window is on screen the program's windows take no input, and a
+// click there brings the dialog to the front; the dialog stays above the window of its owner (the
+// program's, or the host's that holds a plug-in's editor). A dialog that shows no window within
+// showWithinMs (a hung desktop) is ended and refused: the windows never wait on one that shows nothing.
+// One dialog is open at a time.
 //
 // Threading: message thread only.
 class FileDialog
@@ -28,8 +30,12 @@ public:
 
     /** The chosen file or folder; none when the user cancelled or the dialog ended otherwise. */
     using Answer = std::function<void(const juce::File&)>;
-    /** Why nothing can be taken, in the user's words: a choice the program cannot take whole. */
+    /** Why nothing can be taken, in the user's words: a choice the program cannot take whole, or a dialog
+        that did not open. */
     using Refusal = std::function<void(const juce::String& why)>;
+
+    /** How long the desktop's dialog may take to show its window. */
+    static constexpr int showWithinMs = 10000;
 
     /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
         the front instead. Either the answer or the refusal comes once, on the message thread, and only while

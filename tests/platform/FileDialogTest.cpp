@@ -405,6 +405,35 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
     EXPECT_EQ(clicks, 1) << "the window takes input again";
 }
 
+// A chooser that never shows a window (a hung desktop) locks nothing: the program's window takes input
+// meanwhile, and the chooser is ended within seconds with the user told why; the next chooser starts.
+TEST_F(FileDialogDisplay, AChooserThatShowsNoWindowLocksNothingAndIsEndedWithAWord)
+{
+    dialogs.install(zenity); // never released, it shows no window
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    clickButton();
+    EXPECT_EQ(clicks, 1) << "the window takes input while no chooser is on screen";
+    ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, FileDialog::showWithinMs + 20000));
+    EXPECT_FALSE(request.answer.has_value());
+    ASSERT_TRUE(request.refusal.has_value());
+    EXPECT_EQ(*request.refusal,
+              "The desktop's file chooser (zenity) did not open: it showed no window within 10 seconds.");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000)) << "the chooser is ended";
+
+    dialogs.reset();
+    dialogs.showWindow();
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    Request next;
+    ASSERT_TRUE(next.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return next.hasEnded(); }, 20000));
+    EXPECT_EQ(next.answer, plugin);
+}
+
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
 // window among them must not end a process whose handler of X errors is Xlib's own (a host's, say).
 TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler)
