@@ -105,6 +105,7 @@ public:
                             juce::uint64 window)
     {
         dialog.discardStandardError(); // its toolkit's warnings are no answer
+        dialog.endWithThisProcess();   // a host that ends without closing the plug-in leaves no chooser
         // Its window is looked for among the X server's: a toolkit that would show it on Wayland keeps to X.
         dialog.setVariable("GDK_BACKEND", "x11");
         dialog.setVariable("QT_QPA_PLATFORM", "xcb");

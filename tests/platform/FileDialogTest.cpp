@@ -1,4 +1,5 @@
 #include "platform/FileDialog.h"
+#include "platform/ProbeChildProcess.h"
 
 #include "support/GuiTestSupport.h"
 #include "support/StandInDialogs.h"
@@ -20,6 +21,13 @@ const juce::String home = juce::File::getSpecialLocation(juce::File::userHomeDir
 juce::MemoryBlock bytes(const std::string& text)
 {
     return juce::MemoryBlock(text.data(), text.size());
+}
+
+// Whether the process runs: one that has ended but is not yet reaped (its parent gone, say) does not.
+bool runs(pid_t pid)
+{
+    const auto status = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    return status.isNotEmpty() && !status.fromLastOccurrenceOf(")", false, false).trimStart().startsWith("Z");
 }
 
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
@@ -296,6 +304,37 @@ TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
     EXPECT_EQ(*request.answer, plugin);
+}
+
+// The chooser ends with the process that opened it, however that ends with the chooser open and nothing
+// closed: exit(0), a crash, a kill; and not before it, when the thread that started the chooser ends first.
+TEST_F(FileDialogTest, AChooserEndsWithTheProcessThatOpenedIt)
+{
+    dialogs.install(zenity);
+    const struct
+    {
+        std::string ending;
+        const char* ended;
+    } cases[] = {
+        {"exit", "ended with exit code 0"},
+        {"crash", "ended on signal 6 (Aborted)"},
+        {"killed", "ended on signal 9 (Killed)"},
+        {"thread", "ended with exit code 0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.ending);
+        dialogs.reset();
+        ProbeChildProcess host;
+        ASSERT_TRUE(host.start(TN_CHOOSER_OWNER, {c.ending, dialogs.folder.getFullPathName()}));
+        ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+        const auto chooser = dialogs.processId();
+        if (c.ending == "killed")
+            host.kill();
+        ASSERT_TRUE(host.waitForEnd(20000));
+        EXPECT_EQ(host.describeEnd(), c.ended);
+        EXPECT_TRUE(pumpUntil([&] { return !runs(chooser); }, 20000)) << "the chooser outlived its owner";
+    }
 }
 
 namespace
