@@ -282,21 +282,27 @@ TEST_F(FileDialogTest, KdialogInAKdeSessionZenityElsewhereEachWhereTheOtherIsMis
     }
 }
 
-// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog is
-// ended; the next owner's dialog opens as usual.
+// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog on
+// screen is ended by that alone, long before it would end of itself; the next owner's dialog opens as usual.
 TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
 {
+    // A dialog on screen, which nothing but its owner's going ends.
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
     dialogs.install(zenity);
+    dialogs.showWindow();
     dialogs.answerWith(plugin.getFullPathName() + "\n");
+    // A page in a window, as the program's are: the framework's display is open to find the dialog's window.
+    owner->setSize(200, 100);
+    owner->addToDesktop(0);
     Request request;
     ASSERT_TRUE(request.open(*owner));
-    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
     owner.reset();
-    dialogs.release();
-    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
-    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 20000)) << "the dialog outlived its owner";
+    EXPECT_FALSE(FileDialog::isOpen());
     pumpFor(100);
-    EXPECT_FALSE(request.answer.has_value());
+    EXPECT_FALSE(request.hasEnded());
 
     dialogs.reset();
     owner = std::make_unique<juce::Component>();
