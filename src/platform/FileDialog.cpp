@@ -28,6 +28,33 @@ juce::File findOnPath(const juce::String& name)
     return {};
 }
 
+// The bytes as text, each byte that is no part of a UTF-8 character marked with U+FFFD.
+juce::String shown(const char* bytes, size_t size)
+{
+    juce::String text;
+    for (size_t at = 0; at < size;)
+    {
+        const auto lead = (unsigned char)bytes[at];
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xe  ? 3
+                              : (lead >> 3) == 0x1e ? 4
+                                                    : 0;
+        if (length > 0 && at + length <= size &&
+            juce::CharPointer_UTF8::isValidString(bytes + at, (int)length))
+        {
+            text += juce::String::fromUTF8(bytes + at, (int)length);
+            at += length;
+        }
+        else
+        {
+            text += juce::String::charToString((juce::juce_wchar)0xfffd);
+            ++at;
+        }
+    }
+    return text;
+}
+
 // Where the dialog opens: the start itself, else the folder it lies in, else the home folder.
 juce::File openingPlace(const juce::File& start)
 {
@@ -57,8 +84,9 @@ class OpenDialog : public juce::DeletedAtShutdown, private juce::Timer
 public:
     static inline OpenDialog* current = nullptr;
 
-    OpenDialog(juce::Component& ownerComponent, FileDialog::Answer whenAnswered)
-        : owner(&ownerComponent), answer(std::move(whenAnswered))
+    OpenDialog(juce::Component& ownerComponent, FileDialog::Choose kind, FileDialog::Answer whenAnswered,
+               FileDialog::Refusal whenRefused)
+        : owner(&ownerComponent), what(kind), answer(std::move(whenAnswered)), refusal(std::move(whenRefused))
     {
         current = this;
     }
@@ -77,15 +105,18 @@ public:
                             juce::uint64 window)
     {
         dialog.discardStandardError(); // its toolkit's warnings are no answer
+        dialog.endWithThisProcess();   // a host that ends without closing the plug-in leaves no chooser
+        // Its window is looked for among the X server's: a toolkit that would show it on Wayland keeps to X.
+        dialog.setVariable("GDK_BACKEND", "x11");
+        dialog.setVariable("QT_QPA_PLATFORM", "xcb");
         if (window != 0)
             dialog.setVariable("WINDOWID",
                                juce::String(window)); // kdialog and zenity's other dialogs take it
         // One that cannot start has ended at the first look, with no answer.
         if (dialog.start(program.getFullPathName(), arguments))
-        {
             dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
-            blocker.enterModalState(false);
-        }
+        programName = program.getFileName();
+        startedAt = juce::Time::getMillisecondCounter();
         startTimer(lookIntervalMs);
     }
 
@@ -130,17 +161,33 @@ private:
         if (box != nullptr)
         {
             if (boxAnswered)
-                finish(boxAnswer);
+                finish({boxAnswer, {}});
             return;
         }
         readWaiting(bytesPerLook);
-        if (dialogWindow != nullptr)
+        // The windows wait for the dialog only once it is on screen: one that shows nothing locks nothing.
+        if (dialogWindow != nullptr && !blocker.isCurrentlyModal(false))
+        {
             dialogWindow->look();
+            if (dialogWindow->isFound())
+                blocker.enterModalState(false);
+            else if (juce::Time::getMillisecondCounter() - startedAt >
+                         (juce::uint32)FileDialog::showWithinMs &&
+                     !dialog.hasEnded())
+            {
+                dialog.kill();
+                finish({{},
+                        "The desktop's file chooser (" + programName +
+                            ") did not open: it showed no window within " +
+                            juce::String(FileDialog::showWithinMs / 1000) + " seconds."});
+                return;
+            }
+        }
         if (dialog.hasEnded())
         {
             // All it wrote is in the pipe now, at most the pipe's size.
             readWaiting(-1);
-            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed) : juce::File());
+            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading());
         }
     }
 
@@ -155,19 +202,31 @@ private:
                 printed.append(&byte, 1);
     }
 
-    void finish(juce::File chosen) // a copy: it outlives this
+    void finish(FileDialog::Reading reading) // a copy: it outlives this
     {
         auto deliver = std::move(answer);
+        auto refuse = std::move(refusal);
         const juce::Component::SafePointer<juce::Component> stillThere = owner;
         delete this; // the answer may open the next dialog
-        if (stillThere != nullptr && deliver)
-            deliver(chosen);
+        if (stillThere == nullptr)
+            return;
+        if (reading.whyNot.isNotEmpty())
+        {
+            if (refuse)
+                refuse(reading.whyNot);
+        }
+        else if (deliver)
+            deliver(reading.chosen);
     }
 
     juce::Component::SafePointer<juce::Component> owner;
+    const FileDialog::Choose what;
     FileDialog::Answer answer;
+    FileDialog::Refusal refusal;
     ProbeChildProcess dialog;
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
+    juce::String programName;
+    juce::uint32 startedAt = 0;
     juce::MemoryBlock printed;
     InputBlocker blocker{[this]
                          {
@@ -215,18 +274,29 @@ juce::StringArray FileDialog::argumentsFor(const juce::String& dialog, Choose wh
     return arguments;
 }
 
-juce::File FileDialog::answerIn(const juce::MemoryBlock& printed)
+FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choose what)
 {
     const auto* text = static_cast<const char*>(printed.getData());
-    const auto size = printed.getSize();
-    size_t end = 0;
-    while (end < size && text[end] != '\n')
-        ++end;
-    if (end == 0 || std::memchr(text, 0, end) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString(text, (int)end))
+    auto size = printed.getSize();
+    // The dialog ends its one name with a line end: all before it is the name, a line end in it too.
+    if (size > 0 && text[size - 1] == '\n')
+        --size;
+    if (size == 0)
         return {};
-    const auto path = juce::String::fromUTF8(text, (int)end);
-    return juce::File::isAbsolutePath(path) && path.startsWithChar('/') ? juce::File(path) : juce::File();
+    if (std::memchr(text, 0, size) != nullptr)
+        return {{}, "The file chooser answered with a NUL byte, which no name holds."};
+    // A name that is not UTF-8 has no text the program could hand on whole.
+    if (!juce::CharPointer_UTF8::isValidString(text, (int)size))
+        return {{}, "\"" + shown(text, size) + "\" cannot be taken: its name is not UTF-8 text."};
+    const auto path = juce::String::fromUTF8(text, (int)size);
+    if (!path.startsWithChar('/'))
+        return {{}, "The file chooser answered \"" + path + "\", which is not a full path."};
+    const juce::File chosen(path);
+    if (what == Choose::folder ? !chosen.isDirectory() : !chosen.existsAsFile())
+        return {{},
+                "\"" + path + "\" cannot be taken: no such " + (what == Choose::folder ? "folder" : "file") +
+                    " exists."};
+    return {chosen, {}};
 }
 
 bool FileDialog::isOpen()
@@ -235,7 +305,7 @@ bool FileDialog::isOpen()
 }
 
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
-                      const juce::String& filters, Answer answer)
+                      const juce::String& filters, Answer answer, Refusal refused)
 {
     if (OpenDialog::current != nullptr)
     {
@@ -243,7 +313,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
         OpenDialog::current->raise();
         return false;
     }
-    auto* dialog = new OpenDialog(owner, std::move(answer)); // deletes itself
+    auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(refused)); // deletes itself
 
     const auto zenity = findOnPath("zenity");
     const auto kdialog = findOnPath("kdialog");

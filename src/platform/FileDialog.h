@@ -7,13 +7,16 @@
 // The desktop's own dialog for choosing a file or a folder: zenity, or kdialog in a KDE session or where
 // zenity is missing, started without copying this process (the framework's chooser forks it, and each page
 // the audio thread writes after a fork faults) and with the arguments the framework gives them. Where
-// neither is installed, the framework's own dialog box. The answer is outside input: only an absolute path
-// on its first line is taken, as a file name.
+// neither is installed, the framework's own dialog box. The answer is outside input: what the dialog printed
+// before its line end is taken whole as the chosen name, and only an absolute path of an existing file (or
+// folder) of that kind; a name that cannot be taken whole is refused with the reason, never cut to another.
 //
 // Nothing waits for the user: open starts the dialog and returns, the message thread watches it, and its
-// answer comes later. Meanwhile the program's windows take no input, and a click there brings the dialog to
-// the front; the dialog stays above the window of its owner (the program's, or the host's that holds a
-// plug-in's editor). One dialog is open at a time.
+// answer comes later. While the dialog's window is on screen the program's windows take no input, and a
+// click there brings the dialog to the front; the dialog stays above the window of its owner (the
+// program's, or the host's that holds a plug-in's editor). A dialog that shows no window within
+// showWithinMs (a hung desktop) is ended and refused: the windows never wait on one that shows nothing.
+// One dialog is open at a time.
 //
 // Threading: message thread only.
 class FileDialog
@@ -27,12 +30,19 @@ public:
 
     /** The chosen file or folder; none when the user cancelled or the dialog ended otherwise. */
     using Answer = std::function<void(const juce::File&)>;
+    /** Why nothing can be taken, in the user's words: a choice the program cannot take whole, or a dialog
+        that did not open. */
+    using Refusal = std::function<void(const juce::String& why)>;
+
+    /** How long the desktop's dialog may take to show its window. */
+    static constexpr int showWithinMs = 10000;
 
     /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
-        the front instead. The answer comes once, on the message thread, and only while owner exists: when
-        owner goes first, the dialog is ended. filters as the framework takes them ("*.so;*.dll"). */
+        the front instead. Either the answer or the refusal comes once, on the message thread, and only while
+        owner exists: when owner goes first, the dialog is ended. filters as the framework takes them
+        ("*.so;*.dll"). */
     static bool open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
-                     const juce::String& filters, Answer answer);
+                     const juce::String& filters, Answer answer, Refusal refused = {});
 
     /** Whether a dialog is open. */
     static bool isOpen();
@@ -43,6 +53,12 @@ public:
                                           const juce::File& start, const juce::String& filters,
                                           juce::uint64 window);
 
-    /** The choice in what the dialog printed; none unless its first line is an absolute path. */
-    static juce::File answerIn(const juce::MemoryBlock& printed);
+    /** What the dialog printed, read: the choice, or else why it cannot be taken (nothing printed: neither).
+     */
+    struct Reading
+    {
+        juce::File chosen;
+        juce::String whyNot;
+    };
+    static Reading answerIn(const juce::MemoryBlock& printed, Choose what);
 };

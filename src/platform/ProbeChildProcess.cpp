@@ -15,6 +15,12 @@ extern char** environ;
 
 namespace
 {
+// Watches descriptor 3, the pipe's reading end, in the background until every writer has gone (this process
+// has ended), then ends the process group; the program runs in the shell's place without the descriptor.
+constexpr const char* watchThenRun = "{ read -r _ <&3; kill -KILL 0; } >/dev/null 2>&1 &\n"
+                                     "exec \"$0\" \"$@\" 3<&-";
+constexpr int watchedDescriptor = 3;
+
 /** The words as the null-ended array posix_spawn takes; they must outlive it. */
 std::vector<char*> pointersTo(std::vector<std::string>& words)
 {
@@ -82,8 +88,32 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return fail(errno);
+    int alive[2] = {-1, -1};
+    if (tiedToThisProcess)
+    {
+        int made[2];
+        int error = pipe2(made, O_CLOEXEC) == 0 ? 0 : errno;
+        if (error == 0)
+        {
+            // Above the descriptors the child's are made from, so that no copy lands on it.
+            alive[0] = fcntl(made[0], F_DUPFD_CLOEXEC, 10);
+            error = alive[0] < 0 ? errno : 0;
+            alive[1] = made[1];
+            close(made[0]);
+        }
+        if (error != 0)
+        {
+            for (const int fd : {fds[0], fds[1], alive[1]})
+                if (fd >= 0)
+                    close(fd);
+            return fail(error);
+        }
+    }
 
-    std::vector<std::string> words{program.toStdString()};
+    std::vector<std::string> words;
+    if (tiedToThisProcess)
+        words = {"/bin/sh", "-c", watchThenRun};
+    words.push_back(program.toStdString());
     for (const auto& argument : arguments)
         words.push_back(argument.toStdString());
     const auto argv = pointersTo(words);
@@ -107,6 +137,8 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (tiedToThisProcess)
+        posix_spawn_file_actions_adddup2(&actions, alive[0], watchedDescriptor);
 
     CleanStart start(POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&start.attributes, 0);
@@ -115,10 +147,14 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     const int failure = posix_spawn(&child, argv[0], &actions, &start.attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    if (tiedToThisProcess)
+        close(alive[0]);
 
     if (failure != 0)
     {
         close(fds[0]);
+        if (tiedToThisProcess)
+            close(alive[1]);
         return fail(failure);
     }
 
@@ -127,6 +163,7 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     reaped = false;
     status = 0;
     pipeRead = fds[0];
+    ownerAlive = alive[1];
     return true;
 }
 
@@ -281,4 +318,8 @@ void ProbeChildProcess::closePipe()
     if (pipeRead >= 0)
         close(pipeRead);
     pipeRead = -1;
+    // Closed only once the child is reaped or about to be started anew: its watcher would end it.
+    if (ownerAlive >= 0)
+        close(ownerAlive);
+    ownerAlive = -1;
 }

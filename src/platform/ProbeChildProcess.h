@@ -35,6 +35,11 @@ public:
     void setVariable(const juce::String& name, const juce::String& value);
     /** The children started from now on write their standard error to /dev/null, not into the pipe. */
     void discardStandardError() { keepStandardError = false; }
+    /** The children started from now on end, with their process group, when this process ends, however it
+        ends (it returns, crashes or is killed; the thread that started them may have ended long before): a
+        shell starts each, watches a pipe whose only writer this process holds, and ends the group once the
+        kernel has closed it. The child runs in the shell's place, under its process id. */
+    void endWithThisProcess() { tiedToThisProcess = true; }
 
     /** Starts program (a full path) with arguments and this process's environment but for the variables
         set; false when it could not be started, with the system's reason in whyNot when given. */
@@ -72,6 +77,8 @@ private:
 
     std::map<std::string, std::string> variables;
     bool keepStandardError = true;
+    bool tiedToThisProcess = false;
+    int ownerAlive = -1; // this process's end of the pipe a tied child watches
     std::mutex lock;
     pid_t pid = 0;
     bool reaped = true;

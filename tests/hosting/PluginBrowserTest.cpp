@@ -500,6 +500,79 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     EXPECT_EQ(namesOf(next.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
 }
 
+// A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder
+// the first line of its name names, never one that is not there, never one the stored list cannot keep.
+TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
+{
+    const StandInDialogs choosers;
+    const auto whole = extra.folder.getChildFile("My\nPlugins"), firstLine = extra.folder.getChildFile("My");
+    const auto kept = extra.folder.getChildFile("a;b");
+    for (const auto& folder : {whole, firstLine, kept})
+        ASSERT_TRUE(folder.createDirectory());
+    auto& page = openBrowser();
+    click(page.getButton("Manage Folders"));
+    auto* editor = page.getFolderManager();
+    ASSERT_NE(editor, nullptr);
+    const auto lastDialog = [this]
+    {
+        return dialogsOn(*content).back();
+    };
+
+    // The desktop's chooser names the folder with the line break in its name, then one that is not there.
+    choosers.installScript("zenity", "printf '%s\\n' '" + whole.getFullPathName() + "'");
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 20000));
+    EXPECT_EQ(editor->getWorkingCopy(), juce::StringArray({whole.getFullPathName()}));
+    EXPECT_EQ(dialogsOn(*content).size(), 1u) << "only the folder editor";
+
+    const auto gone = extra.folder.getChildFile("gone");
+    choosers.installScript("zenity", "printf '%s\\n' '" + gone.getFullPathName() + "'");
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 2; }, 20000));
+    EXPECT_EQ(titleOf(*lastDialog()), "Error");
+    EXPECT_EQ(alertTextOf(*lastDialog()),
+              "\"" + gone.getFullPathName() + "\" cannot be taken: no such folder exists.");
+    click(lastDialog()->getButton(0));
+
+    // A name that is not UTF-8 text, its two bytes shown marked.
+    choosers.installScript("zenity", "printf '%s/\\377\\376\\n' '" + extra.folder.getFullPathName() + "'");
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 2; }, 20000));
+    EXPECT_EQ(alertTextOf(*lastDialog()),
+              "\"" + extra.folder.getFullPathName() + "/" +
+                  juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd\xef\xbf\xbd")) +
+                  "\" cannot be taken: its name is not UTF-8 text.");
+    writeSnapshot(snapshot(*window), "-notutf8");
+    writeSnapshot(snapshot(*window, 2.0f), "-notutf8@2x");
+    click(lastDialog()->getButton(0));
+
+    // The same said of a folder handed to the editor by another way.
+    struct Case
+    {
+        juce::File folder;
+        juce::String why;
+    };
+    const Case cases[] = {
+        {gone, "no such folder exists."},
+        {kept, "the list cannot keep a name with \";\" in it."},
+    };
+    for (const auto& c : cases)
+    {
+        editor->chooseFolder = [&](FileDialog::Answer answer)
+        {
+            answer(c.folder);
+        };
+        click(editor->getAddButton());
+        ASSERT_EQ(dialogsOn(*content).size(), 2u) << c.folder.getFullPathName();
+        EXPECT_EQ(alertTextOf(*lastDialog()),
+                  "\"" + c.folder.getFullPathName() + "\" cannot be added: " + c.why);
+        writeSnapshot(snapshot(*window), "-folderrefused");
+        writeSnapshot(snapshot(*window, 2.0f), "-folderrefused@2x");
+        click(lastDialog()->getButton(0));
+    }
+    EXPECT_EQ(editor->getWorkingCopy(), juce::StringArray({whole.getFullPathName()}));
+}
+
 // The scan of the default folder (VST_PATH) and an extra folder, with good, failing, crashing and hanging
 // plug-ins and two of Debian's dpf plug-ins.
 TEST_F(PluginBrowserDisplay, FolderScanListsTheGoodPluginsAndFlagsTheRest)

@@ -1,4 +1,5 @@
 #include "platform/FileDialog.h"
+#include "platform/ProbeChildProcess.h"
 
 #include "support/GuiTestSupport.h"
 #include "support/StandInDialogs.h"
@@ -22,19 +23,36 @@ juce::MemoryBlock bytes(const std::string& text)
     return juce::MemoryBlock(text.data(), text.size());
 }
 
+// Whether the process runs: one that has ended but is not yet reaped (its parent gone, say) does not.
+bool runs(pid_t pid)
+{
+    const auto status = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    return status.isNotEmpty() && !status.fromLastOccurrenceOf(")", false, false).trimStart().startsWith("Z");
+}
+
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
 std::atomic<int> forks{0};
 
-// A chooser opened for an owner of the test's own; the answer, once it has come.
+// A chooser opened for an owner of the test's own; the answer or the refusal, once it has come.
 struct Request
 {
     bool open(juce::Component& owner, const juce::File& start = {})
     {
-        return FileDialog::open(owner, FileDialog::Choose::file, "T", start, "*.so",
-                                [this](const juce::File& chosen) { answer = chosen; });
+        return FileDialog::open(
+            owner, FileDialog::Choose::file, "T", start, "*.so",
+            [this](const juce::File& chosen) { answer = chosen; },
+            [this](const juce::String& why) { refusal = why; });
     }
+    bool hasEnded() const { return answer.has_value() || refusal.has_value(); }
     std::optional<juce::File> answer;
+    std::optional<juce::String> refusal;
 };
+
+juce::File created(const juce::File& file)
+{
+    file.create();
+    return file;
+}
 
 class FileDialogTest : public GuiTest
 {
@@ -55,6 +73,8 @@ protected:
     }
 
     StandInDialogs dialogs;
+    // A file there is to choose.
+    const juce::File plugin = created(dialogs.folder.getChildFile("b.so"));
     std::unique_ptr<juce::Component> owner = std::make_unique<juce::Component>();
 };
 } // namespace
@@ -112,22 +132,62 @@ TEST_F(FileDialogTest, GivesEachDialogTheFrameworksArguments)
             << c.arguments.joinIntoString("|");
 }
 
-// What a dialog prints is a path only where its first line is an absolute one, taken as it is.
-TEST_F(FileDialogTest, TakesOnlyAnAbsolutePathOnTheFirstLine)
+// What a dialog prints before its line end is the chosen name, taken whole where it names an existing file
+// (or folder) of the kind asked for, line breaks in it too; else nothing is taken, and the user is told why.
+TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 {
-    const std::pair<std::string, juce::File> cases[] = {
-        {"/home/u/odd 'name' [x] $HOME.so\n", juce::File("/home/u/odd 'name' [x] $HOME.so")},
-        {"/a/b.so\n/c/d.so\n", juce::File("/a/b.so")},
-        {"/a/b.so", juce::File("/a/b.so")},
-        {"", juce::File()},
-        {"\n/a/b.so\n", juce::File()},
-        {"relative/b.so\n", juce::File()},
-        {"~/b.so\n", juce::File()},
-        {std::string("/a/b\0.so\n", 9), juce::File()},
-        {"/a/\xff\xfe.so\n", juce::File()},
+    const auto base = dialogs.folder.getChildFile("chosen");
+    const auto odd = base.getChildFile("odd 'name' [x] $HOME.so"),
+               newLine = base.getChildFile("new\nline.so");
+    const auto folder = base.getChildFile("My\nPlugins");
+    // Beside each name with a line break, what its first line names.
+    for (const auto& made : {base.getChildFile("My"), folder})
+        ASSERT_TRUE(made.createDirectory());
+    for (const auto& made : {odd, newLine, base.getChildFile("new")})
+        ASSERT_TRUE(made.create());
+    const auto path = [](const juce::File& file)
+    {
+        return file.getFullPathName().toStdString();
     };
-    for (const auto& [printed, file] : cases)
-        EXPECT_EQ(FileDialog::answerIn(bytes(printed)), file) << printed;
+    const auto file = FileDialog::Choose::file;
+    struct Case
+    {
+        std::string printed;
+        FileDialog::Choose what;
+        juce::File chosen;
+        const char* why; // a part of the reason; none where nothing is to be told
+    };
+    const Case cases[] = {
+        {path(odd) + "\n", file, odd, nullptr},
+        {path(odd), file, odd, nullptr},
+        {path(newLine) + "\n", file, newLine, nullptr},
+        {path(folder) + "\n", FileDialog::Choose::folder, folder, nullptr},
+        {"", file, {}, nullptr},
+        {path(odd) + "\n" + path(newLine) + "\n", file, {}, "no such file exists"},
+        {path(base.getChildFile("gone")) + "\n", FileDialog::Choose::folder, {}, "no such folder exists"},
+        {path(folder) + "\n", file, {}, "no such file exists"},
+        {"\n" + path(odd) + "\n", file, {}, "not a full path"},
+        {"relative/b.so\n", file, {}, "not a full path"},
+        {"~/b.so\n", file, {}, "not a full path"},
+        {path(base) + std::string("/b\0.so\n", 6), file, {}, "NUL byte"},
+        {path(base) + "/\xff\xfe.so\n", file, {}, "its name is not UTF-8 text"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.printed);
+        const auto reading = FileDialog::answerIn(bytes(c.printed), c.what);
+        EXPECT_EQ(reading.chosen.getFullPathName(), c.chosen.getFullPathName());
+        if (c.why == nullptr)
+            EXPECT_EQ(reading.whyNot, "");
+        else
+            EXPECT_TRUE(reading.whyNot.contains(c.why)) << reading.whyNot;
+    }
+    // The bytes that are no text are marked in the name the user is shown.
+    const auto marked = FileDialog::answerIn(bytes(path(base) + "/\xff\xfe\xc3\xa9.so\n"), file).whyNot;
+    EXPECT_TRUE(
+        marked.startsWith("\"" + base.getFullPathName() + "/" +
+                          juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9.so\""))))
+        << marked;
 }
 
 // The dialog on PATH is started without forking this process and without waiting for it: open returns while
@@ -139,7 +199,7 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     // long made before any chooser: made before the count starts.
     juce::Desktop::getInstance();
     pthread_atfork([] { ++forks; }, nullptr, nullptr);
-    const auto chosen = dialogs.folder.getChildFile("odd 'name' [x] $HOME.so");
+    const auto chosen = created(dialogs.folder.getChildFile("odd 'name' [x] $HOME.so"));
     const juce::String printChosen = "read -r answer < \"${0%/*}/answer\"; printf '%s\\n' \"$answer\"";
     struct Case
     {
@@ -209,7 +269,7 @@ TEST_F(FileDialogTest, KdialogInAKdeSessionZenityElsewhereEachWhereTheOtherIsMis
             dialogs.remove(name);
         // Each stand-in names itself as the choice.
         for (const auto& name : c.installed)
-            dialogs.installScript(name, "printf '%s\\n' /chosen/by/" + name);
+            dialogs.installScript(name, "printf '%s\\n' \"$0\"");
         if (c.kdeSession)
             setenv("KDE_FULL_SESSION", "true", 1);
         else
@@ -217,33 +277,70 @@ TEST_F(FileDialogTest, KdialogInAKdeSessionZenityElsewhereEachWhereTheOtherIsMis
         Request request;
         ASSERT_TRUE(request.open(*owner));
         ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
-        EXPECT_EQ(request.answer->getFullPathName(), "/chosen/by/" + juce::String(c.asks));
+        EXPECT_EQ(*request.answer, dialogs.folder.getChildFile(c.asks));
         ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
     }
 }
 
-// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog is
-// ended; the next owner's dialog opens as usual.
+// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog on
+// screen is ended by that alone, long before it would end of itself; the next owner's dialog opens as usual.
 TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
 {
+    // A dialog on screen, which nothing but its owner's going ends.
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
     dialogs.install(zenity);
-    dialogs.answerWith("/a/b.so\n");
+    dialogs.showWindow();
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    // A page in a window, as the program's are: the framework's display is open to find the dialog's window.
+    owner->setSize(200, 100);
+    owner->addToDesktop(0);
     Request request;
     ASSERT_TRUE(request.open(*owner));
-    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
     owner.reset();
-    dialogs.release();
-    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
-    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 20000)) << "the dialog outlived its owner";
+    EXPECT_FALSE(FileDialog::isOpen());
     pumpFor(100);
-    EXPECT_FALSE(request.answer.has_value());
+    EXPECT_FALSE(request.hasEnded());
 
     dialogs.reset();
     owner = std::make_unique<juce::Component>();
     ASSERT_TRUE(request.open(*owner));
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
-    EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
+    EXPECT_EQ(*request.answer, plugin);
+}
+
+// The chooser ends with the process that opened it, however that ends with the chooser open and nothing
+// closed: exit(0), a crash, a kill; and not before it, when the thread that started the chooser ends first.
+TEST_F(FileDialogTest, AChooserEndsWithTheProcessThatOpenedIt)
+{
+    dialogs.install(zenity);
+    const struct
+    {
+        std::string ending;
+        const char* ended;
+    } cases[] = {
+        {"exit", "ended with exit code 0"},
+        {"crash", "ended on signal 6 (Aborted)"},
+        {"killed", "ended on signal 9 (Killed)"},
+        {"thread", "ended with exit code 0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.ending);
+        dialogs.reset();
+        ProbeChildProcess host;
+        ASSERT_TRUE(host.start(TN_CHOOSER_OWNER, {c.ending, dialogs.folder.getFullPathName()}));
+        ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+        const auto chooser = dialogs.processId();
+        if (c.ending == "killed")
+            host.kill();
+        ASSERT_TRUE(host.waitForEnd(20000));
+        EXPECT_EQ(host.describeEnd(), c.ended);
+        EXPECT_TRUE(pumpUntil([&] { return !runs(chooser); }, 20000)) << "the chooser outlived its owner";
+    }
 }
 
 namespace
@@ -326,7 +423,7 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
 {
     dialogs.install(zenity);
     dialogs.showWindow();
-    dialogs.answerWith("/a/b.so\n");
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
     Request request, second;
     ASSERT_TRUE(request.open(*owner));
     ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
@@ -347,10 +444,39 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
 
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
-    EXPECT_EQ(*request.answer, juce::File("/a/b.so"));
+    EXPECT_EQ(*request.answer, plugin);
     EXPECT_FALSE(second.answer.has_value());
     clickButton();
     EXPECT_EQ(clicks, 1) << "the window takes input again";
+}
+
+// A chooser that never shows a window (a hung desktop) locks nothing: the program's window takes input
+// meanwhile, and the chooser is ended within seconds with the user told why; the next chooser starts.
+TEST_F(FileDialogDisplay, AChooserThatShowsNoWindowLocksNothingAndIsEndedWithAWord)
+{
+    dialogs.install(zenity); // never released, it shows no window
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+    clickButton();
+    EXPECT_EQ(clicks, 1) << "the window takes input while no chooser is on screen";
+    ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, FileDialog::showWithinMs + 20000));
+    EXPECT_FALSE(request.answer.has_value());
+    ASSERT_TRUE(request.refusal.has_value());
+    EXPECT_EQ(*request.refusal,
+              "The desktop's file chooser (zenity) did not open: it showed no window within 10 seconds.");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000)) << "the chooser is ended";
+
+    dialogs.reset();
+    dialogs.showWindow();
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    Request next;
+    ASSERT_TRUE(next.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return next.hasEnded(); }, 20000));
+    EXPECT_EQ(next.answer, plugin);
 }
 
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
@@ -366,7 +492,7 @@ TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler
     const auto handler = XSetErrorHandler(nullptr);
 
     dialogs.install(zenity);
-    dialogs.answerWith("/a/b.so\n");
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
     Request request;
     ASSERT_TRUE(request.open(*owner));
     ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));

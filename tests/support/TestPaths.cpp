@@ -20,6 +20,7 @@ const char* claimingHost() { return TN_CLAIMING_HOST_PATH; }
 const char* forkRecorder() { return TN_FORK_RECORDER_PATH; }
 const char* slowRename() { return TN_SLOW_RENAME_PATH; }
 const char* standInDialog() { return TN_STAND_IN_DIALOG_PATH; }
+const char* chooserOwner() { return TN_CHOOSER_OWNER_PATH; }
 const char* testEffect() { return TN_TEST_EFFECT_PATH; }
 const char* testProcessor() { return TN_TEST_PROCESSOR_PATH; }
 const char* nm() { return TN_NM_PATH; }

@@ -19,6 +19,7 @@ const char* claimingHost();
 const char* forkRecorder();
 const char* slowRename();
 const char* standInDialog();
+const char* chooserOwner();
 const char* testEffect();
 const char* testProcessor();
 const char* nm();
@@ -42,6 +43,7 @@ const char* pluginLibrary();
 #define TN_FORK_RECORDER ::tn::testpaths::forkRecorder()
 #define TN_SLOW_RENAME ::tn::testpaths::slowRename()
 #define TN_STAND_IN_DIALOG ::tn::testpaths::standInDialog()
+#define TN_CHOOSER_OWNER ::tn::testpaths::chooserOwner()
 #define TN_TEST_EFFECT ::tn::testpaths::testEffect()
 #define TN_TEST_PROCESSOR ::tn::testpaths::testProcessor()
 #define TN_NM ::tn::testpaths::nm()

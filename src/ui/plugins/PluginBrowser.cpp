@@ -5,6 +5,7 @@
 #include "core/ProductInfo.h"
 #include "hosting/WordSize.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "ui/dialogs/ChooseFile.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/plugins/FailedPluginsComponent.h"
@@ -140,7 +141,7 @@ PluginBrowser::PluginBrowser(ResourceArchive* archive, TonverraInterface& tonver
         const auto start = folders.getNumPaths() > 0
                                ? folders[0]
                                : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-        FileDialog::open(*this, FileDialog::Choose::file, "Add Plugin", start, "*.so", std::move(answer));
+        chooseFile(*this, FileDialog::Choose::file, "Add Plugin", start, "*.so", std::move(answer));
     };
     loadLists();
 }
@@ -542,7 +543,7 @@ void PluginBrowser::locateStandalone(Located found)
     if (chooseStandalone)
         chooseStandalone(title, std::move(take));
     else
-        FileDialog::open(*this, FileDialog::Choose::file, title, {}, {}, std::move(take));
+        chooseFile(*this, FileDialog::Choose::file, title, {}, {}, std::move(take));
 }
 
 void PluginBrowser::scanThroughStandalone()

@@ -1,6 +1,8 @@
 #include "ui/plugins/PluginFolderManager.h"
 
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "ui/dialogs/ChooseFile.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
@@ -62,9 +64,8 @@ PluginFolderManager::PluginFolderManager(ResourceArchive* archive, juce::StringA
     updateRemoveButton();
     chooseFolder = [this](FileDialog::Answer answer)
     {
-        FileDialog::open(*this, FileDialog::Choose::folder, "Please select directory...",
-                         juce::File::getSpecialLocation(juce::File::userHomeDirectory), {},
-                         std::move(answer));
+        chooseFile(*this, FileDialog::Choose::folder, "Please select directory...",
+                   juce::File::getSpecialLocation(juce::File::userHomeDirectory), {}, std::move(answer));
     };
     setSize(600, 400);
 }
@@ -124,7 +125,18 @@ void PluginFolderManager::addChosenFolder(const juce::File& folder)
 {
     if (folder == juce::File() || folder.getFullPathName().isEmpty())
         return;
-    model.addFolder(folder.getFullPathName());
+    // Only a folder that is there is scanned, and the settings keep the list with ";" between folders.
+    const auto path = folder.getFullPathName();
+    if (!folder.isDirectory() || path.containsChar(';'))
+    {
+        showMessageDialog("Error",
+                          "\"" + path + "\" cannot be added: " +
+                              (folder.isDirectory() ? "the list cannot keep a name with \";\" in it."
+                                                    : "no such folder exists."),
+                          this);
+        return;
+    }
+    model.addFolder(path);
     list->updateContent();
     list->repaint();
 }
