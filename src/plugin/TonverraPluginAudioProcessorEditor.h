@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,4 +35,6 @@ private:
     SKPlugin* plugin;
     TNLookAndFeel lookAndFeel;
     std::unique_ptr<juce::Component> content;
+    // Events that replies read ahead on the editor's connection reach its windows.
+    XEventQueueWatch queuedEvents;
 };

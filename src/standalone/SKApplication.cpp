@@ -8,6 +8,7 @@
 #include "hosting/vst2/VSTModule.h"
 #include "platform/DesktopScales.h"
 #include "platform/XErrorHandler.h"
+#include "platform/XEventQueueWatch.h"
 #include "standalone/DisplayLossQuit.h"
 #include "standalone/ExactWindowPlacement.h"
 #include "standalone/MainAppWindow.h"
@@ -69,6 +70,7 @@ void SKApplication::initialise(const juce::String&)
 
     installXErrorHandler();
     installExactWindowPlacement();
+    queuedEvents = std::make_unique<XEventQueueWatch>();
     QuitWatchdog::start(quitGraceMs);
     heartbeat = std::make_unique<QuitWatchdog::LoopHeartbeat>();
     quitRequestSignal = std::make_unique<QuitRequestSignal>([this] { systemRequestedQuit(); });
@@ -106,6 +108,7 @@ void SKApplication::shutdown()
     VSTModule::keepLibrariesLoaded();
     QuitWatchdog::beat();
     heartbeat.reset();
+    queuedEvents.reset();
     mainWindow.reset();
     desktopScales.reset();
     // A quit that could not write a file is no success; standard error has said which.

@@ -11,6 +11,7 @@ class DesktopScales;
 class DisplayLossQuit;
 class MainAppWindow;
 class QuitRequestSignal;
+class XEventQueueWatch;
 class TonverraInterface;
 
 // The standalone program's application object. One executable answers three command lines: the
@@ -60,4 +61,5 @@ private:
     std::unique_ptr<QuitRequestSignal> quitRequestSignal;
     std::unique_ptr<DisplayLossQuit> displayLossQuit;
     std::unique_ptr<QuitWatchdog::LoopHeartbeat> heartbeat;
+    std::unique_ptr<XEventQueueWatch> queuedEvents;
 };
