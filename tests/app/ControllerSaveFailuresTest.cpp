@@ -7,6 +7,7 @@
 #include "core/FallbackFolder.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchMount.h"
+#include "support/TestRuntimeFolder.h"
 
 #include <cstdlib>
 #include <optional>
@@ -14,33 +15,6 @@
 
 namespace
 {
-// The user's runtime folder (XDG_RUNTIME_DIR) is one of the test's own while the object lives.
-class TestRuntimeFolder
-{
-public:
-    TestRuntimeFolder()
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            previous = old;
-        folder.createDirectory();
-        setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TestRuntimeFolder()
-    {
-        if (previous.has_value())
-            setenv("XDG_RUNTIME_DIR", previous->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        folder.deleteRecursively();
-    }
-
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("tonverra-runtime-", "", false);
-
-private:
-    std::optional<std::string> previous;
-};
-
 // One way the user folder stops taking files, and how it takes them again.
 class Blocked
 {

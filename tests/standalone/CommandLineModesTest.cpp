@@ -2,9 +2,9 @@
 // temporary HOME: the version answer and the plug-in probe never need a window and never touch the
 // user's folder; every other command line is a normal start, which without a display says so.
 #include "ProgramProcess.h"
-#include "UniqueTemporaryFolder.h"
 #include "support/FolderContents.h"
 #include "support/TestPaths.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -3,7 +3,6 @@
 // plays into the program's inputs reaches the player and leaves as MIDI notes.
 #include "standalone/QVAudioDeviceSelectorComponent.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "app/SettingsFile.h"
 #include "app/TonverraInterface.h"
 #include "app/midiout/OutputRouteManager.h"
@@ -16,6 +15,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "support/LayoutCheck.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "ui/dialogs/SectionLayout.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/main/AdvancedControlComponent.h"

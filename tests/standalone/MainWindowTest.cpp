@@ -2,9 +2,9 @@
 // at the end of a run and restored at the next, brought back when it would open off every screen.
 #include "standalone/MainAppWindow.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "app/TonverraInterface.h"
 #include "support/GuiTestSupport.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CurrentLayout.h"

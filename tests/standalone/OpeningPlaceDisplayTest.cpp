@@ -4,11 +4,11 @@
 // its frame in the work area where it fits there; where it is larger, with its title bar in it.
 #include "ProgramProcess.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "app/SettingsFile.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "support/PrivateDisplay.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -7,11 +7,11 @@
 #include "ProgramProcess.h"
 #include "ProgramWindow.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "app/SettingsFile.h"
 #include "platform/ProbeChildProcess.h"
 #include "support/PrivateDisplayTest.h"
 #include "support/TestPaths.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

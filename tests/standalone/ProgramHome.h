@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ProgramProcess.h"
-#include "UniqueTemporaryFolder.h"
 #include "support/TestPaths.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include "app/ProjectFile.h"
 #include "app/SettingsFile.h"

@@ -4,10 +4,10 @@
 #include "ProgramProcess.h"
 #include "ProgramWindow.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "support/PrivateDisplayTest.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <csignal>
 #include <memory>

@@ -7,10 +7,10 @@
 #include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "app/SettingsFile.h"
 #include "support/GuiTestSupport.h"
 #include "support/PrivateDisplay.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <string>
 #include <vector>

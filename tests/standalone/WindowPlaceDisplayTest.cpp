@@ -8,10 +8,10 @@
 #include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 
-#include "UniqueTemporaryFolder.h"
 #include "support/GuiTestSupport.h"
 #include "support/JackTestServer.h"
 #include "support/PrivateDisplayTest.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <X11/keysym.h>
 

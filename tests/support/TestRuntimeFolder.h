@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTemporaryFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -15,7 +17,6 @@ public:
     {
         if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
             previous = old;
-        folder.createDirectory();
         setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
     }
     ~TestRuntimeFolder()
@@ -27,8 +28,8 @@ public:
         folder.deleteRecursively();
     }
 
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("tonverra-runtime-", "", false);
+    // Made whole at once: tests run side by side, and a name merely not taken yet could be two tests' own.
+    const juce::File folder = makeUniqueTemporaryFolder("tonverra-runtime-");
 
 private:
     std::optional<std::string> previous;
