@@ -5,6 +5,7 @@
 #include "StarvedProcess.h"
 
 #include "support/JackTestServer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,6 @@ struct SlowChunkHome : ProgramHome
         return count;
     }
 };
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-         juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep(50))
-        if (condition())
-            return true;
-    return condition();
-}
 
 bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {

@@ -6,6 +6,7 @@
 #include "ProgramHome.h"
 
 #include "support/JackTestServer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@
 
 namespace
 {
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-         juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep(50))
-        if (condition())
-            return true;
-    return condition();
-}
-
 // A home with the slow-chunk instrument chosen, run with the slow renames preloaded; they are slow only
 // while the control file says so.
 struct SlowDiskHome : ProgramHome
