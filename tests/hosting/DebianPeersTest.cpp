@@ -137,28 +137,7 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
         // it answers the pixel more it was given, and on a loaded machine its answers come late; its last
         // size follows once the hold they start ends. So the editor is still only once nothing has changed
         // for longer than a hold: not the editor, the plug-in's window, nor the size the plug-in reports.
-        struct Sizes
-        {
-            juce::Point<int> editor, pluginWindow, own;
-            bool operator!=(const Sizes& other) const
-            {
-                return editor != other.editor || pluginWindow != other.pluginWindow || own != other.own;
-            }
-        };
-        Sizes seen;
-        int changes = 0;
-        const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
-        GuiTest::pumpUntilSteady(
-            [&]
-            {
-                const Sizes now{{editor->getWidth(), editor->getHeight()},
-                                editorPixelSizes(*window, *editor).plugin,
-                                ownSize()};
-                changes += now != seen;
-                seen = now;
-                return changes;
-            },
-            2 * holdMs + 500, 30000);
+        pumpUntilEditorSettles(*window, *editor, instance);
 
         ResizeCounter resizes;
         editor->addComponentListener(&resizes);
@@ -217,32 +196,13 @@ TEST(DebianPeersDisplay, LspEditorFollowingItsWindowKeepsItsSizeThroughScaleChan
                    holdsOwnSize(editorPixelSizes(*window, *editor), ownEditorSize(instance));
         },
         20000));
-    const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
-    // Settled once nothing has changed for longer than a hold: the editor, its frame and the plug-in's
-    // window, nor the size the plug-in reports.
-    juce::String seen;
-    int changes = 0;
-    const auto settle = [&]
-    {
-        GuiTest::pumpUntilSteady(
-            [&]
-            {
-                const auto sizes = editorPixelSizes(*window, *editor);
-                const auto now = editor->getBounds().toString() + " " + sizes.plugin.toString() + " " +
-                                 sizes.frame.toString() + " " + ownEditorSize(instance).toString();
-                changes += now != seen;
-                seen = now;
-                return changes;
-            },
-            2 * holdMs + 500, 30000);
-    };
-    settle();
+    pumpUntilEditorSettles(*window, *editor, instance);
     const juce::Point<int> logical{editor->getWidth(), editor->getHeight()};
     for (const double scale : {1.0, 2.0, 1.0, 2.0})
     {
         const auto when = "at " + juce::String(scale) + "x";
         changeDesktopScale(scale);
-        settle();
+        pumpUntilEditorSettles(*window, *editor, instance);
         const auto sizes = editorPixelSizes(*window, *editor);
         EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()), logical) << when;
         const auto pixels = EditorPixels{scale}.toPixels(logical);

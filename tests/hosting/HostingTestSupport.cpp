@@ -321,6 +321,24 @@ bool holdsOwnSize(const EditorPixelSizes& sizes, juce::Point<int> own)
     return holds(sizes.frame) && holds(sizes.plugin);
 }
 
+void pumpUntilEditorSettles(juce::Component& window, VSTPluginEditor& editor, VSTPluginInstance& instance)
+{
+    juce::String seen;
+    int changes = 0;
+    const auto holdMs = (int)std::chrono::milliseconds(EditorSizeSettler::loopWindow).count();
+    GuiTest::pumpUntilSteady(
+        [&]
+        {
+            const auto sizes = editorPixelSizes(window, editor);
+            const auto now = editor.getBounds().toString() + " " + sizes.plugin.toString() + " " +
+                             sizes.frame.toString() + " " + ownEditorSize(instance).toString();
+            changes += now != seen;
+            seen = now;
+            return changes;
+        },
+        2 * holdMs + 500, 30000);
+}
+
 double desktopScale()
 {
     auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();

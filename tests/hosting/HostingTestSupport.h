@@ -131,6 +131,10 @@ bool holdsOwnSize(const EditorPixelSizes& sizes, juce::Point<int> own);
 void expectPixelsOfShow(juce::Component& window, VSTPluginEditor& editor, juce::Point<int> wanted,
                         const juce::String& when);
 
+// Pumps messages until nothing of a shown editor has changed for longer than two of its settler's holds:
+// its logical bounds, its frame and the plug-in's window in pixels, and the size the plug-in reports.
+void pumpUntilEditorSettles(juce::Component& window, VSTPluginEditor& editor, VSTPluginInstance& instance);
+
 // The display's scale the tests run at: a run on a scaled desktop names it in its screenshots' names.
 double desktopScale();
 // The desktop's scale changes to this while the program runs, as the framework takes a new one: every

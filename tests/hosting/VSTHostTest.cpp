@@ -656,6 +656,39 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     host.close();
 }
 
+// A plug-in whose editor has a size of its own in pixels, which it neither changes with its window's nor asks
+// for again (a fixed picture): as the desktop's scale changes while it shows, 2x to 1x and back twice, its
+// window holds all of it at every scale, that size in the new scale's logical units, rather than the plug-in
+// being shown a quarter of itself.
+TEST_F(VSTHostEditor, AnEditorOfAFixedPixelSizeIsShownWholeThroughScaleChanges)
+{
+    const auto startScale = desktopScale();
+    changeDesktopScale(2.0);
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_effect"));
+    auto& instance = dynamic_cast<VSTPluginInstance&>(*host.getProcessor()->getPluginInstance());
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    const juce::Point<int> own{360, 240}; // after its first idle
+    expectWhole(*window, *editor, own, "opened at 2x");
+    pumpUntilEditorSettles(*window, *editor, instance);
+    for (const double scale : {1.0, 2.0, 1.0, 2.0})
+    {
+        const auto when = "at " + juce::String(scale) + "x";
+        changeDesktopScale(scale);
+        pumpUntilEditorSettles(*window, *editor, instance);
+        EXPECT_EQ(ownEditorSize(instance), own) << when;
+        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
+                  EditorPixels{scale}.toLogical(own))
+            << when;
+        expectWhole(*window, *editor, own, when);
+    }
+    window->closeButtonPressed();
+    changeDesktopScale(startScale);
+    host.close();
+}
+
 // A click on the program's window raises it, as window managers do: the plug-in's editor, which belongs to
 // that window, stays above it, also where the program's window is large enough to cover it whole.
 TEST_F(VSTHostEditor, AnEditorStaysAboveTheWindowItBelongsToWhenThatIsClicked)

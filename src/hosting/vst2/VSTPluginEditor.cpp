@@ -256,9 +256,27 @@ void VSTPluginEditor::followScale()
 {
     // Its window took the new scale at the same logical size: the embedding and the plug-in's window are
     // given its pixels, as a size of the host's own, so that the plug-in's answer is no request.
+    const auto own = getPluginRect();
     shownScale = pixels().scale;
     resized();
     embedded.updateEmbeddedBounds();
+    ownSizeAtScaleChange = {own.getWidth(), own.getHeight()};
+    scaleFollowed = now();
+}
+
+void VSTPluginEditor::keepOwnSizeThroughScale()
+{
+    // A plug-in that follows its window has said its new size by now. One that still says the size it had
+    // before, which is not the one given, keeps a picture of its own: shown in the new pixels, most of it
+    // would be cut away.
+    if (!scaleFollowed || !EditorSizeSettler::hadTimeToAnswer(*scaleFollowed, now()))
+        return;
+    scaleFollowed.reset();
+    const auto own = getPluginRect();
+    const juce::Point<int> size{own.getWidth(), own.getHeight()};
+    if (size == ownSizeAtScaleChange && size != juce::Point<int>() &&
+        pixels().toLogical(size) != juce::Point<int>(getWidth(), getHeight()))
+        takePluginSize(size);
 }
 
 void VSTPluginEditor::resized()
@@ -311,6 +329,7 @@ void VSTPluginEditor::timerCallback()
             followScale();
     }
     scaleGuessed = scaleGuessed && getPeer() == nullptr;
+    keepOwnSizeThroughScale();
     // Some plug-ins know their size only once they run: until the editor has one from it, it is asked for.
     if (takenSize == juce::Point<int>())
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())

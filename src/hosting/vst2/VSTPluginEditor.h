@@ -18,7 +18,8 @@ class VSTPluginInstance;
 // screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
 // As the scale of the display it is on changes, the editor keeps its size in logical units, as every other
 // window does, and gives the plug-in's window that size in the new pixels: a plug-in that follows its window
-// takes it, one with a size of its own asks for that.
+// takes it, one with a size of its own asks for that, and one that neither follows nor asks, still saying its
+// old size a moment later, is shown at that size in pixels again.
 // A size larger than any screen is refused, answered "not done" to the plug-in and said in the log once; a
 // plug-in whose own size is such as its editor opens gets the placeholder.
 //
@@ -55,6 +56,7 @@ private:
     void takePluginSize(juce::Point<int> size);
     void showTakenSize();
     void followScale();
+    void keepOwnSizeThroughScale();
     static bool fitsAnyScreen(juce::Point<int> size);
     bool isSane(juce::Point<int> size);
 
@@ -71,6 +73,9 @@ private:
     juce::Point<int> takenSize, givenSize;
     double shownScale = 1.0;   // the display's scale when the editor's size was last set
     bool scaleGuessed = false; // that scale was the main display's, the editor not on screen yet
+    // When the editor last followed a change of scale, and the size the plug-in said it had before it.
+    std::optional<EditorSizeSettler::Moment> scaleFollowed;
+    juce::Point<int> ownSizeAtScaleChange;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };
