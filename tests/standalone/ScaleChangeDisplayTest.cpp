@@ -7,7 +7,9 @@
 #include "DesktopSettingsDaemon.h"
 #include "ProgramProcess.h"
 
+#include "app/ProjectFile.h"
 #include "app/SettingsFile.h"
+#include "hosting/vst2/VSTPluginFormat.h"
 #include "support/GuiTestSupport.h"
 #include "support/PrivateDisplay.h"
 #include "support/UniqueTemporaryFolder.h"
@@ -187,6 +189,139 @@ TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
 
     driver.requestClose(window);
     ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
+    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
+    windowManager.kill();
+    windowManager.waitForEnd(10000);
+    home.deleteRecursively();
+}
+
+// LSP's Sidechain Multiband Compressor, whose editor follows the size its window is given, shown from the
+// Essentials page of the program at 2x under fluxbox; the desktop's scale then changes to 1x and back twice,
+// as a user who docks and undocks a laptop with the editor open meets. After each change the main window has
+// its layout's size at the new scale, and the editor keeps its size in logical units: never larger than the
+// screen.
+TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
+{
+    const juce::String compressor = "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so";
+    if (!juce::File(compressor).existsAsFile())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    for (const auto* program : {"Xvfb", "xsettingsd", "fluxbox"})
+        if (jack_test::findOnPath(program) == juce::File())
+            GTEST_SKIP() << program << " is not installed";
+    PrivateDisplay screen(0, "2560x1600x24");
+    ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+    DisplayDriver driver(screen.getName());
+    WindowManagerAtoms connection(screen.getName().toRawUTF8());
+    auto* display = connection.getDisplay();
+    ASSERT_NE(display, nullptr);
+
+    const auto home = makeUniqueTemporaryFolder("tonverra-rescale-editor-");
+    const auto overlay = home.getChildFile(".fluxbox/overlay");
+    overlay.getParentDirectory().createDirectory();
+    ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
+    DesktopSettingsDaemon daemon(screen.getName(), home, scaleSetting(2));
+    ASSERT_TRUE(GuiTest::pumpUntil(
+        [&] { return !daemon.isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; }, 30000));
+    auto windowManagerEnvironment = ProgramProcess::environmentWithHome(home, false);
+    windowManagerEnvironment["DISPLAY"] = screen.getName().toStdString();
+    ProgramProcess windowManager;
+    ASSERT_TRUE(windowManager.start(jack_test::findOnPath("fluxbox").getFullPathName(), {},
+                                    windowManagerEnvironment));
+    ASSERT_TRUE(GuiTest::pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
+
+    // The user shows the compressor and chose it as the effect of the "Default" project.
+    juce::OwnedArray<juce::PluginDescription> found;
+    VSTPluginFormat().findAllTypesForFile(found, compressor);
+    ASSERT_EQ(found.size(), 1);
+    juce::KnownPluginList shown;
+    shown.addType(*found[0]);
+    const auto quorvane = home.getChildFile(".config/Quorvane");
+    juce::PropertySet settings;
+    settings.setValue("eula-standalone", "1.0.0");
+    settings.setValue("updatecheck", 0);
+    settings.setValue("project", "Default");
+    settings.setValue("selectedplugins64", shown.createXml().get());
+    ASSERT_TRUE(SettingsFile(quorvane.getChildFile("Tonverra.settings")).write(settings));
+    juce::PropertySet project;
+    project.setValue("effectplugin64", found[0]->name + " (VST)");
+    project.setValue("effectpluginfile64", compressor);
+    project.setValue("effectpluginuid64", juce::String(found[0]->uniqueId));
+    ASSERT_TRUE(ProjectFile::write(quorvane.getChildFile("TNProjects/Default.tnproject"), project));
+
+    auto environment = ProgramProcess::environmentWithHome(home, false);
+    environment["DISPLAY"] = screen.getName().toStdString();
+    environment["JACK_NO_START_SERVER"] = "1";
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
+    Window window = 0;
+    ASSERT_TRUE(GuiTest::pumpUntil(
+        [&] {
+            return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0 ||
+                   !program.isRunning();
+        },
+        30000));
+    ASSERT_NE(window, 0u) << program.getStandardError();
+    const auto sizeOf = [&](Window w)
+    {
+        return driver.screenBounds(w).getBottomRight() - driver.screenBounds(w).getPosition();
+    };
+    ASSERT_TRUE(GuiTest::pumpUntil([&] { return sizeOf(window) == juce::Point<int>(1920, 1380); }, 30000))
+        << driver.screenBounds(window).toString();
+
+    // "Show" beside the effect on the Essentials page, at 2x.
+    Window editor = 0;
+    ASSERT_TRUE(GuiTest::pumpUntil(
+        [&]
+        {
+            if ((editor = driver.findWindow(found[0]->name, program.getProcessId())) != 0)
+                return true;
+            driver.click(window, {2 * 181, 2 * 553});
+            return GuiTest::pumpUntil(
+                [&] { return driver.findWindow(found[0]->name, program.getProcessId()) != 0; }, 3000);
+        },
+        60000));
+    editor = driver.findWindow(found[0]->name, program.getProcessId());
+    // Steady once its size has not changed for longer than two of the editor's holds.
+    const auto steadySize = [&]
+    {
+        juce::Point<int> seen;
+        int changes = 0;
+        GuiTest::pumpUntilSteady(
+            [&]
+            {
+                const auto now = sizeOf(editor);
+                changes += now != seen;
+                seen = now;
+                return changes;
+            },
+            2500, 30000);
+        return seen;
+    };
+    const auto atTwo = steadySize();
+    ASSERT_GT(atTwo.x, 400) << "the editor did not open";
+    for (const int scale : {1, 2, 1, 2})
+    {
+        SCOPED_TRACE("at " + juce::String(scale) + "x");
+        const auto before = DesktopSettingsDaemon::served(display);
+        daemon.serve(scaleSetting(scale));
+        ASSERT_TRUE(
+            GuiTest::pumpUntil([&] { return DesktopSettingsDaemon::served(display) != before; }, 30000));
+        const juce::Point<int> mainSize(960 * scale, 690 * scale);
+        EXPECT_TRUE(GuiTest::pumpUntil([&] { return sizeOf(window) == mainSize; }, 30000))
+            << driver.screenBounds(window).toString();
+        const auto size = steadySize();
+        // Whole logical units: at 1x a side of the 2x size may be half of it or a pixel more.
+        EXPECT_TRUE(std::abs(size.x * 2 / scale - atTwo.x) <= 2 &&
+                    std::abs(size.y * 2 / scale - atTwo.y) <= 2)
+            << size.toString() << ", " << atTwo.toString() << " at 2x";
+        EXPECT_TRUE(size.x <= 2560 && size.y <= 1600) << size.toString();
+        EXPECT_EQ(sizeOf(window), mainSize) << "with the editor settled";
+    }
+    GuiTest::writeSnapshot(driver.photograph(window), "-window-at2x");
+    GuiTest::writeSnapshot(driver.photograph(editor), "-editor-at2x");
+
+    driver.requestClose(window);
+    ASSERT_TRUE(program.waitForEnd(60000)) << "the program did not end on the close request";
     EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
     windowManager.kill();
     windowManager.waitForEnd(10000);
