@@ -112,7 +112,8 @@ void handle(void* what)
     auto& signal = *static_cast<Signal*>(what);
     const int signalNumber = signal.number;
     siginfo_t* const info = signal.info;
-    FaultAddress::note(signal.context);
+    const bool fault = signalNumber == SIGSEGV || signalNumber == SIGBUS;
+    FaultAddress::note(signal.context, fault && info != nullptr ? info->si_addr : nullptr);
     if (auto report = reportFunction.load())
         report(signalNumber);
 

@@ -15,6 +15,7 @@ namespace
 constexpr int numNoted = 16;
 std::atomic<long> threads[numNoted];
 std::atomic<const void*> noted[numNoted];
+std::atomic<bool> fetchFailed[numNoted]; // the instruction itself could not be read
 std::atomic<unsigned> nextTaken{0};
 const long pageSize = sysconf(_SC_PAGESIZE); // read before any signal comes
 
@@ -32,7 +33,7 @@ int entryOf(long thread)
 }
 } // namespace
 
-void FaultAddress::note(const void* signalContext)
+void FaultAddress::note(const void* signalContext, const void* faultAddress)
 {
     const auto* context = static_cast<const ucontext_t*>(signalContext);
     const void* at = nullptr;
@@ -60,6 +61,7 @@ void FaultAddress::note(const void* signalContext)
         threads[entry].store(self);
     }
     noted[entry].store(at);
+    fetchFailed[entry].store(at != nullptr && faultAddress == at);
 }
 
 const void* FaultAddress::instruction()
@@ -73,6 +75,9 @@ bool FaultAddress::isInLoadedCode()
     const auto at = reinterpret_cast<uintptr_t>(instruction());
     if (at == 0)
         return true; // nothing known: walked as before
+    // Memory mapped at the place of unloaded code since (a heap, another library's data) holds no code.
+    if (const int entry = entryOf(currentThreadId()); entry >= 0 && fetchFailed[entry].load())
+        return false;
     // The kernel answers ENOMEM for a page that no mapping holds; mincore is a plain system call.
     unsigned char resident = 0;
     const auto page = reinterpret_cast<void*>(at & ~(uintptr_t)(pageSize - 1));

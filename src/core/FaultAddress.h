@@ -9,10 +9,12 @@
 // thread is told its own, also when several fault at the same moment.
 namespace FaultAddress
 {
-/** From the signal handler's context argument. */
-void note(const void* signalContext);
+/** From the signal handler's context argument and, for a fault, the address the kernel says it faulted at
+    (si_addr of SIGSEGV or SIGBUS): where that is the instruction's own, its code could not be read. */
+void note(const void* signalContext, const void* faultAddress = nullptr);
 /** The interrupted instruction of the calling thread, or null when none is noted. */
 const void* instruction();
-/** False when the interrupted instruction lies in no mapped memory, so that the stack is not to be walked. */
+/** False when the interrupted instruction lies in no mapped memory, or could not be read where it lies, so
+    that the stack is not to be walked. */
 bool isInLoadedCode();
 } // namespace FaultAddress

@@ -57,3 +57,31 @@ TEST(FaultAddress, EachThreadIsToldTheInstructionItsOwnSignalInterrupted)
     EXPECT_EQ(toldFirst, static_cast<const void*>(first));
     EXPECT_EQ(toldSecond, static_cast<const void*>(second));
 }
+
+// A thread whose code was unloaded under it faults fetching its next instruction. Where something has been
+// mapped at that place since (the heap, another library's data), the instruction lies in mapped memory but is
+// no code: its stack is not to be walked either. A fault in reading data leaves the code walkable.
+TEST(FaultAddress, AnInstructionThatCouldNotBeReadIsNoLoadedCode)
+{
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "the interrupted instruction is not read on this processor";
+#endif
+    static char data[64]; // mapped, and not executable
+    const struct
+    {
+        const char* name;
+        const void* faultAt;
+        bool loaded;
+    } cases[] = {
+        {"no fault address told", nullptr, true},
+        {"a fault reading data elsewhere", data + 32, true},
+        {"a fault fetching the instruction itself", data, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto context = contextAt(data);
+        FaultAddress::note(&context, c.faultAt);
+        EXPECT_EQ(FaultAddress::isInLoadedCode(), c.loaded);
+    }
+}
