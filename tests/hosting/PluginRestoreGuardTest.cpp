@@ -416,8 +416,10 @@ TEST(PluginRestoreGuardDeathTest,
                     endedByTheCrash, "");
         EXPECT_TRUE(other.victimsUntouched());
         if (taken != AnotherUsersFolder::Taken::folderIsALink)
+        {
             for (const auto* name : {"leftoutplugins64", "restorecrash64"})
                 EXPECT_TRUE(other.holds(name)) << name;
+        }
         top.deleteRecursively();
     }
     if (!notMade.isEmpty())
