@@ -116,10 +116,13 @@ public:
         // Making the editor reaches for the display too.
         if (!PluginMessageLoop::openDisplay() || !createComponent())
             return false;
+        // An editor of a fixed size keeps it, whatever size the host made its window: a host that asks
+        // learns the size it shows whole.
+        const bool own = !component->isResizable();
         bounds.top = 0;
         bounds.left = 0;
-        bounds.bottom = (short)component->getHeight();
-        bounds.right = (short)component->getWidth();
+        bounds.bottom = (short)(own ? madeSize.y : component->getHeight());
+        bounds.right = (short)(own ? madeSize.x : component->getWidth());
         *rect = &bounds;
         return true;
     }
@@ -152,7 +155,10 @@ private:
         {
             component.reset(wrapper.processor->createEditorIfNeeded());
             if (component != nullptr)
+            {
+                madeSize = {component->getWidth(), component->getHeight()};
                 component->addComponentListener(this);
+            }
         }
         return component != nullptr;
     }
@@ -169,6 +175,7 @@ private:
     // Only an editor in the host's window is idled by the host: one made to answer its size is not.
     bool opened = false;
     ERect bounds{};
+    juce::Point<int> madeSize; // the editor's own size, as it was made
 };
 
 VSTWrapper::VSTWrapper(audioMasterCallback host, juce::AudioProcessor* (*createFilter)(),

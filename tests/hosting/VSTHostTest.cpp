@@ -656,37 +656,44 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     host.close();
 }
 
-// A plug-in whose editor has a size of its own in pixels, which it neither changes with its window's nor asks
-// for again (a fixed picture): as the desktop's scale changes while it shows, 2x to 1x and back twice, its
-// window holds all of it at every scale, that size in the new scale's logical units, rather than the plug-in
-// being shown a quarter of itself.
+// Plug-ins whose editors have a size of their own in pixels, a fixed picture: one that neither changes it
+// with its window's nor asks for it again, and this program's own plug-in, whose window takes any size the
+// host gives it while its picture stays. As the desktop's scale changes while one shows, 2x to 1x and back
+// twice, its window holds all of it at every scale, that size in the new scale's logical units, rather than
+// the plug-in being shown a quarter of itself.
 TEST_F(VSTHostEditor, AnEditorOfAFixedPixelSizeIsShownWholeThroughScaleChanges)
 {
     const auto startScale = desktopScale();
-    changeDesktopScale(2.0);
-    VSTHost host(nullptr);
-    ASSERT_TRUE(loads(host, "fx_effect"));
-    auto& instance = dynamic_cast<VSTPluginInstance&>(*host.getProcessor()->getPluginInstance());
-    const auto [window, editor] = showEditor(host);
-    ASSERT_NE(window, nullptr);
-    ASSERT_NE(editor, nullptr);
-    const juce::Point<int> own{360, 240}; // after its first idle
-    expectWhole(*window, *editor, own, "opened at 2x");
-    pumpUntilEditorSettles(*window, *editor, instance);
-    for (const double scale : {1.0, 2.0, 1.0, 2.0})
+    for (const auto& file : {fixturePlugin("fx_effect"), juce::String(TN_PLUGIN_LIBRARY)})
     {
-        const auto when = "at " + juce::String(scale) + "x";
-        changeDesktopScale(scale);
+        SCOPED_TRACE(file);
+        changeDesktopScale(2.0);
+        VSTHost host(nullptr);
+        juce::String error;
+        auto processor = host.loadPluginFile(file, 44100.0, 256, error);
+        ASSERT_NE(processor, nullptr) << error;
+        auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+        const auto [window, editor] = showEditor(host);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(editor, nullptr);
         pumpUntilEditorSettles(*window, *editor, instance);
-        EXPECT_EQ(ownEditorSize(instance), own) << when;
-        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
-                  EditorPixels{scale}.toLogical(own))
-            << when;
-        expectWhole(*window, *editor, own, when);
+        const auto own = ownEditorSize(instance);
+        expectWhole(*window, *editor, own, "opened at 2x");
+        for (const double scale : {1.0, 2.0, 1.0, 2.0})
+        {
+            const auto when = "at " + juce::String(scale) + "x";
+            changeDesktopScale(scale);
+            pumpUntilEditorSettles(*window, *editor, instance);
+            EXPECT_EQ(ownEditorSize(instance), own) << when;
+            EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
+                      EditorPixels{scale}.toLogical(own))
+                << when;
+            expectWhole(*window, *editor, own, when);
+        }
+        window->closeButtonPressed();
+        host.close();
     }
-    window->closeButtonPressed();
     changeDesktopScale(startScale);
-    host.close();
 }
 
 // A click on the program's window raises it, as window managers do: the plug-in's editor, which belongs to
