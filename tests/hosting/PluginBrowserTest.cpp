@@ -7,6 +7,7 @@
 #include "app/ControllerTestSupport.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/vst2/VSTPluginFormat.h"
+#include "support/DebiansPlugins.h"
 #include "support/StandInDialogs.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
@@ -333,24 +334,16 @@ TEST_F(PluginBrowserDisplay, ShowTogglesHideByFileAndCategoriesFilterByFormatAnd
 // width, no two rows of different plug-ins, nor the rows of two copies, read alike.
 TEST_F(PluginBrowserDisplay, EveryRowOfDebiansPluginsAndTheirCopiesReadsApart)
 {
-    const juce::File folder("/usr/lib/vst");
-    if (!folder.getChildFile("lsp-plugins").isDirectory())
+    if (!debiansPluginFolder.getChildFile("lsp-plugins").isDirectory())
         GTEST_SKIP() << "lsp-plugins-vst is not installed";
-    juce::Array<juce::PluginDescription> scanned;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.so"))
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        VSTPluginFormat().findAllTypesForFile(found, file.getFullPathName());
-        for (auto* d : found)
-            scanned.add(*d);
-    }
+    const auto scanned = describeEveryPluginIn(debiansPluginFolder);
     // No copies, copies in a folder of their own, and copies in a folder like the one they came from.
     const std::function<juce::String(const juce::File&)> copies[] = {
         [](const juce::File&) { return juce::String(); },
         [](const juce::File& file) { return "/home/me/.vst/" + file.getFileName(); },
         [&](const juce::File& file)
         {
-            return "/opt/vst-copies/" + file.getRelativePathFrom(folder);
+            return "/opt/vst-copies/" + file.getRelativePathFrom(debiansPluginFolder);
         }};
     for (int c = 0; c < 3; ++c)
     {
