@@ -31,6 +31,15 @@ constexpr bool everyThreadHasASignalStack = true;
 constexpr bool everyThreadHasASignalStack = false;
 #endif
 
+// How a child of the program that faults ends, left to what handled the fault before the program's crash
+// handler: by the signal, or, under AddressSanitizer, which takes it first, with its report and its error
+// code.
+#ifdef __SANITIZE_ADDRESS__
+const juce::String faultedChildsEnd = " ended with 1";
+#else
+const juce::String faultedChildsEnd = " ended by signal " + juce::String(SIGSEGV);
+#endif
+
 // A home with the slow-chunk instrument chosen; its trace file records each state call.
 struct SlowChunkHome : ProgramHome
 {
@@ -909,7 +918,7 @@ TEST(HostedPluginProgramDisplay, ACrashOfAChildAPluginForkedIsNoCrashOfTheProgra
             const auto log = home.log().substring(logged);
             EXPECT_EQ(juce::StringArray::fromLines(home.trace().loadFileAsString())[start - 1]
                           .fromFirstOccurrenceOf(" ended", true, false),
-                      " ended by signal " + juce::String(SIGSEGV));
+                      faultedChildsEnd);
             EXPECT_TRUE(log.contains("Loaded effect: TN Forker (VST)")) << log;
             EXPECT_FALSE(log.contains("Crash:")) << log;
             EXPECT_FALSE(log.contains("crashed Tonverra")) << log;
