@@ -9,7 +9,7 @@
 
 #include "app/ProjectFile.h"
 #include "app/SettingsFile.h"
-#include "hosting/vst2/VSTPluginFormat.h"
+#include "support/DebiansPlugins.h"
 #include "support/GuiTestSupport.h"
 #include "support/PrivateDisplay.h"
 #include "support/UniqueTemporaryFolder.h"
@@ -230,8 +230,7 @@ TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
     ASSERT_TRUE(GuiTest::pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
 
     // The user shows the compressor and chose it as the effect of the "Default" project.
-    juce::OwnedArray<juce::PluginDescription> found;
-    VSTPluginFormat().findAllTypesForFile(found, compressor);
+    const auto found = describeKeepingLoaded(compressor);
     ASSERT_EQ(found.size(), 1);
     juce::KnownPluginList shown;
     shown.addType(*found[0]);
