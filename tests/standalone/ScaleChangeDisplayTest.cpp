@@ -81,7 +81,102 @@ std::vector<long> cardinals(Display* display, Window window, const char* name)
            << "framed " << framed.toString() << " in the work area " << workArea.toString();
 }
 
-class ScaleChangeDisplay : public GuiTest, public ::testing::WithParamInterface<const char*>
+// A 2560x1600 screen of the test's own whose desktop serves its scale through XSETTINGS, under a window
+// manager, and the program on it with a home of the test's own.
+class ScaledDesktop : public GuiTest
+{
+protected:
+    // Skips the test where a program it needs is missing.
+    void startDesktop(const juce::String& windowManagerName, int scale)
+    {
+        for (const auto* program : {"Xvfb", "xsettingsd", windowManagerName.toRawUTF8()})
+            if (jack_test::findOnPath(program) == juce::File())
+                GTEST_SKIP() << program << " is not installed";
+        ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+        ASSERT_TRUE(driver.isOpen());
+        ASSERT_NE(display, nullptr);
+        if (windowManagerName == "fluxbox")
+        {
+            // Its default style sets a wallpaper with a helper that, with no wallpaper program installed,
+            // puts a message window over the screen's middle: its own configuration sets none.
+            const auto overlay = home.getChildFile(".fluxbox/overlay");
+            overlay.getParentDirectory().createDirectory();
+            ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
+        }
+        daemon = std::make_unique<DesktopSettingsDaemon>(screen.getName(), home, scaleSetting(scale));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !daemon->isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; },
+            30000));
+        ASSERT_TRUE(daemon->isRunning());
+        auto environment = ProgramProcess::environmentWithHome(home, false);
+        environment["DISPLAY"] = screen.getName().toStdString();
+        ASSERT_TRUE(windowManager.start(jack_test::findOnPath(windowManagerName).getFullPathName(),
+                                        windowManagerName == "openbox" ? juce::StringArray{"--sm-disable"}
+                                                                       : juce::StringArray{},
+                                        environment));
+        ASSERT_TRUE(pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
+    }
+
+    // The program, with the settings the test wrote in its home: its window once it shows.
+    void startProgram()
+    {
+        auto environment = ProgramProcess::environmentWithHome(home, false);
+        environment["DISPLAY"] = screen.getName().toStdString();
+        environment["JACK_NO_START_SERVER"] = "1";
+        ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0 ||
+                       !program.isRunning();
+            },
+            30000));
+        ASSERT_NE(window, 0u) << program.getStandardError();
+    }
+
+    // The desktop's scale changes, as its settings daemon serves the new one.
+    void changeScale(int scale)
+    {
+        const auto before = DesktopSettingsDaemon::served(display);
+        daemon->serve(scaleSetting(scale));
+        ASSERT_TRUE(pumpUntil([&] { return DesktopSettingsDaemon::served(display) != before; }, 30000));
+    }
+
+    // The program ends on its window's close request, with 0.
+    void closeProgram()
+    {
+        driver.requestClose(window);
+        ASSERT_TRUE(program.waitForEnd(60000)) << "the program did not end on the close request";
+        EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
+    }
+
+    juce::Point<int> sizeOf(Window w)
+    {
+        return driver.screenBounds(w).getBottomRight() - driver.screenBounds(w).getPosition();
+    }
+
+    ~ScaledDesktop() override
+    {
+        program.kill();
+        windowManager.kill();
+        windowManager.waitForEnd(10000);
+        home.deleteRecursively();
+    }
+
+    PrivateDisplay screen{0, "2560x1600x24"};
+    DisplayDriver driver{screen.getName()};
+    WindowManagerAtoms connection{screen.getName().toRawUTF8()};
+    Display* const display = connection.getDisplay();
+    const juce::File home = makeUniqueTemporaryFolder("tonverra-rescale-");
+    std::unique_ptr<DesktopSettingsDaemon> daemon;
+    ProgramProcess windowManager, program;
+    Window window = 0;
+};
+
+class ScaleChangeDisplay : public ScaledDesktop, public ::testing::WithParamInterface<const char*>
+{
+};
+
+class ScaleChangeWithEditorDisplay : public ScaledDesktop
 {
 };
 } // namespace
@@ -89,38 +184,9 @@ class ScaleChangeDisplay : public GuiTest, public ::testing::WithParamInterface<
 TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
 {
     const juce::String windowManagerName(GetParam());
-    for (const auto* program : {"Xvfb", "xsettingsd", windowManagerName.toRawUTF8()})
-        if (jack_test::findOnPath(program) == juce::File())
-            GTEST_SKIP() << program << " is not installed";
-    PrivateDisplay screen(0, "2560x1600x24");
-    ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
-    DisplayDriver driver(screen.getName());
-    ASSERT_TRUE(driver.isOpen());
-    WindowManagerAtoms connection(screen.getName().toRawUTF8());
-    auto* display = connection.getDisplay();
-    ASSERT_NE(display, nullptr);
-
-    const auto home = makeUniqueTemporaryFolder("tonverra-rescale-");
-    if (windowManagerName == "fluxbox")
-    {
-        // Its default style sets a wallpaper with a helper that, with no wallpaper program installed, puts a
-        // message window over the screen's middle: its own configuration sets none.
-        const auto overlay = home.getChildFile(".fluxbox/overlay");
-        overlay.getParentDirectory().createDirectory();
-        ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
-    }
-    DesktopSettingsDaemon daemon(screen.getName(), home, scaleSetting(1));
-    ASSERT_TRUE(pumpUntil(
-        [&] { return !daemon.isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; }, 30000));
-    ASSERT_TRUE(daemon.isRunning());
-    auto windowManagerEnvironment = ProgramProcess::environmentWithHome(home, false);
-    windowManagerEnvironment["DISPLAY"] = screen.getName().toStdString();
-    ProgramProcess windowManager;
-    ASSERT_TRUE(windowManager.start(jack_test::findOnPath(windowManagerName).getFullPathName(),
-                                    windowManagerName == "openbox" ? juce::StringArray{"--sm-disable"}
-                                                                   : juce::StringArray{},
-                                    windowManagerEnvironment));
-    ASSERT_TRUE(pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
+    startDesktop(windowManagerName, 1);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     // The user accepted the agreement and left the window at (200, 400), where at 2x it would reach below the
     // screen.
@@ -130,19 +196,7 @@ TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     settings.setValue("windowx", 200);
     settings.setValue("windowy", 400);
     ASSERT_TRUE(SettingsFile(home.getChildFile(".config/Quorvane/Tonverra.settings")).write(settings));
-    auto environment = ProgramProcess::environmentWithHome(home, false);
-    environment["DISPLAY"] = screen.getName().toStdString();
-    environment["JACK_NO_START_SERVER"] = "1";
-    ProgramProcess program;
-    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
-    Window window = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0 ||
-                   !program.isRunning();
-        },
-        30000));
-    ASSERT_NE(window, 0u) << program.getStandardError();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_TRUE(pumpUntil([&] { return driver.screenBounds(window).getWidth() == 960; }, 30000))
         << driver.screenBounds(window).toString();
     // The Essentials page's waveform view is light once it has painted.
@@ -158,14 +212,11 @@ TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     for (const auto& [scale, movedTo] : steps)
     {
         SCOPED_TRACE("at " + juce::String(scale) + "x");
-        const auto before = DesktopSettingsDaemon::served(display);
-        daemon.serve(scaleSetting(scale));
-        ASSERT_TRUE(pumpUntil([&] { return DesktopSettingsDaemon::served(display) != before; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(changeScale(scale));
         const juce::Point<int> size(960 * scale, 690 * scale);
         const auto hasSize = [&]
         {
-            return driver.screenBounds(window).getBottomRight() - driver.screenBounds(window).getPosition() ==
-                   size;
+            return sizeOf(window) == size;
         };
         EXPECT_TRUE(pumpUntil(hasSize, 30000))
             << "as the scale changed: " << driver.screenBounds(window).toString();
@@ -186,13 +237,7 @@ TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
             << "after a move: " << shareShownAlike(atOne, driver.photograph(window), scale);
         writeSnapshot(driver.photograph(window), "-" + windowManagerName + "-at" + juce::String(scale) + "x");
     }
-
-    driver.requestClose(window);
-    ASSERT_TRUE(program.waitForEnd(30000)) << "the program did not end on the close request";
-    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
-    windowManager.kill();
-    windowManager.waitForEnd(10000);
-    home.deleteRecursively();
+    closeProgram();
 }
 
 // LSP's Sidechain Multiband Compressor, whose editor follows the size its window is given, shown from the
@@ -200,34 +245,14 @@ TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
 // as a user who docks and undocks a laptop with the editor open meets. After each change the main window has
 // its layout's size at the new scale, and the editor keeps its size in logical units: never larger than the
 // screen.
-TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
+TEST_F(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
 {
     const juce::String compressor = "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so";
     if (!juce::File(compressor).existsAsFile())
         GTEST_SKIP() << "lsp-plugins-vst is not installed";
-    for (const auto* program : {"Xvfb", "xsettingsd", "fluxbox"})
-        if (jack_test::findOnPath(program) == juce::File())
-            GTEST_SKIP() << program << " is not installed";
-    PrivateDisplay screen(0, "2560x1600x24");
-    ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
-    DisplayDriver driver(screen.getName());
-    WindowManagerAtoms connection(screen.getName().toRawUTF8());
-    auto* display = connection.getDisplay();
-    ASSERT_NE(display, nullptr);
-
-    const auto home = makeUniqueTemporaryFolder("tonverra-rescale-editor-");
-    const auto overlay = home.getChildFile(".fluxbox/overlay");
-    overlay.getParentDirectory().createDirectory();
-    ASSERT_TRUE(overlay.replaceWithText("background: unset\n"));
-    DesktopSettingsDaemon daemon(screen.getName(), home, scaleSetting(2));
-    ASSERT_TRUE(GuiTest::pumpUntil(
-        [&] { return !daemon.isRunning() || DesktopSettingsDaemon::served(display).getSize() > 0; }, 30000));
-    auto windowManagerEnvironment = ProgramProcess::environmentWithHome(home, false);
-    windowManagerEnvironment["DISPLAY"] = screen.getName().toStdString();
-    ProgramProcess windowManager;
-    ASSERT_TRUE(windowManager.start(jack_test::findOnPath("fluxbox").getFullPathName(), {},
-                                    windowManagerEnvironment));
-    ASSERT_TRUE(GuiTest::pumpUntil([&] { return driver.hasWindowManager(); }, 30000));
+    startDesktop("fluxbox", 2);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     // The user shows the compressor and chose it as the effect of the "Default" project.
     const auto found = describeKeepingLoaded(compressor);
@@ -246,37 +271,20 @@ TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
     project.setValue("effectpluginfile64", compressor);
     project.setValue("effectpluginuid64", juce::String(found[0]->uniqueId));
     ASSERT_TRUE(ProjectFile::write(quorvane.getChildFile("TNProjects/Default.tnproject"), project));
-
-    auto environment = ProgramProcess::environmentWithHome(home, false);
-    environment["DISPLAY"] = screen.getName().toStdString();
-    environment["JACK_NO_START_SERVER"] = "1";
-    ProgramProcess program;
-    ASSERT_TRUE(program.start(tonverraExecutable(), {}, environment));
-    Window window = 0;
-    ASSERT_TRUE(GuiTest::pumpUntil(
-        [&] {
-            return (window = driver.findWindow("Tonverra", program.getProcessId())) != 0 ||
-                   !program.isRunning();
-        },
-        30000));
-    ASSERT_NE(window, 0u) << program.getStandardError();
-    const auto sizeOf = [&](Window w)
-    {
-        return driver.screenBounds(w).getBottomRight() - driver.screenBounds(w).getPosition();
-    };
-    ASSERT_TRUE(GuiTest::pumpUntil([&] { return sizeOf(window) == juce::Point<int>(1920, 1380); }, 30000))
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(pumpUntil([&] { return sizeOf(window) == juce::Point<int>(1920, 1380); }, 30000))
         << driver.screenBounds(window).toString();
 
     // "Show" beside the effect on the Essentials page, at 2x.
     Window editor = 0;
-    ASSERT_TRUE(GuiTest::pumpUntil(
+    ASSERT_TRUE(pumpUntil(
         [&]
         {
             if ((editor = driver.findWindow(found[0]->name, program.getProcessId())) != 0)
                 return true;
             driver.click(window, {2 * 181, 2 * 553});
-            return GuiTest::pumpUntil(
-                [&] { return driver.findWindow(found[0]->name, program.getProcessId()) != 0; }, 3000);
+            return pumpUntil([&] { return driver.findWindow(found[0]->name, program.getProcessId()) != 0; },
+                             3000);
         },
         60000));
     editor = driver.findWindow(found[0]->name, program.getProcessId());
@@ -285,7 +293,7 @@ TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
     {
         juce::Point<int> seen;
         int changes = 0;
-        GuiTest::pumpUntilSteady(
+        pumpUntilSteady(
             [&]
             {
                 const auto now = sizeOf(editor);
@@ -301,12 +309,9 @@ TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
     for (const int scale : {1, 2, 1, 2})
     {
         SCOPED_TRACE("at " + juce::String(scale) + "x");
-        const auto before = DesktopSettingsDaemon::served(display);
-        daemon.serve(scaleSetting(scale));
-        ASSERT_TRUE(
-            GuiTest::pumpUntil([&] { return DesktopSettingsDaemon::served(display) != before; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(changeScale(scale));
         const juce::Point<int> mainSize(960 * scale, 690 * scale);
-        EXPECT_TRUE(GuiTest::pumpUntil([&] { return sizeOf(window) == mainSize; }, 30000))
+        EXPECT_TRUE(pumpUntil([&] { return sizeOf(window) == mainSize; }, 30000))
             << driver.screenBounds(window).toString();
         const auto size = steadySize();
         // Whole logical units: at 1x a side of the 2x size may be half of it or a pixel more.
@@ -316,15 +321,9 @@ TEST(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
         EXPECT_TRUE(size.x <= 2560 && size.y <= 1600) << size.toString();
         EXPECT_EQ(sizeOf(window), mainSize) << "with the editor settled";
     }
-    GuiTest::writeSnapshot(driver.photograph(window), "-window-at2x");
-    GuiTest::writeSnapshot(driver.photograph(editor), "-editor-at2x");
-
-    driver.requestClose(window);
-    ASSERT_TRUE(program.waitForEnd(60000)) << "the program did not end on the close request";
-    EXPECT_EQ(program.getExitCode(), 0) << program.getStandardError();
-    windowManager.kill();
-    windowManager.waitForEnd(10000);
-    home.deleteRecursively();
+    writeSnapshot(driver.photograph(window), "-window-at2x");
+    writeSnapshot(driver.photograph(editor), "-editor-at2x");
+    closeProgram();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScaleChangeDisplay, ::testing::Values("openbox", "fluxbox"),
