@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // A name that fits stays whole; one that does not gives way before what tells it from its namesakes, which
 // stays whole, and is cut at its end only where even that end does not fit. Every shortened text fits.
 TEST(NamesakeText, ANameGivesWayBeforeWhatTellsItApart)
@@ -105,4 +107,63 @@ TEST(NamesakeText, CopiesInTwoFoldersReadApartByWhatDiffers)
             for (int j = i + 1; j < shown.size(); ++j)
                 EXPECT_NE(shown[i], shown[j]) << texts[i] << " and " << texts[j];
     }
+}
+
+namespace
+{
+// Whether a shown text could stand for a text, as a reader takes it, letter case aside: its runs between
+// "..." appear in the text in their order, the first at its start unless it starts with "...", the last at
+// its end unless it ends with "..."; one shown whole stands for itself.
+bool couldStandFor(const juce::String& shown, const juce::String& text)
+{
+    const auto runs = juce::StringArray::fromTokens(shown.toUpperCase().replace("...", "\n"), "\n", {});
+    const auto upper = text.toUpperCase();
+    if (runs.size() == 1)
+        return upper == runs[0];
+    int at = runs[0].length();
+    if (!upper.startsWith(runs[0]))
+        return false;
+    for (int r = 1; r < runs.size() - 1; ++r)
+    {
+        const int found = upper.indexOf(at, runs[r]);
+        if (found < 0)
+            return false;
+        at = found + runs[r].length();
+    }
+    return upper.length() - runs[runs.size() - 1].length() >= at && upper.endsWith(runs[runs.size() - 1]);
+}
+} // namespace
+
+// Copies of the variants of two plug-ins of one start, in a room where one run from the middle tells none
+// apart: each keeps more runs, drawn narrower where only that lets it read apart, and no narrower than
+// it may be; each could stand for its own text only. Alone, it is shortened as before.
+TEST(NamesakeText, WhereOneRunIsNotEnoughMoreRunsTellCopiesApart)
+{
+    const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+    juce::StringArray texts;
+    for (const auto* name : {"Sidechain Multiband Compressor", "Sidechain Multiband Dynamic Pro"})
+        for (const auto* variant : {"lr", "stereo"})
+            for (const auto* folder : {"lsp-plugins", ".vst"})
+                texts.add(juce::String(name) + ", " + folder + "/sc-mb-" +
+                          (juce::String(name).endsWith("Pro") ? "dyna-processor-" : "compressor-") + variant +
+                          ".so (VST)");
+    const float width = font.getStringWidthFloat("Sidechain Multi...");
+    const float widest = 1.6f * width;
+    for (const auto& text : texts)
+    {
+        const int kept = NamesakeText::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
+        const auto shown = NamesakeText::fit(text, kept, font, width, texts, widest);
+        EXPECT_LE(font.getStringWidthFloat(shown), widest) << shown;
+        EXPECT_TRUE(couldStandFor(shown, text)) << shown << " for " << text;
+        for (const auto& other : texts)
+        {
+            if (other != text)
+            {
+                EXPECT_FALSE(couldStandFor(shown, other)) << shown << " for " << text << " and " << other;
+            }
+        }
+    }
+    const int kept = NamesakeText::keptLengthOf(texts[0], texts[0].fromFirstOccurrenceOf(",", true, false));
+    EXPECT_EQ(NamesakeText::fit(texts[0], kept, font, width, {texts[0]}, widest),
+              NamesakeText::fit(texts[0], kept, font, width));
 }

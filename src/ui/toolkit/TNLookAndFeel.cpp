@@ -308,7 +308,8 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     const int width = label.getWidth() - 2 * border;
     const auto text = getShownText(label);
     if (squeezes)
-        g.drawFittedText(text, border, 0, width, label.getHeight(), label.getJustificationType(), 1, squeeze);
+        g.drawFittedText(text, border, 0, width, label.getHeight(), label.getJustificationType(), 1,
+                         juce::jmin(squeeze, tightestSqueeze));
     else
         g.drawText(text, border, 0, width, label.getHeight(), label.getJustificationType(), true);
 }
@@ -316,13 +317,15 @@ void TNLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 juce::String TNLookAndFeel::getShownText(juce::Label& label)
 {
     // A label that may squeeze its text is drawn narrower rather than cut short; one that must be cut
-    // keeps what tells its item from its namesakes and the box's other items. As the framework draws a line
-    // of text, a glyph goes when it ends more than a pixel late.
+    // keeps what tells its item from its namesakes and the box's other items, drawn narrower still where
+    // that alone lets it read apart from them. As the framework draws a line of text, a glyph goes when it
+    // ends more than a pixel late.
     const float squeeze = label.getMinimumHorizontalScale();
     const bool squeezes = squeeze > 0.0f && squeeze < 1.0f;
-    const int width = label.getWidth() - label.getBorderSize().getLeftAndRight();
+    const float width = (float)(label.getWidth() - label.getBorderSize().getLeftAndRight());
     return NamesakeText::fit(label.getText(), keptLengthOf(label), getLabelFont(label),
-                             (float)width / (squeezes ? squeeze : 1.0f) + 1.0f, itemsBeside(label));
+                             width / (squeezes ? squeeze : 1.0f) + 1.0f, itemsBeside(label),
+                             squeezes ? width / juce::jmin(squeeze, tightestSqueeze) + 1.0f : 0.0f);
 }
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)

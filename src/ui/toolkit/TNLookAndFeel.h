@@ -56,6 +56,9 @@ public:
     // Lets a combo box draw a chosen item that is too long for it up to this much narrower, on one line at
     // the size of the other boxes' items, before it cuts the item short.
     static void letSqueeze(juce::ComboBox& box, float minimumHorizontalScale);
+    // How much narrower such a box draws an item that, shortened, would read like another item: as narrow
+    // as its face still reads well.
+    static constexpr float tightestSqueeze = 0.5f;
     // Tells a combo box how many characters at the end of each item (by id) tell it from its namesakes:
     // a chosen item too long for the box is shortened before that end, which stays readable.
     static void keepEndsReadable(juce::ComboBox& box, const std::map<int, int>& keptLengthById);

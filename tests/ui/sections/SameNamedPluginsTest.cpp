@@ -16,7 +16,6 @@
 #include "ui/toolkit/TNList.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
-#include <map>
 #include <tuple>
 
 namespace
@@ -188,8 +187,36 @@ TEST_F(SameNamedPluginsDisplay, VariantsReadApartAndAChoiceNotFoundIsNamedOnBoth
         }
 }
 
-// Debian's LSP, DPF and ZynAddSubFX effects, and copies of each in a second folder: chosen, no two of
-// them read alike in the Amp/Effect box of either page, at either width.
+// Whether a shown text could stand for an item, as a reader takes it: its runs between "..." appear in
+// the item in their order, the first at the item's start unless the shown text starts with "...", the
+// last at its end unless it ends with "..."; one shown whole stands for itself. The box's face shows capitals
+// only: letter case tells nothing apart.
+bool couldStandFor(const juce::String& shown, const juce::String& item)
+{
+    const auto text = item.toUpperCase();
+    auto runs = juce::StringArray::fromTokens(shown.toUpperCase().replace("...", "\n"), "\n", {});
+    if (runs.size() == 1)
+        return text == runs[0];
+    int at = 0;
+    for (int r = 0; r < runs.size(); ++r)
+    {
+        const auto& run = runs[r];
+        const bool first = r == 0, last = r == runs.size() - 1;
+        if (first && !text.startsWith(run))
+            return false;
+        if (last)
+            return text.length() - run.length() >= at && text.endsWith(run);
+        const int found = first ? 0 : text.indexOf(at, run);
+        if (found < 0)
+            return false;
+        at = found + run.length();
+    }
+    return true;
+}
+
+// Debian's LSP, DPF and ZynAddSubFX effects, and copies of each in a second folder: with a plug-in chosen
+// (the box shares its row with "Show"), each item of the Amp/Effect box of either page, shown at the box's
+// width, could stand for that item only, and fits the box.
 TEST_F(SameNamedPluginsDisplay, EveryEffectOfDebiansPluginsAndTheirCopiesReadsApartInTheBox)
 {
     const juce::File folder("/usr/lib/vst");
@@ -232,31 +259,52 @@ TEST_F(SameNamedPluginsDisplay, EveryEffectOfDebiansPluginsAndTheirCopiesReadsAp
                 ASSERT_NE(list, nullptr);
                 auto& box = *list->comboBox;
                 ASSERT_GE(box.getNumItems(), listed.getNumTypes());
-                // With a plug-in chosen, the box shares its row with "Show". (Copies are read with the box
-                // on a row of its own: beside "Show" it holds too few letters for both a long name's variant
-                // and its folder.)
-                if (!copies)
+                // The longest name, from its own folder (its copy's file is not there to load).
+                const auto isLongest = [](const juce::String& item)
                 {
-                    for (int i = 0; i < box.getNumItems(); ++i)
-                        if (box.getItemText(i).startsWith("Sidechain Multiband Compressor, LeftRight"))
-                            list->setSelectedItemIndex(i, true);
-                    ASSERT_NE(controller().getHostedProcessor(false), nullptr);
-                    pumpFor(20);
-                }
-                std::map<juce::String, juce::String> itemOfShown;
+                    return item.startsWith("Sidechain Multiband Compressor, ") &&
+                           (item.contains("LeftRight") || item.contains("-lr.so"));
+                };
+                for (int i = 0; i < box.getNumItems(); ++i)
+                    if (const auto item = box.getItemText(i); isLongest(item) && !item.contains(".vst/"))
+                        list->setSelectedItemIndex(i, true);
+                ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+                pumpFor(20);
+                juce::Label* label = nullptr;
+                for (auto* child : box.getChildren())
+                    if (auto* l = dynamic_cast<juce::Label*>(child))
+                        label = l;
+                ASSERT_NE(label, nullptr);
+                auto& look = dynamic_cast<TNLookAndFeel&>(label->getLookAndFeel());
+                const auto items = itemsOf(*list);
+                juce::StringArray alike;
                 for (int i = 0; i < box.getNumItems(); ++i)
                 {
                     box.setSelectedId(box.getItemId(i), juce::dontSendNotification);
                     const auto item = box.getText(), shown = shownTextOf(*list);
-                    const auto [it, isNew] = itemOfShown.emplace(shown.toUpperCase(), item);
-                    EXPECT_TRUE(isNew) << shown << " stands for " << it->second << " and " << item;
+                    EXPECT_TRUE(couldStandFor(shown, item)) << shown << " for " << item;
+                    for (const auto& other : items)
+                        if (other != item && couldStandFor(shown, other))
+                        {
+                            alike.add(item);
+                            ADD_FAILURE() << shown << " stands for " << item << " and " << other;
+                            break;
+                        }
+                    // As drawn: as narrow as the label lets it be, it fits the label.
+                    const float squeeze =
+                        std::min(label->getMinimumHorizontalScale(), TNLookAndFeel::tightestSqueeze);
+                    const float room = (float)(label->getWidth() - label->getBorderSize().getLeftAndRight());
+                    EXPECT_LE(look.getLabelFont(*label).getStringWidthFloat(shown) *
+                                  (squeeze > 0.0f ? squeeze : 1.0f),
+                              room + 1.0f)
+                        << shown;
                 }
+                EXPECT_EQ(alike.size(), 0) << "of " << items.size() << " items at " << label->getWidth()
+                                           << " px: " << alike.joinIntoString("; ");
                 // Seen with the longest name (and its copy).
                 int seen = 0;
                 for (int i = 0; i < box.getNumItems(); ++i)
-                    if (const auto item = box.getItemText(i);
-                        item.startsWith("Sidechain Multiband Compressor, ") &&
-                        (item.contains("LeftRight") || item.contains("-lr.so")))
+                    if (isLongest(box.getItemText(i)))
                     {
                         box.setSelectedId(box.getItemId(i), juce::dontSendNotification);
                         ++seen;
