@@ -3,8 +3,7 @@
 // long for its box is shortened before what tells it from its namesakes, which stays readable.
 
 #include "app/SettingsFile.h"
-#include "hosting/vst2/VSTPluginFormat.h"
-#include "support/OutsideLibrariesKept.h"
+#include "support/DebiansPlugins.h"
 #include "support/TestPaths.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/LayoutLooks.h"
@@ -20,7 +19,7 @@
 
 namespace
 {
-const juce::File lspFolder("/usr/lib/vst/lsp-plugins");
+const juce::File lspFolder = debiansPluginFolder.getChildFile("lsp-plugins");
 
 juce::String twin(const char* variant)
 {
@@ -40,18 +39,13 @@ protected:
     void startWithChoiceNotFound(TonverraInterface::Shell shell, const juce::StringArray& files,
                                  const juce::String& chosen)
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        VSTPluginFormat().findAllTypesForFile(found, chosen);
+        const auto found = describeKeepingLoaded(chosen);
         ASSERT_EQ(found.size(), 1);
         const auto choice = *found[0];
         juce::KnownPluginList shown;
         for (const auto& file : files)
-        {
-            juce::OwnedArray<juce::PluginDescription> described;
-            VSTPluginFormat().findAllTypesForFile(described, file);
-            for (auto* d : described)
+            for (auto* d : describeKeepingLoaded(file))
                 shown.addType(*d);
-        }
         startWithListed(shell, shown);
         controller().setProjectValue("effectplugin64", choice.name + " (VST)");
         controller().setProjectValue("effectpluginfile64", choice.fileOrIdentifier);
@@ -219,18 +213,12 @@ bool couldStandFor(const juce::String& shown, const juce::String& item)
 // width, could stand for that item only, and fits the box.
 TEST_F(SameNamedPluginsDisplay, EveryEffectOfDebiansPluginsAndTheirCopiesReadsApartInTheBox)
 {
-    const juce::File folder("/usr/lib/vst");
     if (!lspFolder.isDirectory())
         GTEST_SKIP() << "lsp-plugins-vst is not installed";
     juce::Array<juce::PluginDescription> effects;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.so"))
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        VSTPluginFormat().findAllTypesForFile(found, file.getFullPathName());
-        for (auto* d : found)
-            if (!d->isInstrument)
-                effects.add(*d);
-    }
+    for (const auto& d : describeEveryPluginIn(debiansPluginFolder))
+        if (!d.isInstrument)
+            effects.add(d);
 
     for (const bool copies : {false, true})
         for (const auto& flavour : {standaloneFlavour, pluginFlavour})
