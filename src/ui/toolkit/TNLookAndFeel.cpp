@@ -12,6 +12,8 @@ namespace
 const juce::Identifier fileNamesProperty("tnFileNames");
 const juce::Identifier squeezeProperty("tnSqueeze");
 const juce::Identifier keptEndsProperty("tnKeptEnds");
+// What a label last showed of its text, and what that was found for (see getShownText).
+const juce::Identifier shownProperty("tnShown"), shownForProperty("tnShownFor");
 
 // The end of a combo box's chosen item that must stay readable, for the label that shows it.
 int keptLengthOf(juce::Label& label)
@@ -320,12 +322,31 @@ juce::String TNLookAndFeel::getShownText(juce::Label& label)
     // keeps what tells its item from its namesakes and the box's other items, drawn narrower still where
     // that alone lets it read apart from them. As the framework draws a line of text, a glyph goes when it
     // ends more than a pixel late.
+    // Looking for what reads apart among many items takes a while: the label keeps what it found for what
+    // it was found for, and paints it again until any of that changes.
     const float squeeze = label.getMinimumHorizontalScale();
     const bool squeezes = squeeze > 0.0f && squeeze < 1.0f;
     const float width = (float)(label.getWidth() - label.getBorderSize().getLeftAndRight());
-    return NamesakeText::fit(label.getText(), keptLengthOf(label), getLabelFont(label),
-                             width / (squeezes ? squeeze : 1.0f) + 1.0f, itemsBeside(label),
-                             squeezes ? width / juce::jmin(squeeze, tightestSqueeze) + 1.0f : 0.0f);
+    const auto items = itemsBeside(label);
+    const auto font = getLabelFont(label);
+    const int kept = keptLengthOf(label);
+    const auto foundFor = juce::StringArray{label.getText(),
+                                            juce::String(kept),
+                                            font.getTypefaceName(),
+                                            juce::String(font.getHeight()),
+                                            juce::String(width),
+                                            juce::String(squeeze),
+                                            juce::String(items.joinIntoString("\n").hashCode64())}
+                              .joinIntoString("\n");
+    auto& properties = label.getProperties();
+    if (properties[shownForProperty].toString() == foundFor)
+        return properties[shownProperty].toString();
+    const auto shown =
+        NamesakeText::fit(label.getText(), kept, font, width / (squeezes ? squeeze : 1.0f) + 1.0f, items,
+                          squeezes ? width / juce::jmin(squeeze, tightestSqueeze) + 1.0f : 0.0f);
+    properties.set(shownForProperty, foundFor);
+    properties.set(shownProperty, shown);
+    return shown;
 }
 
 juce::Font TNLookAndFeel::getLabelFont(juce::Label& label)
