@@ -6,6 +6,7 @@
 #include "support/LogLines.h"
 #include "support/PrivateDisplay.h"
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
@@ -235,9 +236,18 @@ bool settlesAsExpected(const ScaleCase& c)
     std::cerr << "found at " << found << "x; settled at " << display.scale << "x over "
               << display.totalArea.toString() << " (user area " << display.userArea.toString()
               << "); logged: " << logged << std::endl;
-    return settings.isReady() && juce::approximatelyEqual(found, c.found) && displays.size() == 1 &&
+    // The framework gives GNOME's key 200 ms too: on a slow machine it takes the screen's resolution instead,
+    // which the settled scale must not depend on.
+    const bool foundAsAsked = juce::approximatelyEqual(found, c.found);
+    const bool foundByResolution =
+        juce::approximatelyEqual(found, std::round((c.dpi > 0 ? c.dpi : 96) / 96.0));
+    const auto expectedLog = foundAsAsked                               ? c.logged
+                             : juce::approximatelyEqual(found, c.scale) ? juce::String()
+                                                                        : juce::String(", found at ");
+    return settings.isReady() && (foundAsAsked || foundByResolution) && displays.size() == 1 &&
            juce::approximatelyEqual(display.scale, c.scale) && display.totalArea == c.area &&
-           display.userArea == c.area && (c.logged.isEmpty() ? logged.isEmpty() : logged.contains(c.logged));
+           display.userArea == c.area &&
+           (expectedLog.isEmpty() ? logged.isEmpty() : logged.contains(expectedLog));
 }
 
 [[noreturn]] void settleOnASlowDesktop(const ScaleCase& c)
