@@ -32,10 +32,11 @@ constexpr bool everyThreadHasASignalStack = false;
 #endif
 
 // How a child of the program that faults ends, left to what handled the fault before the program's crash
-// handler: by the signal, or, under AddressSanitizer, which takes it first, with its report and its error
-// code.
-#ifdef __SANITIZE_ADDRESS__
+// handler: by the signal, or, under a sanitizer, which takes it first, with its report and its error code.
+#if defined(__SANITIZE_ADDRESS__)
 const juce::String faultedChildsEnd = " ended with 1";
+#elif defined(__SANITIZE_THREAD__)
+const juce::String faultedChildsEnd = " ended with 66";
 #else
 const juce::String faultedChildsEnd = " ended by signal " + juce::String(SIGSEGV);
 #endif
