@@ -1255,7 +1255,7 @@ TEST(HostedPluginProgramDisplay, ACrashAfterTheQuitSavedEndsWithZeroAndLeavesNob
             ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
             ASSERT_TRUE(quitOnceResumed(program, home, resumed));
             const auto log = home.log().substring(logged);
-            EXPECT_EQ(program.describeEnd(), "exit code 0") << log;
+            EXPECT_EQ(program.describeEnd(), "exit code 0") << log << program.getStandardError();
             EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
             EXPECT_FALSE(log.contains("Left out")) << log;
             EXPECT_TRUE(log.contains("Exit Begin")) << log;
