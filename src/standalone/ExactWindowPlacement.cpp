@@ -121,10 +121,16 @@ void placeOnPixel(juce::ComponentPeer& peer, juce::Point<int> pixel)
     if (display == nullptr || window == 0 ||
         (peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0)
         return;
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto now = ownPlaceOf(display, window);
+    // Measured against where the framework means the window to stand, not where it stands: before its first
+    // showing, the window's own place counts a frame the window manager may have told only after the window
+    // was placed, which puts it a frame's width away.
+    const auto meant =
+        juce::Desktop::getInstance().getDisplays().logicalToPhysical(peer.getBounds().getTopLeft());
     const auto scale = peer.getPlatformScaleFactor();
-    if (!now || now == pixel || std::abs(now->x - pixel.x) >= scale || std::abs(now->y - pixel.y) >= scale)
+    if (std::abs(meant.x - pixel.x) >= scale || std::abs(meant.y - pixel.y) >= scale)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (ownPlaceOf(display, window) == pixel)
         return;
     const auto frame = frameToPlaceBy(display, window, peer);
     XMoveWindow(display, window, pixel.x - frame.getLeft(), pixel.y - frame.getTop());

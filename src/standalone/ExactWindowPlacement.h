@@ -21,8 +21,8 @@
 void installExactWindowPlacement();
 
 /** Puts a framed top-level window's own area on the pixel given, where that lies less than a logical unit
-    from where the window stands: a pixel that no logical place names at a scale above 1. Placed again for
-    where it stands, the window stays there. */
+    from where the framework means the window to stand: a pixel that no logical place names at a scale
+    above 1. Placed again for where it stands, the window stays there. */
 void placeOnPixel(juce::ComponentPeer& peer, juce::Point<int> pixel);
 
 /** The window's frame's edges in pixels as the window manager tells them now; none where it tells none. */
