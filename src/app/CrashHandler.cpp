@@ -19,7 +19,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -41,14 +43,22 @@ std::atomic<long> ownProcess{0};
 // Set once the framework's message manager is about to go, with the message thread it had.
 std::atomic<bool> frameworkGoing{false};
 std::atomic<juce::Thread::ThreadID> lastMessageThread{nullptr};
+// Reports between their look at frameworkGoing and the end of their read of the manager: the framework's
+// end waits for them, so that a report that looked just before the end was marked reads no deleted manager.
+std::atomic<int> managerReaders{0};
 
 // Reads the framework's note of the message thread without its lock, which the crashing thread may hold.
 bool isMessageThread()
 {
+    const auto self = juce::Thread::getCurrentThreadId();
+    ++managerReaders;
+    bool result = false;
     if (frameworkGoing.load())
-        return lastMessageThread.load() == juce::Thread::getCurrentThreadId();
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+        result = lastMessageThread.load() == self;
+    else if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        result = manager->getCurrentMessageThread() == self;
+    --managerReaders;
+    return result;
 }
 
 // A line of the report, cut short where it would not fit with its line end.
@@ -204,6 +214,10 @@ void CrashHandler::frameworkEnding()
 {
     lastMessageThread = juce::Thread::getCurrentThreadId();
     frameworkGoing = true;
+    // A reader takes a few loads and never blocks; the bound only keeps a stopped one from holding the end.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (managerReaders.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
 }
 
 void CrashHandler::writeThreadLine(int fileDescriptor, const char* heading)

@@ -24,7 +24,8 @@ void uninstall();
 
 /** The framework's message manager is about to be deleted (the program's or the library's end): from now
     on a report tells the message thread by the id the calling thread has, without asking the framework,
-    which a crash on another thread meanwhile would read as it goes. Message thread only. */
+    which a crash on another thread meanwhile would read as it goes; a report still asking it is over when
+    this returns. Message thread only. */
 void frameworkEnding();
 
 /** Writes a line naming the calling thread by what it is (the message thread, the audio thread, a

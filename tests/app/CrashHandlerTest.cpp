@@ -510,3 +510,38 @@ TEST(CrashHandler, RemovingTheLastHandlerLeavesNothingMapped)
     EXPECT_FALSE(isMapped(guard));
 }
 } // namespace
+
+// A crash on another thread as the program ends: its report asks the framework's message manager which thread
+// is the message thread only while that stands. Reports that looked before the end was marked are over before
+// the manager goes; later ones do not ask it. A sanitizer tells a read of the manager the deletion races.
+TEST(CrashHandler, AReportOnAnotherThreadAsTheFrameworkEndsReadsNoMessageManagerThatGoes)
+{
+    juce::MessageManager::getInstance();
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reports{0};
+    std::thread reporter(
+        [&]
+        {
+            while (!stop.load())
+            {
+                CrashHandler::writeThreadLine(devNull);
+                reports.fetch_add(1, std::memory_order_relaxed); // orders nothing between the threads
+            }
+        });
+    const auto waitForReports = [&](int count)
+    {
+        const int from = reports.load(std::memory_order_relaxed);
+        while (reports.load(std::memory_order_relaxed) < from + count)
+            std::this_thread::yield();
+    };
+    waitForReports(20);
+    CrashHandler::frameworkEnding();
+    juce::MessageManager::deleteInstance();
+    waitForReports(20);
+    stop = true;
+    reporter.join();
+    close(devNull);
+    juce::MessageManager::getInstance(); // for the tests after this one in the same process
+}
