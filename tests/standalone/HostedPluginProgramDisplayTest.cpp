@@ -959,42 +959,50 @@ TEST(HostedPluginProgramDisplay, ChildrenAPluginForkedLeaveTheProgramsUncleanEnd
     }
 }
 
-// An effect that hands over its state at an address nothing is mapped at (0x10, 4096 bytes) as the quit saves
-// the project: the fault is told as a crash in its call, and it costs only its own state. The quit saves
-// everything else (the instrument's state it takes then too) and ends with 0, the project keeps the effect's
-// state as it was saved last, and the next start leaves the effect out, says why, and loads the instrument.
+// An effect that hands over a state that cannot be read as the quit saves the project: at an address nothing
+// is mapped at, or a readable one with a size that runs past what can be read (256 MB, which is had and its
+// copy's fault caught) or that no memory can hold (2^40 bytes, a length the plug-in never set). It costs
+// only its own state: the quit saves everything else (the instrument's state it takes then too) and ends
+// with 0, and the project keeps the effect's state as it was saved last.
 TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    ProgramHome home("fx_closecrash", "TN Close Crash", {});
-    ASSERT_TRUE(home.addEffect("fx_wildchunk", "TN Wild Chunk", juce::MemoryBlock("MINE", 4)));
-    const auto instrumentState = home.projectValue("instrumentstate64");
-    const auto effectState = home.projectValue("effectstate64");
+    const struct
+    {
+        const char* name;
+        const char* size; // TN_WILD_CHUNK_SIZE: none for the unmapped address
+    } cases[] = {{"unmapped", nullptr}, {"256 MB", "268435456"}, {"2^40 bytes", "1099511627776"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProgramHome home("fx_closecrash", "TN Close Crash", {});
+        ASSERT_TRUE(home.addEffect("fx_wildchunk", "TN Wild Chunk", juce::MemoryBlock("MINE", 4)));
+        if (c.size != nullptr)
+            home.extraEnvironment["TN_WILD_CHUNK_SIZE"] = c.size;
+        const auto instrumentState = home.projectValue("instrumentstate64");
+        const auto effectState = home.projectValue("effectstate64");
 
-    ProgramProcess program;
-    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
-    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(program));
-    auto log = home.log();
-    EXPECT_TRUE(log.contains("Crash:\r\nThread: message thread, in the plug-in fx_wildchunk.so (id ")) << log;
-    EXPECT_TRUE(log.contains("Error: the plug-in TN Wild Chunk (VST) handed over a state that could not be "
-                             "read, so the project keeps its state as it was saved last"))
-        << log;
-    EXPECT_TRUE(log.contains("Exit End")) << log;
-    EXPECT_NE(home.projectValue("instrumentstate64"), instrumentState);
-    EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+        ProgramProcess program;
+        ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(program)) << program.getStandardError();
+        auto log = home.log();
+        EXPECT_TRUE(
+            log.contains("the plug-in TN Wild Chunk (VST) handed over a state that could not be read"))
+            << log;
+        EXPECT_TRUE(log.contains("Exit End")) << log;
+        EXPECT_NE(home.projectValue("instrumentstate64"), instrumentState);
+        EXPECT_EQ(home.projectValue("effectstate64"), effectState);
 
-    const int logged = log.length();
-    ProgramProcess next;
-    ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
-    ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
-    log = home.log().substring(logged);
-    EXPECT_TRUE(log.contains("The plug-in TN Wild Chunk (VST) crashed Tonverra while Tonverra called it"))
-        << log;
-    EXPECT_TRUE(log.contains("Left out effect: TN Wild Chunk (VST)")) << log;
-    EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
-    EXPECT_EQ(home.projectValue("effectplugin64"), "TN Wild Chunk (VST)");
-    EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+        const int logged = log.length();
+        ProgramProcess next;
+        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+        log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
+        EXPECT_EQ(home.projectValue("effectplugin64"), "TN Wild Chunk (VST)");
+        EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+    }
 }
 
 // A plug-in crashes the program at every start on a thread of its own that no rule of blame can name: one

@@ -6,6 +6,7 @@
 #include "hosting/vst2/PluginCallInProgress.h"
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -128,7 +129,15 @@ bool VSTEffect::getChunk(juce::MemoryBlock& destination) const
     const auto size = effect->dispatcher(effect, effGetChunk, 0, 0, &chunk, 0.0f);
     if (chunk == nullptr || size <= 0)
         return true;
-    destination.setSize((size_t)size);
+    // A size no memory can hold (a length the plug-in never set, say) is a chunk that cannot be read too.
+    try
+    {
+        destination.setSize((size_t)size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     if (GuardedCopy::copy(destination.getData(), chunk, (size_t)size))
         return true;
     destination.reset();

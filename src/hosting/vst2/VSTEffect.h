@@ -44,7 +44,8 @@ public:
 
     /** The plug-in's chunk (effGetChunk), copied into destination while the call is still on record, so that
         a chunk that cannot be read is a crash in the plug-in's call, which ends only the copy (GuardedCopy):
-        false then, with destination empty. Empty and true where the plug-in hands none. */
+        false then, with destination empty, as where its size is more than memory can be had for. Empty and
+        true where the plug-in hands none. */
     bool getChunk(juce::MemoryBlock& destination) const;
 
     /** A text the plug-in writes into a buffer, for the name and label opcodes. */
