@@ -114,12 +114,11 @@ struct Signal
     int number;
     siginfo_t* info;
     void* context;
-    bool backIntoCopy = false; // a fault in a copy of what a plug-in handed over (GuardedCopy), reported
 };
 
 void handle(void* what)
 {
-    auto& signal = *static_cast<Signal*>(what);
+    const auto& signal = *static_cast<const Signal*>(what);
     const int signalNumber = signal.number;
     siginfo_t* const info = signal.info;
     const bool fault = signalNumber == SIGSEGV || signalNumber == SIGBUS;
@@ -130,12 +129,6 @@ void handle(void* what)
     const int index = indexOf(signalNumber);
     if (index < 0)
         return;
-    // The copy ends without what it could not read, and the process goes on: no other handler sees it.
-    if (GuardedCopy::isFaultOfCopy(signalNumber, info))
-    {
-        signal.backIntoCopy = true;
-        return;
-    }
 
     // Put the earlier handler back and let it see the signal: a fault raised by the faulting
     // instruction comes again when we return; a signal that was sent (abort, kill) is sent again.
@@ -160,11 +153,12 @@ void handleSignal(int signalNumber, siginfo_t* info, void* context)
             ::syscall(SYS_kill, process, signalNumber);
         return;
     }
+    // What a plug-in handed over could not be read: no crash, so no report and no other handler. The copy
+    // ends without it, and its caller tells the user.
+    if (GuardedCopy::isFaultOfCopy(signalNumber, info))
+        GuardedCopy::resume();
     Signal signal{signalNumber, info, context};
     EmergencyStack::runWithRoom(&handle, &signal);
-    // Only here, off the stack of last resort, which is free again once left.
-    if (signal.backIntoCopy)
-        GuardedCopy::resume();
 }
 } // namespace
 

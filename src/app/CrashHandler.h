@@ -5,8 +5,9 @@
 // function and then hands the signal on to whatever handled it before: the system's default (which
 // ends a standalone program) or, inside a host, the host's own handler, so the plug-in never
 // decides on its own to end the host. A fault in reading what a plug-in handed over (GuardedCopy) is
-// reported as any other, then ends only that copy. Only the process that installed it reports: a child that a
-// plug-in forks inherits the handler, and its crash goes to the earlier handler unreported.
+// no crash: it is not reported and ends only that copy, whose caller tells it. Only the process that
+// installed it reports: a child that a plug-in forks inherits the handler, and its crash goes to the earlier
+// handler unreported.
 //
 // Threading: install and uninstall on the message thread; the report function runs on the crashing
 // thread inside the signal handler, so it may only use async-signal-safe calls.

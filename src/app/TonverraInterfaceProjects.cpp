@@ -452,6 +452,19 @@ void TonverraInterface::stateTaken(bool instrument)
     slotStates[instrument ? 0 : 1].takenAtEnd = true;
 }
 
+void TonverraInterface::stateUnreadable(const juce::String& name)
+{
+    const auto what = "plug-in " + name + " handed over a state that could not be read";
+    const juce::String kept = ", so the project keeps the plug-in's state as the project saved it last: what "
+                              "was changed inside the plug-in since then is ";
+    // At the quit no window shows it any more: standard error does, and the next start.
+    if (endSave == EndSave::underway && !isPlugin())
+        noteUnsavedAtEnd({getProductName() + ": as the quit saved the project, the " + what + kept + "lost.",
+                          "When " + getProductName() + " last ended, the " + what + kept + "lost.", false});
+    else
+        tellUser("The " + what + kept + "not saved.");
+}
+
 void TonverraInterface::slotHolds(bool instrument, const juce::String& identifier)
 {
     const juce::ScopedLock lock(fileLock);

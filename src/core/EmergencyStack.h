@@ -13,7 +13,8 @@
 // Threading: prepare and release where the handler is installed and removed, under the installer's lock;
 // runWithRoom inside a signal handler, on any thread (async-signal-safe). One thread at a time runs on the
 // stack: a second one crashing meanwhile waits for it, as the first one's report ends soon, mostly with
-// the process.
+// the process (a fault in a guarded copy of what a plug-in handed over makes no report, and never comes
+// here: see GuardedCopy).
 namespace EmergencyStack
 {
 /** The room below it that a stack must have left for the report to run there: several times what the

@@ -4,9 +4,9 @@
 #include <cstddef>
 
 // A copy of memory a hosted plug-in hands over (its chunk) at an address the program cannot check before it
-// reads there: where reading faults, the copy ends and says so, not the process. The crash handler reports
-// the fault as any other (the plug-in's call is on record, so the plug-in is blamed), then, in place of
-// handing the signal on, goes back into the copy, which the caller then does without.
+// reads there: where reading faults, the copy ends and says so, not the process. The crash handler, in place
+// of reporting the fault and handing the signal on, goes back into the copy, which the caller then does
+// without and tells: a state that could not be read is no crash.
 //
 // Threading: copy on any thread but an audio thread (one copy at a time, under a lock); the questions inside
 // the signal handler on the faulting thread (async-signal-safe).

@@ -285,12 +285,8 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
     if (hosted != nullptr && !hosted->readState(block))
     {
-        // Told as a crash in its call, and blamed: the project keeps the state it saved last, and the save of
-        // everything else goes on.
-        owner.log(
-            "Error: the plug-in " + getCurrentIdentifier() +
-            " handed over a state that could not be read, so the project keeps its state as it was saved "
-            "last");
+        // The project keeps the state it saved last, and the save of everything else goes on.
+        owner.stateUnreadable(getChoiceName());
         owner.stateTaken(isInstrument);
         return;
     }

@@ -41,4 +41,7 @@ public:
     /** The slot's plug-in has handed over its state and the project holds it: whatever the plug-in's
         calls that follow do, a quit cut from now on has not lost it. */
     virtual void stateTaken(bool instrument) = 0;
+    /** The slot's plug-in, named as the list names it, handed over a state that could not be read: the
+        project keeps the plug-in's state as the project saved it last, and the user is told so. */
+    virtual void stateUnreadable(const juce::String& name) = 0;
 };

@@ -468,8 +468,8 @@ bool programDataHasAHole()
 }
 
 // A fault in reading what a plug-in handed over (its chunk, at an address nothing is mapped at, or running
-// past the end of what is) is reported as any crash, then ends only that copy, and the handler stays the
-// process's for the next one.
+// past the end of what is) is no crash: nothing is reported, it ends only that copy, and the handler stays
+// the process's for the next one.
 TEST(CrashHandler, AFaultReadingWhatAPluginHandedOverEndsOnlyThatCopy)
 {
     static std::atomic<int> reports{0};
@@ -482,11 +482,11 @@ TEST(CrashHandler, AFaultReadingWhatAPluginHandedOverEndsOnlyThatCopy)
     std::vector<char> copied(2 * page);
     EXPECT_FALSE(GuardedCopy::copy(copied.data(), reinterpret_cast<const void*>(0x10), 4096));
     EXPECT_FALSE(GuardedCopy::copy(copied.data(), pages, 2 * page));
-    EXPECT_EQ(reports.load(), 2);
+    EXPECT_EQ(reports.load(), 0);
     const char word[4] = {'G', 'O', 'O', 'D'};
     EXPECT_TRUE(GuardedCopy::copy(copied.data(), word, sizeof(word)));
     EXPECT_EQ(std::memcmp(copied.data(), word, sizeof(word)), 0);
-    EXPECT_EQ(reports.load(), 2);
+    EXPECT_EQ(reports.load(), 0);
     CrashHandler::uninstall();
     munmap(pages, 2 * page);
 }

@@ -962,10 +962,15 @@ TEST(HostedPluginProgramDisplay, ChildrenAPluginForkedLeaveTheProgramsUncleanEnd
 // An effect that hands over a state that cannot be read as the quit saves the project: at an address nothing
 // is mapped at, or a readable one with a size that runs past what can be read (256 MB, which is had and its
 // copy's fault caught) or that no memory can hold (2^40 bytes, a length the plug-in never set). It costs
-// only its own state: the quit saves everything else (the instrument's state it takes then too) and ends
-// with 0, and the project keeps the effect's state as it was saved last.
+// only its own state, and it is no crash: the quit saves everything else (the instrument's state it takes
+// then too), says so on standard error and ends with 0, the project keeps the effect's state as it was saved
+// last, and the next start tells what happened and loads both plug-ins as usual.
 TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
 {
+    const juce::String handedOver =
+        "the plug-in TN Wild Chunk (VST) handed over a state that could not be read, "
+        "so the project keeps the plug-in's state as the project saved it last: "
+        "what was changed inside the plug-in since then is ";
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
     const struct
@@ -987,9 +992,10 @@ TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
         ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
         ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(program)) << program.getStandardError();
         auto log = home.log();
-        EXPECT_TRUE(
-            log.contains("the plug-in TN Wild Chunk (VST) handed over a state that could not be read"))
-            << log;
+        EXPECT_TRUE(juce::String(program.getStandardError())
+                        .contains("Tonverra: as the quit saved the project, " + handedOver + "lost."))
+            << program.getStandardError();
+        EXPECT_FALSE(log.contains("Crash:")) << log;
         EXPECT_TRUE(log.contains("Exit End")) << log;
         EXPECT_NE(home.projectValue("instrumentstate64"), instrumentState);
         EXPECT_EQ(home.projectValue("effectstate64"), effectState);
@@ -999,7 +1005,10 @@ TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
         ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
         ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
         log = home.log().substring(logged);
+        EXPECT_TRUE(log.contains("When Tonverra last ended, " + handedOver + "lost.")) << log;
+        EXPECT_FALSE(log.contains("crashed")) << log;
         EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
+        EXPECT_TRUE(log.contains("Loaded effect: TN Wild Chunk (VST)")) << log;
         EXPECT_EQ(home.projectValue("effectplugin64"), "TN Wild Chunk (VST)");
         EXPECT_EQ(home.projectValue("effectstate64"), effectState);
     }

@@ -42,10 +42,9 @@ public:
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const;
 
-    /** The plug-in's chunk (effGetChunk), copied into destination while the call is still on record, so that
-        a chunk that cannot be read is a crash in the plug-in's call, which ends only the copy (GuardedCopy):
-        false then, with destination empty, as where its size is more than memory can be had for. Empty and
-        true where the plug-in hands none. */
+    /** The plug-in's chunk (effGetChunk), copied into destination through GuardedCopy: false, with
+        destination empty, where it cannot be read (at an address that faults, or of a size more than memory
+        can be had for). Empty and true where the plug-in hands none. */
     bool getChunk(juce::MemoryBlock& destination) const;
 
     /** A text the plug-in writes into a buffer, for the name and label opcodes. */

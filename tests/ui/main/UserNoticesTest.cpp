@@ -1,10 +1,15 @@
 // Failures that the user must hear of are told in the window: what happened and where the file is.
 
 #include "app/SettingInfo.h"
+#include "app/SettingsFile.h"
 #include "app/UnsavedAtEndNote.h"
+#include "hosting/PluginManager.h"
+#include "hosting/vst2/VSTPluginFormat.h"
 #include "support/ScratchMount.h"
+#include "support/TestPaths.h"
 #include "support/TestRuntimeFolder.h"
 #include "ui/main/AdvancedControlComponent.h"
+#include "ui/main/LayoutLooks.h"
 #include "ui/main/MainUiFixture.h"
 #include "ui/sections/ProjectManagerComponent.h"
 
@@ -26,9 +31,9 @@ class UserNoticesTest : public MainUiTest
 {
 protected:
     // The main component inside a window-like parent, as both shells hold it.
-    std::unique_ptr<MainComponent> showMain()
+    std::unique_ptr<MainComponent> showMain(int width = 952, int height = 690)
     {
-        auto main = makeMain();
+        auto main = makeMain(width, height);
         window.setSize(main->getWidth(), main->getHeight());
         window.addAndMakeVisible(main.get());
         return main;
@@ -170,6 +175,108 @@ TEST_F(UserNoticesTest, AUserFolderThatTakesNoFileIsToldAsTheWindowShows)
     EXPECT_TRUE(note.inRuntimeFolder().existsAsFile()) << note.inRuntimeFolder().getFullPathName();
     EXPECT_TRUE(note.inRuntimeFolder().isAChildOf(runtime.folder))
         << note.inRuntimeFolder().getFullPathName();
+}
+
+// The project names an effect whose state cannot be read (fx_wildchunk hands it over at an address nothing is
+// mapped at), with a state saved for it.
+void seedUnreadableEffect(const TemporaryHome& home)
+{
+    juce::KnownPluginList shown;
+    juce::OwnedArray<juce::PluginDescription> found;
+    VSTPluginFormat().findAllTypesForFile(found, juce::String(TN_VST_FIXTURE_DIR) + "/fx_wildchunk.so");
+    for (auto* description : found)
+        shown.addType(*description);
+    juce::PropertySet settings;
+    settings.setValue("selectedplugins64", shown.createXml().get());
+    settings.setValue("updatecheck", false);
+    settings.setValue("project", "Default");
+    SettingsFile(home.settingsFile()).write(settings);
+}
+
+const juce::String unreadableEffect = "TN Wild Chunk (VST)";
+const juce::String effectsSavedState = juce::MemoryBlock("MINE", 4).toBase64Encoding();
+const juce::String handedOver =
+    "plug-in " + unreadableEffect +
+    " handed over a state that could not be read, so the project keeps the plug-in's state as the project "
+    "saved it last: what was changed inside the plug-in since then is ";
+
+// A plug-in whose state could not be read is told when it happens, in the window at a Save, a change of
+// plug-in and a host's save, on standard error at a quit and in the window at the next start, which loads the
+// plug-in as usual: it crashed nothing. The project keeps the plug-in's state as it saved it last.
+TEST_F(UserNoticesTest, APluginsStateThatCouldNotBeReadIsToldWhenItHappensAndNeverAsACrash)
+{
+    for (const auto& flavour : {standaloneFlavour, pluginFlavour})
+    {
+        SCOPED_TRACE(flavour.name);
+        const bool plugin = flavour.shell == TonverraInterface::Shell::plugin;
+        currentLayoutId = flavour.layout;
+        PanelServices::shownMessages().clear();
+        fixture.reset();
+        fixture = std::make_unique<ControllerFixture>(flavour.shell, 10, seedUnreadableEffect);
+        controller().setProjectValue("effectplugin64", unreadableEffect);
+        controller().setProjectValue("effectstatename64", "TN Wild Chunk");
+        controller().setProjectValue("effectstate64", effectsSavedState);
+        fixture->start(true);
+        ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+        const auto photograph = [&](const char* what)
+        {
+            for (float scale : {1.0f, 2.0f})
+                writeSnapshot(snapshot(window, scale), juce::String("-unreadable-state-") + flavour.name +
+                                                           "-" + what + "-" + juce::String((int)scale) + "x");
+        };
+        const auto toldTimes = [](const juce::String& text)
+        {
+            int times = 0;
+            for (const auto& message : PanelServices::shownMessages())
+                times += message == "Error: " + text ? 1 : 0;
+            return times;
+        };
+        const auto atOnce = "The " + handedOver + "not saved.";
+
+        auto main = showMain(flavour.width, flavour.height);
+        if (plugin)
+            controller().createHostState(); // as a host saves its song
+        else
+            controller().saveProject();
+        ASSERT_TRUE(pumpUntil([&] { return toldTimes(atOnce) == 1; }, 30000))
+            << PanelServices::shownMessages().joinIntoString("\n");
+        photograph(plugin ? "host-save" : "save");
+        EXPECT_EQ(controller().getProjectValue("effectstate64", {}), effectsSavedState);
+
+        if (!plugin)
+        {
+            // The quit: on standard error, and in the window at the next start.
+            main.reset();
+            StandardErrorCapture standardError;
+            controller().shutdown();
+            EXPECT_TRUE(standardError.take().contains("Tonverra: as the quit saved the project, the " +
+                                                      handedOver + "lost."));
+            fixture->controller.reset();
+            PanelServices::shownMessages().clear();
+            fixture->controller =
+                std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone", flavour.shell);
+            fixture->start(true);
+            ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+            EXPECT_EQ(controller().getProjectValue("effectstate64", {}), effectsSavedState);
+            main = showMain(flavour.width, flavour.height);
+            const auto atNextStart = "When Tonverra last ended, the " + handedOver + "lost.";
+            ASSERT_TRUE(pumpUntil([&] { return toldTimes(atNextStart) == 1; }, 30000))
+                << PanelServices::shownMessages().joinIntoString("\n");
+            photograph("next-start");
+            for (const auto& message : PanelServices::shownMessages())
+                EXPECT_FALSE(message.contains("crashed")) << message;
+        }
+
+        // A change of plug-in: the one that goes hands its state over last.
+        PanelServices::shownMessages().clear();
+        auto& effects = *controller().getEffectManager();
+        ASSERT_TRUE(effects.loadBuiltin(*effects.getBuiltins()[0]).isEmpty());
+        EXPECT_TRUE(pumpUntil([&] { return toldTimes(atOnce) == 1; }, 30000))
+            << PanelServices::shownMessages().joinIntoString("\n");
+        EXPECT_EQ(controller().getProjectValue("effectstate64", {}), effectsSavedState);
+        main.reset();
+        fixture.reset();
+    }
 }
 } // namespace
 
