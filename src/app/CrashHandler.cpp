@@ -156,7 +156,7 @@ void handleSignal(int signalNumber, siginfo_t* info, void* context)
     // What a plug-in handed over could not be read: no crash, so no report and no other handler. The copy
     // ends without it, and its caller tells the user.
     if (GuardedCopy::isFaultOfCopy(signalNumber, info))
-        GuardedCopy::resume();
+        GuardedCopy::jumpBackIntoCopy();
     Signal signal{signalNumber, info, context};
     EmergencyStack::runWithRoom(&handle, &signal);
 }

@@ -35,7 +35,7 @@ bool GuardedCopy::isFaultOfCopy(int signalNumber, const siginfo_t* info)
            copier.load() == pthread_self();
 }
 
-void GuardedCopy::resume()
+void GuardedCopy::jumpBackIntoCopy()
 {
     siglongjmp(back, 1);
 }

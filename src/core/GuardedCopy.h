@@ -16,9 +16,9 @@ namespace GuardedCopy
  */
 bool copy(void* destination, const void* source, size_t size);
 
-/** Whether the signal is a fault of the calling thread's copy, which resume then ends. */
+/** Whether the signal is a fault of the calling thread's copy, which jumpBackIntoCopy then ends. */
 bool isFaultOfCopy(int signalNumber, const siginfo_t* info);
 
 /** Goes back into the copy that faulted, which answers false. Only where isFaultOfCopy said so. */
-[[noreturn]] void resume();
+[[noreturn]] void jumpBackIntoCopy();
 } // namespace GuardedCopy
