@@ -964,7 +964,7 @@ TEST(HostedPluginProgramDisplay, ChildrenAPluginForkedLeaveTheProgramsUncleanEnd
 // copy's fault caught) or that no memory can hold (2^40 bytes, a length the plug-in never set). It costs
 // only its own state, and it is no crash: the quit saves everything else (the instrument's state it takes
 // then too), says so on standard error and ends with 0, the project keeps the effect's state as it was saved
-// last, and the next start tells what happened and loads both plug-ins as usual.
+// last, and each next start tells what happened and loads both plug-ins as usual.
 TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
 {
     const juce::String handedOver =
@@ -1000,17 +1000,25 @@ TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
         EXPECT_NE(home.projectValue("instrumentstate64"), instrumentState);
         EXPECT_EQ(home.projectValue("effectstate64"), effectState);
 
-        const int logged = log.length();
-        ProgramProcess next;
-        ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
-        ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
-        log = home.log().substring(logged);
-        EXPECT_TRUE(log.contains("When Tonverra last ended, " + handedOver + "lost.")) << log;
-        EXPECT_FALSE(log.contains("crashed")) << log;
-        EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
-        EXPECT_TRUE(log.contains("Loaded effect: TN Wild Chunk (VST)")) << log;
-        EXPECT_EQ(home.projectValue("effectplugin64"), "TN Wild Chunk (VST)");
-        EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+        // Each quit costs the same state again, and no start counts one as a crash: the third too, after two
+        // such quits in a row.
+        for (int start = 2; start <= 3; ++start)
+        {
+            SCOPED_TRACE(start);
+            const int logged = home.log().length();
+            ProgramProcess next;
+            ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+            ASSERT_NO_FATAL_FAILURE(expectQuitEndsWell(next));
+            log = home.log().substring(logged);
+            EXPECT_TRUE(log.contains("When Tonverra last ended, " + handedOver + "lost.")) << log;
+            EXPECT_FALSE(log.contains("crashed")) << log;
+            EXPECT_FALSE(log.contains("ended unexpectedly")) << log;
+            EXPECT_FALSE(log.contains("Left out")) << log;
+            EXPECT_TRUE(log.contains("Loaded instrument: TN Close Crash (VST)")) << log;
+            EXPECT_TRUE(log.contains("Loaded effect: TN Wild Chunk (VST)")) << log;
+            EXPECT_EQ(home.projectValue("effectplugin64"), "TN Wild Chunk (VST)");
+            EXPECT_EQ(home.projectValue("effectstate64"), effectState);
+        }
     }
 }
 
