@@ -61,6 +61,8 @@ TEST(SlowDiskQuitDisplay, AQuitSavesFileByFileOrTellsWhatItCouldNotSave)
     } cases[] = {
         {"each file takes 4 s", "4000", false, 0},
         {"each file takes 4 s and the instrument holds the quit up", "4000", true, 0},
+        // The project and the settings together take longer than one step's limit.
+        {"each file takes 7 s and the instrument holds the quit up", "7000", true, 0},
         {"the settings file takes two minutes", "120000 Tonverra.settings", false, 1},
     };
     for (const auto& c : cases)
