@@ -256,10 +256,14 @@ bool RunMarker::mark(int index, const Row& before)
     for (const auto& plugin : loaded)
         text << plugin << "\n";
     const auto target = markPrefix() + name;
-    // Held by the process too, so that a start tells a run under way from a child it forked (see take); where
-    // the file system takes no such lock beside the other, the mark counts while its process lives.
-    lockForProcess(made, F_WRLCK);
-    if (::flock(made, LOCK_EX) != 0 || !writeAllBytes(made, text.toRawUTF8(), text.getNumBytesAsUTF8()) ||
+    // The flock first, then the record lock only tried. Held by the process too, so that a start tells a run
+    // under way from a child it forked (see take); where the file system takes no such lock beside the flock,
+    // the mark counts while anything holds it. Linux's NFS client carries a flock out as a record lock of the
+    // open file: one that waited after the process's own record lock would wait on it for ever.
+    const bool held = ::flock(made, LOCK_EX) == 0;
+    if (held)
+        lockForProcess(made, F_WRLCK);
+    if (!held || !writeAllBytes(made, text.toRawUTF8(), text.getNumBytesAsUTF8()) ||
         ::renameat(folder.get(), making.toRawUTF8(), folder.get(), target.toRawUTF8()) != 0)
     {
         const int error = errno;

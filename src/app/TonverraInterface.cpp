@@ -6,6 +6,7 @@
 #include "app/midiout/PluginMidiMode.h"
 #include "audio/AudioSystem.h"
 #include "audio/InternalAudioSystem.h"
+#include "core/DetachedLogWriter.h"
 #include "core/FallbackFolder.h"
 #include "core/FileReplacement.h"
 #include "core/FrameworkLogger.h"
@@ -206,11 +207,11 @@ void TonverraInterface::loading(const juce::String& identifier)
         runMarker->loading(identifier);
 }
 
-void TonverraInterface::runEndSaved()
+void TonverraInterface::endAsSaved()
 {
     if (runMarker == nullptr)
         return;
-    endRunMark();
+    unmarkRun();
     savedRunEndStatus = endStatus();
     {
         const std::lock_guard<std::mutex> lock(endLock);
@@ -220,7 +221,7 @@ void TonverraInterface::runEndSaved()
         savedRunLogDescriptor = ::dup(crashLogDescriptor);
 }
 
-void TonverraInterface::endRunMark()
+void TonverraInterface::unmarkRun()
 {
     if (runMarker != nullptr && !markEnded.exchange(true))
         runMarker->end();
@@ -256,7 +257,7 @@ void TonverraInterface::openLog(const juce::String& name)
     userDirectory.createDirectory();
     if (logger != nullptr)
         FrameworkLogger::removeLogFile(*logger);
-    logger = std::make_unique<juce::FileLogger>(logFile, getProductName() + " " + getVersionText() + " - " +
+    logger = std::make_shared<juce::FileLogger>(logFile, getProductName() + " " + getVersionText() + " - " +
                                                              name + " " + getWordSizeText());
     FrameworkLogger::addLogFile(*logger);
 
@@ -577,18 +578,21 @@ void TonverraInterface::saveAtEnd()
     presetManager.reset();
     {
         const juce::ScopedLock lock(fileLock);
-        juce::String whyNot;
-        if (!writeSettingsFile(&whyNot))
+        if (beginEndWrite(settingsEndWrite))
         {
-            log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-            noteUnsavedAtEnd(unsavedSettings(whyNot));
+            juce::String whyNot;
+            if (!writeSettingsFile(&whyNot))
+            {
+                log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
+                noteUnsavedAtEnd(unsavedSettings(whyNot));
+            }
+            settleEndWrite(settingsEndWrite);
         }
-        settledAtEnd(settingsSettled);
         // Each file is a step of its own: on a slow disk each may take seconds.
         madeProgress();
         writeUnsavedAtEndNote();
         madeProgress();
-        runEndSaved();
+        endAsSaved();
     }
     endSave = EndSave::done;
 }
@@ -691,9 +695,13 @@ void TonverraInterface::presetFileNote(const juce::String& line)
     log(line);
 }
 
+thread_local DetachedLogWriter* TonverraInterface::logOfTheCut = nullptr;
+
 void TonverraInterface::log(const juce::String& text)
 {
-    if (logger != nullptr)
+    if (logOfTheCut != nullptr)
+        logOfTheCut->add(text);
+    else if (logger != nullptr)
         logger->logMessage(text);
 }
 

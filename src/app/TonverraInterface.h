@@ -27,6 +27,7 @@
 #include <vector>
 
 class AudioSystem;
+class DetachedLogWriter;
 class MidiOutputDevice;
 class OutputRouteManager;
 class PluginManager;
@@ -292,10 +293,12 @@ public:
         movedOn is told after each file it has written. */
     void saveWithoutPlugins(PluginRestoreGuard::Ending ending, const std::function<void()>& movedOn = {});
     /** The save of a quit was cut at its limit (saveWithoutPlugins, or the end's own save, did not finish):
-        says on standard error which of the settings and the project the end has not written, notes that
-        and what else the end lost for the next start, and ends the run's mark as a quit's, which no start
-        counts as an unclean end. Runs on another thread while the save may still be under way, and waits
-        for no lock that the save holds across a write. Answers the exit status. */
+        says on standard error which of the settings and the project the end has not written (as not saved
+        where its write has not begun, which none does after the cut; as perhaps not saved where it is under
+        way), ends the run's mark as a quit's, which no start counts as an unclean end, and then notes what
+        the end lost for the next start. Runs on another thread while the save may still be under way, and
+        waits for no lock that the save holds across a write to the disk: its log lines go to the log on a
+        thread of their own. Answers the exit status. */
     int endSaveCut();
     /** Told on the message thread at each step of the start and the shutdown and before each hosted
         plug-in is loaded or its or a script's state is asked for: a quit that moves on is told from one
@@ -380,20 +383,37 @@ private:
     };
     Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot) const;
     Unsaved unsavedSettings(const juce::String& whyNot) const;
+    /** A file whose write was under way as the quit was cut: it may have landed before the end, or not. */
+    Unsaved perhapsUnsavedProject(const juce::File& file) const;
+    Unsaved perhapsUnsavedSettings() const;
     Unsaved unsavedPluginState(const juce::String& identifier, PluginRestoreGuard::Ending ending) const;
+    /** Keeps it for the next start's note, says it on standard error, then logs it. */
     void noteUnsavedAtEnd(const Unsaved& unsaved);
+    /** The same without the log line, which a disk that holds the save up may hold up too. */
+    void keepUnsavedAtEnd(const Unsaved& unsaved);
     void writeUnsavedAtEndNote();
     void tellUnsavedAtLastEnd();
     /** At the standalone's start: a user folder that takes no file is told, as nothing of the run would be
         kept. */
     void tellIfUserFolderTakesNoFiles();
     void madeProgress();
-    /** The end of a marked run has saved: called under fileLock. */
-    void runEndSaved();
-    /** Ends the run's mark, once, whichever thread comes first: the end's save or its cut. */
-    void endRunMark();
-    /** The end wrote the file, or told why not: a cut leaves it unnamed. */
-    void settledAtEnd(bool& file);
+    /** The end of a marked run has saved: the run is unmarked, and a crash from now on ends the process as
+        this end would have, blaming nobody. Called under fileLock. */
+    void endAsSaved();
+    /** Ends the run's mark (markRun), once, whichever thread comes first: the end's save or its cut. */
+    void unmarkRun();
+    // How far the end has come with writing one of its files, the project or the settings (under endLock).
+    enum class EndWrite
+    {
+        notBegun,
+        underway,
+        settled // written, or told why not: a cut leaves it unnamed
+    };
+    /** Before the end writes the file: false once the quit's save was cut, which has told the file as not
+        saved, so that no write begins after it and proves it untrue. */
+    bool beginEndWrite(EndWrite& write);
+    /** The end wrote the file, or told why not. */
+    void settleEndWrite(EndWrite& write);
 
     ResourceArchive resources; // first: built before, and freed after, everything else
     Shell shell;
@@ -412,8 +432,10 @@ private:
     // Held only briefly, never across a write, also under fileLock: what the end has kept, which a cut save
     // reads while the save may hold fileLock. The current project's name changes under both locks.
     std::mutex endLock;
-    juce::StringArray unsavedAtEnd;                       // under endLock
-    bool projectSettled = false, settingsSettled = false; // under endLock: see settledAtEnd
+    // Under endLock: what the end could not keep, how far its writes have come, and whether its save was cut.
+    juce::StringArray unsavedAtEnd;
+    EndWrite projectEndWrite = EndWrite::notBegun, settingsEndWrite = EndWrite::notBegun;
+    bool saveCut = false;
     std::atomic<bool> markEnded{false};
     std::atomic<bool> fileLostAtEnd{false};
     // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
@@ -446,7 +468,11 @@ private:
     // The saved value of each Notewright slot whose script did not load, as the project held it.
     std::array<juce::String, NotewrightFailures::slots> keptNotewrightStates;
     juce::String storedNotewrightState(int slot, MidiProcessor* processor) const;
-    std::unique_ptr<juce::FileLogger> logger;
+    // Shared with the lines a cut hands to a thread of their own (endSaveCut), which may outlive it.
+    std::shared_ptr<juce::FileLogger> logger;
+    // On the thread of a quit's cut while it runs: where its log lines go, so that it waits for no lock of
+    // the log's (log).
+    static thread_local DetachedLogWriter* logOfTheCut;
     juce::File logFile;
     int crashLogDescriptor = -1;
     ObserverSet<TonverraInterfaceObserver> observers;

@@ -4,6 +4,7 @@
 #include "app/TonverraInterface.h"
 #include "app/UnsavedAtEndNote.h"
 
+#include "core/DetachedLogWriter.h"
 #include "core/FallbackFolder.h"
 #include "core/FileReplacement.h"
 #include "core/OutsideXml.h"
@@ -81,11 +82,14 @@ bool TonverraInterface::saveProject()
     juce::String whyNot;
     {
         const juce::ScopedLock lock(fileLock);
+        const bool atEnd = endSave == EndSave::underway;
+        if (atEnd && !beginEndWrite(projectEndWrite))
+            return false; // the quit's cut has told it
         const bool written = ProjectFile::write(file, projectSettings, &whyNot);
-        if (!written && endSave == EndSave::underway)
+        if (!written && atEnd)
             noteUnsavedAtEnd(unsavedProject(file, whyNot));
-        if (endSave == EndSave::underway)
-            settledAtEnd(projectSettled);
+        if (atEnd)
+            settleEndWrite(projectEndWrite);
         if (written)
             return true;
     }
@@ -102,15 +106,20 @@ bool TonverraInterface::saveProject()
 void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
                                            const std::function<void()>& movedOn)
 {
-    log("Quit held up: saving the settings and the project as they are");
     const juce::ScopedLock lock(fileLock);
     // Every plug-in whose state this end has not taken, wherever the message thread is held: in one's
     // state call at the save, or in any other call of a plug-in before the save began. An editor's close
-    // comes after the save, which has taken every state by then. Noted before any file is written, so that
-    // a save cut while it writes still tells them.
+    // comes after the save, which has taken every state by then. Kept before any file is written, the log
+    // included, so that a save cut while it writes still tells them.
+    std::vector<Unsaved> statesNotTaken;
     for (const auto& slot : slotStates)
         if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
-            noteUnsavedAtEnd(unsavedPluginState(slot.plugin, ending));
+            statesNotTaken.push_back(unsavedPluginState(slot.plugin, ending));
+    for (const auto& unsaved : statesNotTaken)
+        keepUnsavedAtEnd(unsaved);
+    log("Quit held up: saving the settings and the project as they are");
+    for (const auto& unsaved : statesNotTaken)
+        log("Error: " + unsaved.nextStart);
     restoreGuard->noteQuitCut(ending);
     const auto step = [&movedOn]
     {
@@ -118,47 +127,82 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
             movedOn();
     };
     juce::String whyNot;
-    if (isValidProjectName(currentProjectName))
+    if (isValidProjectName(currentProjectName) && beginEndWrite(projectEndWrite))
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
             noteUnsavedAtEnd(unsavedProject(file, whyNot));
-        settledAtEnd(projectSettled);
+        settleEndWrite(projectEndWrite);
         step();
     }
-    if (!settingsFile.write(globalSettings, &whyNot))
-        noteUnsavedAtEnd(unsavedSettings(whyNot));
-    settledAtEnd(settingsSettled);
-    step();
+    if (beginEndWrite(settingsEndWrite))
+    {
+        if (!settingsFile.write(globalSettings, &whyNot))
+            noteUnsavedAtEnd(unsavedSettings(whyNot));
+        settleEndWrite(settingsEndWrite);
+        step();
+    }
     writeUnsavedAtEndNote();
     step();
-    runEndSaved();
+    endAsSaved();
 }
 
 int TonverraInterface::endSaveCut()
 {
-    // Said first, before anything that may wait on the disk.
-    const juce::String why = "the disk did not finish writing it in time";
+    // A saver stuck in a write to the log holds the log's lock: the cut's lines wait for it on a thread of
+    // their own.
+    DetachedLogWriter logAside(
+        [log = logger](const juce::String& line)
+        {
+            if (log != nullptr)
+                log->logMessage(line);
+        });
+    logOfTheCut = &logAside;
+    // Said first, before anything that may wait on the disk. A file whose write has not begun never is
+    // written now; one whose write is under way may yet land before the end.
+    const juce::String notBegun = "the disk was too slow to take it before the quit had to end";
     std::vector<Unsaved> cut;
     {
         const std::lock_guard<std::mutex> lock(endLock);
-        if (!projectSettled && isValidProjectName(currentProjectName))
-            cut.push_back(unsavedProject(getProjectFile(currentProjectName), why));
-        if (!settingsSettled)
-            cut.push_back(unsavedSettings(why));
+        saveCut = true;
+        if (isValidProjectName(currentProjectName))
+        {
+            const auto file = getProjectFile(currentProjectName);
+            if (projectEndWrite == EndWrite::notBegun)
+                cut.push_back(unsavedProject(file, notBegun));
+            else if (projectEndWrite == EndWrite::underway)
+                cut.push_back(perhapsUnsavedProject(file));
+        }
+        if (settingsEndWrite == EndWrite::notBegun)
+            cut.push_back(unsavedSettings(notBegun));
+        else if (settingsEndWrite == EndWrite::underway)
+            cut.push_back(perhapsUnsavedSettings());
     }
     for (const auto& unsaved : cut)
         noteUnsavedAtEnd(unsaved);
     log("Quit cut short: the save did not finish in time");
+    // The mark goes before the note is written, which is a file replacement as slow as the rest: a note that
+    // does not land in time must not leave the run counted as an unclean end.
+    unmarkRun();
     writeUnsavedAtEndNote();
-    endRunMark();
+    logOfTheCut = nullptr;
     return endStatus();
 }
 
-void TonverraInterface::settledAtEnd(bool& file)
+bool TonverraInterface::beginEndWrite(EndWrite& write)
 {
     const std::lock_guard<std::mutex> lock(endLock);
-    file = true;
+    if (saveCut)
+        return false;
+    if (write == EndWrite::notBegun)
+        write = EndWrite::underway;
+    return true;
+}
+
+void TonverraInterface::settleEndWrite(EndWrite& write)
+{
+    const std::lock_guard<std::mutex> lock(endLock);
+    write = EndWrite::settled;
 }
 
 TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file,
@@ -189,6 +233,29 @@ TonverraInterface::Unsaved TonverraInterface::unsavedSettings(const juce::String
                 ", so the settings changed in that run are lost. " + why};
 }
 
+TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedProject(const juce::File& file) const
+{
+    const auto where =
+        " to " + file.getFullPathName() + " (the disk was still writing it when the quit had to end)";
+    return {getProductName() + ": the project " + currentProjectName + " may not have been saved" + where +
+                ", so the changes made to it in this run may be missing.",
+            "When " + getProductName() + " last ended, the project " + currentProjectName +
+                " may not have been saved" + where +
+                ", so the changes made to it in that run may be missing. A disk this slow may be failing or "
+                "overloaded."};
+}
+
+TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedSettings() const
+{
+    const auto where = " to " + settingsFile.getFile().getFullPathName() +
+                       " (the disk was still writing them when the quit had to end)";
+    return {getProductName() + ": the settings may not have been saved" + where +
+                ", so the settings changed in this run may be missing.",
+            "When " + getProductName() + " last ended, the settings may not have been saved" + where +
+                ", so the settings changed in that run may be missing. A disk this slow may be failing or "
+                "overloaded."};
+}
+
 TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::String& identifier,
                                                                  PluginRestoreGuard::Ending ending) const
 {
@@ -205,6 +272,12 @@ TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::Str
 
 void TonverraInterface::noteUnsavedAtEnd(const Unsaved& unsaved)
 {
+    keepUnsavedAtEnd(unsaved);
+    log("Error: " + unsaved.nextStart);
+}
+
+void TonverraInterface::keepUnsavedAtEnd(const Unsaved& unsaved)
+{
     if (unsaved.fileLost)
         fileLostAtEnd = true;
     bool isNew = false;
@@ -216,7 +289,6 @@ void TonverraInterface::noteUnsavedAtEnd(const Unsaved& unsaved)
     // log line, which a disk that holds the save up may hold up too.
     if (isNew && !isPlugin())
         std::fputs((unsaved.now + "\n").toRawUTF8(), stderr);
-    log("Error: " + unsaved.nextStart);
 }
 
 void TonverraInterface::writeUnsavedAtEndNote()

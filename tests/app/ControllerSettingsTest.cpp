@@ -251,6 +251,47 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
     }
 }
 
+// A quit cut before its save began a file says that file could not be saved, and it is true: no write of it
+// begins after the cut, neither the held-up save's nor the end's own, so the run's changes stay unwritten as
+// said, and the next start tells the same.
+TEST(ControllerSettings, AFileACutQuitSaysItCouldNotSaveIsWrittenByNothingAfter)
+{
+    TemporaryHome home;
+    juce::MessageManager::getInstance();
+    const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+    const juce::String why = "the disk was too slow to take it before the quit had to end";
+    {
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        controller.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+        controller.initialise("Standalone", new FakeAudioSystem());
+        controller.getGlobalSettings().setValue("changedinthisrun", "1");
+        controller.setProjectValue("changedinthisrun", "1");
+        StandardErrorCapture standardError;
+        EXPECT_EQ(controller.endSaveCut(), 1);
+        controller.saveWithoutPlugins(PluginRestoreGuard::Ending::quit);
+        controller.shutdown();
+        const auto said = standardError.take();
+        EXPECT_TRUE(said.contains("Tonverra could not save the project Default to " + project.getFullPathName() +
+                                  " (" + why + "), so the changes made to it in this run are lost."))
+            << said;
+        EXPECT_TRUE(said.contains("Tonverra could not save its settings to " +
+                                  home.settingsFile().getFullPathName() + " (" + why +
+                                  "), so the settings changed in this run are lost."))
+            << said;
+    }
+    EXPECT_FALSE(home.settingsFile().loadFileAsString().contains("changedinthisrun"));
+    EXPECT_FALSE(project.loadFileAsString().contains("changedinthisrun"));
+    TonverraInterface next(10, "1.0.0", "Standalone");
+    juce::StringArray told;
+    for (const auto& notice : next.takeUserNotices())
+        told.add(notice.text);
+    EXPECT_TRUE(told.contains("When Tonverra last ended, the settings could not be saved to " +
+                              home.settingsFile().getFullPathName() + " (" + why +
+                              "), so the settings changed in that run are lost. Check that its folder can be "
+                              "written and the disk is not full."))
+        << told.joinIntoString("\n");
+}
+
 TEST(ControllerSettings, AgreementCountsOnlyForTheExactVersionUnderTheShellsKey)
 {
     struct Case

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
@@ -15,9 +16,29 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace
+{
+// While set (a run's process is forked with it set), this test's flock does what Linux's NFS client does: a
+// record lock over the whole file owned by the open file, which meets the process's own record locks as
+// another owner's, and which takes an exclusive lock only on a file open for writing.
+std::atomic<bool> flockAsNetworkHome{false};
+} // namespace
+
+// Every flock of this test program, the library's included, comes here: the system's own unless asked.
+extern "C" int flock(int descriptor, int operation) noexcept
+{
+    if (!flockAsNetworkHome.load())
+        return (int)syscall(SYS_flock, descriptor, operation);
+    struct flock whole = {};
+    whole.l_whence = SEEK_SET;
+    whole.l_type = (operation & LOCK_UN) != 0 ? F_UNLCK : (operation & LOCK_EX) != 0 ? F_WRLCK : F_RDLCK;
+    return fcntl(descriptor, (operation & LOCK_NB) != 0 ? F_OFD_SETLK : F_OFD_SETLKW, &whole);
+}
 
 namespace
 {
@@ -257,6 +278,35 @@ TEST(RunMarker, TheSecondUncleanEndInARowLeavesOutThePluginsOfTheRow)
                 }
             }
         }
+}
+
+// On a home where a flock is a record lock of the open file (an NFS home), no start waits on a lock of its
+// own, and its mark still counts: a run under way is no unclean end, and two kills in a row leave out the
+// plug-ins of the row.
+TEST(RunMarker, ARunOnANetworkHomeWaitsOnNoLockOfItsOwn)
+{
+    Folders folders;
+    const auto start = [&folders](const juce::StringArray& plugins)
+    {
+        flockAsNetworkHome = true;
+        auto run = std::make_unique<MarkedRun>(folders.user, folders.fallback, false, plugins);
+        flockAsNetworkHome = false;
+        return run;
+    };
+    auto a = start({"Synth"});
+    EXPECT_TRUE(a->isMarked);
+    EXPECT_EQ(a->leftOut, "");
+    auto beside = start({});
+    EXPECT_TRUE(beside->isMarked);
+    EXPECT_EQ(beside->leftOut, "");
+    beside->endCleanly();
+    a->kill();
+    auto b = start({"Synth"});
+    EXPECT_EQ(b->leftOut, "");
+    b->kill();
+    auto c = start({});
+    EXPECT_TRUE(c->isMarked);
+    EXPECT_EQ(c->leftOut, "Synth");
 }
 
 // A child a run forked (as a hosted plug-in may) holds the run's mark it inherited for as long as it lives:
