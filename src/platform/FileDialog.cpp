@@ -292,11 +292,16 @@ FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choos
     if (!path.startsWithChar('/'))
         return {{}, "The file chooser answered \"" + path + "\", which is not a full path."};
     const juce::File chosen(path);
-    if (what == Choose::folder ? !chosen.isDirectory() : !chosen.existsAsFile())
-        return {{},
-                "\"" + path + "\" cannot be taken: no such " + (what == Choose::folder ? "folder" : "file") +
-                    " exists."};
-    return {chosen, {}};
+    const bool folderAsked = what == Choose::folder;
+    if (folderAsked ? chosen.isDirectory() : chosen.existsAsFile())
+        return {chosen, {}};
+    // Where something of the other kind is there, the user is told what it is.
+    juce::String why = "it is a folder, not a file.";
+    if (!chosen.exists())
+        why = juce::String("no such ") + (folderAsked ? "folder" : "file") + " exists.";
+    else if (folderAsked)
+        why = "it is a file, not a folder.";
+    return {{}, "\"" + path + "\" cannot be taken: " + why};
 }
 
 bool FileDialog::isOpen()

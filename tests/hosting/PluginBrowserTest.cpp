@@ -527,6 +527,18 @@ TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
               "\"" + gone.getFullPathName() + "\" cannot be taken: no such folder exists.");
     click(lastDialog()->getButton(0));
 
+    // A file where a folder is asked for is told as a file.
+    const auto file = extra.folder.getChildFile("a.so");
+    ASSERT_TRUE(file.create());
+    choosers.installScript("zenity", "printf '%s\\n' '" + file.getFullPathName() + "'");
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 2; }, 20000));
+    EXPECT_EQ(alertTextOf(*lastDialog()),
+              "\"" + file.getFullPathName() + "\" cannot be taken: it is a file, not a folder.");
+    writeSnapshot(snapshot(*window), "-fileasfolder");
+    writeSnapshot(snapshot(*window, 2.0f), "-fileasfolder@2x");
+    click(lastDialog()->getButton(0));
+
     // A name that is not UTF-8 text, its two bytes shown marked.
     choosers.installScript("zenity", "printf '%s/\\377\\376\\n' '" + extra.folder.getFullPathName() + "'");
     click(editor->getAddButton());
@@ -547,6 +559,7 @@ TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
     };
     const Case cases[] = {
         {gone, "no such folder exists."},
+        {file, "it is a file, not a folder."},
         {kept, "the list cannot keep a name with \";\" in it."},
     };
     for (const auto& c : cases)

@@ -133,7 +133,8 @@ TEST_F(FileDialogTest, GivesEachDialogTheFrameworksArguments)
 }
 
 // What a dialog prints before its line end is the chosen name, taken whole where it names an existing file
-// (or folder) of the kind asked for, line breaks in it too; else nothing is taken, and the user is told why.
+// (or folder) of the kind asked for, line breaks in it too; else nothing is taken, and the user is told why:
+// of something of the other kind, what it is.
 TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 {
     const auto base = dialogs.folder.getChildFile("chosen");
@@ -165,7 +166,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
         {"", file, {}, nullptr},
         {path(odd) + "\n" + path(newLine) + "\n", file, {}, "no such file exists"},
         {path(base.getChildFile("gone")) + "\n", FileDialog::Choose::folder, {}, "no such folder exists"},
-        {path(folder) + "\n", file, {}, "no such file exists"},
+        {path(folder) + "\n", file, {}, "cannot be taken: it is a folder, not a file."},
+        {path(odd) + "\n", FileDialog::Choose::folder, {}, "cannot be taken: it is a file, not a folder."},
         {"\n" + path(odd) + "\n", file, {}, "not a full path"},
         {"relative/b.so\n", file, {}, "not a full path"},
         {"~/b.so\n", file, {}, "not a full path"},
