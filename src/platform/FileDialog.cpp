@@ -13,6 +13,9 @@ constexpr size_t answerLimit = 64 * 1024;
 // A look at the dialog each 20 ms takes at most 4 KiB of what it prints: a dialog that prints without end
 // holds the message thread no longer than that.
 constexpr int lookIntervalMs = 20, bytesPerLook = 4096;
+// The first line of what the dialog says on its standard error, which names why one ended without an answer;
+// the rest (its toolkit's warnings, say) is read and dropped.
+constexpr size_t errorLineLimit = 300;
 
 // Looked up here: the framework asks a "which" child, copying the process for it.
 juce::File findOnPath(const juce::String& name)
@@ -104,18 +107,18 @@ public:
     void startDesktopDialog(const juce::File& program, const juce::StringArray& arguments,
                             juce::uint64 window)
     {
-        dialog.discardStandardError(); // its toolkit's warnings are no answer
-        dialog.endWithThisProcess();   // a host that ends without closing the plug-in leaves no chooser
+        dialog.keepStandardErrorApart(); // its toolkit's warnings are no answer; its first line tells a break
+        dialog.endWithThisProcess();     // a host that ends without closing the plug-in leaves no chooser
         // Its window is looked for among the X server's: a toolkit that would show it on Wayland keeps to X.
         dialog.setVariable("GDK_BACKEND", "x11");
         dialog.setVariable("QT_QPA_PLATFORM", "xcb");
         if (window != 0)
             dialog.setVariable("WINDOWID",
                                juce::String(window)); // kdialog and zenity's other dialogs take it
-        // One that cannot start has ended at the first look, with no answer.
-        if (dialog.start(program.getFullPathName(), arguments))
-            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
         programName = program.getFileName();
+        // One that cannot start has ended at the first look, with no answer and this reason.
+        if (dialog.start(program.getFullPathName(), arguments, &whyNotStarted))
+            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
         startedAt = juce::Time::getMillisecondCounter();
         startTimer(lookIntervalMs);
     }
@@ -185,13 +188,32 @@ private:
         }
         if (dialog.hasEnded())
         {
-            // All it wrote is in the pipe now, at most the pipe's size.
+            // All it wrote is in the pipes now, at most the pipes' size.
             readWaiting(-1);
-            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading());
+            finish(readingAtEnd());
         }
     }
 
-    // What is in the pipe now, without waiting; at most limit bytes unless limit is negative.
+    // Only the dialog's own cancel (exit code 1, zenity's and kdialog's alike) is silent: any other end
+    // without an answer is a dialog that could not start or broke, which the user would otherwise take for a
+    // button that does nothing.
+    FileDialog::Reading readingAtEnd()
+    {
+        if (dialog.endedWithExitCode(1))
+            return {};
+        auto reading =
+            dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading();
+        if (reading.chosen != juce::File() || reading.whyNot.isNotEmpty())
+            return reading;
+        const auto said = shown(static_cast<const char*>(errorStart.getData()), errorStart.getSize()).trim();
+        const auto end = dialog.getProcessId() != 0 ? "it " + dialog.describeEnd()
+                                                    : "it could not be started (" + whyNotStarted + ")";
+        reading.whyNot = "The desktop's file chooser (" + programName + ") gave no answer: " + end +
+                         (said.isNotEmpty() ? ", saying \"" + said + "\"." : juce::String("."));
+        return reading;
+    }
+
+    // What is in the pipes now, without waiting; at most limit bytes of each unless limit is negative.
     void readWaiting(int limit)
     {
         char byte = 0;
@@ -200,6 +222,14 @@ private:
              ++count)
             if (printed.getSize() < answerLimit)
                 printed.append(&byte, 1);
+        for (int count = 0;
+             (limit < 0 || count < limit) && dialog.readErrorByte(byte, 0) == ProbeChildProcess::Read::byte;
+             ++count)
+        {
+            errorLineDone = errorLineDone || byte == '\n' || errorStart.getSize() >= errorLineLimit;
+            if (!errorLineDone)
+                errorStart.append(&byte, 1);
+        }
     }
 
     void finish(FileDialog::Reading reading) // a copy: it outlives this
@@ -225,9 +255,10 @@ private:
     FileDialog::Refusal refusal;
     ProbeChildProcess dialog;
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
-    juce::String programName;
+    juce::String programName, whyNotStarted;
     juce::uint32 startedAt = 0;
-    juce::MemoryBlock printed;
+    juce::MemoryBlock printed, errorStart;
+    bool errorLineDone = false;
     InputBlocker blocker{[this]
                          {
                              raise();

@@ -28,10 +28,10 @@ public:
         folder
     };
 
-    /** The chosen file or folder; none when the user cancelled or the dialog ended otherwise. */
+    /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
-    /** Why nothing can be taken, in the user's words: a choice the program cannot take whole, or a dialog
-        that did not open. */
+    /** Why nothing can be taken, in the user's words: a choice the program cannot take whole, a dialog that
+        did not open, or one that could not start or ended otherwise without an answer. */
     using Refusal = std::function<void(const juce::String& why)>;
 
     /** How long the desktop's dialog may take to show its window. */

@@ -493,6 +493,38 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     EXPECT_EQ(namesOf(next.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
 }
 
+// Add File and Add Folder with a chooser that cannot start (its libraries missing, as the system's loader
+// says) each tell it in an "Error" box over the page, where the click did nothing before.
+TEST_F(PluginBrowserDisplay, AChooserThatCannotStartIsToldAtAddFileAndAddFolder)
+{
+    const StandInDialogs choosers;
+    const juce::String said = "zenity: error while loading shared libraries: libgtk-3.so.0: cannot open "
+                              "shared object file: No such file or directory";
+    choosers.installScript("zenity", "echo '" + said + "' >&2; exit 127");
+    auto& page = openBrowser();
+    click(page.getButton("Manage Folders"));
+    auto* editor = page.getFolderManager();
+    ASSERT_NE(editor, nullptr);
+    const auto before = dialogsOn(*content).size();
+    for (juce::Button* button :
+         std::initializer_list<juce::Button*>{page.getButton("Add File"), editor->getAddButton()})
+    {
+        SCOPED_TRACE(button->getButtonText().toStdString());
+        click(button);
+        ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; }, 20000));
+        auto* box = dialogsOn(*content).back();
+        EXPECT_EQ(titleOf(*box), "Error");
+        EXPECT_EQ(
+            alertTextOf(*box),
+            "The desktop's file chooser (zenity) gave no answer: it ended with exit code 127, saying \"" +
+                said + "\".");
+        writeSnapshot(snapshot(*window), "-chooserbroken");
+        writeSnapshot(snapshot(*window, 2.0f), "-chooserbroken@2x");
+        click(box->getButton(0));
+        ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before; }, 10000));
+    }
+}
+
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder
 // the first line of its name names, never one that is not there, never one the stored list cannot keep.
 TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)

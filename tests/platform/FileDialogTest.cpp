@@ -193,8 +193,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 }
 
 // The dialog on PATH is started without forking this process and without waiting for it: open returns while
-// it is open, and its choice comes later, also past its toolkit's warnings; a cancel or its death takes
-// nothing. kdialog stands in where zenity is missing.
+// it is open, and its choice comes later, also past its toolkit's warnings; a cancel takes nothing. kdialog
+// stands in where zenity is missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
     // The framework forks a child about the desktop's theme as it makes its desktop, which the program has
@@ -213,7 +213,6 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     const Case cases[] = {
         {zenity, {}, true, chosen},
         {zenity, {}, false, {}},
-        {zenity, "printf '/a/b.so\\n'; kill -9 $$", true, {}},
         {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, true, chosen},
         {kdialog, {}, true, chosen},
     };
@@ -248,6 +247,70 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
         EXPECT_FALSE(FileDialog::isOpen());
     }
     EXPECT_EQ(forks.load(), 0);
+}
+
+// Only the dialog's own cancel (exit code 1) is silent. A dialog that cannot start (its program cannot be
+// run, its libraries are missing) or that ends otherwise without an answer (on a signal, even after printing
+// a name; with exit code 0 and nothing printed) is told with its name, how it ended and the first line it
+// wrote to its standard error. Standard error is read as it comes: a dialog that writes much there is not
+// held up, and its answer is taken.
+TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAnswerIsTold)
+{
+    const juce::String missingLibrary = "zenity: error while loading shared libraries: libgtk-3.so.0: cannot "
+                                        "open shared object file: No such file or directory";
+    const juce::String warnings = "i=0; while [ $i -lt 3000 ]; do echo \"Gtk-WARNING **: line $i of many "
+                                  "warnings\" >&2; i=$((i+1)); done; ";
+    struct Case
+    {
+        const juce::String& name;
+        juce::String script; // empty: a program the system cannot run
+        std::optional<juce::File> answer;
+        juce::String told;
+    };
+    const juce::String gaveNone = "The desktop's file chooser (zenity) gave no answer: ";
+    const Case cases[] = {
+        {zenity, "echo 'Gtk-WARNING: no theme' >&2; exit 1", juce::File(), {}},
+        {kdialog, "exit 1", juce::File(), {}},
+        {zenity, warnings + "printf '%s\\n' '" + plugin.getFullPathName() + "'", plugin, {}},
+        {zenity,
+         "echo '" + missingLibrary + "' >&2; exit 127",
+         {},
+         gaveNone + "it ended with exit code 127, saying \"" + missingLibrary + "\"."},
+        {zenity,
+         "echo 'first line' >&2; echo 'second line' >&2; printf '/a/b.so\\n'; kill -9 $$",
+         {},
+         gaveNone + "it ended on signal 9 (Killed), saying \"first line\"."},
+        {zenity, "kill -SEGV $$", {}, gaveNone + "it ended on signal 11 (Segmentation fault)."},
+        {zenity, "exit 0", {}, gaveNone + "it ended with exit code 0."},
+        {zenity, {}, {}, gaveNone + "it ended with exit code 127, saying \""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name + " " + c.script);
+        for (const auto& name : {zenity, kdialog})
+            dialogs.remove(name);
+        if (c.script.isNotEmpty())
+            dialogs.installScript(c.name, c.script);
+        else
+        {
+            // An interpreter that is not there: the system cannot run it.
+            const auto file = dialogs.folder.getChildFile(c.name);
+            ASSERT_TRUE(file.replaceWithText("#!/nonexistent/sh\n"));
+            ASSERT_TRUE(file.setExecutePermission(true));
+        }
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, 30000));
+        EXPECT_EQ(request.answer, c.answer);
+        if (c.told.isEmpty())
+            EXPECT_FALSE(request.refusal.has_value()) << *request.refusal;
+        else
+        {
+            ASSERT_TRUE(request.refusal.has_value());
+            EXPECT_TRUE(request.refusal->startsWith(c.told)) << *request.refusal;
+        }
+        ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
 }
 
 // Which dialog asks: kdialog in a KDE session, zenity elsewhere; each where the other is missing.
