@@ -37,6 +37,33 @@ std::vector<unsigned long> itemsOf(::Display* display, ::Window window, const ch
     return items;
 }
 
+// The window's title as its toolkit set it: _NET_WM_NAME in UTF-8, else WM_NAME.
+juce::String nameOf(::Display* display, ::Window window)
+{
+    const ::Atom property = XInternAtom(display, "_NET_WM_NAME", True),
+                 utf8 = XInternAtom(display, "UTF8_STRING", True);
+    juce::String name;
+    if (property != None && utf8 != None)
+    {
+        ::Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &type, &format, &count,
+                               &after, &data) == Success &&
+            type == utf8 && format == 8 && data != nullptr)
+            name = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int)count);
+        if (data != nullptr)
+            XFree(data);
+    }
+    char* plain = nullptr;
+    if (name.isEmpty() && XFetchName(display, window, &plain) != 0 && plain != nullptr)
+        name = juce::String::fromUTF8(plain);
+    if (plain != nullptr)
+        XFree(plain);
+    return name;
+}
+
 std::vector<::Window> childrenOf(::Display* display, ::Window window)
 {
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -72,9 +99,30 @@ std::vector<::Window> clientWindows(::Display* display)
 }
 } // namespace
 
-DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t processGroup)
-    : owner(&ownerComponent), group(processGroup)
+DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t processGroup,
+                                         const juce::String& dialogTitle)
+    : owner(&ownerComponent), group(processGroup), title(dialogTitle)
 {
+    // The child has only just started: no window of its can be there yet.
+    auto* display = frameworkDisplay();
+    if (display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const IgnoredXErrors ignored(display);
+    for (const auto window : clientWindows(display))
+        before.insert(window);
+}
+
+bool DesktopDialogWindow::isDialogs(juce::uint64 window) const
+{
+    auto* display = frameworkDisplay();
+    const auto pid = itemsOf(display, (::Window)window, "_NET_WM_PID", XA_CARDINAL);
+    const auto maker = pid.empty() ? (pid_t)0 : (pid_t)pid[0];
+    if (maker != 0 && (maker == group || getpgid(maker) == group))
+        return true;
+    // A portal's window, made for the child by a process of the desktop's.
+    return maker != getpid() && title.isNotEmpty() && before.count(window) == 0 &&
+           nameOf(display, (::Window)window) == title;
 }
 
 juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
@@ -100,8 +148,7 @@ void DesktopDialogWindow::look()
     const IgnoredXErrors ignored(display);
     for (const auto window : clientWindows(display))
     {
-        const auto pid = itemsOf(display, window, "_NET_WM_PID", XA_CARDINAL);
-        if (pid.empty() || pid[0] == 0 || ((pid_t)pid[0] != group && getpgid((pid_t)pid[0]) != group))
+        if (!isDialogs(window))
             continue;
         windows.push_back(window);
         ::Window above = 0;

@@ -2,8 +2,10 @@
 
 #include "platform/DesktopDialogWindow.h"
 #include "platform/ProbeChildProcess.h"
+#include "platform/TaskOwnTime.h"
 
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -88,8 +90,8 @@ public:
     static inline OpenDialog* current = nullptr;
 
     OpenDialog(juce::Component& ownerComponent, FileDialog::Choose kind, FileDialog::Answer whenAnswered,
-               FileDialog::Refusal whenRefused)
-        : owner(&ownerComponent), what(kind), answer(std::move(whenAnswered)), refusal(std::move(whenRefused))
+               FileDialog::Telling whenTold)
+        : owner(&ownerComponent), what(kind), answer(std::move(whenAnswered)), tell(std::move(whenTold))
     {
         current = this;
     }
@@ -105,7 +107,7 @@ public:
     }
 
     void startDesktopDialog(const juce::File& program, const juce::StringArray& arguments,
-                            juce::uint64 window)
+                            const juce::String& title, juce::uint64 window)
     {
         dialog.keepStandardErrorApart(); // its toolkit's warnings are no answer; its first line tells a break
         dialog.endWithThisProcess();     // a host that ends without closing the plug-in leaves no chooser
@@ -118,8 +120,10 @@ public:
         programName = program.getFileName();
         // One that cannot start has ended at the first look, with no answer and this reason.
         if (dialog.start(program.getFullPathName(), arguments, &whyNotStarted))
-            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
-        startedAt = juce::Time::getMillisecondCounter();
+        {
+            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId(), title);
+            ownTime.emplace(dialog.getProcessId());
+        }
         startTimer(lookIntervalMs);
     }
 
@@ -174,16 +178,16 @@ private:
             dialogWindow->look();
             if (dialogWindow->isFound())
                 blocker.enterModalState(false);
-            else if (juce::Time::getMillisecondCounter() - startedAt >
-                         (juce::uint32)FileDialog::showWithinMs &&
-                     !dialog.hasEnded())
+            // Counted on the dialog's own time, as a loaded machine makes a dialog slow to show and no less
+            // wanted; it stays open, as a window it shows later is the user's to answer.
+            else if (!toldSlow && !dialog.hasEnded() && ownTime->elapsedMs() > FileDialog::showWithinMs)
             {
-                dialog.kill();
-                finish({{},
-                        "The desktop's file chooser (" + programName +
-                            ") did not open: it showed no window within " +
-                            juce::String(FileDialog::showWithinMs / 1000) + " seconds."});
-                return;
+                toldSlow = true;
+                if (tell)
+                    tell("The desktop's file chooser (" + programName + ") did not open within " +
+                         juce::String(FileDialog::showWithinMs / 1000) +
+                         " seconds. If it opens later, what you choose there is still taken.");
+                return; // what was told may have closed the owner
             }
         }
         if (dialog.hasEnded())
@@ -235,15 +239,15 @@ private:
     void finish(FileDialog::Reading reading) // a copy: it outlives this
     {
         auto deliver = std::move(answer);
-        auto refuse = std::move(refusal);
+        auto say = std::move(tell);
         const juce::Component::SafePointer<juce::Component> stillThere = owner;
         delete this; // the answer may open the next dialog
         if (stillThere == nullptr)
             return;
         if (reading.whyNot.isNotEmpty())
         {
-            if (refuse)
-                refuse(reading.whyNot);
+            if (say)
+                say(reading.whyNot);
         }
         else if (deliver)
             deliver(reading.chosen);
@@ -252,11 +256,12 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     const FileDialog::Choose what;
     FileDialog::Answer answer;
-    FileDialog::Refusal refusal;
+    FileDialog::Telling tell;
     ProbeChildProcess dialog;
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
     juce::String programName, whyNotStarted;
-    juce::uint32 startedAt = 0;
+    std::optional<TaskOwnTime> ownTime;
+    bool toldSlow = false;
     juce::MemoryBlock printed, errorStart;
     bool errorLineDone = false;
     InputBlocker blocker{[this]
@@ -341,7 +346,7 @@ bool FileDialog::isOpen()
 }
 
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
-                      const juce::String& filters, Answer answer, Refusal refused)
+                      const juce::String& filters, Answer answer, Telling tell)
 {
     if (OpenDialog::current != nullptr)
     {
@@ -349,7 +354,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
         OpenDialog::current->raise();
         return false;
     }
-    auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(refused)); // deletes itself
+    auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(tell)); // deletes itself
 
     const auto zenity = findOnPath("zenity");
     const auto kdialog = findOnPath("kdialog");
@@ -361,7 +366,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
     {
         const auto window = DesktopDialogWindow::ownerWindowOf(owner);
         dialog->startDesktopDialog(
-            program, argumentsFor(program.getFileName(), what, title, start, filters, window), window);
+            program, argumentsFor(program.getFileName(), what, title, start, filters, window), title, window);
     }
     else
         dialog->startOwnBox(what, title, start, filters);

@@ -525,6 +525,31 @@ TEST_F(PluginBrowserDisplay, AChooserThatCannotStartIsToldAtAddFileAndAddFolder)
     }
 }
 
+// A chooser that has shown no window for the limit of its own time is told in an "Error" box over the page,
+// and stays open: its cancel then says nothing more.
+TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity"); // shows no window
+    auto& page = openBrowser();
+    const auto before = dialogsOn(*content).size();
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; },
+                          FileDialog::showWithinMs + 30000));
+    auto* box = dialogsOn(*content).back();
+    EXPECT_EQ(titleOf(*box), "Error");
+    EXPECT_EQ(alertTextOf(*box), "The desktop's file chooser (zenity) did not open within 10 seconds. If it "
+                                 "opens later, what you choose there is still taken.");
+    writeSnapshot(snapshot(*window), "-chooserslow");
+    writeSnapshot(snapshot(*window, 2.0f), "-chooserslow@2x");
+    click(box->getButton(0));
+    EXPECT_TRUE(FileDialog::isOpen());
+    choosers.release(); // with no answer: the chooser's cancel
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 20000));
+    pumpFor(100);
+    EXPECT_EQ(dialogsOn(*content).size(), before);
+}
+
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder
 // the first line of its name names, never one that is not there, never one the stored list cannot keep.
 TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)

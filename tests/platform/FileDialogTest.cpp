@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 #include <pthread.h>
 
 // After the test framework, whose own names the X headers' macros would replace.
@@ -41,11 +42,16 @@ struct Request
         return FileDialog::open(
             owner, FileDialog::Choose::file, "T", start, "*.so",
             [this](const juce::File& chosen) { answer = chosen; },
-            [this](const juce::String& why) { refusal = why; });
+            [this](const juce::String& what)
+            {
+                refusal = what;
+                told.push_back(what);
+            });
     }
     bool hasEnded() const { return answer.has_value() || refusal.has_value(); }
     std::optional<juce::File> answer;
-    std::optional<juce::String> refusal;
+    std::optional<juce::String> refusal; // the last word told
+    std::vector<juce::String> told;
 };
 
 juce::File created(const juce::File& file)
@@ -515,33 +521,83 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
     EXPECT_EQ(clicks, 1) << "the window takes input again";
 }
 
-// A chooser that never shows a window (a hung desktop) locks nothing: the program's window takes input
-// meanwhile, and the chooser is ended within seconds with the user told why; the next chooser starts.
-TEST_F(FileDialogDisplay, AChooserThatShowsNoWindowLocksNothingAndIsEndedWithAWord)
+// A chooser slow to show its window (a hung or loaded desktop) locks nothing meanwhile: the program's window
+// takes input, and once the chooser has had the limit of its own time with nothing shown the user is told.
+// It stays open: the window it shows later holds the program's window again, and its answer is taken.
+TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswered)
 {
-    dialogs.install(zenity); // never released, it shows no window
+    dialogs.install(zenity); // shows no window until the test makes one
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
     Request request;
     ASSERT_TRUE(request.open(*owner));
     ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
     clickButton();
     EXPECT_EQ(clicks, 1) << "the window takes input while no chooser is on screen";
-    ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, FileDialog::showWithinMs + 20000));
-    EXPECT_FALSE(request.answer.has_value());
-    ASSERT_TRUE(request.refusal.has_value());
-    EXPECT_EQ(*request.refusal,
-              "The desktop's file chooser (zenity) did not open: it showed no window within 10 seconds.");
-    EXPECT_FALSE(FileDialog::isOpen());
-    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000)) << "the chooser is ended";
+    ASSERT_TRUE(pumpUntil([&] { return !request.told.empty(); }, FileDialog::showWithinMs + 30000));
+    EXPECT_EQ(request.told, std::vector<juce::String>{
+                                "The desktop's file chooser (zenity) did not open within 10 seconds. If "
+                                "it opens later, what you choose there is still taken."});
+    pumpFor(200);
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_TRUE(dialogs.isRunning()) << "the chooser is not ended for being slow";
+    clickButton();
+    EXPECT_EQ(clicks, 2);
 
-    dialogs.reset();
+    dialogs.showWindow();
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    clickButton();
+    EXPECT_EQ(clicks, 2) << "the window takes no input while the chooser is on screen";
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_EQ(request.told.size(), 1u);
+}
+
+// The limit counts the chooser's own time, not the time it waited for a processor: a chooser starved of one
+// well past the limit of the clock's time (by busy threads beside it on its processor, as on a loaded
+// machine) shows its window without a word to the user, and is answered.
+TEST_F(FileDialogDisplay, AChooserStarvedOfTheProcessorIsNotToldSlow)
+{
+    dialogs.install(zenity);
+    dialogs.showWindow();
+    dialogs.folder.getChildFile("starve").replaceWithText("2500");
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    Request request;
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 300000));
+    EXPECT_GT(juce::Time::getMillisecondCounter() - start, (juce::uint32)FileDialog::showWithinMs)
+        << "the chooser was not held up past the limit";
+    EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_TRUE(request.told.empty()) << request.told.front();
+}
+
+// A window that another process makes for the chooser, in a session of its own (a desktop portal's, named
+// with the chooser's title), is the chooser's: it is kept above the program's window, which takes no input
+// while it is on screen, and the chooser is neither told as not open nor ended; its answer is taken.
+TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
+{
+    dialogs.install(zenity);
+    dialogs.folder.getChildFile("outside").create();
     dialogs.showWindow();
     dialogs.answerWith(plugin.getFullPathName() + "\n");
-    Request next;
-    ASSERT_TRUE(next.open(*owner));
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
     ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    clickButton();
+    EXPECT_EQ(clicks, 0) << "the window takes no input while the chooser's window is on screen";
+    // Past the limit: nothing is told and nothing ended.
+    pumpFor(FileDialog::showWithinMs + 2000);
+    EXPECT_TRUE(request.told.empty()) << request.told.front();
+    EXPECT_TRUE(dialogs.isRunning());
     dialogs.release();
-    ASSERT_TRUE(pumpUntil([&] { return next.hasEnded(); }, 20000));
-    EXPECT_EQ(next.answer, plugin);
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
 }
 
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
