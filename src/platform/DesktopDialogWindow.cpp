@@ -7,6 +7,7 @@
 #include "platform/XWindowTree.h"
 
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace
@@ -110,7 +111,7 @@ DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     const IgnoredXErrors ignored(display);
     for (const auto window : clientWindows(display))
-        before.insert(window);
+        judged.insert(window);
 }
 
 bool DesktopDialogWindow::isDialogs(juce::uint64 window) const
@@ -121,8 +122,7 @@ bool DesktopDialogWindow::isDialogs(juce::uint64 window) const
     if (maker != 0 && (maker == group || getpgid(maker) == group))
         return true;
     // A portal's window, made for the child by a process of the desktop's.
-    return maker != getpid() && title.isNotEmpty() && before.count(window) == 0 &&
-           nameOf(display, (::Window)window) == title;
+    return maker != getpid() && title.isNotEmpty() && nameOf(display, (::Window)window) == title;
 }
 
 juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
@@ -140,7 +140,8 @@ juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
 void DesktopDialogWindow::look()
 {
     auto* display = frameworkDisplay();
-    if (isFound() || display == nullptr || group <= 0)
+    onScreen = false;
+    if (display == nullptr || group <= 0)
         return;
     const auto ownerWindow = owner != nullptr ? ownerWindowOf(*owner) : 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -148,12 +149,19 @@ void DesktopDialogWindow::look()
     const IgnoredXErrors ignored(display);
     for (const auto window : clientWindows(display))
     {
-        if (!isDialogs(window))
-            continue;
-        windows.push_back(window);
-        ::Window above = 0;
-        if (ownerWindow != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
-            XSetTransientForHint(display, window, (::Window)ownerWindow);
+        // Each window is judged once: a look is cheap while many windows are on screen.
+        if (judged.insert(window).second && isDialogs(window))
+        {
+            windows.push_back(window);
+            ::Window above = 0;
+            if (ownerWindow != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
+                XSetTransientForHint(display, window, (::Window)ownerWindow);
+        }
+        // A window taken away or iconified is not on screen; a window manager keeps the latter in its list.
+        XWindowAttributes attributes{};
+        onScreen = onScreen || (std::find(windows.begin(), windows.end(), window) != windows.end() &&
+                                XGetWindowAttributes(display, window, &attributes) != 0 &&
+                                attributes.map_state == IsViewable);
     }
     XFlush(display);
 }

@@ -10,8 +10,9 @@
 // chooser): found by the process that made it (its _NET_WM_PID names the child or a process of the child's
 // group), or, where another process makes it for the child (a desktop portal's chooser, named with the title
 // the child was given), by that title among the windows that came after the child started and are not this
-// process's; kept above the window it belongs to (WM_TRANSIENT_FOR) where the dialog does not say so itself
-// (zenity's file chooser takes neither WINDOWID nor --attach), and brought to the front on request.
+// process's; watched as long as it is open, as its windows can go and come back; kept above the window it
+// belongs to (WM_TRANSIENT_FOR) where the dialog does not say so itself (zenity's file chooser takes neither
+// WINDOWID nor --attach), and brought to the front on request.
 //
 // Threading: message thread only.
 class DesktopDialogWindow
@@ -21,12 +22,14 @@ public:
         was given, empty for none. The windows there are now are none of the dialog's. */
     DesktopDialogWindow(juce::Component& owner, pid_t group, const juce::String& title);
 
-    /** Looks for the dialog's windows until it has found them, and ties each to the owner's window as it is
-        then (a window manager may have framed it since the dialog started). */
+    /** Looks at the windows on screen: ties each new one of the dialog's to the owner's window as it is
+        then (a window manager may have framed it since the dialog started), and notes whether any of the
+        dialog's is on screen. */
     void look();
     /** Brings the dialog's windows to the front; nothing before they are found. */
     void raise();
-    bool isFound() const { return !windows.empty(); }
+    /** Whether one of the dialog's windows was on screen at the last look. */
+    bool isOnScreen() const { return onScreen; }
 
     /** The window manager's client that shows the component: the program's window, or the host's window that
         holds a plug-in's editor; 0 without a window system or a window. */
@@ -38,6 +41,7 @@ private:
     const juce::Component::SafePointer<juce::Component> owner;
     const pid_t group;
     const juce::String title;
-    std::set<juce::uint64> before;
+    std::set<juce::uint64> judged; // every window looked at once (and those there before), the dialog's too
     std::vector<juce::uint64> windows;
+    bool onScreen = false;
 };

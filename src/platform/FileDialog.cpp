@@ -172,15 +172,24 @@ private:
             return;
         }
         readWaiting(bytesPerLook);
-        // The windows wait for the dialog only once it is on screen: one that shows nothing locks nothing.
-        if (dialogWindow != nullptr && !blocker.isCurrentlyModal(false))
+        // The windows wait for the dialog only while it is on screen: one that shows nothing locks nothing,
+        // and one whose window has gone (hidden, or a wrapper's first window closed) no longer does.
+        if (dialogWindow != nullptr)
         {
             dialogWindow->look();
-            if (dialogWindow->isFound())
-                blocker.enterModalState(false);
+            const bool onScreen = dialogWindow->isOnScreen();
+            everOnScreen = everOnScreen || onScreen;
+            if (onScreen != blocker.isCurrentlyModal(false))
+            {
+                if (onScreen)
+                    blocker.enterModalState(false);
+                else
+                    blocker.exitModalState(0);
+            }
             // Counted on the dialog's own time, as a loaded machine makes a dialog slow to show and no less
             // wanted; it stays open, as a window it shows later is the user's to answer.
-            else if (!toldSlow && !dialog.hasEnded() && ownTime->elapsedMs() > FileDialog::showWithinMs)
+            if (!everOnScreen && !toldSlow && !dialog.hasEnded() &&
+                ownTime->elapsedMs() > FileDialog::showWithinMs)
             {
                 toldSlow = true;
                 if (tell)
@@ -261,7 +270,7 @@ private:
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
     juce::String programName, whyNotStarted;
     std::optional<TaskOwnTime> ownTime;
-    bool toldSlow = false;
+    bool everOnScreen = false, toldSlow = false;
     juce::MemoryBlock printed, errorStart;
     bool errorLineDone = false;
     InputBlocker blocker{[this]

@@ -600,6 +600,42 @@ TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
     EXPECT_EQ(*request.answer, plugin);
 }
 
+// The program's window waits for the chooser only while the chooser's window is on screen: a chooser that
+// takes its window away and runs on (a wrapper whose first window was short-lived, one that hides before a
+// slow end) leaves it taking input, and its window coming back holds it again. Its answer is taken.
+TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScreen)
+{
+    dialogs.install(zenity);
+    dialogs.showWindow();
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    clickButton();
+    EXPECT_EQ(clicks, 0);
+    const auto clickCounts = [this]
+    {
+        const int before = clicks;
+        clickButton();
+        return clicks > before;
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        dialogs.folder.getChildFile("window").deleteFile(); // the chooser hides its window and runs on
+        EXPECT_TRUE(pumpUntil(clickCounts, 10000)) << "the window takes input once the chooser's has gone";
+        dialogs.showWindow();
+        EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
+            << "the window waits again while the chooser's is back";
+    }
+    EXPECT_TRUE(dialogs.isRunning());
+    EXPECT_TRUE(request.told.empty());
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+}
+
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
 // window among them must not end a process whose handler of X errors is Xlib's own (a host's, say).
 TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler)
