@@ -156,6 +156,16 @@ public:
             juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     }
 
+    // Where it cannot be brought to the front, as it has shown no window in time or its window has gone,
+    // why the one asked for is not opened; else nothing.
+    juce::String whyNotInFront() const
+    {
+        if (dialogWindow == nullptr || dialogWindow->isOnScreen() || !(toldSlow || everOnScreen))
+            return {};
+        return "The desktop's file chooser (" + programName +
+               ") is open already but shows no window. What you choose there is taken when it shows one.";
+    }
+
 private:
     void timerCallback() override
     {
@@ -359,8 +369,10 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
 {
     if (OpenDialog::current != nullptr)
     {
-        // A user who lost the open one finds it again.
+        // A user who lost the open one finds it again, or hears why it cannot be found.
         OpenDialog::current->raise();
+        if (const auto why = OpenDialog::current->whyNotInFront(); why.isNotEmpty() && tell)
+            tell(why);
         return false;
     }
     auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(tell)); // deletes itself

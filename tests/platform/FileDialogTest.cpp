@@ -523,7 +523,8 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
 
 // A chooser slow to show its window (a hung or loaded desktop) locks nothing meanwhile: the program's window
 // takes input, and once the chooser has had the limit of its own time with nothing shown the user is told.
-// It stays open: the window it shows later holds the program's window again, and its answer is taken.
+// It stays open (a chooser asked for again meanwhile is told so): the window it shows later holds the
+// program's window again, and its answer is taken.
 TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswered)
 {
     dialogs.install(zenity); // shows no window until the test makes one
@@ -542,6 +543,12 @@ TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswer
     EXPECT_TRUE(dialogs.isRunning()) << "the chooser is not ended for being slow";
     clickButton();
     EXPECT_EQ(clicks, 2);
+    // A chooser asked for again meanwhile is not opened, and the user hears why.
+    Request again;
+    EXPECT_FALSE(again.open(*owner));
+    EXPECT_EQ(again.told, std::vector<juce::String>{"The desktop's file chooser (zenity) is open already but "
+                                                    "shows no window. What you choose there is taken when it "
+                                                    "shows one."});
 
     dialogs.showWindow();
     ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
@@ -625,6 +632,9 @@ TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScree
         SCOPED_TRACE(round);
         dialogs.folder.getChildFile("window").deleteFile(); // the chooser hides its window and runs on
         EXPECT_TRUE(pumpUntil(clickCounts, 10000)) << "the window takes input once the chooser's has gone";
+        Request again;
+        EXPECT_FALSE(again.open(*owner));
+        EXPECT_EQ(again.told.size(), 1u) << "asked for again, the user hears why nothing comes up";
         dialogs.showWindow();
         EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
             << "the window waits again while the chooser's is back";
