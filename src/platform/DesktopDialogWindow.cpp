@@ -7,6 +7,7 @@
 #include "platform/XWindowTree.h"
 
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace
@@ -35,6 +36,33 @@ std::vector<unsigned long> itemsOf(::Display* display, ::Window window, const ch
     if (data != nullptr)
         XFree(data);
     return items;
+}
+
+// The window's title as its toolkit set it: _NET_WM_NAME in UTF-8, else WM_NAME.
+juce::String nameOf(::Display* display, ::Window window)
+{
+    const ::Atom property = XInternAtom(display, "_NET_WM_NAME", True),
+                 utf8 = XInternAtom(display, "UTF8_STRING", True);
+    juce::String name;
+    if (property != None && utf8 != None)
+    {
+        ::Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &type, &format, &count,
+                               &after, &data) == Success &&
+            type == utf8 && format == 8 && data != nullptr)
+            name = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int)count);
+        if (data != nullptr)
+            XFree(data);
+    }
+    char* plain = nullptr;
+    if (name.isEmpty() && XFetchName(display, window, &plain) != 0 && plain != nullptr)
+        name = juce::String::fromUTF8(plain);
+    if (plain != nullptr)
+        XFree(plain);
+    return name;
 }
 
 std::vector<::Window> childrenOf(::Display* display, ::Window window)
@@ -72,9 +100,29 @@ std::vector<::Window> clientWindows(::Display* display)
 }
 } // namespace
 
-DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t processGroup)
-    : owner(&ownerComponent), group(processGroup)
+DesktopDialogWindow::DesktopDialogWindow(juce::Component& ownerComponent, pid_t processGroup,
+                                         const juce::String& dialogTitle)
+    : owner(&ownerComponent), group(processGroup), title(dialogTitle)
 {
+    // The child has only just started: no window of its can be there yet.
+    auto* display = frameworkDisplay();
+    if (display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const IgnoredXErrors ignored(display);
+    for (const auto window : clientWindows(display))
+        judged.insert(window);
+}
+
+bool DesktopDialogWindow::isDialogs(juce::uint64 window) const
+{
+    auto* display = frameworkDisplay();
+    const auto pid = itemsOf(display, (::Window)window, "_NET_WM_PID", XA_CARDINAL);
+    const auto maker = pid.empty() ? (pid_t)0 : (pid_t)pid[0];
+    if (maker != 0 && (maker == group || getpgid(maker) == group))
+        return true;
+    // A portal's window, made for the child by a process of the desktop's.
+    return maker != getpid() && title.isNotEmpty() && nameOf(display, (::Window)window) == title;
 }
 
 juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
@@ -92,7 +140,8 @@ juce::uint64 DesktopDialogWindow::ownerWindowOf(juce::Component& component)
 void DesktopDialogWindow::look()
 {
     auto* display = frameworkDisplay();
-    if (isFound() || display == nullptr || group <= 0)
+    onScreen = false;
+    if (display == nullptr || group <= 0)
         return;
     const auto ownerWindow = owner != nullptr ? ownerWindowOf(*owner) : 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -100,13 +149,19 @@ void DesktopDialogWindow::look()
     const IgnoredXErrors ignored(display);
     for (const auto window : clientWindows(display))
     {
-        const auto pid = itemsOf(display, window, "_NET_WM_PID", XA_CARDINAL);
-        if (pid.empty() || pid[0] == 0 || ((pid_t)pid[0] != group && getpgid((pid_t)pid[0]) != group))
-            continue;
-        windows.push_back(window);
-        ::Window above = 0;
-        if (ownerWindow != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
-            XSetTransientForHint(display, window, (::Window)ownerWindow);
+        // Each window is judged once: a look is cheap while many windows are on screen.
+        if (judged.insert(window).second && isDialogs(window))
+        {
+            windows.push_back(window);
+            ::Window above = 0;
+            if (ownerWindow != 0 && (XGetTransientForHint(display, window, &above) == 0 || above == 0))
+                XSetTransientForHint(display, window, (::Window)ownerWindow);
+        }
+        // A window taken away or iconified is not on screen; a window manager keeps the latter in its list.
+        XWindowAttributes attributes{};
+        onScreen = onScreen || (std::find(windows.begin(), windows.end(), window) != windows.end() &&
+                                XGetWindowAttributes(display, window, &attributes) != 0 &&
+                                attributes.map_state == IsViewable);
     }
     XFlush(display);
 }

@@ -2,8 +2,10 @@
 
 #include "platform/DesktopDialogWindow.h"
 #include "platform/ProbeChildProcess.h"
+#include "platform/TaskOwnTime.h"
 
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -13,6 +15,9 @@ constexpr size_t answerLimit = 64 * 1024;
 // A look at the dialog each 20 ms takes at most 4 KiB of what it prints: a dialog that prints without end
 // holds the message thread no longer than that.
 constexpr int lookIntervalMs = 20, bytesPerLook = 4096;
+// The first line of what the dialog says on its standard error, which names why one ended without an answer;
+// the rest (its toolkit's warnings, say) is read and dropped.
+constexpr size_t errorLineLimit = 300;
 
 // Looked up here: the framework asks a "which" child, copying the process for it.
 juce::File findOnPath(const juce::String& name)
@@ -85,8 +90,8 @@ public:
     static inline OpenDialog* current = nullptr;
 
     OpenDialog(juce::Component& ownerComponent, FileDialog::Choose kind, FileDialog::Answer whenAnswered,
-               FileDialog::Refusal whenRefused)
-        : owner(&ownerComponent), what(kind), answer(std::move(whenAnswered)), refusal(std::move(whenRefused))
+               FileDialog::Telling whenTold)
+        : owner(&ownerComponent), what(kind), answer(std::move(whenAnswered)), tell(std::move(whenTold))
     {
         current = this;
     }
@@ -102,21 +107,23 @@ public:
     }
 
     void startDesktopDialog(const juce::File& program, const juce::StringArray& arguments,
-                            juce::uint64 window)
+                            const juce::String& title, juce::uint64 window)
     {
-        dialog.discardStandardError(); // its toolkit's warnings are no answer
-        dialog.endWithThisProcess();   // a host that ends without closing the plug-in leaves no chooser
+        dialog.keepStandardErrorApart(); // its toolkit's warnings are no answer; its first line tells a break
+        dialog.endWithThisProcess();     // a host that ends without closing the plug-in leaves no chooser
         // Its window is looked for among the X server's: a toolkit that would show it on Wayland keeps to X.
         dialog.setVariable("GDK_BACKEND", "x11");
         dialog.setVariable("QT_QPA_PLATFORM", "xcb");
         if (window != 0)
             dialog.setVariable("WINDOWID",
                                juce::String(window)); // kdialog and zenity's other dialogs take it
-        // One that cannot start has ended at the first look, with no answer.
-        if (dialog.start(program.getFullPathName(), arguments))
-            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId());
         programName = program.getFileName();
-        startedAt = juce::Time::getMillisecondCounter();
+        // One that cannot start has ended at the first look, with no answer and this reason.
+        if (dialog.start(program.getFullPathName(), arguments, &whyNotStarted))
+        {
+            dialogWindow = std::make_unique<DesktopDialogWindow>(*owner, dialog.getProcessId(), title);
+            ownTime.emplace(dialog.getProcessId());
+        }
         startTimer(lookIntervalMs);
     }
 
@@ -149,6 +156,16 @@ public:
             juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     }
 
+    // Where it cannot be brought to the front, as it has shown no window in time or its window has gone,
+    // why the one asked for is not opened; else nothing.
+    juce::String whyNotInFront() const
+    {
+        if (dialogWindow == nullptr || dialogWindow->isOnScreen() || !(toldSlow || everOnScreen))
+            return {};
+        return "The desktop's file chooser (" + programName +
+               ") is open already but shows no window. What you choose there is taken when it shows one.";
+    }
+
 private:
     void timerCallback() override
     {
@@ -165,33 +182,61 @@ private:
             return;
         }
         readWaiting(bytesPerLook);
-        // The windows wait for the dialog only once it is on screen: one that shows nothing locks nothing.
-        if (dialogWindow != nullptr && !blocker.isCurrentlyModal(false))
+        // The windows wait for the dialog only while it is on screen: one that shows nothing locks nothing,
+        // and one whose window has gone (hidden, or a wrapper's first window closed) no longer does.
+        if (dialogWindow != nullptr)
         {
             dialogWindow->look();
-            if (dialogWindow->isFound())
-                blocker.enterModalState(false);
-            else if (juce::Time::getMillisecondCounter() - startedAt >
-                         (juce::uint32)FileDialog::showWithinMs &&
-                     !dialog.hasEnded())
+            const bool onScreen = dialogWindow->isOnScreen();
+            everOnScreen = everOnScreen || onScreen;
+            if (onScreen != blocker.isCurrentlyModal(false))
             {
-                dialog.kill();
-                finish({{},
-                        "The desktop's file chooser (" + programName +
-                            ") did not open: it showed no window within " +
-                            juce::String(FileDialog::showWithinMs / 1000) + " seconds."});
-                return;
+                if (onScreen)
+                    blocker.enterModalState(false);
+                else
+                    blocker.exitModalState(0);
+            }
+            // Counted on the dialog's own time, as a loaded machine makes a dialog slow to show and no less
+            // wanted; it stays open, as a window it shows later is the user's to answer.
+            if (!everOnScreen && !toldSlow && !dialog.hasEnded() &&
+                ownTime->elapsedMs() > FileDialog::showWithinMs)
+            {
+                toldSlow = true;
+                if (tell)
+                    tell("The desktop's file chooser (" + programName + ") did not open within " +
+                         juce::String(FileDialog::showWithinMs / 1000) +
+                         " seconds. If it opens later, what you choose there is still taken.");
+                return; // what was told may have closed the owner
             }
         }
         if (dialog.hasEnded())
         {
-            // All it wrote is in the pipe now, at most the pipe's size.
+            // All it wrote is in the pipes now, at most the pipes' size.
             readWaiting(-1);
-            finish(dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading());
+            finish(readingAtEnd());
         }
     }
 
-    // What is in the pipe now, without waiting; at most limit bytes unless limit is negative.
+    // Only the dialog's own cancel (exit code 1, zenity's and kdialog's alike) is silent: any other end
+    // without an answer is a dialog that could not start or broke, which the user would otherwise take for a
+    // button that does nothing.
+    FileDialog::Reading readingAtEnd()
+    {
+        if (dialog.endedWithExitCode(1))
+            return {};
+        auto reading =
+            dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading();
+        if (reading.chosen != juce::File() || reading.whyNot.isNotEmpty())
+            return reading;
+        const auto said = shown(static_cast<const char*>(errorStart.getData()), errorStart.getSize()).trim();
+        const auto end = dialog.getProcessId() != 0 ? "it " + dialog.describeEnd()
+                                                    : "it could not be started (" + whyNotStarted + ")";
+        reading.whyNot = "The desktop's file chooser (" + programName + ") gave no answer: " + end +
+                         (said.isNotEmpty() ? ", saying \"" + said + "\"." : juce::String("."));
+        return reading;
+    }
+
+    // What is in the pipes now, without waiting; at most limit bytes of each unless limit is negative.
     void readWaiting(int limit)
     {
         char byte = 0;
@@ -200,20 +245,28 @@ private:
              ++count)
             if (printed.getSize() < answerLimit)
                 printed.append(&byte, 1);
+        for (int count = 0;
+             (limit < 0 || count < limit) && dialog.readErrorByte(byte, 0) == ProbeChildProcess::Read::byte;
+             ++count)
+        {
+            errorLineDone = errorLineDone || byte == '\n' || errorStart.getSize() >= errorLineLimit;
+            if (!errorLineDone)
+                errorStart.append(&byte, 1);
+        }
     }
 
     void finish(FileDialog::Reading reading) // a copy: it outlives this
     {
         auto deliver = std::move(answer);
-        auto refuse = std::move(refusal);
+        auto say = std::move(tell);
         const juce::Component::SafePointer<juce::Component> stillThere = owner;
         delete this; // the answer may open the next dialog
         if (stillThere == nullptr)
             return;
         if (reading.whyNot.isNotEmpty())
         {
-            if (refuse)
-                refuse(reading.whyNot);
+            if (say)
+                say(reading.whyNot);
         }
         else if (deliver)
             deliver(reading.chosen);
@@ -222,12 +275,14 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     const FileDialog::Choose what;
     FileDialog::Answer answer;
-    FileDialog::Refusal refusal;
+    FileDialog::Telling tell;
     ProbeChildProcess dialog;
     std::unique_ptr<DesktopDialogWindow> dialogWindow;
-    juce::String programName;
-    juce::uint32 startedAt = 0;
-    juce::MemoryBlock printed;
+    juce::String programName, whyNotStarted;
+    std::optional<TaskOwnTime> ownTime;
+    bool everOnScreen = false, toldSlow = false;
+    juce::MemoryBlock printed, errorStart;
+    bool errorLineDone = false;
     InputBlocker blocker{[this]
                          {
                              raise();
@@ -292,11 +347,16 @@ FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choos
     if (!path.startsWithChar('/'))
         return {{}, "The file chooser answered \"" + path + "\", which is not a full path."};
     const juce::File chosen(path);
-    if (what == Choose::folder ? !chosen.isDirectory() : !chosen.existsAsFile())
-        return {{},
-                "\"" + path + "\" cannot be taken: no such " + (what == Choose::folder ? "folder" : "file") +
-                    " exists."};
-    return {chosen, {}};
+    const bool folderAsked = what == Choose::folder;
+    if (folderAsked ? chosen.isDirectory() : chosen.existsAsFile())
+        return {chosen, {}};
+    // Where something of the other kind is there, the user is told what it is.
+    juce::String why = "it is a folder, not a file.";
+    if (!chosen.exists())
+        why = juce::String("no such ") + (folderAsked ? "folder" : "file") + " exists.";
+    else if (folderAsked)
+        why = "it is a file, not a folder.";
+    return {{}, "\"" + path + "\" cannot be taken: " + why};
 }
 
 bool FileDialog::isOpen()
@@ -305,15 +365,17 @@ bool FileDialog::isOpen()
 }
 
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
-                      const juce::String& filters, Answer answer, Refusal refused)
+                      const juce::String& filters, Answer answer, Telling tell)
 {
     if (OpenDialog::current != nullptr)
     {
-        // A user who lost the open one finds it again.
+        // A user who lost the open one finds it again, or hears why it cannot be found.
         OpenDialog::current->raise();
+        if (const auto why = OpenDialog::current->whyNotInFront(); why.isNotEmpty() && tell)
+            tell(why);
         return false;
     }
-    auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(refused)); // deletes itself
+    auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(tell)); // deletes itself
 
     const auto zenity = findOnPath("zenity");
     const auto kdialog = findOnPath("kdialog");
@@ -325,7 +387,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
     {
         const auto window = DesktopDialogWindow::ownerWindowOf(owner);
         dialog->startDesktopDialog(
-            program, argumentsFor(program.getFileName(), what, title, start, filters, window), window);
+            program, argumentsFor(program.getFileName(), what, title, start, filters, window), title, window);
     }
     else
         dialog->startOwnBox(what, title, start, filters);

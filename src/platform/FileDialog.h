@@ -14,9 +14,10 @@
 // Nothing waits for the user: open starts the dialog and returns, the message thread watches it, and its
 // answer comes later. While the dialog's window is on screen the program's windows take no input, and a
 // click there brings the dialog to the front; the dialog stays above the window of its owner (the
-// program's, or the host's that holds a plug-in's editor). A dialog that shows no window within
-// showWithinMs (a hung desktop) is ended and refused: the windows never wait on one that shows nothing.
-// One dialog is open at a time.
+// program's, or the host's that holds a plug-in's editor). A dialog that has shown no window within
+// showWithinMs of its own time (a hung desktop) is told, and stays open: the windows never wait on one
+// that shows nothing, and a window it shows later holds them again and is answered as any. It ends with the
+// process that opened it, and when its owner goes. One dialog is open at a time.
 //
 // Threading: message thread only.
 class FileDialog
@@ -28,21 +29,23 @@ public:
         folder
     };
 
-    /** The chosen file or folder; none when the user cancelled or the dialog ended otherwise. */
+    /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
-    /** Why nothing can be taken, in the user's words: a choice the program cannot take whole, or a dialog
-        that did not open. */
-    using Refusal = std::function<void(const juce::String& why)>;
+    /** What the user is to be told, in the user's words: why nothing can be taken (a choice the program
+        cannot take whole, a dialog that could not start or ended otherwise without an answer), or that the
+        dialog has not opened in time, which comes before its end. */
+    using Telling = std::function<void(const juce::String& what)>;
 
-    /** How long the desktop's dialog may take to show its window. */
+    /** How long the desktop's dialog may take, of its own time, to show its window before it is told. */
     static constexpr int showWithinMs = 10000;
 
     /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
-        the front instead. Either the answer or the refusal comes once, on the message thread, and only while
-        owner exists: when owner goes first, the dialog is ended. filters as the framework takes them
-        ("*.so;*.dll"). */
+        the front instead (where it shows no window after it was told slow, or after its window went, tell
+        hears so). At the end either the answer or why nothing is taken comes, once, on the message
+        thread, and only while owner exists: when owner goes first, the dialog is ended. filters as the
+        framework takes them ("*.so;*.dll"). */
     static bool open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
-                     const juce::String& filters, Answer answer, Refusal refused = {});
+                     const juce::String& filters, Answer answer, Telling tell = {});
 
     /** Whether a dialog is open. */
     static bool isOpen();

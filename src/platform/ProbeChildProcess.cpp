@@ -52,6 +52,27 @@ struct CleanStart
 
     posix_spawnattr_t attributes;
 };
+
+ProbeChildProcess::Read readByteFrom(int fd, char& byte, int waitMs)
+{
+    if (fd < 0)
+        return ProbeChildProcess::Read::closed;
+
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = poll(&watched, 1, waitMs);
+    if (ready <= 0)
+        return ProbeChildProcess::Read::nothing;
+
+    for (;;)
+    {
+        const auto count = ::read(fd, &byte, 1);
+        if (count == 1)
+            return ProbeChildProcess::Read::byte;
+        if (count < 0 && errno == EINTR)
+            continue;
+        return count == 0 ? ProbeChildProcess::Read::closed : ProbeChildProcess::Read::nothing;
+    }
+}
 } // namespace
 
 ProbeChildProcess::~ProbeChildProcess()
@@ -88,6 +109,14 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return fail(errno);
+    int errorFds[2] = {-1, -1};
+    if (standardError == ErrorGoes::apart && pipe2(errorFds, O_CLOEXEC) != 0)
+    {
+        const int error = errno;
+        close(fds[0]);
+        close(fds[1]);
+        return fail(error);
+    }
     int alive[2] = {-1, -1};
     if (tiedToThisProcess)
     {
@@ -103,7 +132,7 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
         }
         if (error != 0)
         {
-            for (const int fd : {fds[0], fds[1], alive[1]})
+            for (const int fd : {fds[0], fds[1], alive[1], errorFds[0], errorFds[1]})
                 if (fd >= 0)
                     close(fd);
             return fail(error);
@@ -133,8 +162,10 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    if (keepStandardError)
+    if (standardError == ErrorGoes::withOutput)
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    else if (standardError == ErrorGoes::apart)
+        posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (tiedToThisProcess)
@@ -147,12 +178,16 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     const int failure = posix_spawn(&child, argv[0], &actions, &start.attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    if (errorFds[1] >= 0)
+        close(errorFds[1]);
     if (tiedToThisProcess)
         close(alive[0]);
 
     if (failure != 0)
     {
         close(fds[0]);
+        if (errorFds[0] >= 0)
+            close(errorFds[0]);
         if (tiedToThisProcess)
             close(alive[1]);
         return fail(failure);
@@ -163,6 +198,7 @@ bool ProbeChildProcess::start(const juce::String& program, const juce::StringArr
     reaped = false;
     status = 0;
     pipeRead = fds[0];
+    errorRead = errorFds[0];
     ownerAlive = alive[1];
     return true;
 }
@@ -188,23 +224,12 @@ bool ProbeChildProcess::startDetached(const juce::String& program, const juce::S
 
 ProbeChildProcess::Read ProbeChildProcess::readByte(char& byte, int waitMs)
 {
-    if (pipeRead < 0)
-        return Read::closed;
+    return readByteFrom(pipeRead, byte, waitMs);
+}
 
-    pollfd watched{pipeRead, POLLIN, 0};
-    const int ready = poll(&watched, 1, waitMs);
-    if (ready <= 0)
-        return Read::nothing;
-
-    for (;;)
-    {
-        const auto count = ::read(pipeRead, &byte, 1);
-        if (count == 1)
-            return Read::byte;
-        if (count < 0 && errno == EINTR)
-            continue;
-        return count == 0 ? Read::closed : Read::nothing;
-    }
+ProbeChildProcess::Read ProbeChildProcess::readErrorByte(char& byte, int waitMs)
+{
+    return readByteFrom(errorRead, byte, waitMs);
 }
 
 bool ProbeChildProcess::reapIfEnded()
@@ -245,8 +270,13 @@ bool ProbeChildProcess::endedBySignal()
 
 bool ProbeChildProcess::endedWithSuccess()
 {
+    return endedWithExitCode(0);
+}
+
+bool ProbeChildProcess::endedWithExitCode(int code)
+{
     const std::lock_guard<std::mutex> guard(lock);
-    return reapIfEnded() && pid != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return reapIfEnded() && pid != 0 && WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
 juce::String ProbeChildProcess::describeEnd()
@@ -315,9 +345,12 @@ bool ProbeChildProcess::readAllOutput(juce::MemoryBlock& output, int timeoutMs, 
 
 void ProbeChildProcess::closePipe()
 {
-    if (pipeRead >= 0)
-        close(pipeRead);
-    pipeRead = -1;
+    for (int* fd : {&pipeRead, &errorRead})
+    {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
     // Closed only once the child is reaped or about to be started anew: its watcher would end it.
     if (ownerAlive >= 0)
         close(ownerAlive);

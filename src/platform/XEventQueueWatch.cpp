@@ -5,6 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// A private header of the framework, not part of its public interface: LinuxEventLoopInternal is marked
+// @internal there, kept for plug-ins that host other plug-ins. A framework update may move, rename or drop
+// it, or change what invokeEventLoopCallbackForFd does for a descriptor (today: the run loop's callback for
+// it, here the X connection's reader, once). The build then fails here, or the watch hands nothing over and a
+// click or key read ahead waits in Xlib's queue again: tests/platform/XEventQueueWatchTest.cpp shows which.
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 namespace

@@ -493,6 +493,63 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     EXPECT_EQ(namesOf(next.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
 }
 
+// Add File and Add Folder with a chooser that cannot start (its libraries missing, as the system's loader
+// says) each tell it in an "Error" box over the page, where the click did nothing before.
+TEST_F(PluginBrowserDisplay, AChooserThatCannotStartIsToldAtAddFileAndAddFolder)
+{
+    const StandInDialogs choosers;
+    const juce::String said = "zenity: error while loading shared libraries: libgtk-3.so.0: cannot open "
+                              "shared object file: No such file or directory";
+    choosers.installScript("zenity", "echo '" + said + "' >&2; exit 127");
+    auto& page = openBrowser();
+    click(page.getButton("Manage Folders"));
+    auto* editor = page.getFolderManager();
+    ASSERT_NE(editor, nullptr);
+    const auto before = dialogsOn(*content).size();
+    for (juce::Button* button :
+         std::initializer_list<juce::Button*>{page.getButton("Add File"), editor->getAddButton()})
+    {
+        SCOPED_TRACE(button->getButtonText().toStdString());
+        click(button);
+        ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; }, 20000));
+        auto* box = dialogsOn(*content).back();
+        EXPECT_EQ(titleOf(*box), "Error");
+        EXPECT_EQ(
+            alertTextOf(*box),
+            "The desktop's file chooser (zenity) gave no answer: it ended with exit code 127, saying \"" +
+                said + "\".");
+        writeSnapshot(snapshot(*window), "-chooserbroken");
+        writeSnapshot(snapshot(*window, 2.0f), "-chooserbroken@2x");
+        click(box->getButton(0));
+        ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before; }, 10000));
+    }
+}
+
+// A chooser that has shown no window for the limit of its own time is told in an "Error" box over the page,
+// and stays open: its cancel then says nothing more.
+TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity"); // shows no window
+    auto& page = openBrowser();
+    const auto before = dialogsOn(*content).size();
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; },
+                          FileDialog::showWithinMs + 30000));
+    auto* box = dialogsOn(*content).back();
+    EXPECT_EQ(titleOf(*box), "Error");
+    EXPECT_EQ(alertTextOf(*box), "The desktop's file chooser (zenity) did not open within 10 seconds. If it "
+                                 "opens later, what you choose there is still taken.");
+    writeSnapshot(snapshot(*window), "-chooserslow");
+    writeSnapshot(snapshot(*window, 2.0f), "-chooserslow@2x");
+    click(box->getButton(0));
+    EXPECT_TRUE(FileDialog::isOpen());
+    choosers.release(); // with no answer: the chooser's cancel
+    ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 20000));
+    pumpFor(100);
+    EXPECT_EQ(dialogsOn(*content).size(), before);
+}
+
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder
 // the first line of its name names, never one that is not there, never one the stored list cannot keep.
 TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
@@ -527,6 +584,18 @@ TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
               "\"" + gone.getFullPathName() + "\" cannot be taken: no such folder exists.");
     click(lastDialog()->getButton(0));
 
+    // A file where a folder is asked for is told as a file.
+    const auto file = extra.folder.getChildFile("a.so");
+    ASSERT_TRUE(file.create());
+    choosers.installScript("zenity", "printf '%s\\n' '" + file.getFullPathName() + "'");
+    click(editor->getAddButton());
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 2; }, 20000));
+    EXPECT_EQ(alertTextOf(*lastDialog()),
+              "\"" + file.getFullPathName() + "\" cannot be taken: it is a file, not a folder.");
+    writeSnapshot(snapshot(*window), "-fileasfolder");
+    writeSnapshot(snapshot(*window, 2.0f), "-fileasfolder@2x");
+    click(lastDialog()->getButton(0));
+
     // A name that is not UTF-8 text, its two bytes shown marked.
     choosers.installScript("zenity", "printf '%s/\\377\\376\\n' '" + extra.folder.getFullPathName() + "'");
     click(editor->getAddButton());
@@ -547,6 +616,7 @@ TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)
     };
     const Case cases[] = {
         {gone, "no such folder exists."},
+        {file, "it is a file, not a folder."},
         {kept, "the list cannot keep a name with \";\" in it."},
     };
     for (const auto& c : cases)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 #include <pthread.h>
 
 // After the test framework, whose own names the X headers' macros would replace.
@@ -41,11 +42,16 @@ struct Request
         return FileDialog::open(
             owner, FileDialog::Choose::file, "T", start, "*.so",
             [this](const juce::File& chosen) { answer = chosen; },
-            [this](const juce::String& why) { refusal = why; });
+            [this](const juce::String& what)
+            {
+                refusal = what;
+                told.push_back(what);
+            });
     }
     bool hasEnded() const { return answer.has_value() || refusal.has_value(); }
     std::optional<juce::File> answer;
-    std::optional<juce::String> refusal;
+    std::optional<juce::String> refusal; // the last word told
+    std::vector<juce::String> told;
 };
 
 juce::File created(const juce::File& file)
@@ -133,7 +139,8 @@ TEST_F(FileDialogTest, GivesEachDialogTheFrameworksArguments)
 }
 
 // What a dialog prints before its line end is the chosen name, taken whole where it names an existing file
-// (or folder) of the kind asked for, line breaks in it too; else nothing is taken, and the user is told why.
+// (or folder) of the kind asked for, line breaks in it too; else nothing is taken, and the user is told why:
+// of something of the other kind, what it is.
 TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 {
     const auto base = dialogs.folder.getChildFile("chosen");
@@ -165,7 +172,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
         {"", file, {}, nullptr},
         {path(odd) + "\n" + path(newLine) + "\n", file, {}, "no such file exists"},
         {path(base.getChildFile("gone")) + "\n", FileDialog::Choose::folder, {}, "no such folder exists"},
-        {path(folder) + "\n", file, {}, "no such file exists"},
+        {path(folder) + "\n", file, {}, "cannot be taken: it is a folder, not a file."},
+        {path(odd) + "\n", FileDialog::Choose::folder, {}, "cannot be taken: it is a file, not a folder."},
         {"\n" + path(odd) + "\n", file, {}, "not a full path"},
         {"relative/b.so\n", file, {}, "not a full path"},
         {"~/b.so\n", file, {}, "not a full path"},
@@ -191,8 +199,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 }
 
 // The dialog on PATH is started without forking this process and without waiting for it: open returns while
-// it is open, and its choice comes later, also past its toolkit's warnings; a cancel or its death takes
-// nothing. kdialog stands in where zenity is missing.
+// it is open, and its choice comes later, also past its toolkit's warnings; a cancel takes nothing. kdialog
+// stands in where zenity is missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
     // The framework forks a child about the desktop's theme as it makes its desktop, which the program has
@@ -211,7 +219,6 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     const Case cases[] = {
         {zenity, {}, true, chosen},
         {zenity, {}, false, {}},
-        {zenity, "printf '/a/b.so\\n'; kill -9 $$", true, {}},
         {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, true, chosen},
         {kdialog, {}, true, chosen},
     };
@@ -246,6 +253,70 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
         EXPECT_FALSE(FileDialog::isOpen());
     }
     EXPECT_EQ(forks.load(), 0);
+}
+
+// Only the dialog's own cancel (exit code 1) is silent. A dialog that cannot start (its program cannot be
+// run, its libraries are missing) or that ends otherwise without an answer (on a signal, even after printing
+// a name; with exit code 0 and nothing printed) is told with its name, how it ended and the first line it
+// wrote to its standard error. Standard error is read as it comes: a dialog that writes much there is not
+// held up, and its answer is taken.
+TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAnswerIsTold)
+{
+    const juce::String missingLibrary = "zenity: error while loading shared libraries: libgtk-3.so.0: cannot "
+                                        "open shared object file: No such file or directory";
+    const juce::String warnings = "i=0; while [ $i -lt 3000 ]; do echo \"Gtk-WARNING **: line $i of many "
+                                  "warnings\" >&2; i=$((i+1)); done; ";
+    struct Case
+    {
+        const juce::String& name;
+        juce::String script; // empty: a program the system cannot run
+        std::optional<juce::File> answer;
+        juce::String told;
+    };
+    const juce::String gaveNone = "The desktop's file chooser (zenity) gave no answer: ";
+    const Case cases[] = {
+        {zenity, "echo 'Gtk-WARNING: no theme' >&2; exit 1", juce::File(), {}},
+        {kdialog, "exit 1", juce::File(), {}},
+        {zenity, warnings + "printf '%s\\n' '" + plugin.getFullPathName() + "'", plugin, {}},
+        {zenity,
+         "echo '" + missingLibrary + "' >&2; exit 127",
+         {},
+         gaveNone + "it ended with exit code 127, saying \"" + missingLibrary + "\"."},
+        {zenity,
+         "echo 'first line' >&2; echo 'second line' >&2; printf '/a/b.so\\n'; kill -9 $$",
+         {},
+         gaveNone + "it ended on signal 9 (Killed), saying \"first line\"."},
+        {zenity, "kill -SEGV $$", {}, gaveNone + "it ended on signal 11 (Segmentation fault)."},
+        {zenity, "exit 0", {}, gaveNone + "it ended with exit code 0."},
+        {zenity, {}, {}, gaveNone + "it ended with exit code 127, saying \""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name + " " + c.script);
+        for (const auto& name : {zenity, kdialog})
+            dialogs.remove(name);
+        if (c.script.isNotEmpty())
+            dialogs.installScript(c.name, c.script);
+        else
+        {
+            // An interpreter that is not there: the system cannot run it.
+            const auto file = dialogs.folder.getChildFile(c.name);
+            ASSERT_TRUE(file.replaceWithText("#!/nonexistent/sh\n"));
+            ASSERT_TRUE(file.setExecutePermission(true));
+        }
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, 30000));
+        EXPECT_EQ(request.answer, c.answer);
+        if (c.told.isEmpty())
+            EXPECT_FALSE(request.refusal.has_value()) << *request.refusal;
+        else
+        {
+            ASSERT_TRUE(request.refusal.has_value());
+            EXPECT_TRUE(request.refusal->startsWith(c.told)) << *request.refusal;
+        }
+        ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
 }
 
 // Which dialog asks: kdialog in a KDE session, zenity elsewhere; each where the other is missing.
@@ -450,33 +521,129 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
     EXPECT_EQ(clicks, 1) << "the window takes input again";
 }
 
-// A chooser that never shows a window (a hung desktop) locks nothing: the program's window takes input
-// meanwhile, and the chooser is ended within seconds with the user told why; the next chooser starts.
-TEST_F(FileDialogDisplay, AChooserThatShowsNoWindowLocksNothingAndIsEndedWithAWord)
+// A chooser slow to show its window (a hung or loaded desktop) locks nothing meanwhile: the program's window
+// takes input, and once the chooser has had the limit of its own time with nothing shown the user is told.
+// It stays open (a chooser asked for again meanwhile is told so): the window it shows later holds the
+// program's window again, and its answer is taken.
+TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswered)
 {
-    dialogs.install(zenity); // never released, it shows no window
+    dialogs.install(zenity); // shows no window until the test makes one
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
     Request request;
     ASSERT_TRUE(request.open(*owner));
     ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
     clickButton();
     EXPECT_EQ(clicks, 1) << "the window takes input while no chooser is on screen";
-    ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, FileDialog::showWithinMs + 20000));
-    EXPECT_FALSE(request.answer.has_value());
-    ASSERT_TRUE(request.refusal.has_value());
-    EXPECT_EQ(*request.refusal,
-              "The desktop's file chooser (zenity) did not open: it showed no window within 10 seconds.");
-    EXPECT_FALSE(FileDialog::isOpen());
-    EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 10000)) << "the chooser is ended";
+    ASSERT_TRUE(pumpUntil([&] { return !request.told.empty(); }, FileDialog::showWithinMs + 30000));
+    EXPECT_EQ(request.told, std::vector<juce::String>{
+                                "The desktop's file chooser (zenity) did not open within 10 seconds. If "
+                                "it opens later, what you choose there is still taken."});
+    pumpFor(200);
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_TRUE(dialogs.isRunning()) << "the chooser is not ended for being slow";
+    clickButton();
+    EXPECT_EQ(clicks, 2);
+    // A chooser asked for again meanwhile is not opened, and the user hears why.
+    Request again;
+    EXPECT_FALSE(again.open(*owner));
+    EXPECT_EQ(again.told, std::vector<juce::String>{"The desktop's file chooser (zenity) is open already but "
+                                                    "shows no window. What you choose there is taken when it "
+                                                    "shows one."});
 
-    dialogs.reset();
+    dialogs.showWindow();
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    clickButton();
+    EXPECT_EQ(clicks, 2) << "the window takes no input while the chooser is on screen";
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_EQ(request.told.size(), 1u);
+}
+
+// The limit counts the chooser's own time, not the time it waited for a processor: a chooser starved of one
+// well past the limit of the clock's time (by busy threads beside it on its processor, as on a loaded
+// machine) shows its window without a word to the user, and is answered.
+TEST_F(FileDialogDisplay, AChooserStarvedOfTheProcessorIsNotToldSlow)
+{
+    dialogs.install(zenity);
+    dialogs.showWindow();
+    dialogs.folder.getChildFile("starve").replaceWithText("2500");
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    Request request;
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 300000));
+    EXPECT_GT(juce::Time::getMillisecondCounter() - start, (juce::uint32)FileDialog::showWithinMs)
+        << "the chooser was not held up past the limit";
+    EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_TRUE(request.told.empty()) << request.told.front();
+}
+
+// A window that another process makes for the chooser, in a session of its own (a desktop portal's, named
+// with the chooser's title), is the chooser's: it is kept above the program's window, which takes no input
+// while it is on screen, and the chooser is neither told as not open nor ended; its answer is taken.
+TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
+{
+    dialogs.install(zenity);
+    dialogs.folder.getChildFile("outside").create();
     dialogs.showWindow();
     dialogs.answerWith(plugin.getFullPathName() + "\n");
-    Request next;
-    ASSERT_TRUE(next.open(*owner));
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
     ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    clickButton();
+    EXPECT_EQ(clicks, 0) << "the window takes no input while the chooser's window is on screen";
+    // Past the limit: nothing is told and nothing ended.
+    pumpFor(FileDialog::showWithinMs + 2000);
+    EXPECT_TRUE(request.told.empty()) << request.told.front();
+    EXPECT_TRUE(dialogs.isRunning());
     dialogs.release();
-    ASSERT_TRUE(pumpUntil([&] { return next.hasEnded(); }, 20000));
-    EXPECT_EQ(next.answer, plugin);
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+}
+
+// The program's window waits for the chooser only while the chooser's window is on screen: a chooser that
+// takes its window away and runs on (a wrapper whose first window was short-lived, one that hides before a
+// slow end) leaves it taking input, and its window coming back holds it again. Its answer is taken.
+TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScreen)
+{
+    dialogs.install(zenity);
+    dialogs.showWindow();
+    dialogs.answerWith(plugin.getFullPathName() + "\n");
+    Request request;
+    ASSERT_TRUE(request.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    clickButton();
+    EXPECT_EQ(clicks, 0);
+    const auto clickCounts = [this]
+    {
+        const int before = clicks;
+        clickButton();
+        return clicks > before;
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        dialogs.folder.getChildFile("window").deleteFile(); // the chooser hides its window and runs on
+        EXPECT_TRUE(pumpUntil(clickCounts, 10000)) << "the window takes input once the chooser's has gone";
+        Request again;
+        EXPECT_FALSE(again.open(*owner));
+        EXPECT_EQ(again.told.size(), 1u) << "asked for again, the user hears why nothing comes up";
+        dialogs.showWindow();
+        EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
+            << "the window waits again while the chooser's is back";
+    }
+    EXPECT_TRUE(dialogs.isRunning());
+    EXPECT_TRUE(request.told.empty());
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
 }
 
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's

@@ -131,8 +131,9 @@ void PluginFolderManager::addChosenFolder(const juce::File& folder)
     {
         showMessageDialog("Error",
                           "\"" + path + "\" cannot be added: " +
-                              (folder.isDirectory() ? "the list cannot keep a name with \";\" in it."
-                                                    : "no such folder exists."),
+                              (folder.isDirectory()    ? "the list cannot keep a name with \";\" in it."
+                               : folder.existsAsFile() ? "it is a file, not a folder."
+                                                       : "no such folder exists."),
                           this);
         return;
     }
