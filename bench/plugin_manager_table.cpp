@@ -2,9 +2,11 @@
 // the rows told apart beside the plain names drawn the same way, and the work at a change of the lists (a
 // scan that adds a plug-in) before the next screenful. Collections of 1000 and 2000 plug-ins, half of them
 // copies in a second folder, in groups of four namesakes as LSP's variants (LeftRight, MidSide, Mono,
-// Stereo) with long names that share their start.
+// Stereo) with long names that share their start, from several makers.
 
+#include "app/resources/ResourceArchive.h"
 #include "hosting/PluginListModel.h"
+#include "ui/toolkit/TNLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,12 +46,14 @@ const char* const families[] = {"Sidechain Multiband Compressor",
 const char* const variants[] = {"LeftRight", "MidSide", "Mono", "Stereo"};
 constexpr int familyCount = (int)(sizeof(families) / sizeof(families[0]));
 
-// A file name as the suite's: its words joined by dashes, the variant's letters at the end.
+// A file name as the suite's: long words cut to two letters, the variant to its letters ("sc-mb-co-lr.so").
 juce::String fileOf(const juce::String& name, int variant)
 {
     const char* letters[] = {"lr", "ms", "mono", "stereo"};
-    return juce::StringArray::fromTokens(name.toLowerCase(), false).joinIntoString("-") + "-" +
-           letters[variant] + ".so";
+    juce::StringArray words;
+    for (const auto& word : juce::StringArray::fromTokens(name.toLowerCase(), false))
+        words.add(word.length() > 8 ? word.substring(0, 2) : word);
+    return words.joinIntoString("-") + "-" + letters[variant] + ".so";
 }
 
 // Half the plug-ins in the suite's folder, the other half copies of them in the user's own folder.
@@ -64,10 +68,11 @@ juce::KnownPluginList& collectionOf(int size)
     {
         const int group = i / 4, variant = i % 4, suite = group / familyCount;
         juce::PluginDescription d;
-        d.name =
-            juce::String(families[group % familyCount]) + (suite > 0 ? " " + juce::String(suite + 1) : "");
-        d.descriptiveName = "LSP " + d.name + " " + variants[variant] + " x8";
-        d.fileOrIdentifier = "/usr/lib/vst/lsp-plugins/" + fileOf(d.name, variant);
+        // Each suite past the first is another maker's, whose names start with its own word.
+        const auto maker = suite > 0 ? "Maker" + juce::String(suite) : juce::String("LSP");
+        d.name = (suite > 0 ? maker + " " : juce::String()) + families[group % familyCount];
+        d.descriptiveName = maker + " " + d.name + " " + variants[variant] + " x8";
+        d.fileOrIdentifier = "/usr/lib/vst/" + maker.toLowerCase() + "-plugins/" + fileOf(d.name, variant);
         d.uniqueId = d.deprecatedUid = 1000 + i;
         d.pluginFormatName = "VST";
         all.add(d);
@@ -81,6 +86,17 @@ juce::KnownPluginList& collectionOf(int size)
     return *list;
 }
 
+// The program's faces, as the table draws its cells in them, and its message loop, through which a list
+// tells of its changes.
+struct ProgramLook
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
+    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    ResourceArchive archive{juce::Colour(0xff682941), juce::Colour(0xffa64165)};
+    TNLookAndFeel look{&archive};
+};
+
 // The first row of the screenful where the longest names are.
 int firstRowShown(const juce::KnownPluginList& list)
 {
@@ -93,6 +109,7 @@ int firstRowShown(const juce::KnownPluginList& list)
 
 void BM_PluginManagerNameColumnRepaint(benchmark::State& state)
 {
+    const ProgramLook programLook;
     const int size = (int)state.range(0);
     const bool toldApart = state.range(1) != 0;
     auto& list = collectionOf(size);
@@ -130,6 +147,7 @@ BENCHMARK(BM_PluginManagerNameColumnRepaint)
 // A scan adds a plug-in to the list (a copy of one listed), and the screenful is painted again.
 void BM_PluginManagerChangeThenScreenful(benchmark::State& state)
 {
+    const ProgramLook programLook;
     const int size = (int)state.range(0);
     auto& list = collectionOf(size);
     std::set<juce::String> hidden;
@@ -158,6 +176,7 @@ BENCHMARK(BM_PluginManagerChangeThenScreenful)->Arg(1000)->Arg(2000)->Unit(bench
 // The same change, then every row as the column shows it: the whole list scrolled through once.
 void BM_PluginManagerChangeThenEveryRow(benchmark::State& state)
 {
+    const ProgramLook programLook;
     const int size = (int)state.range(0);
     auto& list = collectionOf(size);
     std::set<juce::String> hidden;

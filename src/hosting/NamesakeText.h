@@ -2,6 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 // A listed plug-in's name shortened to the room it is shown in, so that it reads apart from the other
 // texts shown in its place (the other rows of a table, the other items of a list): a shortening "reads
 // like" another text where its runs between "..." could stand for that text too, letter case aside (a face
@@ -14,14 +18,37 @@
 // LeftRight...", "...Compressor, lsp...lr..."). Where nothing reads apart and a wider room is given (the
 // text drawn narrower), the shortening takes as little more of it as does. Where nothing reads apart, or no
 // others are given, the first shortening is shown; where even the kept end does not fit, the text is cut at
-// its end. It costs about a millisecond and a half where a box of 200 items must look for runs.
+// its end. The texts beside are sorted once by their starts and their ends (Beside): a shortening is read
+// against the texts of its kept start or end only, not against every row of a large table.
 //
-// Threading: any thread; it keeps no state.
+// Threading: any thread; a Beside is read only once made.
 namespace NamesakeText
 {
-/** The text as it fits width in font: whole where it fits, else shortened keeping its last keptLength
-    characters (0: none to keep) unless that reads like one of others; up to widest where only more room
-    lets it read apart. */
+/** The texts shown in one place (the rows of a table, the items of a list), as a face of capitals reads
+    them, made once for all of them to be fitted against. */
+class Beside
+{
+public:
+    explicit Beside(const juce::StringArray& texts = {});
+
+    /** The text as it fits width in font: whole where it fits, else shortened keeping its last keptLength
+        characters (0: none to keep) unless that reads like one of the texts beside; up to widest where
+        only more room lets it read apart. */
+    juce::String fit(const juce::String& text, int keptLength, const juce::Font& font, float width,
+                     float widest = 0.0f) const;
+
+    /** Calls f with each text beside (in capitals) that starts with start and ends with end, either of
+        which may be empty, until f returns false. */
+    void eachWith(const juce::String& start, const juce::String& end,
+                  const std::function<bool(const juce::String&)>& f) const;
+
+private:
+    std::vector<juce::String> texts; // in capitals, sorted
+    // Each of texts read from its end, sorted, with its place in texts.
+    std::vector<std::pair<juce::String, int>> reversed;
+};
+
+/** The text as it fits width in font among others (see Beside::fit). */
 juce::String fit(const juce::String& text, int keptLength, const juce::Font& font, float width,
                  const juce::StringArray& others = {}, float widest = 0.0f);
 
