@@ -3,30 +3,28 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
 {
 const juce::String ellipsis("...");
 
-// The text read from its end, so that texts of one end sort together as texts of one start do.
-juce::String backwards(const juce::String& text)
+// A text's bytes from its end, so that texts of one end sort together as texts of one start do.
+std::string backwards(const std::string& text)
 {
-    std::vector<juce::juce_wchar> characters;
-    for (auto c = text.getCharPointer(); !c.isEmpty();)
-        characters.push_back(c.getAndAdvance());
-    std::reverse(characters.begin(), characters.end());
-    characters.push_back(0);
-    return juce::String(juce::CharPointer_UTF32(characters.data()));
+    return {text.rbegin(), text.rend()};
 }
 
-// The block of sorted texts (each as key gives it) that start with prefix.
+// The block of sorted texts (each as key gives it) that start with prefix. Bytes sort as UTF-8's
+// characters do.
 template <typename Iterator, typename Key>
-std::pair<Iterator, Iterator> blockOf(Iterator begin, Iterator end, const juce::String& prefix, Key key)
+std::pair<Iterator, Iterator> blockOf(Iterator begin, Iterator end, const std::string& prefix, Key key)
 {
     const auto first = std::partition_point(begin, end, [&](const auto& t) { return key(t) < prefix; });
-    return {first,
-            std::partition_point(first, end, [&](const auto& t) { return key(t).startsWith(prefix); })};
+    return {first, std::partition_point(first, end,
+                                        [&](const auto& t)
+                                        { return key(t).compare(0, prefix.size(), prefix) == 0; })};
 }
 
 // A start as shown before "...": a dot at its end would read as part of that.
@@ -82,54 +80,61 @@ struct Shortening
         return font.getStringWidthFloat(shown()) <= width;
     }
 
-    // The same in capitals, to be read against texts in capitals.
-    Shortening inCapitals() const
+    // The runs in capitals and in the bytes the texts beside are read in, to be read against those.
+    struct Reading
     {
-        auto capitals = *this;
-        for (auto& run : capitals.runs)
-            run = run.toUpperCase();
-        return capitals;
-    }
+        std::vector<std::string> runs;
+        bool fromStart, toEnd;
 
-    // Whether this could stand for the text.
-    bool couldBe(const juce::String& text) const
-    {
-        int at = 0;
-        for (int i = 0; i < runs.size(); ++i)
+        // Whether the shortening could stand for the text (in capitals).
+        bool couldBe(const std::string& text) const
         {
-            const auto& run = runs[i];
-            if (i == 0 && fromStart)
+            size_t at = 0;
+            for (size_t i = 0; i < runs.size(); ++i)
             {
-                if (!text.startsWith(run))
-                    return false;
-                at = run.length();
+                const auto& run = runs[i];
+                if (i == 0 && fromStart)
+                {
+                    if (text.compare(0, run.size(), run) != 0)
+                        return false;
+                    at = run.size();
+                }
+                else if (i == runs.size() - 1 && toEnd)
+                    return text.size() >= at + run.size() &&
+                           text.compare(text.size() - run.size(), run.size(), run) == 0;
+                else
+                {
+                    const auto found = text.find(run, at);
+                    if (found == std::string::npos)
+                        return false;
+                    at = found + run.size();
+                }
             }
-            else if (i == runs.size() - 1 && toEnd)
-                return text.length() - run.length() >= at && text.endsWith(run);
-            else
-            {
-                const int found = text.indexOf(at, run);
-                if (found < 0)
-                    return false;
-                at = found + run.length();
-            }
+            return true;
         }
-        return true;
+    };
+
+    Reading reading() const
+    {
+        Reading r{{}, fromStart, toEnd};
+        for (const auto& run : runs)
+            r.runs.push_back(run.toUpperCase().toStdString());
+        return r;
     }
 
     // How many of the texts beside but text this could stand for, counted up to most; only those that
-    // within (in capitals) could stand for too, where given. Only texts of its start and end are read.
+    // within could stand for too, where given. Only texts of its start or end are read.
     int rivals(const juce::String& text, const NamesakeText::Beside& beside, int most,
-               const Shortening* within = nullptr) const
+               const Reading* within = nullptr) const
     {
-        const auto capitals = inCapitals();
-        const auto own = text.toUpperCase();
+        const auto capitals = reading();
+        const auto own = text.toUpperCase().toStdString();
         const bool startKept = fromStart && !runs.isEmpty();
         const bool endKept = toEnd && !runs.isEmpty() && !(startKept && runs.size() == 1);
         int count = 0;
-        beside.eachWith(startKept ? capitals.runs[0] : juce::String(),
-                        endKept ? capitals.runs[runs.size() - 1] : juce::String(),
-                        [&](const juce::String& other)
+        beside.eachWith(startKept ? capitals.runs.front() : std::string(),
+                        endKept ? capitals.runs.back() : std::string(),
+                        [&](const std::string& other)
                         {
                             if (other != own && (within == nullptr || within->couldBe(other)) &&
                                 capitals.couldBe(other))
@@ -289,7 +294,7 @@ std::optional<Shortening> keepingWhatDiffers(const juce::String& text,
         for (const auto& kept : step)
         {
             // More runs only narrow what this could stand for.
-            const auto alone = keeper.alone(kept.runs).inCapitals();
+            const auto alone = keeper.alone(kept.runs).reading();
             for (const auto& run : keeper.wordRuns({0, text.length()}, kept.runs))
             {
                 auto runs = keeper.with(kept.runs, run);
@@ -407,15 +412,15 @@ std::optional<Shortening> shorteningApart(const juce::String& text, int keptLeng
 NamesakeText::Beside::Beside(const juce::StringArray& shown)
 {
     for (const auto& text : shown)
-        texts.push_back(text.toUpperCase());
+        texts.push_back(text.toUpperCase().toStdString());
     std::sort(texts.begin(), texts.end());
     for (size_t i = 0; i < texts.size(); ++i)
         reversed.emplace_back(backwards(texts[i]), (int)i);
     std::sort(reversed.begin(), reversed.end());
 }
 
-void NamesakeText::Beside::eachWith(const juce::String& start, const juce::String& end,
-                                    const std::function<bool(const juce::String&)>& f) const
+void NamesakeText::Beside::eachWith(const std::string& start, const std::string& end,
+                                    const std::function<bool(const std::string&)>& f) const
 {
     // Texts of one start stand together in the sorted texts, and texts of one end in the reversed ones:
     // the fewer of the two are read.
@@ -426,12 +431,14 @@ void NamesakeText::Beside::eachWith(const juce::String& start, const juce::Strin
     if (ofStart.second - ofStart.first <= ofEnd.second - ofEnd.first)
     {
         for (auto it = ofStart.first; it != ofStart.second; ++it)
-            if (it->endsWith(end) && !f(*it))
+            if (it->size() >= end.size() && it->compare(it->size() - end.size(), end.size(), end) == 0 &&
+                !f(*it))
                 return;
     }
     else
         for (auto it = ofEnd.first; it != ofEnd.second; ++it)
-            if (const auto& text = texts[(size_t)it->second]; text.startsWith(start) && !f(text))
+            if (const auto& text = texts[(size_t)it->second];
+                text.compare(0, start.size(), start) == 0 && !f(text))
                 return;
 }
 

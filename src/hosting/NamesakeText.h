@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,15 +38,15 @@ public:
     juce::String fit(const juce::String& text, int keptLength, const juce::Font& font, float width,
                      float widest = 0.0f) const;
 
-    /** Calls f with each text beside (in capitals) that starts with start and ends with end, either of
-        which may be empty, until f returns false. */
-    void eachWith(const juce::String& start, const juce::String& end,
-                  const std::function<bool(const juce::String&)>& f) const;
+    /** Calls f with each text beside (in capitals, UTF-8) that starts with start and ends with end,
+        either of which may be empty, until f returns false. */
+    void eachWith(const std::string& start, const std::string& end,
+                  const std::function<bool(const std::string&)>& f) const;
 
 private:
-    std::vector<juce::String> texts; // in capitals, sorted
-    // Each of texts read from its end, sorted, with its place in texts.
-    std::vector<std::pair<juce::String, int>> reversed;
+    std::vector<std::string> texts; // in capitals, sorted
+    // Each of texts' bytes from its end, sorted, with its place in texts.
+    std::vector<std::pair<std::string, int>> reversed;
 };
 
 /** The text as it fits width in font among others (see Beside::fit). */
