@@ -5,7 +5,7 @@
 // Stereo) with long names that share their start, from several makers.
 
 #include "app/resources/ResourceArchive.h"
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "ui/toolkit/TNLookAndFeel.h"
 
 #include "app/resources/ResourceArchive.h"
-#include "hosting/NamesakeText.h"
+#include "ui/toolkit/NamesakeText.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLabel.h"
 

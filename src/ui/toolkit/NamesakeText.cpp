@@ -1,4 +1,4 @@
-#include "hosting/NamesakeText.h"
+#include "ui/toolkit/NamesakeText.h"
 
 #include <algorithm>
 #include <limits>
@@ -469,12 +469,4 @@ juce::String NamesakeText::fit(const juce::String& text, int keptLength, const j
                                const juce::StringArray& others, float widest)
 {
     return Beside(others).fit(text, keptLength, font, width, widest);
-}
-
-int NamesakeText::keptLengthOf(const juce::String& text, const juce::String& distinction)
-{
-    if (distinction.isEmpty())
-        return 0;
-    const int at = text.lastIndexOf(distinction);
-    return at < 0 ? 0 : text.length() - at;
 }

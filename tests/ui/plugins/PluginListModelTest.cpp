@@ -1,4 +1,4 @@
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 
 #include "support/GuiTestSupport.h"
 

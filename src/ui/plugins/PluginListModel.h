@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "hosting/NamesakeText.h"
+#include "ui/toolkit/NamesakeText.h"
 
 #include <map>
 #include <memory>

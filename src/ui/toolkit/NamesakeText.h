@@ -7,20 +7,20 @@
 #include <utility>
 #include <vector>
 
-// A listed plug-in's name shortened to the room it is shown in, so that it reads apart from the other
-// texts shown in its place (the other rows of a table, the other items of a list): a shortening "reads
-// like" another text where its runs between "..." could stand for that text too, letter case aside (a face
-// of capitals shows none). Namesakes read alike up to what tells them apart (PluginTwins), which comes last
-// ("Sidechain Multiband Compressor, Stereo (VST)"): that end stays whole, and the common part before it
-// gives way, ending in "...". Where that shortening reads like another text, the shortening keeps instead
-// more of the end, else less of it, else the end alone, else a run from the middle ("Graphic
+// A listed plug-in's name shortened to the room it is shown in, so that it reads apart from the other texts
+// shown in its place (the other rows of a table, the other items of a list): a shortening "reads like"
+// another text where its runs between "..." could stand for that text too, letter case aside (a face of
+// capitals shows none). Namesakes read alike up to what tells them apart (as the plug-in lists give it),
+// which comes last ("Sidechain Multiband Compressor, Stereo (VST)"): that end stays whole, and the common
+// part before it gives way, ending in "...". Where that shortening reads like another text, the shortening
+// keeps instead more of the end, else less of it, else the end alone, else a run from the middle ("Graphic
 // Eq...lsp-plugins..."), else more runs, chosen for what they tell apart from the texts it could otherwise
 // be, from the kept end, that end without what all share (" (VST)"), or none ("Si...Compressor,
-// LeftRight...", "...Compressor, lsp...lr..."). Where nothing reads apart and a wider room is given (the
-// text drawn narrower), the shortening takes as little more of it as does. Where nothing reads apart, or no
-// others are given, the first shortening is shown; where even the kept end does not fit, the text is cut at
-// its end. The texts beside are sorted once by their starts and their ends (Beside): a shortening is read
-// against the texts of its kept start or end only, not against every row of a large table.
+// LeftRight...", "...Compressor, lsp...lr..."). Where nothing reads apart and a wider room is given (the text
+// drawn narrower), the shortening takes as little more of it as does. Where nothing reads apart, or no others
+// are given, the first shortening is shown; where even the kept end does not fit, the text is cut at its end.
+// The texts beside are sorted once by their starts and their ends (Beside): a shortening is read against the
+// texts of its kept start or end only, not against every row of a large table.
 //
 // Threading: any thread; a Beside is read only once made.
 namespace NamesakeText
@@ -52,8 +52,4 @@ private:
 /** The text as it fits width in font among others (see Beside::fit). */
 juce::String fit(const juce::String& text, int keptLength, const juce::Font& font, float width,
                  const juce::StringArray& others = {}, float widest = 0.0f);
-
-/** How many characters at the end of a text tell it apart: from where the distinction, as the text holds
-    it (", Stereo"), comes last in it to its end; 0 for none, or one the text does not hold. */
-int keptLengthOf(const juce::String& text, const juce::String& distinction);
 } // namespace NamesakeText
