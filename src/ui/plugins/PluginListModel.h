@@ -16,8 +16,10 @@
 // together.
 //
 // Telling a large collection apart takes a while, and every scroll step repaints the table: the rows'
-// texts are worked out once the lists change (each list tells it of every change), and a row's
-// shortening once for the name column's width; a paint draws what was kept.
+// texts are worked out once the lists change, and a row's shortening once for the name column's width; a
+// paint draws what was kept. A list tells of each change it makes through the message loop, heard at the
+// next look at the rows at the latest; the framework's list tells nothing where it replaces a description
+// in place, so the browser fills its lists anew.
 //
 // Threading: message thread only. The lists outlive the model.
 class PluginListModel : public juce::TableListBoxModel,
