@@ -3,7 +3,8 @@
 // narrow box beside "Show" fits its chosen item, among the others. Most read apart at once; the copies of
 // the long names need runs from their middle and the squeeze.
 
-#include "hosting/NamesakeText.h"
+#include "hosting/PluginTwins.h"
+#include "ui/toolkit/NamesakeText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,7 @@ void BM_BoxItemFit(benchmark::State& state)
     for (auto _ : state)
         for (const auto& item : items)
         {
-            const int kept = NamesakeText::keptLengthOf(item, item.fromFirstOccurrenceOf(",", true, false));
+            const int kept = PluginTwins::keptLengthOf(item, item.fromFirstOccurrenceOf(",", true, false));
             benchmark::DoNotOptimize(
                 NamesakeText::fit(item, kept, font, width / 0.7f + 1.0f, items, width / 0.5f + 1.0f));
         }

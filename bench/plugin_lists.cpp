@@ -4,7 +4,7 @@
 // LSP set (135, with two groups of four namesakes) and more besides; each name of its own but those eight.
 
 #include "hosting/PluginChoiceModel.h"
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 #include "hosting/PluginTwins.h"
 
 #include <benchmark/benchmark.h>

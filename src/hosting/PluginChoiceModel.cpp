@@ -1,6 +1,5 @@
 #include "hosting/PluginChoiceModel.h"
 
-#include "hosting/NamesakeText.h"
 #include "hosting/PluginManager.h"
 #include "hosting/PluginTwins.h"
 #include "instruments/BuiltinPlugin.h"
@@ -23,7 +22,7 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
         const auto distinction = distinctions[manager.findChoice()]; // empty where it is not listed
         result.items.push_back(
             {text, leftOutId,
-             distinction.isEmpty() ? 0 : NamesakeText::keptLengthOf(text, ", " + distinction)});
+             distinction.isEmpty() ? 0 : PluginTwins::keptLengthOf(text, ", " + distinction)});
     }
     if (notFound)
     {
@@ -50,7 +49,7 @@ PluginChoiceModel::PluginItems PluginChoiceModel::getPluginItems()
         const auto text = getItemText(listed[j], distinctions[j]);
         result.items.push_back(
             {text, id,
-             distinctions[j].isEmpty() ? 0 : NamesakeText::keptLengthOf(text, ", " + distinctions[j])});
+             distinctions[j].isEmpty() ? 0 : PluginTwins::keptLengthOf(text, ", " + distinctions[j])});
         if (j == chosen)
             result.selectedId = id;
     }

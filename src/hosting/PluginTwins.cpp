@@ -140,3 +140,11 @@ juce::String PluginTwins::distinctionOf(const juce::PluginDescription& descripti
         return {};
     return distinctionsOfGroup(group)[index];
 }
+
+int PluginTwins::keptLengthOf(const juce::String& text, const juce::String& distinction)
+{
+    if (distinction.isEmpty())
+        return 0;
+    const int at = text.lastIndexOf(distinction);
+    return at < 0 ? 0 : text.length() - at;
+}

@@ -17,4 +17,9 @@ juce::StringArray distinctions(const juce::Array<juce::PluginDescription>& list)
 /** The distinction of one description among those of a list (empty when it has no namesake there). */
 juce::String distinctionOf(const juce::PluginDescription& description,
                            const juce::Array<juce::PluginDescription>& list);
+
+/** How many characters at the end of a text tell it apart: from where the distinction, as the text holds
+    it (", Stereo"), comes last in it to its end; 0 for none, or one the text does not hold. A text too
+    long for its room keeps that end readable (see NamesakeText in the toolkit). */
+int keptLengthOf(const juce::String& text, const juce::String& distinction);
 } // namespace PluginTwins

@@ -330,8 +330,8 @@ TEST_F(PluginBrowserDisplay, ShowTogglesHideByFileAndCategoriesFilterByFormatAnd
     EXPECT_EQ(settings().getValue("pluginFolders64"), "/opt/vst;/home/me/vst");
 }
 
-// Debian's LSP, DPF and ZynAddSubFX plug-ins, and copies of each in a second folder: in the table at its
-// width, no two rows of different plug-ins, nor the rows of two copies, read alike.
+// Debian's LSP, DPF and ZynAddSubFX plug-ins, and copies of each in a second folder, or in two others: in
+// the table at its width, no two rows of different plug-ins, nor the rows of two copies, read alike.
 TEST_F(PluginBrowserDisplay, EveryRowOfDebiansPluginsAndTheirCopiesReadsApart)
 {
     if (!debiansPluginFolder.getChildFile("lsp-plugins").isDirectory())
@@ -345,18 +345,22 @@ TEST_F(PluginBrowserDisplay, EveryRowOfDebiansPluginsAndTheirCopiesReadsApart)
         {
             return "/opt/vst-copies/" + file.getRelativePathFrom(debiansPluginFolder);
         }};
-    for (int c = 0; c < 3; ++c)
+    // Each case's copies: none, one of the kinds above, or two copies of each, one of either kind.
+    const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}};
+    for (int c = 0; c < (int)cases.size(); ++c)
     {
         SCOPED_TRACE(c);
-        const auto& copyOf = copies[c];
         juce::KnownPluginList known;
         for (const auto& d : scanned)
         {
             known.addType(d);
-            auto copy = d;
-            copy.fileOrIdentifier = copyOf(juce::File(d.fileOrIdentifier));
-            if (copy.fileOrIdentifier.isNotEmpty())
-                known.addType(copy);
+            for (const int kind : cases[(size_t)c])
+            {
+                auto copy = d;
+                copy.fileOrIdentifier = copies[kind](juce::File(d.fileOrIdentifier));
+                if (copy.fileOrIdentifier.isNotEmpty())
+                    known.addType(copy);
+            }
         }
         settings().setValue("plugins64", known.createXml()->toString());
         settings().removeValue("selectedplugins64");

@@ -69,3 +69,13 @@ TEST(PluginTwins, TellNamesakesApartByTheirOwnWordsElseTheirFiles)
             EXPECT_EQ(PluginTwins::distinctionOf(c.list[i], c.list), c.expected[i]) << i;
     }
 }
+
+// The end a text keeps readable runs from where its distinction comes last in it; a text without one, or
+// without the one given, keeps none.
+TEST(PluginTwins, AKeptEndRunsFromWhereTheDistinctionComesLast)
+{
+    const juce::String text("Compressor, Stereo, Stereo (VST)");
+    EXPECT_EQ(PluginTwins::keptLengthOf(text, ", Stereo"), juce::String(", Stereo (VST)").length());
+    EXPECT_EQ(PluginTwins::keptLengthOf(text, ""), 0);
+    EXPECT_EQ(PluginTwins::keptLengthOf(text, ", Mono"), 0);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 #include "hosting/ScanControl.h"
 #include "platform/FileDialog.h"
 #include "ui/plugins/PluginCategoryItem.h"

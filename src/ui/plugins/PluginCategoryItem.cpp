@@ -1,6 +1,6 @@
 #include "ui/plugins/PluginCategoryItem.h"
 
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
 
 namespace

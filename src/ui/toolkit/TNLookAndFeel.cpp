@@ -1,7 +1,7 @@
 #include "ui/toolkit/TNLookAndFeel.h"
 
 #include "app/resources/ResourceArchive.h"
-#include "hosting/NamesakeText.h"
+#include "ui/toolkit/NamesakeText.h"
 #include "ui/toolkit/TNFonts.h"
 #include "ui/toolkit/TNLabel.h"
 
@@ -34,8 +34,10 @@ juce::StringArray itemsBeside(juce::Label& label)
     juce::StringArray items;
     if (box == nullptr || label.getText() != box->getText())
         return items;
-    for (int i = 0; i < box->getNumItems(); ++i)
-        items.add(box->getItemText(i));
+    // One walk through the menu: the box's own look-up of an item by its index walks it from the start.
+    for (juce::PopupMenu::MenuItemIterator item(*box->getRootMenu(), true); item.next();)
+        if (item.getItem().itemID != 0)
+            items.add(item.getItem().text);
     return items;
 }
 

@@ -428,3 +428,72 @@ TEST_F(ToolkitTest, FileChoosersShowPathsInTheirOwnLetterCase)
     for (float scale : {1.0f, 2.0f})
         writeSnapshot(snapshot(browser, scale), "-" + juce::String((int)scale) + "x");
 }
+
+// Whether a shortened text could stand for an item as a reader takes it, letter case aside: its runs
+// between "..." appear in the item in their order, the first at its start and the last at its end unless
+// "..." stands there.
+static bool couldStandFor(const juce::String& shown, const juce::String& item)
+{
+    const auto text = item.toUpperCase(), capitals = shown.toUpperCase();
+    if (!capitals.contains("..."))
+        return capitals == text;
+    auto runs = juce::StringArray::fromTokens(capitals.replace("...", "\n"), "\n", {});
+    const bool fromStart = !capitals.startsWith("..."), toEnd = !capitals.endsWith("...");
+    runs.removeEmptyStrings();
+    int at = 0;
+    for (int r = 0; r < runs.size(); ++r)
+    {
+        const int found =
+            r == 0 && fromStart ? (text.startsWith(runs[r]) ? 0 : -1) : text.indexOf(at, runs[r]);
+        if (found < 0)
+            return false;
+        at = found + runs[r].length();
+    }
+    return !toEnd || text.endsWith(runs[runs.size() - 1]);
+}
+
+// A box's chosen item too long for it is shortened to read apart from the box's other items. The label
+// keeps that shortening while nothing changes; when the box is filled again with the chosen item as it
+// was, but beside a new item its shortening would read like (a scan listed a namesake or another variant),
+// the shortening is worked out again.
+TEST_F(ToolkitTest, AChosenItemKeepsReadingApartWhenTheBoxsOtherItemsChange)
+{
+    const juce::String chosen = "Sidechain Multiband Compressor, LeftRight (VST)";
+    const juce::String newcomers[] = {"Sidechain Multiband Expander, LeftRight (VST)",
+                                      "Sidechain Compressor, LeftRight (VST)"};
+    for (const auto& newcomer : newcomers)
+    {
+        SCOPED_TRACE(newcomer);
+        juce::ComboBox box;
+        box.setSize(190, 30);
+        const auto fill = [&](const juce::StringArray& items)
+        {
+            box.clear(juce::dontSendNotification);
+            std::map<int, int> keptLengths;
+            for (int i = 0; i < items.size(); ++i)
+            {
+                box.addItem(items[i], i + 1);
+                keptLengths[i + 1] = items[i].length() - items[i].indexOf(",");
+            }
+            TNLookAndFeel::keepEndsReadable(box, keptLengths);
+            box.setSelectedId(1, juce::dontSendNotification);
+        };
+        juce::Label* label = nullptr;
+        for (auto* child : box.getChildren())
+            if (auto* l = dynamic_cast<juce::Label*>(child))
+                label = l;
+        ASSERT_NE(label, nullptr);
+
+        fill({chosen, "Limiter (VST)"});
+        snapshot(box);
+        const auto alone = lookAndFeel.getShownText(*label);
+        ASSERT_TRUE(couldStandFor(alone, chosen)) << alone;
+        ASSERT_TRUE(couldStandFor(alone, newcomer)) << alone << " would tell the newcomer apart anyway";
+
+        fill({chosen, newcomer, "Limiter (VST)"});
+        snapshot(box);
+        const auto beside = lookAndFeel.getShownText(*label);
+        EXPECT_TRUE(couldStandFor(beside, chosen)) << beside;
+        EXPECT_FALSE(couldStandFor(beside, newcomer)) << beside << " reads like " << newcomer;
+    }
+}

@@ -2,9 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ui/toolkit/NamesakeText.h"
+
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
-#include <utility>
 #include <vector>
 
 // The plug-in browser's table over some of its lists: a "Show" toggle, the name and the format of
@@ -12,8 +15,16 @@
 // by plug-in file (the description's fileOrIdentifier), so all plug-ins of one file are shown or hidden
 // together.
 //
-// Threading: message thread only.
-class PluginListModel : public juce::TableListBoxModel, public juce::Button::Listener
+// Telling a large collection apart takes a while, and every scroll step repaints the table: the rows'
+// texts are worked out once the lists change, and a row's shortening once for the name column's width; a
+// paint draws what was kept. A list tells of each change it makes through the message loop, heard at the
+// next look at the rows at the latest; the framework's list tells nothing where it replaces a description
+// in place, so the browser fills its lists anew.
+//
+// Threading: message thread only. The lists outlive the model.
+class PluginListModel : public juce::TableListBoxModel,
+                        public juce::Button::Listener,
+                        private juce::ChangeListener
 {
 public:
     enum Column
@@ -53,14 +64,33 @@ public:
     /** The room kept clear between a name and the next column. */
     static constexpr int columnGap = 8;
 
+    /** How often the rows' texts and their shortenings were worked out since the model was made. */
+    struct Work
+    {
+        int rowTexts = 0;    // for all rows at once, at the first look after a change of the lists
+        int shortenings = 0; // one row's, at the first look at a width
+    };
+    Work getWork() const { return work; }
+
 private:
     class ShowToggle;
-    /** The name column's texts of all rows, and for each the length of its end that tells it from its
-        namesakes (0 for none). */
-    std::pair<juce::StringArray, std::vector<int>> nameTexts() const;
+    /** What the rows show, as worked out after the last change of the lists. */
+    struct Rows
+    {
+        juce::Array<juce::PluginDescription> descriptions;
+        juce::StringArray texts;      // the name column's: the name, and what tells it from its namesakes
+        std::vector<int> keptLengths; // for each text, the length of its end that tells it apart (0 for none)
+        NamesakeText::Beside beside;  // the texts, for each to read apart from the others
+        int width = -1;               // the width the shortenings below are for
+        std::vector<std::optional<juce::String>> shown; // each row's shortening, once it was looked at
+    };
+    const Rows& rows() const;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void forget(ShowToggle* toggle);
 
     std::vector<juce::KnownPluginList*> lists;
+    mutable std::unique_ptr<Rows> kept; // none until the first look after a change
+    mutable Work work;
     std::set<juce::String>& hidden;
     std::map<juce::Button*, juce::PluginDescription> descriptionOfToggle;
     std::map<juce::String, ShowToggle*> toggleOfDescription;

@@ -1,6 +1,5 @@
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 
-#include "hosting/NamesakeText.h"
 #include "hosting/PluginTwins.h"
 
 // A toggle that leaves the model's maps when the table deletes it.
@@ -21,28 +20,29 @@ PluginListModel::~PluginListModel()
 {
     // Toggles that outlive the model (the table deletes them) must not call back into it.
     jassert(descriptionOfToggle.empty());
+    for (auto* list : lists)
+        list->removeChangeListener(this);
 }
 
 void PluginListModel::addKnownList(juce::KnownPluginList& list)
 {
     lists.push_back(&list);
+    list.addChangeListener(this);
+    kept.reset();
+}
+
+void PluginListModel::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    kept.reset();
 }
 
 bool PluginListModel::getDescription(int row, juce::PluginDescription& description) const
 {
-    if (row < 0)
+    const auto& descriptions = rows().descriptions;
+    if (!juce::isPositiveAndBelow(row, descriptions.size()))
         return false;
-    for (auto* list : lists)
-    {
-        const int size = list->getNumTypes();
-        if (row < size)
-        {
-            description = list->getTypes()[row];
-            return true;
-        }
-        row -= size;
-    }
-    return false;
+    description = descriptions.getReference(row);
+    return true;
 }
 
 juce::ToggleButton* PluginListModel::getToggle(const juce::PluginDescription& description) const
@@ -53,10 +53,7 @@ juce::ToggleButton* PluginListModel::getToggle(const juce::PluginDescription& de
 
 int PluginListModel::getNumRows()
 {
-    int rows = 0;
-    for (auto* list : lists)
-        rows += list->getNumTypes();
-    return rows;
+    return rows().descriptions.size();
 }
 
 void PluginListModel::paintRowBackground(juce::Graphics& g, int, int, int, bool selected)
@@ -80,7 +77,7 @@ void PluginListModel::paintCell(juce::Graphics& g, int row, int column, int widt
 
 juce::String PluginListModel::getNameText(int row) const
 {
-    return nameTexts().first[row];
+    return rows().texts[row];
 }
 
 juce::Font PluginListModel::cellFont()
@@ -90,36 +87,48 @@ juce::Font PluginListModel::cellFont()
 
 juce::String PluginListModel::getShownNameText(int row, int width) const
 {
-    const auto [texts, keptLengths] = nameTexts();
-    if (row < 0 || row >= texts.size())
+    const auto& all = rows();
+    if (!juce::isPositiveAndBelow(row, all.texts.size()))
         return {};
-    // A cut name ends in "..." clear of the next column, and reads apart from the other rows.
-    return NamesakeText::fit(texts[row], keptLengths[(size_t)row], cellFont(), (float)(width - columnGap),
-                             texts);
+    auto& shown = kept->shown;
+    if (width != all.width)
+    {
+        kept->width = width;
+        shown.assign((size_t)all.texts.size(), std::nullopt);
+    }
+    auto& text = shown[(size_t)row];
+    if (!text)
+    {
+        // A cut name ends in "..." clear of the next column, and reads apart from the other rows.
+        text = all.beside.fit(all.texts[row], all.keptLengths[(size_t)row], cellFont(),
+                              (float)(width - columnGap));
+        ++work.shortenings;
+    }
+    return *text;
 }
 
-std::pair<juce::StringArray, std::vector<int>> PluginListModel::nameTexts() const
+const PluginListModel::Rows& PluginListModel::rows() const
 {
-    // One copy of the lists, as a row's namesakes may be in any of them.
-    juce::Array<juce::PluginDescription> all;
+    // A change not yet told (the lists tell it asynchronously) is heard now.
     for (auto* list : lists)
-    {
-        auto types = list->getTypes();
-        if (all.isEmpty())
-            all = std::move(types);
-        else
-            all.addArray(types);
-    }
+        list->dispatchPendingMessages();
+    if (kept != nullptr)
+        return *kept;
+    kept = std::make_unique<Rows>();
+    // One copy of the lists, as a row's namesakes may be in any of them.
+    auto& all = kept->descriptions;
+    for (auto* list : lists)
+        all.addArray(list->getTypes());
     const auto distinctions = PluginTwins::distinctions(all);
-    juce::StringArray texts;
-    std::vector<int> keptLengths;
     for (int i = 0; i < all.size(); ++i)
     {
         const auto& distinction = distinctions[i];
-        texts.add(distinction.isEmpty() ? all[i].name : all[i].name + ", " + distinction);
-        keptLengths.push_back(distinction.isEmpty() ? 0 : distinction.length() + 2);
+        kept->texts.add(distinction.isEmpty() ? all[i].name : all[i].name + ", " + distinction);
+        kept->keptLengths.push_back(distinction.isEmpty() ? 0 : distinction.length() + 2);
     }
-    return {texts, keptLengths};
+    kept->beside = NamesakeText::Beside(kept->texts);
+    ++work.rowTexts;
+    return *kept;
 }
 
 juce::Component* PluginListModel::refreshComponentForCell(int row, int column, bool,

@@ -1,12 +1,31 @@
-#include "hosting/NamesakeText.h"
+#include "ui/toolkit/NamesakeText.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
 {
 const juce::String ellipsis("...");
+
+// A text's bytes from its end, so that texts of one end sort together as texts of one start do.
+std::string backwards(const std::string& text)
+{
+    return {text.rbegin(), text.rend()};
+}
+
+// The block of sorted texts (each as key gives it) that start with prefix. Bytes sort as UTF-8's
+// characters do.
+template <typename Iterator, typename Key>
+std::pair<Iterator, Iterator> blockOf(Iterator begin, Iterator end, const std::string& prefix, Key key)
+{
+    const auto first = std::partition_point(begin, end, [&](const auto& t) { return key(t) < prefix; });
+    return {first, std::partition_point(first, end,
+                                        [&](const auto& t)
+                                        { return key(t).compare(0, prefix.size(), prefix) == 0; })};
+}
 
 // A start as shown before "...": a dot at its end would read as part of that.
 juce::String startOf(const juce::String& text, int length)
@@ -61,56 +80,73 @@ struct Shortening
         return font.getStringWidthFloat(shown()) <= width;
     }
 
-    // The same in capitals, to be read against texts in capitals.
-    Shortening inCapitals() const
+    // The runs in capitals and in the bytes the texts beside are read in, to be read against those.
+    struct Reading
     {
-        auto capitals = *this;
-        for (auto& run : capitals.runs)
-            run = run.toUpperCase();
-        return capitals;
-    }
+        std::vector<std::string> runs;
+        bool fromStart, toEnd;
 
-    // Whether this could stand for the text.
-    bool couldBe(const juce::String& text) const
-    {
-        int at = 0;
-        for (int i = 0; i < runs.size(); ++i)
+        // Whether the shortening could stand for the text (in capitals).
+        bool couldBe(const std::string& text) const
         {
-            const auto& run = runs[i];
-            if (i == 0 && fromStart)
+            size_t at = 0;
+            for (size_t i = 0; i < runs.size(); ++i)
             {
-                if (!text.startsWith(run))
-                    return false;
-                at = run.length();
+                const auto& run = runs[i];
+                if (i == 0 && fromStart)
+                {
+                    if (text.compare(0, run.size(), run) != 0)
+                        return false;
+                    at = run.size();
+                }
+                else if (i == runs.size() - 1 && toEnd)
+                    return text.size() >= at + run.size() &&
+                           text.compare(text.size() - run.size(), run.size(), run) == 0;
+                else
+                {
+                    const auto found = text.find(run, at);
+                    if (found == std::string::npos)
+                        return false;
+                    at = found + run.size();
+                }
             }
-            else if (i == runs.size() - 1 && toEnd)
-                return text.length() - run.length() >= at && text.endsWith(run);
-            else
-            {
-                const int found = text.indexOf(at, run);
-                if (found < 0)
-                    return false;
-                at = found + run.length();
-            }
+            return true;
         }
-        return true;
+    };
+
+    Reading reading() const
+    {
+        Reading r{{}, fromStart, toEnd};
+        for (const auto& run : runs)
+            r.runs.push_back(run.toUpperCase().toStdString());
+        return r;
     }
 
-    // How many of others (in capitals) but text this could stand for, counted up to most.
-    int rivals(const juce::String& text, const juce::StringArray& others, int most) const
+    // How many of the texts beside but text this could stand for, counted up to most; only those that
+    // within could stand for too, where given. Only texts of its start or end are read.
+    int rivals(const juce::String& text, const NamesakeText::Beside& beside, int most,
+               const Reading* within = nullptr) const
     {
-        const auto capitals = inCapitals();
-        const auto own = text.toUpperCase();
+        const auto capitals = reading();
+        const auto own = text.toUpperCase().toStdString();
+        const bool startKept = fromStart && !runs.isEmpty();
+        const bool endKept = toEnd && !runs.isEmpty() && !(startKept && runs.size() == 1);
         int count = 0;
-        for (const auto& other : others)
-            if (other != own && capitals.couldBe(other) && ++count >= most)
-                break;
+        beside.eachWith(startKept ? capitals.runs.front() : std::string(),
+                        endKept ? capitals.runs.back() : std::string(),
+                        [&](const std::string& other)
+                        {
+                            if (other != own && (within == nullptr || within->couldBe(other)) &&
+                                capitals.couldBe(other))
+                                ++count;
+                            return count < most;
+                        });
         return count;
     }
 
-    bool readsApartFrom(const juce::String& text, const juce::StringArray& others) const
+    bool readsApartFrom(const juce::String& text, const NamesakeText::Beside& beside) const
     {
-        return rivals(text, others, 1) == 0;
+        return rivals(text, beside, 1) == 0;
     }
 };
 
@@ -237,7 +273,7 @@ private:
 std::optional<Shortening> keepingWhatDiffers(const juce::String& text,
                                              const std::vector<juce::Range<int>>& seed,
                                              const juce::Font& font, float width,
-                                             const juce::StringArray& others)
+                                             const NamesakeText::Beside& beside)
 {
     struct Kept
     {
@@ -251,19 +287,14 @@ std::optional<Shortening> keepingWhatDiffers(const juce::String& text,
     const auto first = keeper.shorteningOf(seed);
     if (!first.fits(font, width))
         return std::nullopt;
-    std::vector<Kept> step{{seed, first, first.rivals(text, others, others.size()), 0.0f}};
+    std::vector<Kept> step{{seed, first, first.rivals(text, beside, std::numeric_limits<int>::max()), 0.0f}};
     for (int steps = 0; steps < 3 && step.front().rivals > 0; ++steps)
     {
         std::vector<Kept> next;
         for (const auto& kept : step)
         {
             // More runs only narrow what this could stand for.
-            juce::StringArray pool;
-            const auto alone = keeper.alone(kept.runs).inCapitals();
-            const auto own = text.toUpperCase();
-            for (const auto& other : others)
-                if (other != own && alone.couldBe(other))
-                    pool.add(other);
+            const auto alone = keeper.alone(kept.runs).reading();
             for (const auto& run : keeper.wordRuns({0, text.length()}, kept.runs))
             {
                 auto runs = keeper.with(kept.runs, run);
@@ -273,7 +304,7 @@ std::optional<Shortening> keepingWhatDiffers(const juce::String& text,
                 auto shortening = keeper.shorteningOf(runs);
                 if (!shortening.fits(font, width))
                     continue;
-                const int left = shortening.rivals(text, pool, kept.rivals);
+                const int left = shortening.rivals(text, beside, kept.rivals, &alone);
                 if (left < kept.rivals)
                     next.push_back({std::move(runs), std::move(shortening), left,
                                     (float)(kept.rivals - left) / font.getStringWidthFloat(text.substring(
@@ -310,7 +341,7 @@ Shortening preferredShortening(const juce::String& text, int keptLength, const j
 // The first shortening within width that reads apart from others: the preferred one, else with another end,
 // else one of more runs.
 std::optional<Shortening> shorteningApart(const juce::String& text, int keptLength, const juce::Font& font,
-                                          float width, const juce::StringArray& others)
+                                          float width, const NamesakeText::Beside& others)
 {
     if (const auto preferred = preferredShortening(text, keptLength, font, width);
         preferred.readsApartFrom(text, others))
@@ -378,18 +409,48 @@ std::optional<Shortening> shorteningApart(const juce::String& text, int keptLeng
 }
 } // namespace
 
-juce::String NamesakeText::fit(const juce::String& text, int keptLength, const juce::Font& font, float width,
-                               const juce::StringArray& others, float widest)
+NamesakeText::Beside::Beside(const juce::StringArray& shown)
+{
+    for (const auto& text : shown)
+        texts.push_back(text.toUpperCase().toStdString());
+    std::sort(texts.begin(), texts.end());
+    for (size_t i = 0; i < texts.size(); ++i)
+        reversed.emplace_back(backwards(texts[i]), (int)i);
+    std::sort(reversed.begin(), reversed.end());
+}
+
+void NamesakeText::Beside::eachWith(const std::string& start, const std::string& end,
+                                    const std::function<bool(const std::string&)>& f) const
+{
+    // Texts of one start stand together in the sorted texts, and texts of one end in the reversed ones:
+    // the fewer of the two are read.
+    const auto ofStart = blockOf(
+        texts.begin(), texts.end(), start, [](const auto& t) -> auto& { return t; });
+    const auto ofEnd = blockOf(
+        reversed.begin(), reversed.end(), backwards(end), [](const auto& r) -> auto& { return r.first; });
+    if (ofStart.second - ofStart.first <= ofEnd.second - ofEnd.first)
+    {
+        for (auto it = ofStart.first; it != ofStart.second; ++it)
+            if (it->size() >= end.size() && it->compare(it->size() - end.size(), end.size(), end) == 0 &&
+                !f(*it))
+                return;
+    }
+    else
+        for (auto it = ofEnd.first; it != ofEnd.second; ++it)
+            if (const auto& text = texts[(size_t)it->second];
+                text.compare(0, start.size(), start) == 0 && !f(text))
+                return;
+}
+
+juce::String NamesakeText::Beside::fit(const juce::String& text, int keptLength, const juce::Font& font,
+                                       float width, float widest) const
 {
     if (font.getStringWidthFloat(text) <= width)
         return text;
     const auto preferred = preferredShortening(text, keptLength, font, width);
-    juce::StringArray capitals;
-    for (const auto& other : others)
-        capitals.add(other.toUpperCase());
-    if (preferred.readsApartFrom(text, capitals))
+    if (preferred.readsApartFrom(text, *this))
         return preferred.shown();
-    if (const auto apart = shorteningApart(text, keptLength, font, width, capitals))
+    if (const auto apart = shorteningApart(text, keptLength, font, width, *this))
         return apart->shown();
     // Drawn narrower, no more than it takes, where it may be.
     constexpr int steps = 2;
@@ -398,16 +459,14 @@ juce::String NamesakeText::fit(const juce::String& text, int keptLength, const j
         const float room = width + (widest - width) * (float)step / (float)steps;
         if (font.getStringWidthFloat(text) <= room)
             return text;
-        if (const auto apart = shorteningApart(text, keptLength, font, room, capitals))
+        if (const auto apart = shorteningApart(text, keptLength, font, room, *this))
             return apart->shown();
     }
     return preferred.shown();
 }
 
-int NamesakeText::keptLengthOf(const juce::String& text, const juce::String& distinction)
+juce::String NamesakeText::fit(const juce::String& text, int keptLength, const juce::Font& font, float width,
+                               const juce::StringArray& others, float widest)
 {
-    if (distinction.isEmpty())
-        return 0;
-    const int at = text.lastIndexOf(distinction);
-    return at < 0 ? 0 : text.length() - at;
+    return Beside(others).fit(text, keptLength, font, width, widest);
 }

@@ -1,4 +1,4 @@
-#include "hosting/PluginListModel.h"
+#include "ui/plugins/PluginListModel.h"
 
 #include "support/GuiTestSupport.h"
 
@@ -94,4 +94,75 @@ TEST(PluginListModel, ACutNameEndsInAnEllipsisClearOfTheNextColumn)
     columns.setColumnWidth(PluginListModel::nameColumn, 200);
     for (float scale : {1.0f, 2.0f})
         GuiTest::writeSnapshot(GuiTest::snapshot(table, scale), "-" + juce::String((int)scale) + "x");
+}
+
+// Telling the rows apart is worked out once the lists change, and each row's shortening once for the name
+// column's width: painting the table again, at 1x or 2x, works out nothing, and a scan that lists a
+// namesake is heard at the next look, with every row told apart again.
+TEST(PluginListModel, APaintDrawsWhatWasWorkedOutAtTheLastChange)
+{
+    const auto described = [](const char* variant, const char* folder, int uid)
+    {
+        juce::PluginDescription d;
+        d.name = "Sidechain Multiband Compressor";
+        d.descriptiveName = "LSP Sidechain Multiband Compressor " + juce::String(variant) + " x8";
+        d.fileOrIdentifier = juce::String(folder) + "/sc-mb-" + juce::String(variant).toLowerCase() + ".so";
+        d.uniqueId = d.deprecatedUid = uid;
+        d.pluginFormatName = "VST";
+        return d;
+    };
+    juce::KnownPluginList effects, instruments;
+    effects.addType(described("Stereo", "/vst", 1));
+    effects.addType(described("Mono", "/vst", 2));
+    instruments.addType(described("LeftRight", "/vst", 3));
+    std::set<juce::String> hidden;
+    PluginListModel model(hidden);
+    model.addKnownList(effects);
+    model.addKnownList(instruments);
+    juce::TableListBox table("plug-ins", &model);
+    auto& columns = table.getHeader();
+    columns.addColumn("Show", PluginListModel::showColumn, 50);
+    columns.addColumn("Name", PluginListModel::nameColumn, 200);
+    columns.addColumn("Format", PluginListModel::formatColumn, 200);
+    table.setSize(600, 200);
+    table.updateContent();
+
+    const auto shownRows = [&]
+    {
+        juce::StringArray shown;
+        for (int row = 0; row < model.getNumRows(); ++row)
+            shown.add(model.getShownNameText(row, columns.getColumnWidth(PluginListModel::nameColumn)));
+        return shown;
+    };
+    GuiTest::snapshot(table, 1.0f);
+    const auto first = model.getWork();
+    EXPECT_EQ(first.rowTexts, 1);
+    EXPECT_EQ(first.shortenings, 3);
+    for (float scale : {1.0f, 2.0f, 1.0f})
+        GuiTest::snapshot(table, scale);
+    EXPECT_EQ(model.getWork().rowTexts, 1) << "a paint worked the rows' texts out again";
+    EXPECT_EQ(model.getWork().shortenings, 3) << "a paint shortened a name again";
+
+    // A narrower column shortens each row once more.
+    columns.setColumnWidth(PluginListModel::nameColumn, 180);
+    for (float scale : {1.0f, 2.0f})
+        GuiTest::snapshot(table, scale);
+    EXPECT_EQ(model.getWork().rowTexts, 1);
+    EXPECT_EQ(model.getWork().shortenings, 6);
+
+    // A scan lists another variant and a copy in a second folder: every row is told apart again.
+    effects.addType(described("MidSide", "/vst", 4));
+    instruments.addType(described("LeftRight", "/home/me/.vst", 3));
+    table.updateContent();
+    GuiTest::snapshot(table, 1.0f);
+    EXPECT_EQ(model.getWork().rowTexts, 2);
+    const auto shown = shownRows();
+    ASSERT_EQ(shown.size(), 5);
+    for (int row = 0; row < shown.size(); ++row)
+        EXPECT_EQ(shown.indexOf(shown[row]), row) << shown[row] << " shows two rows";
+    juce::StringArray names;
+    for (int row = 0; row < model.getNumRows(); ++row)
+        names.add(model.getNameText(row));
+    EXPECT_TRUE(names.contains("Sidechain Multiband Compressor, .vst/sc-mb-leftright.so"))
+        << names.joinIntoString("; ");
 }

@@ -1,4 +1,6 @@
-#include "hosting/NamesakeText.h"
+#include "ui/toolkit/NamesakeText.h"
+
+#include "hosting/PluginTwins.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@ TEST(NamesakeText, ANameGivesWayBeforeWhatTellsItApart)
 {
     const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
     const juce::String text("Sidechain Multiband Compressor, LeftRight (VST)");
-    const int kept = NamesakeText::keptLengthOf(text, ", LeftRight");
+    const int kept = PluginTwins::keptLengthOf(text, ", LeftRight");
     EXPECT_EQ(kept, juce::String(", LeftRight (VST)").length());
     const auto widthOf = [&](const juce::String& s)
     {
@@ -36,8 +38,6 @@ TEST(NamesakeText, ANameGivesWayBeforeWhatTellsItApart)
         EXPECT_TRUE(shown.endsWith(c.ends)) << shown;
         EXPECT_LE(widthOf(shown), c.width) << shown;
     }
-    EXPECT_EQ(NamesakeText::keptLengthOf(text, ""), 0);
-    EXPECT_EQ(NamesakeText::keptLengthOf(text, ", Stereo"), 0);
 }
 
 // Shortened beside other texts (a table's other rows, a list's other items), a text reads apart from them:
@@ -56,7 +56,7 @@ TEST(NamesakeText, AShortenedTextReadsApartFromTheTextsBesideIt)
     const auto keptLengthOf = [](const juce::String& text)
     {
         return text.startsWith("Sidechain Multiband")
-                   ? NamesakeText::keptLengthOf(text, ", " + text.fromLastOccurrenceOf(", ", false, false))
+                   ? PluginTwins::keptLengthOf(text, ", " + text.fromLastOccurrenceOf(", ", false, false))
                    : 0;
     };
 
@@ -99,7 +99,7 @@ TEST(NamesakeText, CopiesInTwoFoldersReadApartByWhatDiffers)
         juce::StringArray shown;
         for (const auto& text : texts)
         {
-            const int kept = NamesakeText::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
+            const int kept = PluginTwins::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
             shown.add(NamesakeText::fit(text, kept, font, width, texts));
             EXPECT_LE(font.getStringWidthFloat(shown[shown.size() - 1]), width) << shown[shown.size() - 1];
         }
@@ -151,7 +151,7 @@ TEST(NamesakeText, WhereOneRunIsNotEnoughMoreRunsTellCopiesApart)
     const float widest = 1.6f * width;
     for (const auto& text : texts)
     {
-        const int kept = NamesakeText::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
+        const int kept = PluginTwins::keptLengthOf(text, text.fromFirstOccurrenceOf(",", true, false));
         const auto shown = NamesakeText::fit(text, kept, font, width, texts, widest);
         EXPECT_LE(font.getStringWidthFloat(shown), widest) << shown;
         EXPECT_TRUE(couldStandFor(shown, text)) << shown << " for " << text;
@@ -163,7 +163,7 @@ TEST(NamesakeText, WhereOneRunIsNotEnoughMoreRunsTellCopiesApart)
             }
         }
     }
-    const int kept = NamesakeText::keptLengthOf(texts[0], texts[0].fromFirstOccurrenceOf(",", true, false));
+    const int kept = PluginTwins::keptLengthOf(texts[0], texts[0].fromFirstOccurrenceOf(",", true, false));
     EXPECT_EQ(NamesakeText::fit(texts[0], kept, font, width, {texts[0]}, widest),
               NamesakeText::fit(texts[0], kept, font, width));
 }

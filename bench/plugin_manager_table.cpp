@@ -1,0 +1,201 @@
+// What the Plugin Manager's table costs with a large collection: a screenful of name cells painted, with
+// the rows told apart beside the plain names drawn the same way, and the work at a change of the lists (a
+// scan that adds a plug-in) before the next screenful. Collections of 1000 and 2000 plug-ins, half of them
+// copies in a second folder, in groups of four namesakes as LSP's variants (LeftRight, MidSide, Mono,
+// Stereo) with long names that share their start, from several makers.
+
+#include "app/resources/ResourceArchive.h"
+#include "ui/plugins/PluginListModel.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+constexpr int rowsOnScreen = 20, rowHeight = 22, columnWidth = 200;
+
+const char* const families[] = {"Sidechain Multiband Compressor",
+                                "Sidechain Multiband Dynamic Pro",
+                                "Sidechain Multiband Expander",
+                                "Sidechain Multiband Gate",
+                                "Multiband Compressor",
+                                "Multiband Expander",
+                                "Sidechain Compressor",
+                                "Sidechain Expander",
+                                "Graphic Equalizer x32",
+                                "Parametric Equalizer x16",
+                                "Impulse Responses",
+                                "Delay Compensator",
+                                "Artistic Delay",
+                                "Loudness Compensator",
+                                "Mixer x8",
+                                "Phase Detector",
+                                "Oscillator",
+                                "Limiter",
+                                "Sidechain Limiter",
+                                "Trigger",
+                                "Room Builder",
+                                "Crossover",
+                                "Surge Filter",
+                                "Spectrum Analyzer",
+                                "Latency Meter"};
+const char* const variants[] = {"LeftRight", "MidSide", "Mono", "Stereo"};
+constexpr int familyCount = (int)(sizeof(families) / sizeof(families[0]));
+
+// A file name as the suite's: long words cut to two letters, the variant to its letters ("sc-mb-co-lr.so").
+juce::String fileOf(const juce::String& name, int variant)
+{
+    const char* letters[] = {"lr", "ms", "mono", "stereo"};
+    juce::StringArray words;
+    for (const auto& word : juce::StringArray::fromTokens(name.toLowerCase(), false))
+        words.add(word.length() > 8 ? word.substring(0, 2) : word);
+    return words.joinIntoString("-") + "-" + letters[variant] + ".so";
+}
+
+// Half the plug-ins in the suite's folder, the other half copies of them in the user's own folder.
+juce::KnownPluginList& collectionOf(int size)
+{
+    static std::map<int, std::unique_ptr<juce::KnownPluginList>> made;
+    auto& list = made[size];
+    if (list != nullptr)
+        return *list;
+    juce::Array<juce::PluginDescription> all;
+    for (int i = 0; i < size / 2; ++i)
+    {
+        const int group = i / 4, variant = i % 4, suite = group / familyCount;
+        juce::PluginDescription d;
+        // Each suite past the first is another maker's, whose names start with its own word.
+        const auto maker = suite > 0 ? "Maker" + juce::String(suite) : juce::String("LSP");
+        d.name = (suite > 0 ? maker + " " : juce::String()) + families[group % familyCount];
+        d.descriptiveName = maker + " " + d.name + " " + variants[variant] + " x8";
+        d.fileOrIdentifier = "/usr/lib/vst/" + maker.toLowerCase() + "-plugins/" + fileOf(d.name, variant);
+        d.uniqueId = d.deprecatedUid = 1000 + i;
+        d.pluginFormatName = "VST";
+        all.add(d);
+        d.fileOrIdentifier = "/home/me/.vst/" + fileOf(d.name, variant);
+        all.add(d);
+    }
+    list = std::make_unique<juce::KnownPluginList>();
+    for (const auto& d : all)
+        list->addType(d);
+    list->sort(juce::KnownPluginList::sortAlphabetically, true);
+    return *list;
+}
+
+// The program's faces, as the table draws its cells in them, and its message loop, through which a list
+// tells of its changes.
+struct ProgramLook
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(&look); }
+    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    ResourceArchive archive{juce::Colour(0xff682941), juce::Colour(0xffa64165)};
+    TNLookAndFeel look{&archive};
+};
+
+// The first row of the screenful where the longest names are.
+int firstRowShown(const juce::KnownPluginList& list)
+{
+    const auto types = list.getTypes();
+    for (int row = 0; row < types.size(); ++row)
+        if (types[row].name == families[0])
+            return row;
+    return 0;
+}
+
+void BM_PluginManagerNameColumnRepaint(benchmark::State& state)
+{
+    const ProgramLook programLook;
+    const int size = (int)state.range(0);
+    const bool toldApart = state.range(1) != 0;
+    auto& list = collectionOf(size);
+    const auto types = list.getTypes();
+    std::set<juce::String> hidden;
+    PluginListModel model(hidden);
+    model.addKnownList(list);
+    const int first = firstRowShown(list);
+    juce::Image image(juce::Image::ARGB, columnWidth, rowHeight, true);
+    juce::Graphics g(image);
+    const auto paint = [&]
+    {
+        for (int row = first; row < first + rowsOnScreen; ++row)
+        {
+            if (toldApart)
+            {
+                model.paintCell(g, row, PluginListModel::nameColumn, columnWidth, rowHeight, false);
+                continue;
+            }
+            // The plain name, drawn as the cell draws its text.
+            g.setFont(PluginListModel::cellFont());
+            g.setColour(juce::Colour(0xff555555));
+            g.drawSingleLineText(types[row].name, 0, 14);
+        }
+    };
+    paint(); // the screenful first shown after the lists changed
+    for (auto _ : state)
+        paint();
+    state.SetLabel(toldApart ? "told apart" : "plain names");
+}
+BENCHMARK(BM_PluginManagerNameColumnRepaint)
+    ->ArgsProduct({{1000, 2000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A scan adds a plug-in to the list (a copy of one listed), and the screenful is painted again.
+void BM_PluginManagerChangeThenScreenful(benchmark::State& state)
+{
+    const ProgramLook programLook;
+    const int size = (int)state.range(0);
+    auto& list = collectionOf(size);
+    std::set<juce::String> hidden;
+    PluginListModel model(hidden);
+    model.addKnownList(list);
+    const int first = firstRowShown(list);
+    auto added = list.getTypes()[first];
+    added.fileOrIdentifier = "/opt/vst/" + juce::File(added.fileOrIdentifier).getFileName();
+    juce::Image image(juce::Image::ARGB, columnWidth, rowHeight, true);
+    juce::Graphics g(image);
+    bool listed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        listed ? list.removeType(added) : (void)list.addType(added);
+        listed = !listed;
+        state.ResumeTiming();
+        for (int row = first; row < first + rowsOnScreen; ++row)
+            model.paintCell(g, row, PluginListModel::nameColumn, columnWidth, rowHeight, false);
+    }
+    if (listed)
+        list.removeType(added);
+}
+BENCHMARK(BM_PluginManagerChangeThenScreenful)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The same change, then every row as the column shows it: the whole list scrolled through once.
+void BM_PluginManagerChangeThenEveryRow(benchmark::State& state)
+{
+    const ProgramLook programLook;
+    const int size = (int)state.range(0);
+    auto& list = collectionOf(size);
+    std::set<juce::String> hidden;
+    PluginListModel model(hidden);
+    model.addKnownList(list);
+    auto added = list.getTypes()[firstRowShown(list)];
+    added.fileOrIdentifier = "/opt/vst/" + juce::File(added.fileOrIdentifier).getFileName();
+    bool listed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        listed ? list.removeType(added) : (void)list.addType(added);
+        listed = !listed;
+        state.ResumeTiming();
+        for (int row = 0; row < model.getNumRows(); ++row)
+            benchmark::DoNotOptimize(model.getShownNameText(row, columnWidth));
+    }
+    if (listed)
+        list.removeType(added);
+}
+BENCHMARK(BM_PluginManagerChangeThenEveryRow)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+} // namespace
