@@ -100,7 +100,9 @@ void quitOnSlowDisk(const SlowQuit& c)
 
     ASSERT_TRUE(home.slowness().replaceWithText(c.slowness));
     if (*c.slowWrites != 0)
+    {
         ASSERT_TRUE(home.slowWrites().replaceWithText(c.slowWrites));
+    }
     kill(program.getProcessId(), SIGTERM);
     const bool ended = program.waitForEnd(240000);
     if (!ended)
@@ -151,13 +153,21 @@ void quitOnSlowDisk(const SlowQuit& c)
         const bool projectSaved =
             home.projectValue("instrumentstate64") == juce::MemoryBlock("NEW-STATE", 9).toBase64Encoding();
         if (said.contains(lostSettings))
+        {
             EXPECT_FALSE(settingsSaved) << said;
+        }
         if (said.contains(lostProject))
+        {
             EXPECT_FALSE(projectSaved) << said;
+        }
         if (c.settings == Said::nothing)
+        {
             EXPECT_TRUE(settingsSaved) << said << home.log();
+        }
         if (c.project == Said::nothing)
+        {
             EXPECT_TRUE(projectSaved) << said << home.log();
+        }
     }
     else if (c.status == 0)
     {
