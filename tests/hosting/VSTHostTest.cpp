@@ -656,43 +656,104 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     host.close();
 }
 
-// Plug-ins whose editors have a size of their own in pixels, a fixed picture: one that neither changes it
-// with its window's nor asks for it again, and this program's own plug-in, whose window takes any size the
-// host gives it while its picture stays. As the desktop's scale changes while one shows, 2x to 1x and back
-// twice, its window holds all of it at every scale, that size in the new scale's logical units, rather than
-// the plug-in being shown a quarter of itself.
-TEST_F(VSTHostEditor, AnEditorOfAFixedPixelSizeIsShownWholeThroughScaleChanges)
+namespace
+{
+// The sizes the following test effect's window was given since its editor opened, in the order given.
+std::vector<juce::Point<int>> followerWindowSizes()
+{
+    int widths[64] = {}, heights[64] = {};
+    const int count = callFixture<int>("fx_follower", "fxWindowSizes", widths, heights, 64);
+    std::vector<juce::Point<int>> sizes;
+    for (int i = 0; i < juce::jmin(count, 64); ++i)
+        sizes.push_back({widths[i], heights[i]});
+    return sizes;
+}
+} // namespace
+
+// Plug-ins whose editors draw a picture of a size of their own in pixels: one that neither changes it with
+// its window's nor asks for it again, one that reports back whatever size its window is given (as DPF's do),
+// and this program's own plug-in, whose window takes any size the host gives it while its picture stays. As
+// the desktop's scale changes while one shows, 2x to 1x and back, or 1x to 2x and back, twice, neither its
+// window nor what it says its size is changes: the window around it takes that size in the new scale's
+// logical units, rather than the plug-in being shown a quarter of itself or stretched beyond the screen.
+TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
 {
     const auto startScale = desktopScale();
-    for (const auto& file : {fixturePlugin("fx_effect"), juce::String(TN_PLUGIN_LIBRARY)})
-    {
-        SCOPED_TRACE(file);
-        changeDesktopScale(2.0);
-        VSTHost host(nullptr);
-        juce::String error;
-        auto processor = host.loadPluginFile(file, 44100.0, 256, error);
-        ASSERT_NE(processor, nullptr) << error;
-        auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-        const auto [window, editor] = showEditor(host);
-        ASSERT_NE(window, nullptr);
-        ASSERT_NE(editor, nullptr);
-        pumpUntilEditorSettles(*window, *editor, instance);
-        const auto own = ownEditorSize(instance);
-        expectWhole(*window, *editor, own, "opened at 2x");
-        for (const double scale : {1.0, 2.0, 1.0, 2.0})
+    for (const auto& file :
+         {fixturePlugin("fx_effect"), fixturePlugin("fx_follower"), juce::String(TN_PLUGIN_LIBRARY)})
+        for (const double opensAt : {2.0, 1.0})
         {
-            const auto when = "at " + juce::String(scale) + "x";
-            changeDesktopScale(scale);
+            const double other = 3.0 - opensAt;
+            SCOPED_TRACE(file + " opened at " + juce::String(opensAt) + "x");
+            changeDesktopScale(opensAt);
+            VSTHost host(nullptr);
+            juce::String error;
+            auto processor = host.loadPluginFile(file, 44100.0, 256, error);
+            ASSERT_NE(processor, nullptr) << error;
+            auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
             pumpUntilEditorSettles(*window, *editor, instance);
-            EXPECT_EQ(ownEditorSize(instance), own) << when;
-            EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
-                      EditorPixels{scale}.toLogical(own))
-                << when;
-            expectWhole(*window, *editor, own, when);
+            const auto own = ownEditorSize(instance);
+            expectWhole(*window, *editor, own, "opened");
+            for (const double scale : {other, opensAt, other, opensAt})
+            {
+                const auto when = "at " + juce::String(scale) + "x";
+                changeDesktopScale(scale);
+                pumpUntilEditorSettles(*window, *editor, instance);
+                EXPECT_EQ(ownEditorSize(instance), own) << when;
+                EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
+                          EditorPixels{scale}.toLogical(own))
+                    << when;
+                expectWhole(*window, *editor, own, when);
+            }
+            if (file.contains("fx_follower"))
+            {
+                for (const auto given : followerWindowSizes())
+                    EXPECT_EQ(given, own) << "its window was given another size";
+            }
+            window->closeButtonPressed();
+            host.close();
         }
-        window->closeButtonPressed();
-        host.close();
+    changeDesktopScale(startScale);
+}
+
+// A plug-in with a zoom of its own, its editor open as the desktop's scale changes: its window keeps its
+// pixels, and a zoom the user then picks, which it asks for, is its new size at the new scale, back and
+// forth.
+TEST_F(VSTHostEditor, AnEditorAskingForANewSizeAfterAScaleChangeGetsIt)
+{
+    const auto startScale = desktopScale();
+    changeDesktopScale(2.0);
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened at 2x");
+    const struct
+    {
+        double scale;
+        juce::Point<int> zoom;
+    } steps[] = {{1.0, {600, 450}}, {2.0, {800, 600}}, {1.0, {400, 300}}};
+    juce::Point<int> own{400, 300};
+    for (const auto& [scale, zoom] : steps)
+    {
+        const auto when = "at " + juce::String(scale) + "x";
+        changeDesktopScale(scale);
+        GuiTest::pumpFor(200);
+        expectWhole(*window, *editor, own, when);
+        own = zoom;
+        callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
+        EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 1) << when;
+        expectWhole(*window, *editor, own, when + ", zoomed");
+        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
+                  EditorPixels{scale}.toLogical(own))
+            << when;
     }
+    window->closeButtonPressed();
+    host.close();
     changeDesktopScale(startScale);
 }
 
