@@ -10,9 +10,13 @@
 #include "support/GuiTestSupport.h"
 #include "support/LogLines.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cmath>
 #include <dlfcn.h>
+#include <optional>
 #include <thread>
 
 namespace
@@ -962,6 +966,128 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     ASSERT_NE(window, nullptr);
     expectPlace(settledFrame(*window).getPosition(), last, "shown again grown");
     expectWholeOnScreen(*window, "shown again grown");
+    window->closeButtonPressed();
+    host.close();
+}
+
+namespace
+{
+// A panel along the bottom of the screen, as a desktop's task bar: a dock window that reserves its height
+// (_NET_WM_STRUT_PARTIAL), so that the window manager leaves it out of the work area. Where no window manager
+// runs, the work area is said on the root as one would say it. Gone again, with the work area, as this goes.
+class BottomPanel
+{
+public:
+    explicit BottomPanel(int height) : display(XOpenDisplay(nullptr))
+    {
+        if (display == nullptr)
+            return;
+        const auto root = DefaultRootWindow(display);
+        const long width = DisplayWidth(display, DefaultScreen(display));
+        const long screenHeight = DisplayHeight(display, DefaultScreen(display));
+        if (!windowManagerRunsOnDisplay())
+        {
+            const long area[] = {0, 0, width, screenHeight - height};
+            XChangeProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+            saidOnRoot = true;
+            XSync(display, False);
+            return;
+        }
+        panel = XCreateSimpleWindow(display, root, 0, (int)(screenHeight - height), (unsigned)width,
+                                    (unsigned)height, 0, 0, 0x333333);
+        const auto dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+        // left, right, top, bottom, then the start and end of each along its edge
+        const long strut[] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+        XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+        XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+        XMapWindow(display, panel);
+        XSync(display, False);
+    }
+    ~BottomPanel()
+    {
+        if (display == nullptr)
+            return;
+        if (panel != 0)
+            XDestroyWindow(display, panel);
+        if (saidOnRoot)
+            XDeleteProperty(display, DefaultRootWindow(display),
+                            XInternAtom(display, "_NET_WORKAREA", False));
+        XCloseDisplay(display);
+    }
+    // The bottom of the work area in pixels, as the root says it now; none while it says none.
+    std::optional<int> workAreaBottom() const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::optional<int> bottom;
+        if (XGetWindowProperty(display, DefaultRootWindow(display),
+                               XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
+                               &format, &count, &left, &data) == Success &&
+            data != nullptr && format == 32 && count == 4)
+        {
+            const auto* values = reinterpret_cast<const long*>(data);
+            bottom = (int)(values[1] + values[3]);
+        }
+        if (data != nullptr)
+            XFree(data);
+        return bottom;
+    }
+
+private:
+    Display* display;
+    Window panel = 0;
+    bool saidOnRoot = false;
+};
+} // namespace
+
+// A desktop's panel along the screen's bottom: an editor left near the screen's lower edge, then grown by its
+// plug-in, and one that opens there, keeps its window with its frame above the panel, in the work area, as
+// the main window does; the framework takes the whole screen for its display.
+TEST_F(VSTHostEditor, AnEditorIsKeptOnTheWorkAreaBesideAPanel)
+{
+    const int panelHeight = 120;
+    const BottomPanel panel(panelHeight);
+    const int screenBottom =
+        juce::Desktop::getInstance()
+            .getDisplays()
+            .logicalToPhysical(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea)
+            .getBottom();
+    ASSERT_TRUE(
+        GuiTest::pumpUntil([&] { return panel.workAreaBottom() == screenBottom - panelHeight; }, 20000))
+        << "the work area did not leave out the panel";
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    const auto expectInWorkArea = [&](juce::Component& window, const juce::String& when)
+    {
+        settledFrame(window);
+        EXPECT_TRUE(GuiTest::pumpUntil(
+            [&] { return outerPixelArea(window).getBottom() <= *panel.workAreaBottom(); }, 20000))
+            << when << ": the frame reaches " << outerPixelArea(window).getBottom() << ", the work area "
+            << *panel.workAreaBottom();
+    };
+    auto* window = showEditor(host).window;
+    ASSERT_NE(window, nullptr);
+    // Left with its frame's bottom just above the work area's, then grown by the plug-in.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto outer = displays.physicalToLogical(outerPixelArea(*window));
+    const auto areaBottom = displays.physicalToLogical(juce::Point<int>(0, *panel.workAreaBottom())).y;
+    window->setTopLeftPosition(window->getX(), window->getY() + areaBottom - outer.getBottom() - 10);
+    expectInWorkArea(*window, "left near the work area's edge");
+    callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
+    expectInWorkArea(*window, "grown");
+    window->closeButtonPressed();
+
+    // Shown again where it was left.
+    window = showEditor(host).window;
+    ASSERT_NE(window, nullptr);
+    expectInWorkArea(*window, "shown again");
     window->closeButtonPressed();
     host.close();
 }
