@@ -133,6 +133,14 @@ void MultiResolutionWindow::followDisplayScale()
     repaint();
 }
 
+void MultiResolutionWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    // A window at 2x put back on a small display at 1x still lies more on the large one: the framework keeps
+    // its scale and only moves it.
+    followDisplayScaleLater();
+}
+
 void MultiResolutionWindow::fitToWorkArea()
 {
     auto* peer = getPeer();

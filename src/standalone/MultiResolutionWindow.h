@@ -11,9 +11,10 @@
 // UTF-8 name, which task lists show.
 //
 // The layout's size is in logical units: as the scale of the display it is on changes (the desktop's
-// scale changed, or the window went to another display), the window takes its layout's size at the new
-// scale, its top-left pixel where it was as far as the display's work area leaves room for it with its frame
-// (where the window is larger than the work area, its title bar stays in it). The framework would
+// scale changed, or the window was put on another display: the one its top-left pixel is on), the window
+// takes its layout's size at the new scale, its top-left pixel where it was as far as the display's work
+// area leaves room for it with its frame (where the window is larger than the work area, its title bar stays
+// in it). The framework would
 // take the new scale only at the window's next move, and then draw the content at that scale in the
 // window's old pixels.
 //
@@ -52,6 +53,10 @@ public:
     /** The same, once the events being handled now are over: for a window the framework gave a scale as
         it moved it. */
     void followDisplayScaleLater() { triggerAsyncUpdate(); }
+
+    /** The framework gives a window moved onto another display the scale of the display that holds most of
+        it at its old size; the window takes the scale of the one its top left was put on. */
+    void moved() override;
 
     /** Moves the window where fitInto places it, with its frame, in the work area of the display that holds
         most of it. */

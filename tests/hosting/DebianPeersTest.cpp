@@ -166,10 +166,11 @@ TEST(DebianPeersDisplay, LspCompressorEditorSettlesOverShowAndCloseCycles)
     pumpMessages(100);
 }
 
-// LSP's Sidechain Multiband Compressor follows the size its window is given. Opened on a desktop at 2x, whose
-// scale then changes to 1x and back twice, as a user who docks a laptop meets: its editor keeps its size in
-// logical units, no larger than the screen, and the plug-in's window fills it at every scale.
-TEST(DebianPeersDisplay, LspEditorFollowingItsWindowKeepsItsSizeThroughScaleChanges)
+// LSP's Sidechain Multiband Compressor draws at a pixel size of its own and reports back the size its window
+// is given. Opened on a desktop at 2x, or at 1x, whose scale then changes to the other and back twice, as a
+// user who docks a laptop meets: its window keeps the pixels it opened with, and the editor around it takes
+// them in the new scale's logical units, neither cut to a quarter nor stretched beyond the screen.
+TEST(DebianPeersDisplay, LspEditorKeepsItsPixelsThroughScaleChanges)
 {
     const juce::String compressor = "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so";
     if (!juce::File(compressor).existsAsFile())
@@ -178,43 +179,52 @@ TEST(DebianPeersDisplay, LspEditorFollowingItsWindowKeepsItsSizeThroughScaleChan
         GTEST_SKIP() << "no display";
 
     const auto startScale = desktopScale();
-    changeDesktopScale(2.0);
-    VSTHost host(nullptr);
-    juce::String error;
-    auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
-    ASSERT_NE(processor, nullptr) << error;
-    auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-    host.showEditorWindow(nullptr);
-    auto* window = dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow());
-    ASSERT_NE(window, nullptr);
-    auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(GuiTest::pumpUntil(
-        [&]
-        {
-            return ownEditorSize(instance).x > 400 &&
-                   holdsOwnSize(editorPixelSizes(*window, *editor), ownEditorSize(instance));
-        },
-        20000));
-    pumpUntilEditorSettles(*window, *editor, instance);
-    const juce::Point<int> logical{editor->getWidth(), editor->getHeight()};
-    for (const double scale : {1.0, 2.0, 1.0, 2.0})
+    for (const double opensAt : {2.0, 1.0})
     {
-        const auto when = "at " + juce::String(scale) + "x";
-        changeDesktopScale(scale);
+        SCOPED_TRACE("opened at " + juce::String(opensAt) + "x");
+        changeDesktopScale(opensAt);
+        VSTHost host(nullptr);
+        juce::String error;
+        auto processor = host.loadPluginFile(compressor, 44100.0, 512, error);
+        ASSERT_NE(processor, nullptr) << error;
+        auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+        host.showEditorWindow(nullptr);
+        auto* window = dynamic_cast<juce::DocumentWindow*>(host.getEditorWindow());
+        ASSERT_NE(window, nullptr);
+        auto* editor = dynamic_cast<VSTPluginEditor*>(window->getContentComponent());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(GuiTest::pumpUntil(
+            [&]
+            {
+                return ownEditorSize(instance).x > 400 &&
+                       holdsOwnSize(editorPixelSizes(*window, *editor), ownEditorSize(instance));
+            },
+            20000));
         pumpUntilEditorSettles(*window, *editor, instance);
-        const auto sizes = editorPixelSizes(*window, *editor);
-        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()), logical) << when;
-        const auto pixels = EditorPixels{scale}.toPixels(logical);
-        EXPECT_EQ(sizes.plugin, pixels) << when;
-        EXPECT_EQ(sizes.frame, EditorPixels{scale}.framePixels(logical)) << when;
-        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-        EXPECT_TRUE(window->getWidth() <= screen.getWidth() && window->getHeight() <= screen.getHeight())
-            << when << ": " << window->getBounds().toString() << " on " << screen.toString();
+        const auto own = ownEditorSize(instance);
+        const auto opened = editorPixelSizes(*window, *editor);
+        // Whole logical units at 2x hold its odd sides with a pixel to spare, which it reports back: a pixel
+        // either way, never more.
+        const auto near = [](juce::Point<int> a, juce::Point<int> b)
+        {
+            return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+        };
+        for (const double scale : {3.0 - opensAt, opensAt, 3.0 - opensAt, opensAt})
+        {
+            const auto when = "at " + juce::String(scale) + "x";
+            changeDesktopScale(scale);
+            pumpUntilEditorSettles(*window, *editor, instance);
+            const auto sizes = editorPixelSizes(*window, *editor);
+            EXPECT_TRUE(near(ownEditorSize(instance), own))
+                << when << ": it says " << ownEditorSize(instance).toString() << ", opened " << own.toString();
+            EXPECT_TRUE(near(sizes.plugin, opened.plugin) && near(sizes.frame, opened.frame))
+                << when << ": " << sizes << ", opened " << opened;
+            EXPECT_TRUE(holdsOwnSize(sizes, ownEditorSize(instance))) << when << ": " << sizes;
+        }
+        window->closeButtonPressed();
+        keepLoadedLibrariesUntilExit();
+        host.close();
     }
-    window->closeButtonPressed();
     changeDesktopScale(startScale);
-    keepLoadedLibrariesUntilExit();
-    host.close();
     pumpMessages(100);
 }

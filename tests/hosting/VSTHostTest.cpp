@@ -10,9 +10,13 @@
 #include "support/GuiTestSupport.h"
 #include "support/LogLines.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cmath>
 #include <dlfcn.h>
+#include <optional>
 #include <thread>
 
 namespace
@@ -656,43 +660,104 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     host.close();
 }
 
-// Plug-ins whose editors have a size of their own in pixels, a fixed picture: one that neither changes it
-// with its window's nor asks for it again, and this program's own plug-in, whose window takes any size the
-// host gives it while its picture stays. As the desktop's scale changes while one shows, 2x to 1x and back
-// twice, its window holds all of it at every scale, that size in the new scale's logical units, rather than
-// the plug-in being shown a quarter of itself.
-TEST_F(VSTHostEditor, AnEditorOfAFixedPixelSizeIsShownWholeThroughScaleChanges)
+namespace
+{
+// The sizes the following test effect's window was given since its editor opened, in the order given.
+std::vector<juce::Point<int>> followerWindowSizes()
+{
+    int widths[64] = {}, heights[64] = {};
+    const int count = callFixture<int>("fx_follower", "fxWindowSizes", widths, heights, 64);
+    std::vector<juce::Point<int>> sizes;
+    for (int i = 0; i < juce::jmin(count, 64); ++i)
+        sizes.push_back({widths[i], heights[i]});
+    return sizes;
+}
+} // namespace
+
+// Plug-ins whose editors draw a picture of a size of their own in pixels: one that neither changes it with
+// its window's nor asks for it again, one that reports back whatever size its window is given (as DPF's do),
+// and this program's own plug-in, whose window takes any size the host gives it while its picture stays. As
+// the desktop's scale changes while one shows, 2x to 1x and back, or 1x to 2x and back, twice, neither its
+// window nor what it says its size is changes: the window around it takes that size in the new scale's
+// logical units, rather than the plug-in being shown a quarter of itself or stretched beyond the screen.
+TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
 {
     const auto startScale = desktopScale();
-    for (const auto& file : {fixturePlugin("fx_effect"), juce::String(TN_PLUGIN_LIBRARY)})
-    {
-        SCOPED_TRACE(file);
-        changeDesktopScale(2.0);
-        VSTHost host(nullptr);
-        juce::String error;
-        auto processor = host.loadPluginFile(file, 44100.0, 256, error);
-        ASSERT_NE(processor, nullptr) << error;
-        auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-        const auto [window, editor] = showEditor(host);
-        ASSERT_NE(window, nullptr);
-        ASSERT_NE(editor, nullptr);
-        pumpUntilEditorSettles(*window, *editor, instance);
-        const auto own = ownEditorSize(instance);
-        expectWhole(*window, *editor, own, "opened at 2x");
-        for (const double scale : {1.0, 2.0, 1.0, 2.0})
+    for (const auto& file :
+         {fixturePlugin("fx_effect"), fixturePlugin("fx_follower"), juce::String(TN_PLUGIN_LIBRARY)})
+        for (const double opensAt : {2.0, 1.0})
         {
-            const auto when = "at " + juce::String(scale) + "x";
-            changeDesktopScale(scale);
+            const double other = 3.0 - opensAt;
+            SCOPED_TRACE(file + " opened at " + juce::String(opensAt) + "x");
+            changeDesktopScale(opensAt);
+            VSTHost host(nullptr);
+            juce::String error;
+            auto processor = host.loadPluginFile(file, 44100.0, 256, error);
+            ASSERT_NE(processor, nullptr) << error;
+            auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
             pumpUntilEditorSettles(*window, *editor, instance);
-            EXPECT_EQ(ownEditorSize(instance), own) << when;
-            EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
-                      EditorPixels{scale}.toLogical(own))
-                << when;
-            expectWhole(*window, *editor, own, when);
+            const auto own = ownEditorSize(instance);
+            expectWhole(*window, *editor, own, "opened");
+            for (const double scale : {other, opensAt, other, opensAt})
+            {
+                const auto when = "at " + juce::String(scale) + "x";
+                changeDesktopScale(scale);
+                pumpUntilEditorSettles(*window, *editor, instance);
+                EXPECT_EQ(ownEditorSize(instance), own) << when;
+                EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
+                          EditorPixels{scale}.toLogical(own))
+                    << when;
+                expectWhole(*window, *editor, own, when);
+            }
+            if (file.contains("fx_follower"))
+            {
+                for (const auto given : followerWindowSizes())
+                    EXPECT_EQ(given, own) << "its window was given another size";
+            }
+            window->closeButtonPressed();
+            host.close();
         }
-        window->closeButtonPressed();
-        host.close();
+    changeDesktopScale(startScale);
+}
+
+// A plug-in with a zoom of its own, its editor open as the desktop's scale changes: its window keeps its
+// pixels, and a zoom the user then picks, which it asks for, is its new size at the new scale, back and
+// forth.
+TEST_F(VSTHostEditor, AnEditorAskingForANewSizeAfterAScaleChangeGetsIt)
+{
+    const auto startScale = desktopScale();
+    changeDesktopScale(2.0);
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    const auto [window, editor] = showEditor(host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    expectWhole(*window, *editor, {400, 300}, "opened at 2x");
+    const struct
+    {
+        double scale;
+        juce::Point<int> zoom;
+    } steps[] = {{1.0, {600, 450}}, {2.0, {800, 600}}, {1.0, {400, 300}}};
+    juce::Point<int> own{400, 300};
+    for (const auto& [scale, zoom] : steps)
+    {
+        const auto when = "at " + juce::String(scale) + "x";
+        changeDesktopScale(scale);
+        GuiTest::pumpFor(200);
+        expectWhole(*window, *editor, own, when);
+        own = zoom;
+        callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
+        EXPECT_EQ(callFixture<int>("fx_zoomer", "fxSizeAnswer"), 1) << when;
+        expectWhole(*window, *editor, own, when + ", zoomed");
+        EXPECT_EQ(juce::Point<int>(editor->getWidth(), editor->getHeight()),
+                  EditorPixels{scale}.toLogical(own))
+            << when;
     }
+    window->closeButtonPressed();
+    host.close();
     changeDesktopScale(startScale);
 }
 
@@ -901,6 +966,128 @@ TEST_F(VSTHostEditor, AnEditorOpensWhereItWasAndWholeOnItsScreen)
     ASSERT_NE(window, nullptr);
     expectPlace(settledFrame(*window).getPosition(), last, "shown again grown");
     expectWholeOnScreen(*window, "shown again grown");
+    window->closeButtonPressed();
+    host.close();
+}
+
+namespace
+{
+// A panel along the bottom of the screen, as a desktop's task bar: a dock window that reserves its height
+// (_NET_WM_STRUT_PARTIAL), so that the window manager leaves it out of the work area. Where no window manager
+// runs, the work area is said on the root as one would say it. Gone again, with the work area, as this goes.
+class BottomPanel
+{
+public:
+    explicit BottomPanel(int height) : display(XOpenDisplay(nullptr))
+    {
+        if (display == nullptr)
+            return;
+        const auto root = DefaultRootWindow(display);
+        const long width = DisplayWidth(display, DefaultScreen(display));
+        const long screenHeight = DisplayHeight(display, DefaultScreen(display));
+        if (!windowManagerRunsOnDisplay())
+        {
+            const long area[] = {0, 0, width, screenHeight - height};
+            XChangeProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+            saidOnRoot = true;
+            XSync(display, False);
+            return;
+        }
+        panel = XCreateSimpleWindow(display, root, 0, (int)(screenHeight - height), (unsigned)width,
+                                    (unsigned)height, 0, 0, 0x333333);
+        const auto dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+        // left, right, top, bottom, then the start and end of each along its edge
+        const long strut[] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+        XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+        XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+        XMapWindow(display, panel);
+        XSync(display, False);
+    }
+    ~BottomPanel()
+    {
+        if (display == nullptr)
+            return;
+        if (panel != 0)
+            XDestroyWindow(display, panel);
+        if (saidOnRoot)
+            XDeleteProperty(display, DefaultRootWindow(display),
+                            XInternAtom(display, "_NET_WORKAREA", False));
+        XCloseDisplay(display);
+    }
+    // The bottom of the work area in pixels, as the root says it now; none while it says none.
+    std::optional<int> workAreaBottom() const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::optional<int> bottom;
+        if (XGetWindowProperty(display, DefaultRootWindow(display),
+                               XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
+                               &format, &count, &left, &data) == Success &&
+            data != nullptr && format == 32 && count == 4)
+        {
+            const auto* values = reinterpret_cast<const long*>(data);
+            bottom = (int)(values[1] + values[3]);
+        }
+        if (data != nullptr)
+            XFree(data);
+        return bottom;
+    }
+
+private:
+    Display* display;
+    Window panel = 0;
+    bool saidOnRoot = false;
+};
+} // namespace
+
+// A desktop's panel along the screen's bottom: an editor left near the screen's lower edge, then grown by its
+// plug-in, and one that opens there, keeps its window with its frame above the panel, in the work area, as
+// the main window does; the framework takes the whole screen for its display.
+TEST_F(VSTHostEditor, AnEditorIsKeptOnTheWorkAreaBesideAPanel)
+{
+    const int panelHeight = 120;
+    const BottomPanel panel(panelHeight);
+    const int screenBottom =
+        juce::Desktop::getInstance()
+            .getDisplays()
+            .logicalToPhysical(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea)
+            .getBottom();
+    ASSERT_TRUE(
+        GuiTest::pumpUntil([&] { return panel.workAreaBottom() == screenBottom - panelHeight; }, 20000))
+        << "the work area did not leave out the panel";
+    VSTHost host(nullptr);
+    ASSERT_TRUE(loads(host, "fx_zoomer"));
+    const auto expectInWorkArea = [&](juce::Component& window, const juce::String& when)
+    {
+        settledFrame(window);
+        EXPECT_TRUE(GuiTest::pumpUntil(
+            [&] { return outerPixelArea(window).getBottom() <= *panel.workAreaBottom(); }, 20000))
+            << when << ": the frame reaches " << outerPixelArea(window).getBottom() << ", the work area "
+            << *panel.workAreaBottom();
+    };
+    auto* window = showEditor(host).window;
+    ASSERT_NE(window, nullptr);
+    // Left with its frame's bottom just above the work area's, then grown by the plug-in.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto outer = displays.physicalToLogical(outerPixelArea(*window));
+    const auto areaBottom = displays.physicalToLogical(juce::Point<int>(0, *panel.workAreaBottom())).y;
+    window->setTopLeftPosition(window->getX(), window->getY() + areaBottom - outer.getBottom() - 10);
+    expectInWorkArea(*window, "left near the work area's edge");
+    callFixture<void>("fx_zoomer", "fxZoom", 600, 450);
+    expectInWorkArea(*window, "grown");
+    window->closeButtonPressed();
+
+    // Shown again where it was left.
+    window = showEditor(host).window;
+    ASSERT_NE(window, nullptr);
+    expectInWorkArea(*window, "shown again");
     window->closeButtonPressed();
     host.close();
 }

@@ -47,22 +47,22 @@ struct TemporaryUserFolder
     juce::String previousHome;
 };
 
-// The framework's displays replaced, while it lives, by two side by side: a laptop's screen at 1x, 1280x1024
-// pixels, and a dense monitor at 2x to its right, 2560x2048 pixels (1280x1024 units). The framework places
-// and scales its windows by this list; the X server's one screen takes windows beyond its edge all the same.
+// The framework's displays replaced, while it lives, by two side by side: a laptop's screen at 1x, and a
+// dense monitor at 2x to its right, each of the size given in pixels. The framework places and scales its
+// windows by this list; the X server's one screen takes windows beyond its edge all the same.
 class TwoDisplaysOfTwoScales
 {
 public:
-    TwoDisplaysOfTwoScales() : saved(list())
+    TwoDisplaysOfTwoScales(juce::Point<int> laptop, juce::Point<int> monitor) : saved(list())
     {
         auto atOne = saved.getFirst();
-        atOne.totalArea = atOne.userArea = {0, 0, 1280, 1024};
+        atOne.totalArea = atOne.userArea = {0, 0, laptop.x, laptop.y};
         atOne.topLeftPhysical = {0, 0};
         atOne.scale = 1.0;
         atOne.isMain = true;
         auto atTwo = atOne;
-        atTwo.totalArea = atTwo.userArea = {1280, 0, 1280, 1024};
-        atTwo.topLeftPhysical = {1280, 0};
+        atTwo.totalArea = atTwo.userArea = {laptop.x, 0, monitor.x / 2, monitor.y / 2};
+        atTwo.topLeftPhysical = {laptop.x, 0};
         atTwo.scale = 2.0;
         atTwo.isMain = false;
         list() = {atOne, atTwo};
@@ -292,61 +292,73 @@ TEST_F(MainWindowDisplay, OpensCentredAndReopensWhereItWasLeft)
     }
 }
 
-// A window the user moves onto a display of another scale takes its layout's size at that scale there, once
-// the move is over, and back on the first display its size there again.
+// A window the user moves onto a display of another scale takes its layout's size at that scale there, and
+// back on the first display its size there again: also where the laptop's screen at 1x is smaller than the
+// window at 2x, so that the window put back on it at its 2x size lies more on the monitor than on the laptop.
 TEST_F(MainWindowDisplay, AWindowMovedOntoADisplayOfAnotherScaleTakesItsSizeThere)
 {
-    TemporaryUserFolder home;
-    const TwoDisplaysOfTwoScales displays;
-    TonverraInterface controller(10, "1.0.0", "Standalone");
-    MainAppWindow window(controller, PageList::standard());
-    ASSERT_NE(window.getPeer(), nullptr);
-    const auto handle = (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const auto pixelBounds = [&]
-    {
-        XWindowAttributes attributes{};
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XGetWindowAttributes(display, handle, &attributes);
-        XTranslateCoordinates(display, handle, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-        return juce::Rectangle<int>(x, y, attributes.width, attributes.height);
-    };
-    // The framework places a new window again where it thinks it stands as it first paints it: the user
-    // moves it once it shows its page.
-    ASSERT_TRUE(pumpUntil(
-        [&]
-        {
-            XImage* shot = XGetImage(display, handle, 20, 100, 1, 1, AllPlanes, ZPixmap);
-            if (shot == nullptr)
-                return false;
-            const auto pixel = XGetPixel(shot, 0, 0);
-            XDestroyImage(shot);
-            return juce::Colour((juce::uint32)pixel).getBrightness() > 0.5f;
-        },
-        20000));
     const struct
     {
-        const char* onto;
-        juce::Point<int> movedTo;
-        juce::Rectangle<int> pixels;
-    } moves[] = {
-        {"the display at 2x", {1500, 100}, {1500, 100, 1920, 1380}},
-        {"the display at 1x", {100, 60}, {100, 60, 960, 690}},
-    };
-    for (const auto& move : moves)
+        juce::Point<int> laptop, monitor;
+    } layouts[] = {{{1280, 1024}, {2560, 2048}}, {{1366, 768}, {3840, 2160}}};
+    for (const auto& [laptop, monitor] : layouts)
     {
-        SCOPED_TRACE(move.onto);
-        // As the window manager moves a window a user drags.
-        XMoveWindow(display, handle, move.movedTo.x, move.movedTo.y);
-        XSync(display, False);
-        EXPECT_TRUE(pumpUntil([&] { return pixelBounds() == move.pixels; }, 20000))
-            << pixelBounds().toString();
-        EXPECT_EQ(window.getWidth(), 960);
-        EXPECT_EQ(window.getHeight(), 690);
+        SCOPED_TRACE("a laptop of " + laptop.toString() + " beside a monitor of " + monitor.toString());
+        // Each opens centred on the laptop's screen, not where the last was left.
+        TemporaryUserFolder home;
+        const TwoDisplaysOfTwoScales displays(laptop, monitor);
+        TonverraInterface controller(10, "1.0.0", "Standalone");
+        MainAppWindow window(controller, PageList::standard());
+        ASSERT_NE(window.getPeer(), nullptr);
+        const auto handle = (::Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const auto pixelBounds = [&]
+        {
+            XWindowAttributes attributes{};
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XGetWindowAttributes(display, handle, &attributes);
+            XTranslateCoordinates(display, handle, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            return juce::Rectangle<int>(x, y, attributes.width, attributes.height);
+        };
+        // The framework places a new window again where it thinks it stands as it first paints it: the user
+        // moves it once it shows its page.
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                XImage* shot = XGetImage(display, handle, 20, 100, 1, 1, AllPlanes, ZPixmap);
+                if (shot == nullptr)
+                    return false;
+                const auto pixel = XGetPixel(shot, 0, 0);
+                XDestroyImage(shot);
+                return juce::Colour((juce::uint32)pixel).getBrightness() > 0.5f;
+            },
+            20000));
+        const auto onMonitor = juce::Point<int>(laptop.x + 220, 100);
+        const struct
+        {
+            const char* onto;
+            juce::Point<int> movedTo;
+            juce::Rectangle<int> pixels;
+        } moves[] = {
+            {"the display at 2x", onMonitor, {onMonitor.x, onMonitor.y, 1920, 1380}},
+            {"the display at 1x", {100, 60}, {100, 60, 960, 690}},
+            {"the display at 2x again", onMonitor, {onMonitor.x, onMonitor.y, 1920, 1380}},
+        };
+        for (const auto& move : moves)
+        {
+            SCOPED_TRACE(move.onto);
+            // As the window manager moves a window a user drags.
+            XMoveWindow(display, handle, move.movedTo.x, move.movedTo.y);
+            XSync(display, False);
+            EXPECT_TRUE(pumpUntil([&] { return pixelBounds() == move.pixels; }, 20000))
+                << pixelBounds().toString();
+            EXPECT_EQ(window.getWidth(), 960);
+            EXPECT_EQ(window.getHeight(), 690);
+        }
+        XCloseDisplay(display);
     }
-    XCloseDisplay(display);
 }
 
 // A message far longer than the window, shown over the page, in each of the window's layouts: its title

@@ -12,6 +12,7 @@
 #include "support/DebiansPlugins.h"
 #include "support/GuiTestSupport.h"
 #include "support/PrivateDisplay.h"
+#include "support/TestPaths.h"
 #include "support/UniqueTemporaryFolder.h"
 
 #include <string>
@@ -176,9 +177,6 @@ class ScaleChangeDisplay : public ScaledDesktop, public ::testing::WithParamInte
 {
 };
 
-class ScaleChangeWithEditorDisplay : public ScaledDesktop
-{
-};
 } // namespace
 
 TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
@@ -240,22 +238,67 @@ TEST_P(ScaleChangeDisplay, TheWindowTakesTheDesktopsNewScaleWithItsContentWhole)
     closeProgram();
 }
 
-// LSP's Sidechain Multiband Compressor, whose editor follows the size its window is given, shown from the
-// Essentials page of the program at 2x under fluxbox; the desktop's scale then changes to 1x and back twice,
-// as a user who docks and undocks a laptop with the editor open meets. After each change the main window has
-// its layout's size at the new scale, and the editor keeps its size in logical units: never larger than the
-// screen.
-TEST_F(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChange)
+// Hosted plug-ins whose editors draw at a pixel size of their own, shown from the Essentials page of the
+// program under fluxbox, opened at 2x or at 1x; the desktop's scale then changes four times, as a user who
+// docks and undocks a laptop with the editor open meets. After each change the main window has its layout's
+// size at the new scale, and the editor's window and the plug-in's own window in it keep the pixels they
+// opened with: the editor is neither cut to a corner nor stretched beyond the screen.
+struct EditorThroughScales
 {
-    const juce::String compressor = "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so";
-    if (!juce::File(compressor).existsAsFile())
-        GTEST_SKIP() << "lsp-plugins-vst is not installed";
-    startDesktop("fluxbox", 2);
+    const char* name;
+    const char* file; // a test plug-in's name, or an absolute path
+    int opensAt;
+};
+
+void PrintTo(const EditorThroughScales& editor, std::ostream* out)
+{
+    *out << editor.name;
+}
+
+class ScaleChangeWithEditorDisplay : public ScaledDesktop,
+                                     public ::testing::WithParamInterface<EditorThroughScales>
+{
+};
+
+namespace
+{
+// The plug-in's own window in the editor's: the window the embedding holds, two levels below; none until
+// the plug-in has put its window there.
+Window pluginWindowIn(Display* display, Window editor)
+{
+    const auto children = [display](Window parent)
+    {
+        Window root = 0, up = 0, *list = nullptr;
+        unsigned count = 0;
+        std::vector<Window> found;
+        if (XQueryTree(display, parent, &root, &up, &list, &count) != 0 && list != nullptr)
+        {
+            found.assign(list, list + count);
+            XFree(list);
+        }
+        return found;
+    };
+    for (const auto host : children(editor))
+        for (const auto plugin : children(host))
+            return plugin;
+    return 0;
+}
+} // namespace
+
+TEST_P(ScaleChangeWithEditorDisplay, TheEditorKeepsItsPixelsAndTheWindowFollowsEachChange)
+{
+    const auto& param = GetParam();
+    const juce::String file = juce::String(param.file).startsWithChar('/')
+                                  ? juce::String(param.file)
+                                  : juce::String(TN_VST_FIXTURE_DIR) + "/" + param.file + ".so";
+    if (!juce::File(file).existsAsFile())
+        GTEST_SKIP() << file << " is not installed";
+    startDesktop("fluxbox", param.opensAt);
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    // The user shows the compressor and chose it as the effect of the "Default" project.
-    const auto found = describeKeepingLoaded(compressor);
+    // The user shows the plug-in and chose it as the effect of the "Default" project.
+    const auto found = describeKeepingLoaded(file);
     ASSERT_EQ(found.size(), 1);
     juce::KnownPluginList shown;
     shown.addType(*found[0]);
@@ -268,35 +311,41 @@ TEST_F(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChang
     ASSERT_TRUE(SettingsFile(quorvane.getChildFile("Tonverra.settings")).write(settings));
     juce::PropertySet project;
     project.setValue("effectplugin64", found[0]->name + " (VST)");
-    project.setValue("effectpluginfile64", compressor);
+    project.setValue("effectpluginfile64", file);
     project.setValue("effectpluginuid64", juce::String(found[0]->uniqueId));
     ASSERT_TRUE(ProjectFile::write(quorvane.getChildFile("TNProjects/Default.tnproject"), project));
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_TRUE(pumpUntil([&] { return sizeOf(window) == juce::Point<int>(1920, 1380); }, 30000))
+    const auto mainSizeAt = [](int scale)
+    {
+        return juce::Point<int>(960 * scale, 690 * scale);
+    };
+    ASSERT_TRUE(pumpUntil([&] { return sizeOf(window) == mainSizeAt(param.opensAt); }, 30000))
         << driver.screenBounds(window).toString();
 
-    // "Show" beside the effect on the Essentials page, at 2x.
+    // "Show" beside the effect on the Essentials page.
     Window editor = 0;
     ASSERT_TRUE(pumpUntil(
         [&]
         {
             if ((editor = driver.findWindow(found[0]->name, program.getProcessId())) != 0)
                 return true;
-            driver.click(window, {2 * 181, 2 * 553});
+            driver.click(window, {param.opensAt * 181, param.opensAt * 553});
             return pumpUntil([&] { return driver.findWindow(found[0]->name, program.getProcessId()) != 0; },
                              3000);
         },
         60000));
     editor = driver.findWindow(found[0]->name, program.getProcessId());
-    // Steady once its size has not changed for longer than two of the editor's holds.
-    const auto steadySize = [&]
+    // The editor's window and the plug-in's in it, steady once neither has changed for longer than two of the
+    // editor's holds.
+    const auto steadySizes = [&]
     {
-        juce::Point<int> seen;
+        std::pair<juce::Point<int>, juce::Point<int>> seen;
         int changes = 0;
         pumpUntilSteady(
             [&]
             {
-                const auto now = sizeOf(editor);
+                const std::pair<juce::Point<int>, juce::Point<int>> now{
+                    sizeOf(editor), sizeOf(pluginWindowIn(display, editor))};
                 changes += now != seen;
                 seen = now;
                 return changes;
@@ -304,27 +353,42 @@ TEST_F(ScaleChangeWithEditorDisplay, AnOpenEditorAndTheWindowBothFollowEachChang
             2500, 30000);
         return seen;
     };
-    const auto atTwo = steadySize();
-    ASSERT_GT(atTwo.x, 400) << "the editor did not open";
-    for (const int scale : {1, 2, 1, 2})
+    const auto opened = steadySizes();
+    ASSERT_GT(opened.second.x, 100) << "the plug-in's editor did not open";
+    const auto near = [](juce::Point<int> a, juce::Point<int> b)
+    {
+        return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+    };
+    const int other = 3 - param.opensAt;
+    for (const int scale : {other, param.opensAt, other, param.opensAt})
     {
         SCOPED_TRACE("at " + juce::String(scale) + "x");
         ASSERT_NO_FATAL_FAILURE(changeScale(scale));
-        const juce::Point<int> mainSize(960 * scale, 690 * scale);
-        EXPECT_TRUE(pumpUntil([&] { return sizeOf(window) == mainSize; }, 30000))
+        EXPECT_TRUE(pumpUntil([&] { return sizeOf(window) == mainSizeAt(scale); }, 30000))
             << driver.screenBounds(window).toString();
-        const auto size = steadySize();
-        // Whole logical units: at 1x a side of the 2x size may be half of it or a pixel more.
-        EXPECT_TRUE(std::abs(size.x * 2 / scale - atTwo.x) <= 2 &&
-                    std::abs(size.y * 2 / scale - atTwo.y) <= 2)
-            << size.toString() << ", " << atTwo.toString() << " at 2x";
-        EXPECT_TRUE(size.x <= 2560 && size.y <= 1600) << size.toString();
-        EXPECT_EQ(sizeOf(window), mainSize) << "with the editor settled";
+        const auto [frame, plugin] = steadySizes();
+        EXPECT_TRUE(near(frame, opened.first))
+            << "the editor's window " << frame.toString() << ", opened " << opened.first.toString();
+        EXPECT_TRUE(near(plugin, opened.second))
+            << "the plug-in's window " << plugin.toString() << ", opened " << opened.second.toString();
+        EXPECT_EQ(sizeOf(window), mainSizeAt(scale)) << "with the editor settled";
+        if (const auto shot = driver.photograph(editor); shot.isValid())
+            writeSnapshot(shot, "-editor-at" + juce::String(scale) + "x");
     }
-    writeSnapshot(driver.photograph(window), "-window-at2x");
-    writeSnapshot(driver.photograph(editor), "-editor-at2x");
     closeProgram();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, ScaleChangeWithEditorDisplay,
+    ::testing::Values(
+        EditorThroughScales{"fixedFrom2x", "fx_effect", 2},
+        EditorThroughScales{"fixedFrom1x", "fx_effect", 1},
+        EditorThroughScales{"reportsBackFrom2x", "fx_follower", 2},
+        EditorThroughScales{"reportsBackFrom1x", "fx_follower", 1},
+        EditorThroughScales{"lspCompressorFrom2x", "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so", 2},
+        EditorThroughScales{"lspCompressorFrom1x", "/usr/lib/vst/lsp-plugins/sc-mb-compressor-lr.so", 1},
+        EditorThroughScales{"dpfThreeBandEqFrom2x", "/usr/lib/vst/3BandEQ-vst.so", 2}),
+    [](const ::testing::TestParamInfo<EditorThroughScales>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScaleChangeDisplay, ::testing::Values("openbox", "fluxbox"),
                          [](const ::testing::TestParamInfo<const char*>& info)

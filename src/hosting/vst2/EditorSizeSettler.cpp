@@ -97,11 +97,6 @@ bool EditorSizeSettler::soonAfter(Moment take, Moment now)
     return now.time - take.time < loopWindow || (turns >= 1 && turns <= loopTurns);
 }
 
-bool EditorSizeSettler::hadTimeToAnswer(Moment then, Moment now)
-{
-    return now.time - then.time >= loopWindow && now.turn - then.turn > loopTurns;
-}
-
 void EditorSizeSettler::Exchanges::remember(Size size, Moment now)
 {
     for (auto& seen : list)

@@ -44,10 +44,6 @@ public:
     // How long a size the host gave of its own accord is taken for an echo when the plug-in asks for it.
     static constexpr auto echoWindow = std::chrono::milliseconds(5000);
 
-    /** Whether a plug-in has had the time and the idle turns to answer, by now, what its window was given
-        then, however starved the machine: beyond both windows within which an answer counts as soon. */
-    static bool hadTimeToAnswer(Moment then, Moment now);
-
     /** The editor took this size from the plug-in as its editor opened, without a request. */
     void opened(Size size, Moment now);
 

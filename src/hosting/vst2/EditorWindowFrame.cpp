@@ -3,6 +3,7 @@
 
 #include "hosting/vst2/EditorWindowFrame.h"
 
+#include "platform/DesktopWorkArea.h"
 #include "platform/XWindowTree.h"
 
 namespace EditorWindowFrame
@@ -15,7 +16,8 @@ juce::Point<int> onScreen(juce::Rectangle<int> outer)
     // Scaled, the framework rounds the window's place to whole units as it resizes it, which can take a frame
     // whose border is an odd number of pixels a unit further: room is kept for that.
     const int room = juce::approximatelyEqual(display->scale, 1.0) ? 0 : 1;
-    const auto area = display->userArea;
+    // The framework takes each display whole: the desktop's panels are left out here.
+    const auto area = workAreaOf(*display);
     return {juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth() - room)),
             juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight() - room))};
 }

@@ -22,8 +22,8 @@ struct Framed
     not got to it yet). */
 std::optional<Framed> find(juce::ComponentPeer& peer);
 
-/** The top left of a window whose frame, decoration included, is outer: moved so that all of it is on its
-    display where the display can hold it, and its top left (its title and close button) at least where not.
- */
+/** The top left of a window whose frame, decoration included, is outer: moved so that all of it is in its
+    display's work area where that can hold it, and its top left (its title and close button) at least where
+    not. */
 juce::Point<int> onScreen(juce::Rectangle<int> outer);
 } // namespace EditorWindowFrame

@@ -166,11 +166,12 @@ bool VSTPluginEditor::resizeRequested(int width, int height)
 
 EditorPixels VSTPluginEditor::pixels() const
 {
-    // The display's own scale, which the window's takes on; a window just made may not have it yet. Not on
-    // screen yet, the window will most likely open on the main display.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display =
-        getPeer() != nullptr ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    // The scale its window has, by which the framework and the embedding turn logical units into the
+    // window's pixels; a window just made may not have its display's yet. Not on screen yet, the window will
+    // most likely open on the main display.
+    if (auto* peer = getPeer())
+        return {peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor()};
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     return {display != nullptr ? display->scale : 1.0};
 }
 
@@ -245,38 +246,24 @@ void VSTPluginEditor::takePluginSize(juce::Point<int> size)
 
 void VSTPluginEditor::showTakenSize()
 {
-    const auto scale = pixels();
-    shownScale = scale.scale;
-    scaleGuessed = getPeer() == nullptr;
-    const auto logical = scale.toLogical(takenSize);
+    shownScale = pixels().scale;
+    const auto logical = sizeAtScale(shownScale);
     setSize(logical.x, logical.y);
 }
 
 void VSTPluginEditor::followScale()
 {
-    // Its window took the new scale at the same logical size: the embedding and the plug-in's window are
-    // given its pixels, as a size of the host's own, so that the plug-in's answer is no request.
-    const auto own = getPluginRect();
-    shownScale = pixels().scale;
-    resized();
-    embedded.updateEmbeddedBounds();
-    ownSizeAtScaleChange = {own.getWidth(), own.getHeight()};
-    scaleFollowed = now();
+    // A plug-in draws at a pixel size of its own choosing, and most cannot lay themselves out at another:
+    // its window keeps its pixels, and the editor takes whatever logical size holds them at the new scale.
+    if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))
+        showTakenSize();
 }
 
-void VSTPluginEditor::keepOwnSizeThroughScale()
+juce::Point<int> VSTPluginEditor::sizeAtScale(double scale) const
 {
-    // A plug-in that follows its window has said its new size by now. One that still says the size it had
-    // before, which is not the one given, keeps a picture of its own: shown in the new pixels, most of it
-    // would be cut away.
-    if (!scaleFollowed || !EditorSizeSettler::hadTimeToAnswer(*scaleFollowed, now()))
-        return;
-    scaleFollowed.reset();
-    const auto own = getPluginRect();
-    const juce::Point<int> size{own.getWidth(), own.getHeight()};
-    if (size == ownSizeAtScaleChange && size != juce::Point<int>() &&
-        pixels().toLogical(size) != juce::Point<int>(getWidth(), getHeight()))
-        takePluginSize(size);
+    if (takenSize == juce::Point<int>())
+        return {getWidth(), getHeight()}; // the placeholder is ours, in logical units
+    return EditorPixels{scale}.toLogical(takenSize);
 }
 
 void VSTPluginEditor::resized()
@@ -321,15 +308,7 @@ void VSTPluginEditor::timerCallback()
         takePluginSize(*taken);
     // The window opened on a display of another scale than the one guessed before it was on screen, or the
     // scale of the display it is on changed.
-    if (takenSize != juce::Point<int>() && !juce::approximatelyEqual(pixels().scale, shownScale))
-    {
-        if (scaleGuessed)
-            showTakenSize();
-        else
-            followScale();
-    }
-    scaleGuessed = scaleGuessed && getPeer() == nullptr;
-    keepOwnSizeThroughScale();
+    followScale();
     // Some plug-ins know their size only once they run: until the editor has one from it, it is asked for.
     if (takenSize == juce::Point<int>())
         if (const auto bounds = getPluginRect(); !bounds.isEmpty())

@@ -16,10 +16,10 @@ class VSTPluginInstance;
 // taken for a request: a plug-in that echoes what it was given, asks again after every resize, or
 // alternates between two sizes, cannot fight the window for ever. Sizes to and from the plug-in are in the
 // screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
-// As the scale of the display it is on changes, the editor keeps its size in logical units, as every other
-// window does, and gives the plug-in's window that size in the new pixels: a plug-in that follows its window
-// takes it, one with a size of its own asks for that, and one that neither follows nor asks, still saying its
-// old size a moment later, is shown at that size in pixels again.
+// A plug-in draws at a pixel size of its own choosing: its window has the size its rectangle gave at the
+// opening, and later only a size it asks for or gives its own window. As the scale of the display it is on
+// changes, neither its window nor its pixels change: the editor takes whatever logical size holds them at
+// the new scale.
 // A size larger than any screen is refused, answered "not done" to the plug-in and said in the log once; a
 // plug-in whose own size is such as its editor opens gets the placeholder.
 //
@@ -42,6 +42,12 @@ public:
     /** The plug-in asked for a new size (audioMasterSizeWindow): false when it is refused. */
     bool resizeRequested(int width, int height);
 
+    /** Where the scale of its window changed, takes the logical size that holds the plug-in's pixels at the
+        new scale. */
+    void followScale();
+    /** The logical size that holds the plug-in's pixels at a scale. */
+    juce::Point<int> sizeAtScale(double scale) const;
+
     void resized() override;
     void childBoundsChanged(juce::Component* child) override;
 
@@ -55,8 +61,6 @@ private:
     bool followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
     void showTakenSize();
-    void followScale();
-    void keepOwnSizeThroughScale();
     static bool fitsAnyScreen(juce::Point<int> size);
     bool isSane(juce::Point<int> size);
 
@@ -71,11 +75,7 @@ private:
     // In pixels: the size last taken from the plug-in (none until it gives one), and the size last given
     // to its window.
     juce::Point<int> takenSize, givenSize;
-    double shownScale = 1.0;   // the display's scale when the editor's size was last set
-    bool scaleGuessed = false; // that scale was the main display's, the editor not on screen yet
-    // When the editor last followed a change of scale, and the size the plug-in said it had before it.
-    std::optional<EditorSizeSettler::Moment> scaleFollowed;
-    juce::Point<int> ownSizeAtScaleChange;
+    double shownScale = 1.0; // its window's scale (guessed before it is on screen) when its size was last set
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)
 };

@@ -110,6 +110,8 @@ void VSTPluginWindow::takeFramedPlace()
 void VSTPluginWindow::moved()
 {
     juce::DocumentWindow::moved();
+    // The framework gives a window the scale of the display it moved onto.
+    followEditorScale();
     // The window may just have heard where the window manager put it.
     if (!frame)
         noteFrame();
@@ -144,14 +146,33 @@ void VSTPluginWindow::followDisplayScale()
     const auto pixels = juce::XWindowSystem::getInstance()->getWindowBounds(
         (::Window)(juce::pointer_sized_int)peer->getNativeHandle(), 0);
     const auto* display = displays.getDisplayForRect(pixels, true);
-    if (display == nullptr ||
-        juce::approximatelyEqual(display->scale / juce::Desktop::getInstance().getGlobalScaleFactor(),
-                                 peer->getPlatformScaleFactor()))
+    if (display != nullptr &&
+        !juce::approximatelyEqual(display->scale / juce::Desktop::getInstance().getGlobalScaleFactor(),
+                                  peer->getPlatformScaleFactor()))
+    {
+        // The framework gives a window its new scale as it places it, and places it only where it changes.
+        // At the size that keeps the plug-in's pixels at the new scale: at its old logical size it would be
+        // twice as large, or half, for a moment, and kept on the screen as such.
+        auto bounds = getBounds().withPosition(displays.physicalToLogical(pixels.getPosition(), display));
+        if (auto* editor = dynamic_cast<VSTPluginEditor*>(getContentComponent()))
+        {
+            const auto size = editor->sizeAtScale(display->scale);
+            const auto border = getContentComponentBorder();
+            bounds.setSize(size.x + border.getLeftAndRight(), size.y + border.getTopAndBottom());
+        }
+        const juce::ScopedValueSetter<bool> placing(takingScale, true);
+        setBounds(bounds.translated(1, 0));
+        setBounds(bounds);
+    }
+    followEditorScale();
+}
+
+void VSTPluginWindow::followEditorScale()
+{
+    if (takingScale)
         return;
-    // The framework gives a window its new scale as it places it, and places it only where it changes.
-    const auto bounds = getBounds().withPosition(displays.physicalToLogical(pixels.getPosition(), display));
-    setBounds(bounds.translated(1, 0));
-    setBounds(bounds);
+    if (auto* editor = dynamic_cast<VSTPluginEditor*>(getContentComponent()))
+        editor->followScale();
 }
 
 void VSTPluginWindow::keepOnScreen()

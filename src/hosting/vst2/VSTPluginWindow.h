@@ -16,9 +16,8 @@ struct EditorWindowPlace
 // The window around a plug-in's own editor; it deletes itself when closed. It opens with its frame where the
 // last one's was, and it is kept whole on its screen where the screen can hold it, also when the plug-in's
 // editor grows. It stays above the window it belongs to. As it closes it leaves its place for the next. As
-// the scale of its display changes, it keeps its size in logical units, its top left where it was: the
-// framework would take the new scale only at the window's next move, and then give it the logical size its
-// old pixels have at that scale, twice as large at each change from 2x to 1x.
+// the scale of its display changes, it takes the new scale at once, its top left where it was (the framework
+// would take it only at the window's next move), and the logical size that keeps the plug-in's pixels.
 //
 // Threading: message thread only.
 class VSTPluginWindow : public juce::DocumentWindow
@@ -46,6 +45,7 @@ private:
     bool holdsContent(); // the window's size is its content's, with the border around it
     void keepOnScreen();
     void followDisplayScale();
+    void followEditorScale();
 
     EditorWindowPlace& place;
     // The window manager's frame around this window, learnt as the window is mapped (framed), as it moves
@@ -54,4 +54,5 @@ private:
     std::optional<juce::BorderSize<int>> frame;
     bool beingFramed = false; // last seen in a frame that the window manager has not shown yet
     juce::Point<int> askedAt; // where the frame's top left was asked to open
+    bool takingScale = false; // placed again to take its display's new scale
 };
