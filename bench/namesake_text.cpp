@@ -3,6 +3,7 @@
 // narrow box beside "Show" fits its chosen item, among the others. Most read apart at once; the copies of
 // the long names need runs from their middle and the squeeze.
 
+#include "LspLikeSuite.h"
 #include "hosting/PluginTwins.h"
 #include "ui/toolkit/NamesakeText.h"
 
@@ -10,49 +11,14 @@
 
 namespace
 {
-// A file name as the suite's: long words cut to two letters, the variant to its letters ("sc-mb-co-lr").
-juce::String fileOf(const juce::String& name, const juce::String& variant)
-{
-    juce::StringArray words;
-    for (const auto& word : juce::StringArray::fromTokens(name.toLowerCase(), false))
-        words.add(word.length() > 8 ? word.substring(0, 2) : word);
-    const auto letters = variant == "LeftRight" ? "lr" : variant == "MidSide" ? "ms" : variant.toLowerCase();
-    return words.joinIntoString("-") + "-" + letters;
-}
-
 juce::StringArray boxItems()
 {
-    const char* names[] = {"Sidechain Multiband Compressor",
-                           "Sidechain Multiband Dynamic Pro",
-                           "Sidechain Multiband Expander",
-                           "Sidechain Multiband Gate",
-                           "Multiband Compressor",
-                           "Multiband Expander",
-                           "Sidechain Compressor",
-                           "Sidechain Expander",
-                           "Graphic Equalizer",
-                           "Parametric Equalizer",
-                           "Impulse Responses",
-                           "Delay Compensator",
-                           "Artistic Delay",
-                           "Loudness Compensator",
-                           "Mixer x8",
-                           "Phase Detector",
-                           "Oscillator",
-                           "Limiter",
-                           "Sidechain Limiter",
-                           "Trigger",
-                           "Room Builder",
-                           "Crossover",
-                           "Surge Filter",
-                           "Spectrum Analyzer",
-                           "Latency Meter"};
-    const char* variants[] = {"LeftRight", "MidSide", "Mono", "Stereo"};
+    using namespace LspLikeSuite;
     juce::StringArray items{"None"};
-    for (const auto* name : names)
-        for (const auto* variant : variants)
+    for (const auto* name : families)
+        for (int variant = 0; variant < variantCount; ++variant)
             for (const auto* folder : {"lsp-plugins", ".vst"})
-                items.add(juce::String(name) + ", " + folder + "/" + fileOf(name, variant) + ".so (VST)");
+                items.add(juce::String(name) + ", " + folder + "/" + fileOf(name, variant) + " (VST)");
     return items;
 }
 

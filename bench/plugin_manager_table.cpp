@@ -4,6 +4,7 @@
 // copies in a second folder, in groups of four namesakes as LSP's variants (LeftRight, MidSide, Mono,
 // Stereo) with long names that share their start, from several makers.
 
+#include "LspLikeSuite.h"
 #include "app/resources/ResourceArchive.h"
 #include "ui/plugins/PluginListModel.h"
 #include "ui/toolkit/TNLookAndFeel.h"
@@ -18,47 +19,10 @@ namespace
 {
 constexpr int rowsOnScreen = 20, rowHeight = 22, columnWidth = 200;
 
-const char* const families[] = {"Sidechain Multiband Compressor",
-                                "Sidechain Multiband Dynamic Pro",
-                                "Sidechain Multiband Expander",
-                                "Sidechain Multiband Gate",
-                                "Multiband Compressor",
-                                "Multiband Expander",
-                                "Sidechain Compressor",
-                                "Sidechain Expander",
-                                "Graphic Equalizer x32",
-                                "Parametric Equalizer x16",
-                                "Impulse Responses",
-                                "Delay Compensator",
-                                "Artistic Delay",
-                                "Loudness Compensator",
-                                "Mixer x8",
-                                "Phase Detector",
-                                "Oscillator",
-                                "Limiter",
-                                "Sidechain Limiter",
-                                "Trigger",
-                                "Room Builder",
-                                "Crossover",
-                                "Surge Filter",
-                                "Spectrum Analyzer",
-                                "Latency Meter"};
-const char* const variants[] = {"LeftRight", "MidSide", "Mono", "Stereo"};
-constexpr int familyCount = (int)(sizeof(families) / sizeof(families[0]));
-
-// A file name as the suite's: long words cut to two letters, the variant to its letters ("sc-mb-co-lr.so").
-juce::String fileOf(const juce::String& name, int variant)
-{
-    const char* letters[] = {"lr", "ms", "mono", "stereo"};
-    juce::StringArray words;
-    for (const auto& word : juce::StringArray::fromTokens(name.toLowerCase(), false))
-        words.add(word.length() > 8 ? word.substring(0, 2) : word);
-    return words.joinIntoString("-") + "-" + letters[variant] + ".so";
-}
-
 // Half the plug-ins in the suite's folder, the other half copies of them in the user's own folder.
 juce::KnownPluginList& collectionOf(int size)
 {
+    using namespace LspLikeSuite;
     static std::map<int, std::unique_ptr<juce::KnownPluginList>> made;
     auto& list = made[size];
     if (list != nullptr)
@@ -102,10 +66,36 @@ int firstRowShown(const juce::KnownPluginList& list)
 {
     const auto types = list.getTypes();
     for (int row = 0; row < types.size(); ++row)
-        if (types[row].name == families[0])
+        if (types[row].name == LspLikeSuite::families[0])
             return row;
     return 0;
 }
+
+// A copy of the first plug-in shown, in another folder, which a scan lists and the next takes away again:
+// each a change of the lists. The list is left as it was found.
+class ScannedCopy
+{
+public:
+    explicit ScannedCopy(juce::KnownPluginList& list) : list(list), copy(list.getTypes()[firstRowShown(list)])
+    {
+        copy.fileOrIdentifier = "/opt/vst/" + juce::File(copy.fileOrIdentifier).getFileName();
+    }
+    ~ScannedCopy()
+    {
+        if (listed)
+            list.removeType(copy);
+    }
+    void listOrRemove()
+    {
+        listed ? list.removeType(copy) : (void)list.addType(copy);
+        listed = !listed;
+    }
+
+private:
+    juce::KnownPluginList& list;
+    juce::PluginDescription copy;
+    bool listed = false;
+};
 
 void BM_PluginManagerNameColumnRepaint(benchmark::State& state)
 {
@@ -154,22 +144,17 @@ void BM_PluginManagerChangeThenScreenful(benchmark::State& state)
     PluginListModel model(hidden);
     model.addKnownList(list);
     const int first = firstRowShown(list);
-    auto added = list.getTypes()[first];
-    added.fileOrIdentifier = "/opt/vst/" + juce::File(added.fileOrIdentifier).getFileName();
     juce::Image image(juce::Image::ARGB, columnWidth, rowHeight, true);
     juce::Graphics g(image);
-    bool listed = false;
+    ScannedCopy copy(list);
     for (auto _ : state)
     {
         state.PauseTiming();
-        listed ? list.removeType(added) : (void)list.addType(added);
-        listed = !listed;
+        copy.listOrRemove();
         state.ResumeTiming();
         for (int row = first; row < first + rowsOnScreen; ++row)
             model.paintCell(g, row, PluginListModel::nameColumn, columnWidth, rowHeight, false);
     }
-    if (listed)
-        list.removeType(added);
 }
 BENCHMARK(BM_PluginManagerChangeThenScreenful)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -182,20 +167,15 @@ void BM_PluginManagerChangeThenEveryRow(benchmark::State& state)
     std::set<juce::String> hidden;
     PluginListModel model(hidden);
     model.addKnownList(list);
-    auto added = list.getTypes()[firstRowShown(list)];
-    added.fileOrIdentifier = "/opt/vst/" + juce::File(added.fileOrIdentifier).getFileName();
-    bool listed = false;
+    ScannedCopy copy(list);
     for (auto _ : state)
     {
         state.PauseTiming();
-        listed ? list.removeType(added) : (void)list.addType(added);
-        listed = !listed;
+        copy.listOrRemove();
         state.ResumeTiming();
         for (int row = 0; row < model.getNumRows(); ++row)
             benchmark::DoNotOptimize(model.getShownNameText(row, columnWidth));
     }
-    if (listed)
-        list.removeType(added);
 }
 BENCHMARK(BM_PluginManagerChangeThenEveryRow)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 } // namespace
