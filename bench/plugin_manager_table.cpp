@@ -71,6 +71,20 @@ int firstRowShown(const juce::KnownPluginList& list)
     return 0;
 }
 
+// The Plugin Manager's table over a collection of a size, painted in the program's look.
+class Table
+{
+public:
+    explicit Table(int size) : list(collectionOf(size)) { model.addKnownList(list); }
+    std::pair<juce::KnownPluginList&, PluginListModel&> parts() { return {list, model}; }
+
+private:
+    const ProgramLook look;
+    juce::KnownPluginList& list;
+    std::set<juce::String> hidden;
+    PluginListModel model{hidden};
+};
+
 // A copy of the first plug-in shown, in another folder, which a scan lists and the next takes away again:
 // each a change of the lists. The list is left as it was found.
 class ScannedCopy
@@ -99,14 +113,10 @@ private:
 
 void BM_PluginManagerNameColumnRepaint(benchmark::State& state)
 {
-    const ProgramLook programLook;
-    const int size = (int)state.range(0);
     const bool toldApart = state.range(1) != 0;
-    auto& list = collectionOf(size);
+    Table table((int)state.range(0));
+    auto [list, model] = table.parts();
     const auto types = list.getTypes();
-    std::set<juce::String> hidden;
-    PluginListModel model(hidden);
-    model.addKnownList(list);
     const int first = firstRowShown(list);
     juce::Image image(juce::Image::ARGB, columnWidth, rowHeight, true);
     juce::Graphics g(image);
@@ -137,12 +147,8 @@ BENCHMARK(BM_PluginManagerNameColumnRepaint)
 // A scan adds a plug-in to the list (a copy of one listed), and the screenful is painted again.
 void BM_PluginManagerChangeThenScreenful(benchmark::State& state)
 {
-    const ProgramLook programLook;
-    const int size = (int)state.range(0);
-    auto& list = collectionOf(size);
-    std::set<juce::String> hidden;
-    PluginListModel model(hidden);
-    model.addKnownList(list);
+    Table table((int)state.range(0));
+    auto [list, model] = table.parts();
     const int first = firstRowShown(list);
     juce::Image image(juce::Image::ARGB, columnWidth, rowHeight, true);
     juce::Graphics g(image);
@@ -161,12 +167,8 @@ BENCHMARK(BM_PluginManagerChangeThenScreenful)->Arg(1000)->Arg(2000)->Unit(bench
 // The same change, then every row as the column shows it: the whole list scrolled through once.
 void BM_PluginManagerChangeThenEveryRow(benchmark::State& state)
 {
-    const ProgramLook programLook;
-    const int size = (int)state.range(0);
-    auto& list = collectionOf(size);
-    std::set<juce::String> hidden;
-    PluginListModel model(hidden);
-    model.addKnownList(list);
+    Table table((int)state.range(0));
+    auto [list, model] = table.parts();
     ScannedCopy copy(list);
     for (auto _ : state)
     {
