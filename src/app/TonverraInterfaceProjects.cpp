@@ -524,11 +524,21 @@ void TonverraInterface::stateTaken(bool instrument)
     slotStates[instrument ? 0 : 1].takenAtEnd = true;
 }
 
-void TonverraInterface::stateUnreadable(const juce::String& name)
+void TonverraInterface::stateUnreadable(const juce::String& name, bool held, StateAsked when)
 {
     const auto what = "plug-in " + name + " handed over a state that could not be read";
-    const juce::String kept = ", so the project keeps the plug-in's state as the project saved it last: what "
-                              "was changed inside the plug-in since then is ";
+    if (when == StateAsked::atChange)
+    {
+        // The slot keeps one state: the new choice's replaces the one the project held of this plug-in.
+        tellUser("The " + what + " as it made way for the new choice: what was changed inside the plug-in " +
+                 (held ? "since the project was last saved " : "") + "is lost.");
+        return;
+    }
+    const juce::String kept =
+        held ? ", so the project keeps the plug-in's state as the project saved it last: what was changed "
+               "inside "
+               "the plug-in since then is "
+             : ", and the project holds no state of it: what was changed inside the plug-in is ";
     // At the quit no window shows it any more: standard error does, and the next start.
     if (endSave == EndSave::underway && !isPlugin())
         noteUnsavedAtEnd({getProductName() + ": as the quit saved the project, the " + what + kept + "lost.",

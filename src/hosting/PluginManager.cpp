@@ -260,7 +260,7 @@ void PluginManager::unload()
         return;
     }
     if (auto* instance = processor->getPluginInstance())
-        saveStateOf(*instance);
+        saveStateOf(*instance, PluginManagerOwner::StateAsked::atChange);
     storeChoice({}, nullptr);
     owner.slotHolds(isInstrument, {});
     getHost()->close();
@@ -270,7 +270,7 @@ void PluginManager::saveState()
 {
     if (auto processor = getCurrentProcessor())
         if (auto* instance = processor->getPluginInstance())
-            saveStateOf(*instance);
+            saveStateOf(*instance, PluginManagerOwner::StateAsked::forSave);
 }
 
 void PluginManager::restoreState()
@@ -279,14 +279,14 @@ void PluginManager::restoreState()
         restoreStateOf(*processor);
 }
 
-void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
+void PluginManager::saveStateOf(juce::AudioPluginInstance& instance, PluginManagerOwner::StateAsked when)
 {
     juce::MemoryBlock block;
     auto* hosted = dynamic_cast<VSTPluginInstance*>(&instance);
     if (hosted != nullptr && !hosted->readState(block))
     {
-        // The project keeps the state it saved last, and the save of everything else goes on.
-        owner.stateUnreadable(getChoiceName());
+        // The project keeps the slot's state as it is, and the save of everything else goes on.
+        owner.stateUnreadable(getChoiceName(), holdsStateOf(instance), when);
         owner.stateTaken(isInstrument);
         return;
     }
@@ -300,21 +300,24 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance)
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
 
+bool PluginManager::holdsStateOf(juce::AudioPluginInstance& instance)
+{
+    const auto stateName = owner.getProjectValue(makeKey("statename"), {});
+    if (stateName.isEmpty() || stateName != instance.getName())
+        return false;
+    // A plug-in of the same name is another one when its unique id differs (older projects hold none).
+    const auto stateId = owner.getProjectValue(makeKey("stateuid"), {});
+    if (stateId.isNotEmpty() && stateId != stateIdOf(instance))
+        return false;
+    return owner.getProjectValue(makeKey("state"), {}).isNotEmpty();
+}
+
 void PluginManager::restoreStateOf(VSTHostProcessor& processor)
 {
     auto* instance = processor.getPluginInstance();
-    if (instance == nullptr)
-        return;
-    const auto stateName = owner.getProjectValue(makeKey("statename"), {});
-    if (stateName.isEmpty() || stateName != instance->getName())
-        return;
-    // A plug-in of the same name is another one when its unique id differs (older projects hold none).
-    const auto stateId = owner.getProjectValue(makeKey("stateuid"), {});
-    if (stateId.isNotEmpty() && stateId != stateIdOf(*instance))
+    if (instance == nullptr || !holdsStateOf(*instance))
         return;
     const auto state = owner.getProjectValue(makeKey("state"), {});
-    if (state.isEmpty())
-        return;
 
     juce::MemoryBlock block;
     const auto handOver = [&]

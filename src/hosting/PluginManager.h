@@ -92,7 +92,9 @@ private:
                          const juce::PluginDescription* hosted, bool takesStoredState);
     /** Stores the choice: its identifier, and a hosted plug-in's file and unique id (cleared without). */
     void storeChoice(const juce::String& identifier, const juce::PluginDescription* hosted);
-    void saveStateOf(juce::AudioPluginInstance& instance);
+    void saveStateOf(juce::AudioPluginInstance& instance, PluginManagerOwner::StateAsked when);
+    /** The project's stored state of the slot is one of this instance. */
+    bool holdsStateOf(juce::AudioPluginInstance& instance);
     void restoreStateOf(VSTHostProcessor& processor);
     /** How the records of crashed and left-out plug-ins name a hosted plug-in (PluginIdentity). */
     juce::String getRecord(const juce::PluginDescription& description) const;

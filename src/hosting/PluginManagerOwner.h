@@ -41,7 +41,14 @@ public:
     /** The slot's plug-in has handed over its state and the project holds it: whatever the plug-in's
         calls that follow do, a quit cut from now on has not lost it. */
     virtual void stateTaken(bool instrument) = 0;
+    /** When the slot's plug-in was asked for its state. */
+    enum class StateAsked
+    {
+        forSave,  // for the project: a Save, a host's save, the quit's save
+        atChange, // as it leaves the slot for another choice (or none), whose state the slot keeps next
+    };
     /** The slot's plug-in, named as the list names it, handed over a state that could not be read: the
-        project keeps the plug-in's state as the project saved it last, and the user is told so. */
-    virtual void stateUnreadable(const juce::String& name) = 0;
+        project keeps the slot's state as it is (held: that is a state of this plug-in, saved earlier), and
+        the user is told what that means when it was asked. */
+    virtual void stateUnreadable(const juce::String& name, bool held, StateAsked when) = 0;
 };

@@ -1,3 +1,4 @@
+#include "hosting/vst2/VSTPluginInstance.h"
 #include "HostingTestSupport.h"
 #include "app/ProjectFile.h"
 #include "app/SettingsFile.h"
@@ -94,6 +95,44 @@ TEST(VSTPluginInstance, StateRoundTripsThroughChunksAndParameterBlocks)
             target->setStateInformation(state.getData(), (int)size);
         EXPECT_FLOAT_EQ(target->getParameters()[0]->getValue(), 0.25f);
     }
+}
+
+// The answers to effGetChunk a state cannot be read from: no state stands in for them, for the project to
+// keep the one it has. No chunk at all (size 0) is no state, which the parameter block stands for. (A chunk
+// whose copy faults needs the crash handler, which the program's and the plug-in's tests have.)
+TEST(VSTPluginInstance, AChunkThatCannotBeReadIsNoStateAndNoStateIsTheParameterBlock)
+{
+    const struct
+    {
+        const char* name;
+        const char* size; // TN_WILD_CHUNK_SIZE
+        const char* at;   // TN_WILD_CHUNK_AT
+        bool readable;
+        size_t bytes;
+    } cases[] = {{"more than memory holds", "1099511627776", nullptr, false, 0},
+                 {"negative size", "-5", nullptr, false, 0},
+                 {"negative size at no address", "-5", "null", false, 0},
+                 {"a size at no address", "100", "null", false, 0},
+                 {"no chunk", "0", "null", true, 12},
+                 {"readable", "16", nullptr, true, 16}};
+    auto effect = createVstInstance(fixturePlugin("fx_wildchunk"));
+    ASSERT_NE(effect, nullptr);
+    auto& hosted = dynamic_cast<VSTPluginInstance&>(*effect);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto setOrUnset = [](const char* name, const char* value)
+        {
+            ASSERT_EQ(value != nullptr ? setenv(name, value, 1) : unsetenv(name), 0);
+        };
+        setOrUnset("TN_WILD_CHUNK_SIZE", c.size);
+        setOrUnset("TN_WILD_CHUNK_AT", c.at);
+        juce::MemoryBlock state("EARLIER", 7);
+        EXPECT_EQ(hosted.readState(state), c.readable);
+        EXPECT_EQ(state.getSize(), c.bytes);
+    }
+    unsetenv("TN_WILD_CHUNK_SIZE");
+    unsetenv("TN_WILD_CHUNK_AT");
 }
 
 TEST(VSTPluginInstance, SynthPlaysNotesAndSendsItsMidiBack)

@@ -511,36 +511,52 @@ TEST(PluginUnderHost, AStateFarLargerThanAnyRealOneIsRefusedAndALargeOneRestores
     EXPECT_EQ(home.countLogLines(stateRefused), 1);
 }
 
-// A hosted effect hands over a state of a size no memory can hold (a length it never set): the host asking
-// for the plug-in's state still gets it whole, holding that effect's state as it was handed in last.
+// A hosted effect hands over a state that cannot be read: of a size no memory can hold or a negative one (a
+// length it never set), or a size at no address. The host asking for the plug-in's state still gets it whole,
+// holding that effect's state as it was handed in last, and the plug-in says why in its log.
 TEST(PluginUnderHost, AHostedPluginsUnreadableStateCostsTheHostOnlyThatState)
 {
-    PluginHome home;
-    juce::KnownPluginList shown;
-    juce::OwnedArray<juce::PluginDescription> found;
-    VSTPluginFormat().findAllTypesForFile(found, juce::String(TN_VST_FIXTURE_DIR) + "/fx_wildchunk.so");
-    ASSERT_EQ(found.size(), 1);
-    shown.addType(*found[0]);
-    juce::PropertySet settings;
-    settings.setValue("eula-plugin", "1.0.0");
-    settings.setValue("selectedplugins64", shown.createXml().get());
-    ASSERT_TRUE(SettingsFile(home.home.settingsFile()).write(settings));
-    ASSERT_EQ(setenv("TN_WILD_CHUNK_SIZE", "1099511627776", 1), 0);
+    const struct
+    {
+        const char* name;
+        const char* size; // TN_WILD_CHUNK_SIZE
+        const char* at;   // TN_WILD_CHUNK_AT
+    } cases[] = {{"2^40 bytes", "1099511627776", nullptr},
+                 {"negative size", "-5", nullptr},
+                 {"a size at no address", "100", "null"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PluginHome home;
+        juce::KnownPluginList shown;
+        juce::OwnedArray<juce::PluginDescription> found;
+        VSTPluginFormat().findAllTypesForFile(found, juce::String(TN_VST_FIXTURE_DIR) + "/fx_wildchunk.so");
+        ASSERT_EQ(found.size(), 1);
+        shown.addType(*found[0]);
+        juce::PropertySet settings;
+        settings.setValue("eula-plugin", "1.0.0");
+        settings.setValue("selectedplugins64", shown.createXml().get());
+        ASSERT_TRUE(SettingsFile(home.home.settingsFile()).write(settings));
+        ASSERT_EQ(setenv("TN_WILD_CHUNK_SIZE", c.size, 1), 0);
+        if (c.at != nullptr)
+            ASSERT_EQ(setenv("TN_WILD_CHUNK_AT", c.at, 1), 0);
 
-    RawHost host(pluginFile);
-    ASSERT_TRUE(host.isOpen());
-    const auto kept = juce::MemoryBlock("MINE", 4).toBase64Encoding();
-    host.setChunk(chunkOf("<Tonverra><VALUE name=\"effectplugin64\" val=\"TN Wild Chunk (VST)\"/>"
-                          "<VALUE name=\"effectstatename64\" val=\"TN Wild Chunk\"/>"
-                          "<VALUE name=\"effectstate64\" val=\"" +
-                          kept + "\"/></Tonverra>"));
-    const auto chunk = host.getChunk();
-    unsetenv("TN_WILD_CHUNK_SIZE");
-    EXPECT_EQ(chunkValue(chunk, "effectplugin64"), "TN Wild Chunk (VST)");
-    EXPECT_EQ(chunkValue(chunk, "effectstate64"), kept);
-    EXPECT_TRUE(home.log().joinIntoString("\n").contains(
-        "plug-in TN Wild Chunk (VST) handed over a state that could not be read"))
-        << home.log().joinIntoString("\n");
+        RawHost host(pluginFile);
+        ASSERT_TRUE(host.isOpen());
+        const auto kept = juce::MemoryBlock("MINE", 4).toBase64Encoding();
+        host.setChunk(chunkOf("<Tonverra><VALUE name=\"effectplugin64\" val=\"TN Wild Chunk (VST)\"/>"
+                              "<VALUE name=\"effectstatename64\" val=\"TN Wild Chunk\"/>"
+                              "<VALUE name=\"effectstate64\" val=\"" +
+                              kept + "\"/></Tonverra>"));
+        const auto chunk = host.getChunk();
+        unsetenv("TN_WILD_CHUNK_SIZE");
+        unsetenv("TN_WILD_CHUNK_AT");
+        EXPECT_EQ(chunkValue(chunk, "effectplugin64"), "TN Wild Chunk (VST)");
+        EXPECT_EQ(chunkValue(chunk, "effectstate64"), kept);
+        EXPECT_TRUE(home.log().joinIntoString("\n").contains(
+            "plug-in TN Wild Chunk (VST) handed over a state that could not be read"))
+            << home.log().joinIntoString("\n");
+    }
 }
 
 TEST(PluginUnderHost, APitchShiftChangeReachesTheHostAsOneAllNotesOffPerChannel)

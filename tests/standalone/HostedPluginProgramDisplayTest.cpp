@@ -961,10 +961,11 @@ TEST(HostedPluginProgramDisplay, ChildrenAPluginForkedLeaveTheProgramsUncleanEnd
 
 // An effect that hands over a state that cannot be read as the quit saves the project: at an address nothing
 // is mapped at, or a readable one with a size that runs past what can be read (256 MB, which is had and its
-// copy's fault caught) or that no memory can hold (2^40 bytes, a length the plug-in never set). It costs
-// only its own state, and it is no crash: the quit saves everything else (the instrument's state it takes
-// then too), says so on standard error and ends with 0, the project keeps the effect's state as it was saved
-// last, and each next start tells what happened and loads both plug-ins as usual.
+// copy's fault caught) or that no memory can hold (2^40 bytes, a length the plug-in never set), a negative
+// size (a signed length it never set) or a size at no address. It costs only its own state, and it is no
+// crash: the quit saves everything else (the instrument's state it takes then too), says so on standard error
+// and ends with 0, the project keeps the effect's state as it was saved last, and each next start tells what
+// happened and loads both plug-ins as usual.
 TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
 {
     const juce::String handedOver =
@@ -977,7 +978,12 @@ TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
     {
         const char* name;
         const char* size; // TN_WILD_CHUNK_SIZE: none for the unmapped address
-    } cases[] = {{"unmapped", nullptr}, {"256 MB", "268435456"}, {"2^40 bytes", "1099511627776"}};
+        const char* at;   // TN_WILD_CHUNK_AT
+    } cases[] = {{"unmapped", nullptr, nullptr},
+                 {"256 MB", "268435456", nullptr},
+                 {"2^40 bytes", "1099511627776", nullptr},
+                 {"negative size", "-5", nullptr},
+                 {"a size at no address", "100", "null"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -985,6 +991,8 @@ TEST(HostedPluginProgramDisplay, APluginsUnreadableStateCostsOnlyThatState)
         ASSERT_TRUE(home.addEffect("fx_wildchunk", "TN Wild Chunk", juce::MemoryBlock("MINE", 4)));
         if (c.size != nullptr)
             home.extraEnvironment["TN_WILD_CHUNK_SIZE"] = c.size;
+        if (c.at != nullptr)
+            home.extraEnvironment["TN_WILD_CHUNK_AT"] = c.at;
         const auto instrumentState = home.projectValue("instrumentstate64");
         const auto effectState = home.projectValue("effectstate64");
 

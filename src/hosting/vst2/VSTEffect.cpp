@@ -127,9 +127,12 @@ bool VSTEffect::getChunk(juce::MemoryBlock& destination) const
     const PluginCallInProgress::Scope call(module->getCodeSlot());
     void* chunk = nullptr;
     const auto size = effect->dispatcher(effect, effGetChunk, 0, 0, &chunk, 0.0f);
-    if (chunk == nullptr || size <= 0)
+    if (size == 0)
         return true;
-    // A size no memory can hold (a length the plug-in never set, say) is a chunk that cannot be read too.
+    // A negative size (a signed length the plug-in never set), a size without an address, or one no memory
+    // can hold, is a chunk that cannot be read.
+    if (size < 0 || chunk == nullptr)
+        return false;
     try
     {
         destination.setSize((size_t)size);

@@ -202,7 +202,8 @@ const juce::String handedOver =
 
 // A plug-in whose state could not be read is told when it happens, in the window at a Save, a change of
 // plug-in and a host's save, on standard error at a quit and in the window at the next start, which loads the
-// plug-in as usual: it crashed nothing. The project keeps the plug-in's state as it saved it last.
+// plug-in as usual: it crashed nothing. The project keeps the plug-in's state as it saved it last, until a
+// change of plug-in stores the new choice's in its place: each way then says what is true of it.
 TEST_F(UserNoticesTest, APluginsStateThatCouldNotBeReadIsToldWhenItHappensAndNeverAsACrash)
 {
     for (const auto& flavour : {standaloneFlavour, pluginFlavour})
@@ -232,12 +233,16 @@ TEST_F(UserNoticesTest, APluginsStateThatCouldNotBeReadIsToldWhenItHappensAndNev
             return times;
         };
         const auto atOnce = "The " + handedOver + "not saved.";
+        const auto save = [&]
+        {
+            if (plugin)
+                controller().createHostState(); // as a host saves its song
+            else
+                controller().saveProject();
+        };
 
         auto main = showMain(flavour.width, flavour.height);
-        if (plugin)
-            controller().createHostState(); // as a host saves its song
-        else
-            controller().saveProject();
+        save();
         ASSERT_TRUE(pumpUntil([&] { return toldTimes(atOnce) == 1; }, 30000))
             << PanelServices::shownMessages().joinIntoString("\n");
         photograph(plugin ? "host-save" : "save");
@@ -267,13 +272,54 @@ TEST_F(UserNoticesTest, APluginsStateThatCouldNotBeReadIsToldWhenItHappensAndNev
                 EXPECT_FALSE(message.contains("crashed")) << message;
         }
 
-        // A change of plug-in: the one that goes hands its state over last.
+        // A change of plug-in: the one that goes hands its state over last, and the state the project held of
+        // it goes once the new choice's is stored in its place.
         PanelServices::shownMessages().clear();
         auto& effects = *controller().getEffectManager();
+        const auto changedAway = [&](bool held)
+        {
+            return "The plug-in " + unreadableEffect +
+                   " handed over a state that could not be read as it made way for the new choice: what was "
+                   "changed inside the plug-in " +
+                   (held ? "since the project was last saved " : "") + "is lost.";
+        };
         ASSERT_TRUE(effects.loadBuiltin(*effects.getBuiltins()[0]).isEmpty());
-        EXPECT_TRUE(pumpUntil([&] { return toldTimes(atOnce) == 1; }, 30000))
+        EXPECT_TRUE(pumpUntil([&] { return toldTimes(changedAway(true)) == 1; }, 30000))
             << PanelServices::shownMessages().joinIntoString("\n");
+        photograph("change");
+        EXPECT_EQ(toldTimes(atOnce), 0);
         EXPECT_EQ(controller().getProjectValue("effectstate64", {}), effectsSavedState);
+        save();
+        EXPECT_NE(controller().getProjectValue("effectstate64", {}), effectsSavedState);
+
+        // Chosen again, it has no state in the project, and every way says that: a save, a change and a quit.
+        PanelServices::shownMessages().clear();
+        ASSERT_TRUE(effects.loadPlugin(effects.getPluginList().getTypes()[0]).isEmpty());
+        save();
+        const auto noneHeld =
+            "plug-in " + unreadableEffect +
+            " handed over a state that could not be read, and the project holds no state of "
+            "it: what was changed inside the plug-in is ";
+        EXPECT_TRUE(pumpUntil([&] { return toldTimes("The " + noneHeld + "not saved.") == 1; }, 30000))
+            << PanelServices::shownMessages().joinIntoString("\n");
+        effects.unload();
+        EXPECT_TRUE(pumpUntil([&] { return toldTimes(changedAway(false)) == 1; }, 30000))
+            << PanelServices::shownMessages().joinIntoString("\n");
+        for (const auto& message : PanelServices::shownMessages())
+            EXPECT_FALSE(message.contains("keeps the plug-in's state")) << message;
+        if (!plugin)
+        {
+            ASSERT_TRUE(effects.loadPlugin(effects.getPluginList().getTypes()[0]).isEmpty());
+            main.reset();
+            StandardErrorCapture standardError;
+            controller().shutdown();
+            const auto told = standardError.take();
+            EXPECT_TRUE(told.contains("Tonverra: as the quit saved the project, the " + noneHeld + "lost."))
+                << told;
+            EXPECT_FALSE(told.contains("keeps the plug-in's state")) << told;
+            EXPECT_EQ(UnsavedAtEndNote(fixture->home.quorvane()).take(),
+                      juce::StringArray("When Tonverra last ended, the " + noneHeld + "lost."));
+        }
         main.reset();
         fixture.reset();
     }
