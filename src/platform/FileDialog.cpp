@@ -204,8 +204,9 @@ private:
                 toldSlow = true;
                 if (tell)
                     tell("The desktop's file chooser (" + programName + ") did not open within " +
-                         juce::String(FileDialog::showWithinMs / 1000) +
-                         " seconds. If it opens later, what you choose there is still taken.");
+                             juce::String(FileDialog::showWithinMs / 1000) +
+                             " seconds. If it opens later, what you choose there is still taken.",
+                         FileDialog::Told::notice);
                 return; // what was told may have closed the owner
             }
         }
@@ -266,7 +267,7 @@ private:
         if (reading.whyNot.isNotEmpty())
         {
             if (say)
-                say(reading.whyNot);
+                say(reading.whyNot, FileDialog::Told::fault);
         }
         else if (deliver)
             deliver(reading.chosen);
@@ -372,7 +373,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
         // A user who lost the open one finds it again, or hears why it cannot be found.
         OpenDialog::current->raise();
         if (const auto why = OpenDialog::current->whyNotInFront(); why.isNotEmpty() && tell)
-            tell(why);
+            tell(why, Told::notice);
         return false;
     }
     auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(tell)); // deletes itself

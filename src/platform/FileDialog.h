@@ -31,10 +31,16 @@ public:
 
     /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
+    /** Whether what is told is a fault (nothing can be taken), or a notice of a dialog that runs on. */
+    enum class Told
+    {
+        fault,
+        notice
+    };
     /** What the user is to be told, in the user's words: why nothing can be taken (a choice the program
-        cannot take whole, a dialog that could not start or ended otherwise without an answer), or that the
-        dialog has not opened in time, which comes before its end. */
-    using Telling = std::function<void(const juce::String& what)>;
+        cannot take whole, a dialog that could not start or ended otherwise without an answer), or, as a
+        notice, that the dialog has not opened in time, which comes before its end. */
+    using Telling = std::function<void(const juce::String& what, Told kind)>;
 
     /** How long the desktop's dialog may take, of its own time, to show its window before it is told. */
     static constexpr int showWithinMs = 10000;

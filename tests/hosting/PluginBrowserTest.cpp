@@ -529,8 +529,8 @@ TEST_F(PluginBrowserDisplay, AChooserThatCannotStartIsToldAtAddFileAndAddFolder)
     }
 }
 
-// A chooser that has shown no window for the limit of its own time is told in an "Error" box over the page,
-// and stays open: its cancel then says nothing more.
+// A chooser that has shown no window for the limit of its own time is told over the page, in a box that
+// calls nothing an error, as nothing failed; it stays open: its cancel then says nothing more.
 TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
 {
     const StandInDialogs choosers;
@@ -541,7 +541,7 @@ TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
     ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; },
                           FileDialog::showWithinMs + 30000));
     auto* box = dialogsOn(*content).back();
-    EXPECT_EQ(titleOf(*box), "Error");
+    EXPECT_EQ(titleOf(*box), "File Chooser");
     EXPECT_EQ(alertTextOf(*box), "The desktop's file chooser (zenity) did not open within 10 seconds. If it "
                                  "opens later, what you choose there is still taken.");
     writeSnapshot(snapshot(*window), "-chooserslow");

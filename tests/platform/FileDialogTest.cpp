@@ -42,16 +42,18 @@ struct Request
         return FileDialog::open(
             owner, FileDialog::Choose::file, "T", start, "*.so",
             [this](const juce::File& chosen) { answer = chosen; },
-            [this](const juce::String& what)
+            [this](const juce::String& what, FileDialog::Told kind)
             {
                 refusal = what;
                 told.push_back(what);
+                kinds.push_back(kind);
             });
     }
     bool hasEnded() const { return answer.has_value() || refusal.has_value(); }
     std::optional<juce::File> answer;
     std::optional<juce::String> refusal; // the last word told
     std::vector<juce::String> told;
+    std::vector<FileDialog::Told> kinds;
 };
 
 juce::File created(const juce::File& file)
@@ -314,6 +316,7 @@ TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAns
         {
             ASSERT_TRUE(request.refusal.has_value());
             EXPECT_TRUE(request.refusal->startsWith(c.told)) << *request.refusal;
+            EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::fault});
         }
         ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
     }
@@ -538,6 +541,7 @@ TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswer
     EXPECT_EQ(request.told, std::vector<juce::String>{
                                 "The desktop's file chooser (zenity) did not open within 10 seconds. If "
                                 "it opens later, what you choose there is still taken."});
+    EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::notice}) << "nothing failed";
     pumpFor(200);
     EXPECT_TRUE(FileDialog::isOpen());
     EXPECT_TRUE(dialogs.isRunning()) << "the chooser is not ended for being slow";
