@@ -15,6 +15,8 @@ constexpr size_t answerLimit = 64 * 1024;
 // A look at the dialog each 20 ms takes at most 4 KiB of what it prints: a dialog that prints without end
 // holds the message thread no longer than that.
 constexpr int lookIntervalMs = 20, bytesPerLook = 4096;
+// A window manager brings back a minimised window well within this of being asked to.
+constexpr juce::uint32 raiseWithinMs = 3000;
 // The first line of what the dialog says on its standard error, which names why one ended without an answer;
 // the rest (its toolkit's warnings, say) is read and dropped.
 constexpr size_t errorLineLimit = 300;
@@ -156,17 +158,44 @@ public:
             juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     }
 
+    // Asked for again: brought to the front. Where it shows no window once the raise has had time to act (a
+    // minimised window comes back meanwhile), the asker hears why nothing came up, while it exists.
+    void askedAgain(juce::Component& asker, FileDialog::Telling tellAsker)
+    {
+        raise();
+        if (dialogWindow == nullptr || !tellAsker)
+            return;
+        askedBy = &asker;
+        askerTell = std::move(tellAsker);
+        askedAt = juce::Time::getMillisecondCounter();
+        // Without a window found there is nothing a raise could bring back.
+        if (!dialogWindow->hasWindows())
+            answerAsker();
+    }
+
+private:
     // Where it cannot be brought to the front, as it has shown no window in time or its window has gone,
     // why the one asked for is not opened; else nothing.
     juce::String whyNotInFront() const
     {
-        if (dialogWindow == nullptr || dialogWindow->isOnScreen() || !(toldSlow || everOnScreen))
+        if (dialogWindow->isOnScreen() || !(toldSlow || everOnScreen))
             return {};
         return "The desktop's file chooser (" + programName +
                ") is open already but shows no window. What you choose there is taken when it shows one.";
     }
 
-private:
+    // Tells the one who asked for it again why it did not come up, where it did not; true when it told.
+    bool answerAsker()
+    {
+        auto say = std::move(askerTell);
+        askerTell = {};
+        const auto why = whyNotInFront();
+        if (why.isEmpty() || askedBy == nullptr)
+            return false;
+        say(why, FileDialog::Told::notice);
+        return true;
+    }
+
     void timerCallback() override
     {
         // Its answer would go to nobody.
@@ -196,6 +225,9 @@ private:
                 else
                     blocker.exitModalState(0);
             }
+            if (askerTell && (onScreen || juce::Time::getMillisecondCounter() - askedAt > raiseWithinMs) &&
+                answerAsker())
+                return; // what was told may have closed the owner
             // Counted on the dialog's own time, as a loaded machine makes a dialog slow to show and no less
             // wanted; it stays open, as a window it shows later is the user's to answer.
             if (!everOnScreen && !toldSlow && !dialog.hasEnded() &&
@@ -282,6 +314,10 @@ private:
     juce::String programName, whyNotStarted;
     std::optional<TaskOwnTime> ownTime;
     bool everOnScreen = false, toldSlow = false;
+    // Who asked for it again while it was open, and when, until told or it came up.
+    juce::Component::SafePointer<juce::Component> askedBy;
+    FileDialog::Telling askerTell;
+    juce::uint32 askedAt = 0;
     juce::MemoryBlock printed, errorStart;
     bool errorLineDone = false;
     InputBlocker blocker{[this]
@@ -371,9 +407,7 @@ bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& t
     if (OpenDialog::current != nullptr)
     {
         // A user who lost the open one finds it again, or hears why it cannot be found.
-        OpenDialog::current->raise();
-        if (const auto why = OpenDialog::current->whyNotInFront(); why.isNotEmpty() && tell)
-            tell(why, Told::notice);
+        OpenDialog::current->askedAgain(owner, std::move(tell));
         return false;
     }
     auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(tell)); // deletes itself

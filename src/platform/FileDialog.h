@@ -46,10 +46,11 @@ public:
     static constexpr int showWithinMs = 10000;
 
     /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
-        the front instead (where it shows no window after it was told slow, or after its window went, tell
-        hears so). At the end either the answer or why nothing is taken comes, once, on the message
-        thread, and only while owner exists: when owner goes first, the dialog is ended. filters as the
-        framework takes them ("*.so;*.dll"). */
+        the front instead (where it still shows no window a moment later, after it was told slow or after
+        its window went, tell hears so while owner exists: a minimised window comes back meanwhile). At the
+       end either the answer or why nothing is taken comes, once, on the message thread, and only while owner
+       exists: when owner goes first, the dialog is ended. filters as the framework takes them ("*.so;*.dll").
+     */
     static bool open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
                      const juce::String& filters, Answer answer, Telling tell = {});
 

@@ -2,10 +2,14 @@
 #include "platform/ProbeChildProcess.h"
 
 #include "support/GuiTestSupport.h"
+// After the test framework, whose own names the X headers' macros would replace.
+#include "platform/IgnoredXErrors.h"
+#include "support/PrivateDisplay.h"
 #include "support/StandInDialogs.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <pthread.h>
@@ -34,16 +38,28 @@ bool runs(pid_t pid)
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
 std::atomic<int> forks{0};
 
-// A chooser opened for an owner of the test's own; the answer or the refusal, once it has come.
+// A chooser opened for an owner of the test's own; the answer or the refusal, once it has come. What comes
+// after it has gone (a test that failed with its chooser open) is dropped.
 struct Request
 {
+    Request() = default;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+    ~Request() { *alive = false; }
+
     bool open(juce::Component& owner, const juce::File& start = {})
     {
         return FileDialog::open(
             owner, FileDialog::Choose::file, "T", start, "*.so",
-            [this](const juce::File& chosen) { answer = chosen; },
-            [this](const juce::String& what, FileDialog::Told kind)
+            [this, alive = alive](const juce::File& chosen)
             {
+                if (*alive)
+                    answer = chosen;
+            },
+            [this, alive = alive](const juce::String& what, FileDialog::Told kind)
+            {
+                if (!*alive)
+                    return;
                 refusal = what;
                 told.push_back(what);
                 kinds.push_back(kind);
@@ -54,6 +70,7 @@ struct Request
     std::optional<juce::String> refusal; // the last word told
     std::vector<juce::String> told;
     std::vector<FileDialog::Told> kinds;
+    const std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 juce::File created(const juce::File& file)
@@ -428,8 +445,10 @@ protected:
     {
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
-        ASSERT_TRUE(atoms.isOpen());
-        x = atoms.getDisplay();
+        // On the display named now, which a test may have started of its own.
+        atoms = std::make_unique<WindowManagerAtoms>();
+        ASSERT_TRUE(atoms->isOpen());
+        x = atoms->getDisplay();
         owner->setSize(400, 300);
         owner->addAndMakeVisible(button);
         button.setBounds(50, 50, 100, 40);
@@ -468,6 +487,18 @@ protected:
         return XGetTransientForHint(x, window, &above) != 0 ? above : 0;
     }
 
+    // The stand-in chooser opened for the program's window with its window shown, plugin its answer once
+    // released; its window, 0 where it showed none.
+    Window openShownChooser(Request& request)
+    {
+        dialogs.install(zenity);
+        dialogs.showWindow();
+        dialogs.answerWith(plugin.getFullPathName() + "\n");
+        if (!request.open(*owner) || !pumpUntil([&] { return dialogs.windowId() != 0; }, 20000))
+            return 0;
+        return (Window)dialogs.windowId();
+    }
+
     // A click on the button as the window system hands it to the program.
     void clickButton()
     {
@@ -482,7 +513,7 @@ protected:
         pumpFor(50);
     }
 
-    WindowManagerAtoms atoms;
+    std::unique_ptr<WindowManagerAtoms> atoms;
     Display* x = nullptr;
     juce::TextButton button{"Button"};
     int clicks = 0;
@@ -616,13 +647,10 @@ TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
 // slow end) leaves it taking input, and its window coming back holds it again. Its answer is taken.
 TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScreen)
 {
-    dialogs.install(zenity);
-    dialogs.showWindow();
-    dialogs.answerWith(plugin.getFullPathName() + "\n");
     Request request;
-    ASSERT_TRUE(request.open(*owner));
-    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
-    ASSERT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    const auto chooser = openShownChooser(request);
+    ASSERT_NE(chooser, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return transientFor(chooser) == ownerWindow; }, 10000));
     clickButton();
     EXPECT_EQ(clicks, 0);
     const auto clickCounts = [this]
@@ -638,7 +666,8 @@ TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScree
         EXPECT_TRUE(pumpUntil(clickCounts, 10000)) << "the window takes input once the chooser's has gone";
         Request again;
         EXPECT_FALSE(again.open(*owner));
-        EXPECT_EQ(again.told.size(), 1u) << "asked for again, the user hears why nothing comes up";
+        EXPECT_TRUE(pumpUntil([&] { return again.told.size() == 1; }, 20000))
+            << "asked for again, the user hears why nothing comes up";
         dialogs.showWindow();
         EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
             << "the window waits again while the chooser's is back";
@@ -675,3 +704,171 @@ TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler
     XDeleteProperty(x, DefaultRootWindow(x), clientList);
     XSync(x, False);
 }
+
+namespace
+{
+// The program's window and the chooser on a display of the test's own where a window manager runs, as on a
+// desktop: the suite's display has none. The display is started before the framework opens its own
+// connection, and kept while that lives (to the process's end); the window manager is stopped by its process
+// id after each test.
+class FileDialogManagedDisplay : public FileDialogDisplay, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+        // PATH holds the stand-ins alone meanwhile.
+        const juce::String path = "/usr/local/bin:/usr/bin:/bin";
+        const auto find = [&path](const juce::String& name)
+        {
+            for (const auto& folder : juce::StringArray::fromTokens(path, ":", {}))
+                if (juce::File(folder).getChildFile(name).existsAsFile())
+                    return juce::File(folder).getChildFile(name);
+            return juce::File();
+        };
+        const auto manager = find(GetParam());
+        if (manager == juce::File() || find("Xvfb") == juce::File())
+            GTEST_SKIP() << GetParam() << " or Xvfb is not installed";
+        // Where the framework opened the suite's display before (tests run together in one process), the
+        // chooser is looked for there.
+        static bool frameworkElsewhere = false;
+        if (frameworkElsewhere)
+            GTEST_SKIP() << "the framework opened the suite's display before this test: run it alone";
+        static PrivateDisplay* screen = nullptr;
+        if (screen == nullptr)
+        {
+            suiteDisplay = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+            const auto stands = juce::SystemStats::getEnvironmentVariable("PATH", {});
+            setenv("PATH", path.toRawUTF8(), 1);
+            screen = new PrivateDisplay(); // lives as long as the framework's connection to it
+            setenv("PATH", stands.toRawUTF8(), 1);
+            ASSERT_TRUE(screen->getName().isNotEmpty());
+            setenv("DISPLAY", screen->getName().toRawUTF8(), 1);
+        }
+        managerHome.createDirectory();
+        // Fluxbox's default style would put a message window about its missing wallpaper program on the
+        // screen.
+        managerHome.getChildFile(".fluxbox/overlay").getParentDirectory().createDirectory();
+        managerHome.getChildFile(".fluxbox/overlay").replaceWithText("background: unset\n");
+        windowManager.setVariable("HOME", managerHome.getFullPathName());
+        windowManager.discardStandardError();
+        ASSERT_TRUE(windowManager.start(manager.getFullPathName(), juce::String(GetParam()) == "openbox"
+                                                                       ? juce::StringArray{"--sm-disable"}
+                                                                       : juce::StringArray{}));
+        {
+            const WindowManagerAtoms watch;
+            const auto check = XInternAtom(watch.getDisplay(), "_NET_SUPPORTING_WM_CHECK", False);
+            ASSERT_TRUE(pumpUntil(
+                [&]
+                {
+                    Atom type = None;
+                    int format = 0;
+                    unsigned long count = 0, after = 0;
+                    unsigned char* data = nullptr;
+                    XGetWindowProperty(watch.getDisplay(), DefaultRootWindow(watch.getDisplay()), check, 0, 1,
+                                       False, XA_WINDOW, &type, &format, &count, &after, &data);
+                    if (data != nullptr)
+                        XFree(data);
+                    return count == 1;
+                },
+                30000))
+                << GetParam() << " did not start";
+        }
+        FileDialogDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The framework's windows are on this display unless it opened its own before this test.
+        XWindowAttributes attributes{};
+        const IgnoredXErrors ignored(x);
+        if (XGetWindowAttributes(x, ownerWindow, &attributes) == 0 || windowOfPid(ownerWindow) != getpid())
+        {
+            frameworkElsewhere = true;
+            setenv("DISPLAY", suiteDisplay.toRawUTF8(), 1);
+            GTEST_SKIP() << "the framework opened the suite's display before this test: run it alone";
+        }
+    }
+
+    void TearDown() override
+    {
+        FileDialogDisplay::TearDown();
+        windowManager.kill();
+        windowManager.waitForEnd(10000);
+        managerHome.deleteRecursively();
+    }
+
+    pid_t windowOfPid(Window window)
+    {
+        const auto property = XInternAtom(x, "_NET_WM_PID", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = 0;
+        if (XGetWindowProperty(x, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            count == 1 && data != nullptr)
+            pid = (pid_t) * reinterpret_cast<unsigned long*>(data);
+        if (data != nullptr)
+            XFree(data);
+        return pid;
+    }
+
+    bool isViewable(Window window)
+    {
+        XSync(x, False);
+        const IgnoredXErrors ignored(x);
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    static inline juce::String suiteDisplay;
+    ProbeChildProcess windowManager;
+    const juce::File managerHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                       .getNonexistentChildFile("tonverra-wm-", "", false);
+};
+} // namespace
+
+// A chooser the user minimised is off screen: the windows do not wait for it meanwhile, though a window
+// manager keeps a minimised window in its list. Asked for again, it comes back with nothing said, and the
+// windows wait for it again; its answer is taken.
+TEST_P(FileDialogManagedDisplay, AMinimisedChooserAskedForAgainComesBackWithNothingSaid)
+{
+    Request request;
+    const auto chooser = openShownChooser(request);
+    ASSERT_NE(chooser, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return isViewable(chooser); }, 20000));
+    // A window manager may minimise the program's window with the chooser that stays above it, which then
+    // takes no click of the user's: whether the windows wait is read from the framework.
+    const auto windowsWait = []
+    {
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    };
+    EXPECT_TRUE(pumpUntil(windowsWait, 10000)) << "the windows wait for the chooser";
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        XIconifyWindow(x, chooser, DefaultScreen(x));
+        XSync(x, False);
+        ASSERT_TRUE(pumpUntil([&] { return !isViewable(chooser); }, 20000))
+            << "the chooser was not minimised";
+        EXPECT_TRUE(pumpUntil([&] { return !windowsWait(); }, 10000))
+            << "the windows wait for a chooser that is minimised";
+
+        Request again;
+        EXPECT_FALSE(again.open(*owner));
+        EXPECT_TRUE(pumpUntil([&] { return isViewable(chooser); }, 20000)) << "the chooser did not come back";
+        pumpFor(200);
+        EXPECT_TRUE(again.told.empty()) << again.told.front();
+        EXPECT_TRUE(pumpUntil(windowsWait, 10000)) << "the windows do not wait for it again";
+    }
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_TRUE(request.told.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FileDialogManagedDisplay, ::testing::Values("openbox", "fluxbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });
