@@ -250,12 +250,12 @@ private:
         }
     }
 
-    // Only the dialog's own cancel (exit code 1, zenity's and kdialog's alike) is silent: any other end
-    // without an answer is a dialog that could not start or broke, which the user would otherwise take for a
-    // button that does nothing.
+    // Only the dialog's own cancel (exit code 1, zenity's and kdialog's alike, once its window was on screen)
+    // is silent: any other end without an answer is a dialog that could not start or broke (GTK's "cannot
+    // open display" ends with 1 too), which the user would otherwise take for a button that does nothing.
     FileDialog::Reading readingAtEnd()
     {
-        if (dialog.endedWithExitCode(1))
+        if (dialog.endedWithExitCode(1) && everOnScreen)
             return {};
         auto reading =
             dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading();

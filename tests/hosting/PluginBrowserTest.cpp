@@ -530,7 +530,8 @@ TEST_F(PluginBrowserDisplay, AChooserThatCannotStartIsToldAtAddFileAndAddFolder)
 }
 
 // A chooser that has shown no window for the limit of its own time is told over the page, in a box that
-// calls nothing an error, as nothing failed; it stays open: its cancel then says nothing more.
+// calls nothing an error, as nothing failed; it stays open. Its end without ever showing a window, with
+// the code of a cancel, is no cancel of the user's, and is told.
 TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
 {
     const StandInDialogs choosers;
@@ -548,10 +549,12 @@ TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
     writeSnapshot(snapshot(*window, 2.0f), "-chooserslow@2x");
     click(box->getButton(0));
     EXPECT_TRUE(FileDialog::isOpen());
-    choosers.release(); // with no answer: the chooser's cancel
+    choosers.release(); // with no answer: exit code 1
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 20000));
-    pumpFor(100);
-    EXPECT_EQ(dialogsOn(*content).size(), before);
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; }, 10000));
+    EXPECT_EQ(titleOf(*dialogsOn(*content).back()), "Error");
+    EXPECT_EQ(alertTextOf(*dialogsOn(*content).back()),
+              "The desktop's file chooser (zenity) gave no answer: it ended with exit code 1.");
 }
 
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder

@@ -218,8 +218,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 }
 
 // The dialog on PATH is started without forking this process and without waiting for it: open returns while
-// it is open, and its choice comes later, also past its toolkit's warnings; a cancel takes nothing. kdialog
-// stands in where zenity is missing.
+// it is open, and its choice comes later, also past its toolkit's warnings. kdialog stands in where zenity is
+// missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
     // The framework forks a child about the desktop's theme as it makes its desktop, which the program has
@@ -237,7 +237,6 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     };
     const Case cases[] = {
         {zenity, {}, true, chosen},
-        {zenity, {}, false, {}},
         {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, true, chosen},
         {kdialog, {}, true, chosen},
     };
@@ -274,11 +273,11 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     EXPECT_EQ(forks.load(), 0);
 }
 
-// Only the dialog's own cancel (exit code 1) is silent. A dialog that cannot start (its program cannot be
-// run, its libraries are missing) or that ends otherwise without an answer (on a signal, even after printing
-// a name; with exit code 0 and nothing printed) is told with its name, how it ended and the first line it
-// wrote to its standard error. Standard error is read as it comes: a dialog that writes much there is not
-// held up, and its answer is taken.
+// A dialog that cannot start (its program cannot be run, its libraries are missing, it cannot open the
+// display) or that ends otherwise without an answer (on a signal, even after printing a name; with exit code
+// 0 and nothing printed; with exit code 1, its cancel's, where it never showed a window) is told with its
+// name, how it ended and the first line it wrote to its standard error. Standard error is read as it comes: a
+// dialog that writes much there is not held up, and its answer is taken.
 TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAnswerIsTold)
 {
     const juce::String missingLibrary = "zenity: error while loading shared libraries: libgtk-3.so.0: cannot "
@@ -294,8 +293,14 @@ TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAns
     };
     const juce::String gaveNone = "The desktop's file chooser (zenity) gave no answer: ";
     const Case cases[] = {
-        {zenity, "echo 'Gtk-WARNING: no theme' >&2; exit 1", juce::File(), {}},
-        {kdialog, "exit 1", juce::File(), {}},
+        {zenity,
+         "echo 'cannot open display: :0' >&2; exit 1",
+         {},
+         gaveNone + "it ended with exit code 1, saying \"cannot open display: :0\"."},
+        {kdialog,
+         "exit 1",
+         {},
+         "The desktop's file chooser (kdialog) gave no answer: it ended with exit code 1."},
         {zenity, warnings + "printf '%s\\n' '" + plugin.getFullPathName() + "'", plugin, {}},
         {zenity,
          "echo '" + missingLibrary + "' >&2; exit 127",
@@ -553,6 +558,48 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
     EXPECT_FALSE(second.answer.has_value());
     clickButton();
     EXPECT_EQ(clicks, 1) << "the window takes input again";
+}
+
+// Exit code 1 without an answer is the chooser's own cancel, said nothing of, only where its window was on
+// screen; one that never showed a window and ends so (GTK's "cannot open display" does) is told.
+TEST_F(FileDialogDisplay, ExitCodeOneIsACancelOnlyWhereTheChoosersWindowWasOnScreen)
+{
+    dialogs.install(zenity);
+    dialogs.folder.getChildFile("answer").deleteFile(); // released, it ends with exit code 1
+    for (const bool shown : {true, false})
+    {
+        SCOPED_TRACE(shown ? "shown" : "never shown");
+        dialogs.reset();
+        dialogs.folder.getChildFile("window").deleteFile();
+        if (shown)
+            dialogs.showWindow();
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+        if (shown)
+        {
+            ASSERT_TRUE(pumpUntil(
+                [&]
+                {
+                    const int before = clicks;
+                    clickButton();
+                    return clicks == before;
+                },
+                20000))
+                << "the chooser's window holds the program's";
+        }
+        dialogs.release();
+        ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, 20000));
+        if (shown)
+        {
+            EXPECT_EQ(request.answer, juce::File());
+            EXPECT_TRUE(request.told.empty()) << request.told.front();
+        }
+        else
+            EXPECT_EQ(request.told, std::vector<juce::String>{"The desktop's file chooser (zenity) gave no "
+                                                              "answer: it ended with exit code 1."});
+        ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
 }
 
 // A chooser slow to show its window (a hung or loaded desktop) locks nothing meanwhile: the program's window
