@@ -198,10 +198,18 @@ private:
 
     void timerCallback() override
     {
-        // Its answer would go to nobody.
+        // Its answer would go to nobody: it is ended, and a user who may still wait for it (the page was left
+        // while its window was away) hears so where anything is left to hear it.
         if (owner == nullptr)
         {
+            const bool running = dialogWindow != nullptr && !dialog.hasEnded();
+            auto say = std::move(tell);
+            const auto name = programName;
             delete this;
+            if (running && say)
+                say("The desktop's file chooser (" + name +
+                        ") was closed, as the page or dialog it was opened from was closed.",
+                    FileDialog::Told::closed);
             return;
         }
         if (box != nullptr)
@@ -237,7 +245,8 @@ private:
                 if (tell)
                     tell("The desktop's file chooser (" + programName + ") did not open within " +
                              juce::String(FileDialog::showWithinMs / 1000) +
-                             " seconds. If it opens later, what you choose there is still taken.",
+                             " seconds. If it opens later, what you choose there is still taken, as long as "
+                             "the page or dialog you opened it from stays open.",
                          FileDialog::Told::notice);
                 return; // what was told may have closed the owner
             }

@@ -453,10 +453,13 @@ TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStart
 }
 
 // The desktop's chooser is watched from the message thread, and the page or the folder editor that opened it
-// may go before it answers (the user leaves the page, the host closes the editor): its answer then reaches
-// nobody, and the program goes on.
-TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
+// may go before it answers (the user leaves the page while the chooser shows no window): the chooser is
+// closed and the user told so over the window, its answer reaches nobody, and the program goes on.
+TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenClosesItAndSaysSo)
 {
+    const juce::String closed =
+        "The desktop's file chooser (zenity) was closed, as the page or dialog it was "
+        "opened from was closed.";
     const StandInDialogs choosers;
     choosers.install("zenity");
     choosers.answerWith(extra.folder.getFullPathName() + "\n");
@@ -471,9 +474,14 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     // What the editor's Cancel does; a click on it waits for the chooser, and a host may close the editor.
     editor->buttonClicked(editor->getCancelButton());
     EXPECT_EQ(page.getFolderManager(), nullptr);
-    choosers.release();
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
-    pumpFor(100);
+    EXPECT_TRUE(pumpUntil([&] { return !choosers.isRunning(); }, 20000)) << "the chooser runs on";
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 10000)) << "nothing was told";
+    EXPECT_EQ(titleOf(*dialogsOn(*content)[0]), "File Chooser");
+    EXPECT_EQ(alertTextOf(*dialogsOn(*content)[0]), closed);
+    writeSnapshot(snapshot(*window), "-chooserclosed");
+    writeSnapshot(snapshot(*window, 2.0f), "-chooserclosed@2x");
+    click(dialogsOn(*content)[0]->getButton(0));
     EXPECT_TRUE(page.getScanFolders().isEmpty());
 
     choosers.reset();
@@ -482,9 +490,10 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
     EXPECT_TRUE(FileDialog::isOpen());
     closeBrowser();
-    choosers.release();
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
-    pumpFor(100);
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 10000)) << "nothing was told";
+    EXPECT_EQ(alertTextOf(*dialogsOn(*content)[0]), closed);
+    click(dialogsOn(*content)[0]->getButton(0));
 
     // The next page's chooser answers it.
     auto& next = openBrowser();
@@ -544,7 +553,8 @@ TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
     auto* box = dialogsOn(*content).back();
     EXPECT_EQ(titleOf(*box), "File Chooser");
     EXPECT_EQ(alertTextOf(*box), "The desktop's file chooser (zenity) did not open within 10 seconds. If it "
-                                 "opens later, what you choose there is still taken.");
+                                 "opens later, what you choose there is still taken, as long as the page or "
+                                 "dialog you opened it from stays open.");
     writeSnapshot(snapshot(*window), "-chooserslow");
     writeSnapshot(snapshot(*window, 2.0f), "-chooserslow@2x");
     click(box->getButton(0));

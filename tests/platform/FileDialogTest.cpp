@@ -378,9 +378,10 @@ TEST_F(FileDialogTest, KdialogInAKdeSessionZenityElsewhereEachWhereTheOtherIsMis
     }
 }
 
-// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog on
-// screen is ended by that alone, long before it would end of itself; the next owner's dialog opens as usual.
-TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
+// An owner that goes while its dialog is open (the page behind it closed) gets no answer, and the dialog on
+// screen is ended by that alone, long before it would end of itself, which is told as a closing, to reach
+// what is left; the next owner's dialog opens as usual.
+TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogWhichIsToldClosed)
 {
     // A dialog on screen, which nothing but its owner's going ends.
     if (!hasDisplay())
@@ -398,7 +399,11 @@ TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
     EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 20000)) << "the dialog outlived its owner";
     EXPECT_FALSE(FileDialog::isOpen());
     pumpFor(100);
-    EXPECT_FALSE(request.hasEnded());
+    EXPECT_FALSE(request.answer.has_value());
+    EXPECT_EQ(request.told,
+              std::vector<juce::String>{"The desktop's file chooser (zenity) was closed, as the "
+                                        "page or dialog it was opened from was closed."});
+    EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::closed});
 
     dialogs.reset();
     owner = std::make_unique<juce::Component>();
@@ -618,7 +623,8 @@ TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswer
     ASSERT_TRUE(pumpUntil([&] { return !request.told.empty(); }, FileDialog::showWithinMs + 30000));
     EXPECT_EQ(request.told, std::vector<juce::String>{
                                 "The desktop's file chooser (zenity) did not open within 10 seconds. If "
-                                "it opens later, what you choose there is still taken."});
+                                "it opens later, what you choose there is still taken, as long as the page "
+                                "or dialog you opened it from stays open."});
     EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::notice}) << "nothing failed";
     pumpFor(200);
     EXPECT_TRUE(FileDialog::isOpen());
