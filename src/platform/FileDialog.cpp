@@ -192,7 +192,7 @@ private:
         const auto why = whyNotInFront();
         if (why.isEmpty() || askedBy == nullptr)
             return false;
-        say(why, FileDialog::Told::notice);
+        say(why, FileDialog::Told::showsNoWindow);
         return true;
     }
 
@@ -408,6 +408,11 @@ FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choos
 bool FileDialog::isOpen()
 {
     return OpenDialog::current != nullptr;
+}
+
+void FileDialog::close()
+{
+    delete OpenDialog::current;
 }
 
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,

@@ -31,12 +31,14 @@ public:
 
     /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
-    /** Whether what is told is a fault (nothing can be taken), a notice of a dialog that runs on, or that
-        the dialog was closed as its owner went. */
+    /** Whether what is told is a fault (nothing can be taken), a notice of a dialog that runs on, that the
+        one open already shows no window (which close() may end), or that the dialog was closed as its owner
+        went. */
     enum class Told
     {
         fault,
         notice,
+        showsNoWindow,
         closed
     };
     /** What the user is to be told, in the user's words: why nothing can be taken (a choice the program
@@ -60,6 +62,8 @@ public:
 
     /** Whether a dialog is open. */
     static bool isOpen();
+    /** Ends the open dialog, if any, as the user asked: nobody hears of it. */
+    static void close();
 
     /** The program's arguments for the dialog of that name ("zenity" or "kdialog"), as the framework
         gives them; window is the X window to stay above, 0 for none. */

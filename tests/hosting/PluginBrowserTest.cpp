@@ -567,6 +567,53 @@ TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
               "The desktop's file chooser (zenity) gave no answer: it ended with exit code 1.");
 }
 
+// A chooser that never shows a window (a hung desktop's) does not stand in the way of every later one: asked
+// for again, the box that says it shows no window offers to close it and open a new one, whose answer is
+// taken; "Wait" leaves it open.
+TEST_F(PluginBrowserDisplay, AChooserThatShowsNoWindowIsReplacedFromTheBox)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity"); // shows no window
+    auto& page = openBrowser();
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, FileDialog::showWithinMs + 30000));
+    click(dialogsOn(*content)[0]->getButton(0));
+    const auto hung = choosers.processId();
+    const auto askAgain = [&]
+    {
+        click(page.getButton("Add File"));
+        return pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 20000);
+    };
+
+    ASSERT_TRUE(askAgain());
+    auto* box = dialogsOn(*content)[0];
+    EXPECT_EQ(titleOf(*box), "File Chooser");
+    EXPECT_EQ(alertTextOf(*box),
+              "The desktop's file chooser (zenity) is open already but shows no window. What "
+              "you choose there is taken when it shows one. Open New closes it and opens a "
+              "new one.");
+    ASSERT_NE(box->getButton(1), nullptr);
+    EXPECT_EQ(box->getButton(0)->getButtonText(), "Open New");
+    EXPECT_EQ(box->getButton(1)->getButtonText(), "Wait");
+    writeSnapshot(snapshot(*window), "-choosernowindow");
+    writeSnapshot(snapshot(*window, 2.0f), "-choosernowindow@2x");
+    click(box->getButton(1));
+    EXPECT_TRUE(dialogsOn(*content).empty());
+    EXPECT_TRUE(choosers.isRunning()) << "Wait closed the chooser";
+
+    ASSERT_TRUE(askAgain());
+    choosers.reset();
+    choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+    click(dialogsOn(*content)[0]->getButton(0));
+    EXPECT_TRUE(pumpUntil([&] { return kill(hung, 0) != 0; }, 20000)) << "the hung chooser runs on";
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000)) << "no new chooser";
+    EXPECT_NE(choosers.processId(), hung);
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
+    ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+    EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+}
+
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder
 // the first line of its name names, never one that is not there, never one the stored list cannot keep.
 TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)

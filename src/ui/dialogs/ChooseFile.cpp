@@ -1,6 +1,30 @@
 #include "ui/dialogs/ChooseFile.h"
 
 #include "ui/dialogs/Dialogs.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+namespace
+{
+// The buttons of the box that says the chooser open already shows no window: "Open New" (the default)
+// closes it and opens a new one for the page that asked, "Wait" leaves it. It goes with its box.
+class OpenNewOrWait : public DialogListener
+{
+public:
+    explicit OpenNewOrWait(std::function<void()> openNew) : reopen(std::move(openNew)) {}
+
+    bool dialogButtonClicked(int, int buttonIndex, bool&) override
+    {
+        const auto again = buttonIndex == 0 ? reopen : std::function<void()>();
+        delete this;
+        if (again)
+            again();
+        return false; // gone: the box tells it nothing more
+    }
+
+private:
+    std::function<void()> reopen;
+};
+} // namespace
 
 bool chooseFile(juce::Component& owner, FileDialog::Choose what, const juce::String& title,
                 const juce::File& start, const juce::String& filters, FileDialog::Answer answer)
@@ -9,12 +33,28 @@ bool chooseFile(juce::Component& owner, FileDialog::Choose what, const juce::Str
     // over the window that held it, where that is still there (not where a host closed the plug-in's editor).
     const juce::Component::SafePointer<juce::Component> page(&owner), window(owner.getTopLevelComponent());
     return FileDialog::open(
-        owner, what, title, start, filters, std::move(answer),
-        [page, window](const juce::String& said, FileDialog::Told kind)
+        owner, what, title, start, filters, answer,
+        [page, window, what, title, start, filters, answer](const juce::String& said, FileDialog::Told kind)
         {
             auto* over = kind == FileDialog::Told::closed ? window.getComponent() : page.getComponent();
+            if (over == nullptr)
+                return;
+            if (kind == FileDialog::Told::showsNoWindow)
+            {
+                // A chooser that never shows a window (a hung desktop's) would otherwise stand in the way
+                // of every later one.
+                showAlertDialog(new OpenNewOrWait(
+                                    [=]
+                                    {
+                                        FileDialog::close();
+                                        if (page != nullptr)
+                                            chooseFile(*page, what, title, start, filters, answer);
+                                    }),
+                                -1, "File Chooser", said + " Open New closes it and opens a new one.", over,
+                                "Open New", "Wait", {}, accentColour);
+                return;
+            }
             // A notice is of a chooser that runs on or was closed: nothing failed.
-            if (over != nullptr)
-                showMessageDialog(kind == FileDialog::Told::fault ? "Error" : "File Chooser", said, over);
+            showMessageDialog(kind == FileDialog::Told::fault ? "Error" : "File Chooser", said, over);
         });
 }
