@@ -28,6 +28,8 @@ public:
     void look();
     /** Brings the dialog's windows to the front; nothing before they are found. */
     void raise();
+    /** Whether any window of the dialog's has been found. */
+    bool hasWindows() const { return !windows.empty(); }
     /** Whether one of the dialog's windows was on screen at the last look. */
     bool isOnScreen() const { return onScreen; }
 

@@ -15,6 +15,8 @@ constexpr size_t answerLimit = 64 * 1024;
 // A look at the dialog each 20 ms takes at most 4 KiB of what it prints: a dialog that prints without end
 // holds the message thread no longer than that.
 constexpr int lookIntervalMs = 20, bytesPerLook = 4096;
+// A window manager brings back a minimised window well within this of being asked to.
+constexpr juce::uint32 raiseWithinMs = 3000;
 // The first line of what the dialog says on its standard error, which names why one ended without an answer;
 // the rest (its toolkit's warnings, say) is read and dropped.
 constexpr size_t errorLineLimit = 300;
@@ -156,23 +158,58 @@ public:
             juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     }
 
+    // Asked for again: brought to the front. Where it shows no window once the raise has had time to act (a
+    // minimised window comes back meanwhile), the asker hears why nothing came up, while it exists.
+    void askedAgain(juce::Component& asker, FileDialog::Telling tellAsker)
+    {
+        raise();
+        if (dialogWindow == nullptr || !tellAsker)
+            return;
+        askedBy = &asker;
+        askerTell = std::move(tellAsker);
+        askedAt = juce::Time::getMillisecondCounter();
+        // Without a window found there is nothing a raise could bring back.
+        if (!dialogWindow->hasWindows())
+            answerAsker();
+    }
+
+private:
     // Where it cannot be brought to the front, as it has shown no window in time or its window has gone,
     // why the one asked for is not opened; else nothing.
     juce::String whyNotInFront() const
     {
-        if (dialogWindow == nullptr || dialogWindow->isOnScreen() || !(toldSlow || everOnScreen))
+        if (dialogWindow->isOnScreen() || !(toldSlow || everOnScreen))
             return {};
         return "The desktop's file chooser (" + programName +
                ") is open already but shows no window. What you choose there is taken when it shows one.";
     }
 
-private:
+    // Tells the one who asked for it again why it did not come up, where it did not; true when it told.
+    bool answerAsker()
+    {
+        auto say = std::move(askerTell);
+        askerTell = {};
+        const auto why = whyNotInFront();
+        if (why.isEmpty() || askedBy == nullptr)
+            return false;
+        say(why, FileDialog::Told::showsNoWindow);
+        return true;
+    }
+
     void timerCallback() override
     {
-        // Its answer would go to nobody.
+        // Its answer would go to nobody: it is ended, and a user who may still wait for it (the page was left
+        // while its window was away) hears so where anything is left to hear it.
         if (owner == nullptr)
         {
+            const bool running = dialogWindow != nullptr && !dialog.hasEnded();
+            auto say = std::move(tell);
+            const auto name = programName;
             delete this;
+            if (running && say)
+                say("The desktop's file chooser (" + name +
+                        ") was closed, as the page or dialog it was opened from was closed.",
+                    FileDialog::Told::closed);
             return;
         }
         if (box != nullptr)
@@ -196,6 +233,9 @@ private:
                 else
                     blocker.exitModalState(0);
             }
+            if (askerTell && (onScreen || juce::Time::getMillisecondCounter() - askedAt > raiseWithinMs) &&
+                answerAsker())
+                return; // what was told may have closed the owner
             // Counted on the dialog's own time, as a loaded machine makes a dialog slow to show and no less
             // wanted; it stays open, as a window it shows later is the user's to answer.
             if (!everOnScreen && !toldSlow && !dialog.hasEnded() &&
@@ -204,8 +244,10 @@ private:
                 toldSlow = true;
                 if (tell)
                     tell("The desktop's file chooser (" + programName + ") did not open within " +
-                         juce::String(FileDialog::showWithinMs / 1000) +
-                         " seconds. If it opens later, what you choose there is still taken.");
+                             juce::String(FileDialog::showWithinMs / 1000) +
+                             " seconds. If it opens later, what you choose there is still taken, as long as "
+                             "the page or dialog you opened it from stays open.",
+                         FileDialog::Told::notice);
                 return; // what was told may have closed the owner
             }
         }
@@ -217,12 +259,12 @@ private:
         }
     }
 
-    // Only the dialog's own cancel (exit code 1, zenity's and kdialog's alike) is silent: any other end
-    // without an answer is a dialog that could not start or broke, which the user would otherwise take for a
-    // button that does nothing.
+    // Only the dialog's own cancel (exit code 1, zenity's and kdialog's alike, once its window was on screen)
+    // is silent: any other end without an answer is a dialog that could not start or broke (GTK's "cannot
+    // open display" ends with 1 too), which the user would otherwise take for a button that does nothing.
     FileDialog::Reading readingAtEnd()
     {
-        if (dialog.endedWithExitCode(1))
+        if (dialog.endedWithExitCode(1) && everOnScreen)
             return {};
         auto reading =
             dialog.endedWithSuccess() ? FileDialog::answerIn(printed, what) : FileDialog::Reading();
@@ -266,7 +308,7 @@ private:
         if (reading.whyNot.isNotEmpty())
         {
             if (say)
-                say(reading.whyNot);
+                say(reading.whyNot, FileDialog::Told::fault);
         }
         else if (deliver)
             deliver(reading.chosen);
@@ -281,6 +323,10 @@ private:
     juce::String programName, whyNotStarted;
     std::optional<TaskOwnTime> ownTime;
     bool everOnScreen = false, toldSlow = false;
+    // Who asked for it again while it was open, and when, until told or it came up.
+    juce::Component::SafePointer<juce::Component> askedBy;
+    FileDialog::Telling askerTell;
+    juce::uint32 askedAt = 0;
     juce::MemoryBlock printed, errorStart;
     bool errorLineDone = false;
     InputBlocker blocker{[this]
@@ -364,15 +410,18 @@ bool FileDialog::isOpen()
     return OpenDialog::current != nullptr;
 }
 
+void FileDialog::close()
+{
+    delete OpenDialog::current;
+}
+
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
                       const juce::String& filters, Answer answer, Telling tell)
 {
     if (OpenDialog::current != nullptr)
     {
         // A user who lost the open one finds it again, or hears why it cannot be found.
-        OpenDialog::current->raise();
-        if (const auto why = OpenDialog::current->whyNotInFront(); why.isNotEmpty() && tell)
-            tell(why);
+        OpenDialog::current->askedAgain(owner, std::move(tell));
         return false;
     }
     auto* dialog = new OpenDialog(owner, what, std::move(answer), std::move(tell)); // deletes itself

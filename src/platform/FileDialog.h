@@ -17,7 +17,7 @@
 // program's, or the host's that holds a plug-in's editor). A dialog that has shown no window within
 // showWithinMs of its own time (a hung desktop) is told, and stays open: the windows never wait on one
 // that shows nothing, and a window it shows later holds them again and is answered as any. It ends with the
-// process that opened it, and when its owner goes. One dialog is open at a time.
+// process that opened it, and when its owner goes, which is told. One dialog is open at a time.
 //
 // Threading: message thread only.
 class FileDialog
@@ -31,24 +31,39 @@ public:
 
     /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
+    /** Whether what is told is a fault (nothing can be taken), a notice of a dialog that runs on, that the
+        one open already shows no window (which close() may end), or that the dialog was closed as its owner
+        went. */
+    enum class Told
+    {
+        fault,
+        notice,
+        showsNoWindow,
+        closed
+    };
     /** What the user is to be told, in the user's words: why nothing can be taken (a choice the program
-        cannot take whole, a dialog that could not start or ended otherwise without an answer), or that the
-        dialog has not opened in time, which comes before its end. */
-    using Telling = std::function<void(const juce::String& what)>;
+        cannot take whole, a dialog that could not start or ended otherwise without an answer), or, as a
+        notice, that the dialog has not opened in time, which comes before its end; or that it was closed
+        as its owner went, which comes after the owner has gone, so it must reach no further than what still
+        exists. */
+    using Telling = std::function<void(const juce::String& what, Told kind)>;
 
     /** How long the desktop's dialog may take, of its own time, to show its window before it is told. */
     static constexpr int showWithinMs = 10000;
 
     /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
-        the front instead (where it shows no window after it was told slow, or after its window went, tell
-        hears so). At the end either the answer or why nothing is taken comes, once, on the message
-        thread, and only while owner exists: when owner goes first, the dialog is ended. filters as the
-        framework takes them ("*.so;*.dll"). */
+        the front instead (where it still shows no window a moment later, after it was told slow or after
+        its window went, tell hears so while owner exists: a minimised window comes back meanwhile). At the
+        end either the answer or why nothing is taken comes, once, on the message thread, and only while
+        owner exists: when owner goes first, the dialog is ended, and tell hears that it was closed where it
+        still ran. filters as the framework takes them ("*.so;*.dll"). */
     static bool open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,
                      const juce::String& filters, Answer answer, Telling tell = {});
 
     /** Whether a dialog is open. */
     static bool isOpen();
+    /** Ends the open dialog, if any, as the user asked: nobody hears of it. */
+    static void close();
 
     /** The program's arguments for the dialog of that name ("zenity" or "kdialog"), as the framework
         gives them; window is the X window to stay above, 0 for none. */

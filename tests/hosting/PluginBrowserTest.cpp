@@ -453,10 +453,13 @@ TEST_F(PluginBrowserDisplay, FolderEditorKeepsOneOfEachFolderAndOnlyAChangeStart
 }
 
 // The desktop's chooser is watched from the message thread, and the page or the folder editor that opened it
-// may go before it answers (the user leaves the page, the host closes the editor): its answer then reaches
-// nobody, and the program goes on.
-TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
+// may go before it answers (the user leaves the page while the chooser shows no window): the chooser is
+// closed and the user told so over the window, its answer reaches nobody, and the program goes on.
+TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenClosesItAndSaysSo)
 {
+    const juce::String closed =
+        "The desktop's file chooser (zenity) was closed, as the page or dialog it was "
+        "opened from was closed.";
     const StandInDialogs choosers;
     choosers.install("zenity");
     choosers.answerWith(extra.folder.getFullPathName() + "\n");
@@ -471,9 +474,14 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     // What the editor's Cancel does; a click on it waits for the chooser, and a host may close the editor.
     editor->buttonClicked(editor->getCancelButton());
     EXPECT_EQ(page.getFolderManager(), nullptr);
-    choosers.release();
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
-    pumpFor(100);
+    EXPECT_TRUE(pumpUntil([&] { return !choosers.isRunning(); }, 20000)) << "the chooser runs on";
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 10000)) << "nothing was told";
+    EXPECT_EQ(titleOf(*dialogsOn(*content)[0]), "File Chooser");
+    EXPECT_EQ(alertTextOf(*dialogsOn(*content)[0]), closed);
+    writeSnapshot(snapshot(*window), "-chooserclosed");
+    writeSnapshot(snapshot(*window, 2.0f), "-chooserclosed@2x");
+    click(dialogsOn(*content)[0]->getButton(0));
     EXPECT_TRUE(page.getScanFolders().isEmpty());
 
     choosers.reset();
@@ -482,9 +490,10 @@ TEST_F(PluginBrowserDisplay, APageThatGoesWhileItsChooserIsOpenHearsNothingOfIt)
     ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000));
     EXPECT_TRUE(FileDialog::isOpen());
     closeBrowser();
-    choosers.release();
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
-    pumpFor(100);
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 10000)) << "nothing was told";
+    EXPECT_EQ(alertTextOf(*dialogsOn(*content)[0]), closed);
+    click(dialogsOn(*content)[0]->getButton(0));
 
     // The next page's chooser answers it.
     auto& next = openBrowser();
@@ -529,8 +538,9 @@ TEST_F(PluginBrowserDisplay, AChooserThatCannotStartIsToldAtAddFileAndAddFolder)
     }
 }
 
-// A chooser that has shown no window for the limit of its own time is told in an "Error" box over the page,
-// and stays open: its cancel then says nothing more.
+// A chooser that has shown no window for the limit of its own time is told over the page, in a box that
+// calls nothing an error, as nothing failed; it stays open. Its end without ever showing a window, with
+// the code of a cancel, is no cancel of the user's, and is told.
 TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
 {
     const StandInDialogs choosers;
@@ -541,17 +551,67 @@ TEST_F(PluginBrowserDisplay, AChooserSlowToOpenIsToldAndStaysOpen)
     ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; },
                           FileDialog::showWithinMs + 30000));
     auto* box = dialogsOn(*content).back();
-    EXPECT_EQ(titleOf(*box), "Error");
+    EXPECT_EQ(titleOf(*box), "File Chooser");
     EXPECT_EQ(alertTextOf(*box), "The desktop's file chooser (zenity) did not open within 10 seconds. If it "
-                                 "opens later, what you choose there is still taken.");
+                                 "opens later, what you choose there is still taken, as long as the page or "
+                                 "dialog you opened it from stays open.");
     writeSnapshot(snapshot(*window), "-chooserslow");
     writeSnapshot(snapshot(*window, 2.0f), "-chooserslow@2x");
     click(box->getButton(0));
     EXPECT_TRUE(FileDialog::isOpen());
-    choosers.release(); // with no answer: the chooser's cancel
+    choosers.release(); // with no answer: exit code 1
     ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 20000));
-    pumpFor(100);
-    EXPECT_EQ(dialogsOn(*content).size(), before);
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == before + 1; }, 10000));
+    EXPECT_EQ(titleOf(*dialogsOn(*content).back()), "Error");
+    EXPECT_EQ(alertTextOf(*dialogsOn(*content).back()),
+              "The desktop's file chooser (zenity) gave no answer: it ended with exit code 1.");
+}
+
+// A chooser that never shows a window (a hung desktop's) does not stand in the way of every later one: asked
+// for again, the box that says it shows no window offers to close it and open a new one, whose answer is
+// taken; "Wait" leaves it open.
+TEST_F(PluginBrowserDisplay, AChooserThatShowsNoWindowIsReplacedFromTheBox)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity"); // shows no window
+    auto& page = openBrowser();
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, FileDialog::showWithinMs + 30000));
+    click(dialogsOn(*content)[0]->getButton(0));
+    const auto hung = choosers.processId();
+    const auto askAgain = [&]
+    {
+        click(page.getButton("Add File"));
+        return pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 20000);
+    };
+
+    ASSERT_TRUE(askAgain());
+    auto* box = dialogsOn(*content)[0];
+    EXPECT_EQ(titleOf(*box), "File Chooser");
+    EXPECT_EQ(alertTextOf(*box),
+              "The desktop's file chooser (zenity) is open already but shows no window. What "
+              "you choose there is taken when it shows one. Open New closes it and opens a "
+              "new one.");
+    ASSERT_NE(box->getButton(1), nullptr);
+    EXPECT_EQ(box->getButton(0)->getButtonText(), "Open New");
+    EXPECT_EQ(box->getButton(1)->getButtonText(), "Wait");
+    writeSnapshot(snapshot(*window), "-choosernowindow");
+    writeSnapshot(snapshot(*window, 2.0f), "-choosernowindow@2x");
+    click(box->getButton(1));
+    EXPECT_TRUE(dialogsOn(*content).empty());
+    EXPECT_TRUE(choosers.isRunning()) << "Wait closed the chooser";
+
+    ASSERT_TRUE(askAgain());
+    choosers.reset();
+    choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+    click(dialogsOn(*content)[0]->getButton(0));
+    EXPECT_TRUE(pumpUntil([&] { return kill(hung, 0) != 0; }, 20000)) << "the hung chooser runs on";
+    ASSERT_TRUE(pumpUntil([&] { return choosers.hasStarted(); }, 20000)) << "no new chooser";
+    EXPECT_NE(choosers.processId(), hung);
+    choosers.release();
+    ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
+    ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+    EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
 }
 
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder

@@ -2,10 +2,14 @@
 #include "platform/ProbeChildProcess.h"
 
 #include "support/GuiTestSupport.h"
+// After the test framework, whose own names the X headers' macros would replace.
+#include "platform/IgnoredXErrors.h"
+#include "support/PrivateDisplay.h"
 #include "support/StandInDialogs.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <pthread.h>
@@ -34,24 +38,39 @@ bool runs(pid_t pid)
 // glibc runs pthread_atfork's handlers on a fork, not on posix_spawn.
 std::atomic<int> forks{0};
 
-// A chooser opened for an owner of the test's own; the answer or the refusal, once it has come.
+// A chooser opened for an owner of the test's own; the answer or the refusal, once it has come. What comes
+// after it has gone (a test that failed with its chooser open) is dropped.
 struct Request
 {
+    Request() = default;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+    ~Request() { *alive = false; }
+
     bool open(juce::Component& owner, const juce::File& start = {})
     {
         return FileDialog::open(
             owner, FileDialog::Choose::file, "T", start, "*.so",
-            [this](const juce::File& chosen) { answer = chosen; },
-            [this](const juce::String& what)
+            [this, alive = alive](const juce::File& chosen)
             {
+                if (*alive)
+                    answer = chosen;
+            },
+            [this, alive = alive](const juce::String& what, FileDialog::Told kind)
+            {
+                if (!*alive)
+                    return;
                 refusal = what;
                 told.push_back(what);
+                kinds.push_back(kind);
             });
     }
     bool hasEnded() const { return answer.has_value() || refusal.has_value(); }
     std::optional<juce::File> answer;
     std::optional<juce::String> refusal; // the last word told
     std::vector<juce::String> told;
+    std::vector<FileDialog::Told> kinds;
+    const std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 juce::File created(const juce::File& file)
@@ -199,8 +218,8 @@ TEST_F(FileDialogTest, TakesTheWholeNameOfAnExistingChoiceOrSaysWhyNot)
 }
 
 // The dialog on PATH is started without forking this process and without waiting for it: open returns while
-// it is open, and its choice comes later, also past its toolkit's warnings; a cancel takes nothing. kdialog
-// stands in where zenity is missing.
+// it is open, and its choice comes later, also past its toolkit's warnings. kdialog stands in where zenity is
+// missing.
 TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
 {
     // The framework forks a child about the desktop's theme as it makes its desktop, which the program has
@@ -218,7 +237,6 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     };
     const Case cases[] = {
         {zenity, {}, true, chosen},
-        {zenity, {}, false, {}},
         {zenity, "echo 'Gtk-WARNING: no display' >&2; " + printChosen, true, chosen},
         {kdialog, {}, true, chosen},
     };
@@ -255,11 +273,11 @@ TEST_F(FileDialogTest, StartsTheDialogOnPathWithoutForkingAndTakesOnlyItsChoice)
     EXPECT_EQ(forks.load(), 0);
 }
 
-// Only the dialog's own cancel (exit code 1) is silent. A dialog that cannot start (its program cannot be
-// run, its libraries are missing) or that ends otherwise without an answer (on a signal, even after printing
-// a name; with exit code 0 and nothing printed) is told with its name, how it ended and the first line it
-// wrote to its standard error. Standard error is read as it comes: a dialog that writes much there is not
-// held up, and its answer is taken.
+// A dialog that cannot start (its program cannot be run, its libraries are missing, it cannot open the
+// display) or that ends otherwise without an answer (on a signal, even after printing a name; with exit code
+// 0 and nothing printed; with exit code 1, its cancel's, where it never showed a window) is told with its
+// name, how it ended and the first line it wrote to its standard error. Standard error is read as it comes: a
+// dialog that writes much there is not held up, and its answer is taken.
 TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAnswerIsTold)
 {
     const juce::String missingLibrary = "zenity: error while loading shared libraries: libgtk-3.so.0: cannot "
@@ -275,8 +293,14 @@ TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAns
     };
     const juce::String gaveNone = "The desktop's file chooser (zenity) gave no answer: ";
     const Case cases[] = {
-        {zenity, "echo 'Gtk-WARNING: no theme' >&2; exit 1", juce::File(), {}},
-        {kdialog, "exit 1", juce::File(), {}},
+        {zenity,
+         "echo 'cannot open display: :0' >&2; exit 1",
+         {},
+         gaveNone + "it ended with exit code 1, saying \"cannot open display: :0\"."},
+        {kdialog,
+         "exit 1",
+         {},
+         "The desktop's file chooser (kdialog) gave no answer: it ended with exit code 1."},
         {zenity, warnings + "printf '%s\\n' '" + plugin.getFullPathName() + "'", plugin, {}},
         {zenity,
          "echo '" + missingLibrary + "' >&2; exit 127",
@@ -314,6 +338,7 @@ TEST_F(FileDialogTest, OnlyTheDialogsOwnCancelIsSilentAndAnyOtherEndWithoutAnAns
         {
             ASSERT_TRUE(request.refusal.has_value());
             EXPECT_TRUE(request.refusal->startsWith(c.told)) << *request.refusal;
+            EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::fault});
         }
         ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
     }
@@ -353,9 +378,10 @@ TEST_F(FileDialogTest, KdialogInAKdeSessionZenityElsewhereEachWhereTheOtherIsMis
     }
 }
 
-// An owner that goes while its dialog is open (the page behind it closed) hears nothing, and the dialog on
-// screen is ended by that alone, long before it would end of itself; the next owner's dialog opens as usual.
-TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
+// An owner that goes while its dialog is open (the page behind it closed) gets no answer, and the dialog on
+// screen is ended by that alone, long before it would end of itself, which is told as a closing, to reach
+// what is left; the next owner's dialog opens as usual.
+TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogWhichIsToldClosed)
 {
     // A dialog on screen, which nothing but its owner's going ends.
     if (!hasDisplay())
@@ -373,7 +399,11 @@ TEST_F(FileDialogTest, AnOwnerThatGoesEndsItsDialogAndHearsNothing)
     EXPECT_TRUE(pumpUntil([&] { return !dialogs.isRunning(); }, 20000)) << "the dialog outlived its owner";
     EXPECT_FALSE(FileDialog::isOpen());
     pumpFor(100);
-    EXPECT_FALSE(request.hasEnded());
+    EXPECT_FALSE(request.answer.has_value());
+    EXPECT_EQ(request.told,
+              std::vector<juce::String>{"The desktop's file chooser (zenity) was closed, as the "
+                                        "page or dialog it was opened from was closed."});
+    EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::closed});
 
     dialogs.reset();
     owner = std::make_unique<juce::Component>();
@@ -425,8 +455,10 @@ protected:
     {
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
-        ASSERT_TRUE(atoms.isOpen());
-        x = atoms.getDisplay();
+        // On the display named now, which a test may have started of its own.
+        atoms = std::make_unique<WindowManagerAtoms>();
+        ASSERT_TRUE(atoms->isOpen());
+        x = atoms->getDisplay();
         owner->setSize(400, 300);
         owner->addAndMakeVisible(button);
         button.setBounds(50, 50, 100, 40);
@@ -465,6 +497,18 @@ protected:
         return XGetTransientForHint(x, window, &above) != 0 ? above : 0;
     }
 
+    // The stand-in chooser opened for the program's window with its window shown, plugin its answer once
+    // released; its window, 0 where it showed none.
+    Window openShownChooser(Request& request)
+    {
+        dialogs.install(zenity);
+        dialogs.showWindow();
+        dialogs.answerWith(plugin.getFullPathName() + "\n");
+        if (!request.open(*owner) || !pumpUntil([&] { return dialogs.windowId() != 0; }, 20000))
+            return 0;
+        return (Window)dialogs.windowId();
+    }
+
     // A click on the button as the window system hands it to the program.
     void clickButton()
     {
@@ -479,7 +523,7 @@ protected:
         pumpFor(50);
     }
 
-    WindowManagerAtoms atoms;
+    std::unique_ptr<WindowManagerAtoms> atoms;
     Display* x = nullptr;
     juce::TextButton button{"Button"};
     int clicks = 0;
@@ -521,6 +565,48 @@ TEST_F(FileDialogDisplay, TheChooserStaysAboveItsWindowWhichTakesNoInputMeanwhil
     EXPECT_EQ(clicks, 1) << "the window takes input again";
 }
 
+// Exit code 1 without an answer is the chooser's own cancel, said nothing of, only where its window was on
+// screen; one that never showed a window and ends so (GTK's "cannot open display" does) is told.
+TEST_F(FileDialogDisplay, ExitCodeOneIsACancelOnlyWhereTheChoosersWindowWasOnScreen)
+{
+    dialogs.install(zenity);
+    dialogs.folder.getChildFile("answer").deleteFile(); // released, it ends with exit code 1
+    for (const bool shown : {true, false})
+    {
+        SCOPED_TRACE(shown ? "shown" : "never shown");
+        dialogs.reset();
+        dialogs.folder.getChildFile("window").deleteFile();
+        if (shown)
+            dialogs.showWindow();
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return dialogs.hasStarted(); }, 20000));
+        if (shown)
+        {
+            ASSERT_TRUE(pumpUntil(
+                [&]
+                {
+                    const int before = clicks;
+                    clickButton();
+                    return clicks == before;
+                },
+                20000))
+                << "the chooser's window holds the program's";
+        }
+        dialogs.release();
+        ASSERT_TRUE(pumpUntil([&] { return request.hasEnded(); }, 20000));
+        if (shown)
+        {
+            EXPECT_EQ(request.answer, juce::File());
+            EXPECT_TRUE(request.told.empty()) << request.told.front();
+        }
+        else
+            EXPECT_EQ(request.told, std::vector<juce::String>{"The desktop's file chooser (zenity) gave no "
+                                                              "answer: it ended with exit code 1."});
+        ASSERT_TRUE(pumpUntil([] { return !FileDialog::isOpen(); }, 10000));
+    }
+}
+
 // A chooser slow to show its window (a hung or loaded desktop) locks nothing meanwhile: the program's window
 // takes input, and once the chooser has had the limit of its own time with nothing shown the user is told.
 // It stays open (a chooser asked for again meanwhile is told so): the window it shows later holds the
@@ -537,7 +623,9 @@ TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswer
     ASSERT_TRUE(pumpUntil([&] { return !request.told.empty(); }, FileDialog::showWithinMs + 30000));
     EXPECT_EQ(request.told, std::vector<juce::String>{
                                 "The desktop's file chooser (zenity) did not open within 10 seconds. If "
-                                "it opens later, what you choose there is still taken."});
+                                "it opens later, what you choose there is still taken, as long as the page "
+                                "or dialog you opened it from stays open."});
+    EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::notice}) << "nothing failed";
     pumpFor(200);
     EXPECT_TRUE(FileDialog::isOpen());
     EXPECT_TRUE(dialogs.isRunning()) << "the chooser is not ended for being slow";
@@ -612,13 +700,10 @@ TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
 // slow end) leaves it taking input, and its window coming back holds it again. Its answer is taken.
 TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScreen)
 {
-    dialogs.install(zenity);
-    dialogs.showWindow();
-    dialogs.answerWith(plugin.getFullPathName() + "\n");
     Request request;
-    ASSERT_TRUE(request.open(*owner));
-    ASSERT_TRUE(pumpUntil([&] { return dialogs.windowId() != 0; }, 20000));
-    ASSERT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
+    const auto chooser = openShownChooser(request);
+    ASSERT_NE(chooser, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return transientFor(chooser) == ownerWindow; }, 10000));
     clickButton();
     EXPECT_EQ(clicks, 0);
     const auto clickCounts = [this]
@@ -634,7 +719,8 @@ TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScree
         EXPECT_TRUE(pumpUntil(clickCounts, 10000)) << "the window takes input once the chooser's has gone";
         Request again;
         EXPECT_FALSE(again.open(*owner));
-        EXPECT_EQ(again.told.size(), 1u) << "asked for again, the user hears why nothing comes up";
+        EXPECT_TRUE(pumpUntil([&] { return again.told.size() == 1; }, 20000))
+            << "asked for again, the user hears why nothing comes up";
         dialogs.showWindow();
         EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
             << "the window waits again while the chooser's is back";
@@ -671,3 +757,171 @@ TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler
     XDeleteProperty(x, DefaultRootWindow(x), clientList);
     XSync(x, False);
 }
+
+namespace
+{
+// The program's window and the chooser on a display of the test's own where a window manager runs, as on a
+// desktop: the suite's display has none. The display is started before the framework opens its own
+// connection, and kept while that lives (to the process's end); the window manager is stopped by its process
+// id after each test.
+class FileDialogManagedDisplay : public FileDialogDisplay, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+        // PATH holds the stand-ins alone meanwhile.
+        const juce::String path = "/usr/local/bin:/usr/bin:/bin";
+        const auto find = [&path](const juce::String& name)
+        {
+            for (const auto& folder : juce::StringArray::fromTokens(path, ":", {}))
+                if (juce::File(folder).getChildFile(name).existsAsFile())
+                    return juce::File(folder).getChildFile(name);
+            return juce::File();
+        };
+        const auto manager = find(GetParam());
+        if (manager == juce::File() || find("Xvfb") == juce::File())
+            GTEST_SKIP() << GetParam() << " or Xvfb is not installed";
+        // Where the framework opened the suite's display before (tests run together in one process), the
+        // chooser is looked for there.
+        static bool frameworkElsewhere = false;
+        if (frameworkElsewhere)
+            GTEST_SKIP() << "the framework opened the suite's display before this test: run it alone";
+        static PrivateDisplay* screen = nullptr;
+        if (screen == nullptr)
+        {
+            suiteDisplay = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+            const auto stands = juce::SystemStats::getEnvironmentVariable("PATH", {});
+            setenv("PATH", path.toRawUTF8(), 1);
+            screen = new PrivateDisplay(); // lives as long as the framework's connection to it
+            setenv("PATH", stands.toRawUTF8(), 1);
+            ASSERT_TRUE(screen->getName().isNotEmpty());
+            setenv("DISPLAY", screen->getName().toRawUTF8(), 1);
+        }
+        managerHome.createDirectory();
+        // Fluxbox's default style would put a message window about its missing wallpaper program on the
+        // screen.
+        managerHome.getChildFile(".fluxbox/overlay").getParentDirectory().createDirectory();
+        managerHome.getChildFile(".fluxbox/overlay").replaceWithText("background: unset\n");
+        windowManager.setVariable("HOME", managerHome.getFullPathName());
+        windowManager.discardStandardError();
+        ASSERT_TRUE(windowManager.start(manager.getFullPathName(), juce::String(GetParam()) == "openbox"
+                                                                       ? juce::StringArray{"--sm-disable"}
+                                                                       : juce::StringArray{}));
+        {
+            const WindowManagerAtoms watch;
+            const auto check = XInternAtom(watch.getDisplay(), "_NET_SUPPORTING_WM_CHECK", False);
+            ASSERT_TRUE(pumpUntil(
+                [&]
+                {
+                    Atom type = None;
+                    int format = 0;
+                    unsigned long count = 0, after = 0;
+                    unsigned char* data = nullptr;
+                    XGetWindowProperty(watch.getDisplay(), DefaultRootWindow(watch.getDisplay()), check, 0, 1,
+                                       False, XA_WINDOW, &type, &format, &count, &after, &data);
+                    if (data != nullptr)
+                        XFree(data);
+                    return count == 1;
+                },
+                30000))
+                << GetParam() << " did not start";
+        }
+        FileDialogDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The framework's windows are on this display unless it opened its own before this test.
+        XWindowAttributes attributes{};
+        const IgnoredXErrors ignored(x);
+        if (XGetWindowAttributes(x, ownerWindow, &attributes) == 0 || windowOfPid(ownerWindow) != getpid())
+        {
+            frameworkElsewhere = true;
+            setenv("DISPLAY", suiteDisplay.toRawUTF8(), 1);
+            GTEST_SKIP() << "the framework opened the suite's display before this test: run it alone";
+        }
+    }
+
+    void TearDown() override
+    {
+        FileDialogDisplay::TearDown();
+        windowManager.kill();
+        windowManager.waitForEnd(10000);
+        managerHome.deleteRecursively();
+    }
+
+    pid_t windowOfPid(Window window)
+    {
+        const auto property = XInternAtom(x, "_NET_WM_PID", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = 0;
+        if (XGetWindowProperty(x, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            count == 1 && data != nullptr)
+            pid = (pid_t) * reinterpret_cast<unsigned long*>(data);
+        if (data != nullptr)
+            XFree(data);
+        return pid;
+    }
+
+    bool isViewable(Window window)
+    {
+        XSync(x, False);
+        const IgnoredXErrors ignored(x);
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    static inline juce::String suiteDisplay;
+    ProbeChildProcess windowManager;
+    const juce::File managerHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                       .getNonexistentChildFile("tonverra-wm-", "", false);
+};
+} // namespace
+
+// A chooser the user minimised is off screen: the windows do not wait for it meanwhile, though a window
+// manager keeps a minimised window in its list. Asked for again, it comes back with nothing said, and the
+// windows wait for it again; its answer is taken.
+TEST_P(FileDialogManagedDisplay, AMinimisedChooserAskedForAgainComesBackWithNothingSaid)
+{
+    Request request;
+    const auto chooser = openShownChooser(request);
+    ASSERT_NE(chooser, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return isViewable(chooser); }, 20000));
+    // A window manager may minimise the program's window with the chooser that stays above it, which then
+    // takes no click of the user's: whether the windows wait is read from the framework.
+    const auto windowsWait = []
+    {
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    };
+    EXPECT_TRUE(pumpUntil(windowsWait, 10000)) << "the windows wait for the chooser";
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        XIconifyWindow(x, chooser, DefaultScreen(x));
+        XSync(x, False);
+        ASSERT_TRUE(pumpUntil([&] { return !isViewable(chooser); }, 20000))
+            << "the chooser was not minimised";
+        EXPECT_TRUE(pumpUntil([&] { return !windowsWait(); }, 10000))
+            << "the windows wait for a chooser that is minimised";
+
+        Request again;
+        EXPECT_FALSE(again.open(*owner));
+        EXPECT_TRUE(pumpUntil([&] { return isViewable(chooser); }, 20000)) << "the chooser did not come back";
+        pumpFor(200);
+        EXPECT_TRUE(again.told.empty()) << again.told.front();
+        EXPECT_TRUE(pumpUntil(windowsWait, 10000)) << "the windows do not wait for it again";
+    }
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_TRUE(request.told.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FileDialogManagedDisplay, ::testing::Values("openbox", "fluxbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });

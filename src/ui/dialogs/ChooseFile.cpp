@@ -1,11 +1,60 @@
 #include "ui/dialogs/ChooseFile.h"
 
 #include "ui/dialogs/Dialogs.h"
+#include "ui/toolkit/TNLookAndFeel.h"
+
+namespace
+{
+// The buttons of the box that says the chooser open already shows no window: "Open New" (the default)
+// closes it and opens a new one for the page that asked, "Wait" leaves it. It goes with its box.
+class OpenNewOrWait : public DialogListener
+{
+public:
+    explicit OpenNewOrWait(std::function<void()> openNew) : reopen(std::move(openNew)) {}
+
+    bool dialogButtonClicked(int, int buttonIndex, bool&) override
+    {
+        const auto again = buttonIndex == 0 ? reopen : std::function<void()>();
+        delete this;
+        if (again)
+            again();
+        return false; // gone: the box tells it nothing more
+    }
+
+private:
+    std::function<void()> reopen;
+};
+} // namespace
 
 bool chooseFile(juce::Component& owner, FileDialog::Choose what, const juce::String& title,
                 const juce::File& start, const juce::String& filters, FileDialog::Answer answer)
 {
-    // The refusal comes only while the owner exists.
-    return FileDialog::open(owner, what, title, start, filters, std::move(answer),
-                            [&owner](const juce::String& why) { showMessageDialog("Error", why, &owner); });
+    // What is told comes over the owner while it exists; that a chooser was closed as its owner went comes
+    // over the window that held it, where that is still there (not where a host closed the plug-in's editor).
+    const juce::Component::SafePointer<juce::Component> page(&owner), window(owner.getTopLevelComponent());
+    return FileDialog::open(
+        owner, what, title, start, filters, answer,
+        [page, window, what, title, start, filters, answer](const juce::String& said, FileDialog::Told kind)
+        {
+            auto* over = kind == FileDialog::Told::closed ? window.getComponent() : page.getComponent();
+            if (over == nullptr)
+                return;
+            if (kind == FileDialog::Told::showsNoWindow)
+            {
+                // A chooser that never shows a window (a hung desktop's) would otherwise stand in the way
+                // of every later one.
+                showAlertDialog(new OpenNewOrWait(
+                                    [=]
+                                    {
+                                        FileDialog::close();
+                                        if (page != nullptr)
+                                            chooseFile(*page, what, title, start, filters, answer);
+                                    }),
+                                -1, "File Chooser", said + " Open New closes it and opens a new one.", over,
+                                "Open New", "Wait", {}, accentColour);
+                return;
+            }
+            // A notice is of a chooser that runs on or was closed: nothing failed.
+            showMessageDialog(kind == FileDialog::Told::fault ? "Error" : "File Chooser", said, over);
+        });
 }

@@ -267,13 +267,25 @@ void DialogOverlayComponent::takeFocus()
 
 void DialogOverlayComponent::globalFocusChanged(juce::Component* focused)
 {
-    // The focus went to a control of this window outside every dialog: one that takes Return itself
-    // would keep the keys from the dialog.
-    if (focused == nullptr || window == nullptr || !window->isParentOf(focused) ||
-        dynamic_cast<DialogOverlayComponent*>(focused) != nullptr ||
-        focused->findParentComponentOfClass<DialogOverlayComponent>() != nullptr)
+    // The focus went to a control of this window beneath this dialog, in the page or in a dialog this one
+    // covers (a window given the focus back refocuses the control it last had, which may be the button
+    // that opened the desktop's chooser): one that takes Return itself would keep the keys from the dialog.
+    if (focused == nullptr || window == nullptr || !window->isParentOf(focused) || isOwnOrAbove(*focused))
         return;
     takeFocus();
+}
+
+bool DialogOverlayComponent::isOwnOrAbove(juce::Component& focused) const
+{
+    if (&focused == this || isParentOf(&focused))
+        return true;
+    // Of the components beside this dialog, the one that holds the control: a later one lies above it.
+    auto* parent = getParentComponent();
+    for (auto* holder = &focused; holder != nullptr && parent != nullptr;
+         holder = holder->getParentComponent())
+        if (holder->getParentComponent() == parent)
+            return parent->getIndexOfChildComponent(holder) > parent->getIndexOfChildComponent(this);
+    return false;
 }
 
 void DialogOverlayComponent::giveFocusBack()

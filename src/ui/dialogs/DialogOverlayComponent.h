@@ -21,8 +21,8 @@ class TNHeaderComponent;
 //
 // Return clicks the first button, the default one; Escape clicks the last (the "Cancel" of "Ok" and
 // "Cancel"), or closes a dialog without buttons. Keys reach the newest dialog of a window wherever the
-// keyboard focus is, and a control under it that would take Return itself (a name editor) does not keep
-// the focus while the dialog is open; it has it back when the dialog closes.
+// keyboard focus is, and a control under it that would take Return itself (a name editor, a button of the
+// dialog it covers) does not keep the focus while the dialog is open; it has it back when the dialog closes.
 //
 // The box never grows past its parent: content larger than the room left for it scrolls inside the
 // box, so the title and the buttons stay on screen while the dialog blocks every other click.
@@ -75,6 +75,8 @@ private:
     // Return (the default button) or Escape.
     void answerKey(bool isReturn);
     void globalFocusChanged(juce::Component* focused) override;
+    // Whether the control is in this dialog or in a component that lies above it (a newer dialog).
+    bool isOwnOrAbove(juce::Component& focused) const;
     void watchWindow();
     void takeFocus();
     void giveFocusBack();

@@ -209,6 +209,52 @@ TEST_F(DialogsTest, DialogDeletedByItsOwnerTellsTheListenerOnce)
     EXPECT_EQ(listener.calls, (std::vector<Call>{{5, -1}}));
 }
 
+// A box over a dialog owns the keyboard until it closes. A window given the focus back by the desktop (the
+// file chooser's window gone) refocuses the control it last had, here the button of the dialog beneath that
+// opened the chooser: the box takes the focus again, and Return closes it without clicking that button.
+// On the display, whose keyboard focus one test at a time has.
+class DialogsDisplay : public DialogsTest
+{
+};
+
+TEST_F(DialogsDisplay, ABoxOverADialogTakesTheKeysBackFromTheDialogBeneath)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    window->addToDesktop(0);
+    window->setVisible(true);
+    ASSERT_TRUE(pumpUntil([this] { return window->isShowing(); }, 5000));
+    auto folders = blankContent(300, 100);
+    juce::TextButton add("Add Folder");
+    int clicks = 0;
+    add.onClick = [&clicks]
+    {
+        ++clicks;
+    };
+    add.setBounds(10, 10, 100, 30);
+    folders->addAndMakeVisible(add);
+    const DialogPointer beneath =
+        showDialog(nullptr, 1, "Folders", std::move(folders), content.get(), "Save", "Cancel");
+    add.grabKeyboardFocus();
+    ASSERT_TRUE(pumpUntil([&add] { return add.hasKeyboardFocus(false); }, 5000));
+
+    // The chooser's window takes the focus; the refusal comes while the program's window has none.
+    auto* peer = window->getPeer();
+    peer->handleFocusLoss();
+    const DialogPointer box = showMessageDialog("Error", "It is a file, not a folder.", content.get());
+    ASSERT_NE(box.getComponent(), nullptr);
+    peer->handleFocusGain();
+    EXPECT_TRUE(pumpUntil([&box] { return box != nullptr && box->hasKeyboardFocus(true); }, 5000))
+        << "the focus stayed on the button beneath";
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    pumpFor(50);
+    EXPECT_EQ(box.getComponent(), nullptr) << "Return did not close the box";
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(add.hasKeyboardFocus(false)) << "the button has the focus back";
+    delete beneath.getComponent();
+    window->removeFromDesktop();
+}
+
 TEST_F(DialogsTest, OwnerWithoutAWindowContentGetsNoDialog)
 {
     juce::Component lonely;
