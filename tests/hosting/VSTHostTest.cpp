@@ -761,6 +761,86 @@ TEST_F(VSTHostEditor, AnEditorAskingForANewSizeAfterAScaleChangeGetsIt)
     changeDesktopScale(startScale);
 }
 
+// What a window manager can do to a window of its own accord: make it fullscreen or maximized, which the user
+// picks from its menu or with a double click on its title bar, or resize it, as a pager asks. A plug-in's
+// editor has the size its plug-in gives it only: its window tells the window manager so, a size the window
+// manager gives anyway never reaches the plug-in's window, which keeps its own pixels (the plug-in that
+// reports back any size given is given none other), and once the window manager lets go the window is its
+// size again, whole on the work area. A zoom the plug-in asks for meanwhile is followed, and told as well.
+TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
+{
+    if (!windowManagerRunsOnDisplay())
+        GTEST_SKIP() << "needs a window manager";
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto screen = displays.logicalToPhysical(displays.getPrimaryDisplay()->totalArea);
+    const struct
+    {
+        const char* name;
+        std::vector<juce::String> states; // none: a resize to the screen's size
+    } actions[] = {
+        {"fullscreen", {"FULLSCREEN"}}, {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}}, {"resized", {}}};
+    juce::StringArray files{fixturePlugin("fx_follower"), fixturePlugin("fx_zoomer")};
+    if (juce::File(dpfPlugin("3BandEQ")).existsAsFile())
+        files.add(dpfPlugin("3BandEQ"));
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file);
+        const bool zooms = file.contains("fx_zoomer");
+        VSTHost host(nullptr);
+        juce::String error;
+        auto processor = host.loadPluginFile(file, 44100.0, 256, error);
+        ASSERT_NE(processor, nullptr) << error;
+        auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
+        const auto [window, editor] = showEditor(host);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(editor, nullptr);
+        settledFrame(*window);
+        pumpUntilEditorSettles(*window, *editor, instance);
+        auto own = ownEditorSize(instance);
+        for (const auto& action : actions)
+        {
+            const juce::String when = action.name;
+            if (action.states.empty())
+                askWindowManagerForSize(*window, {screen.getWidth(), screen.getHeight()});
+            else
+                askWindowManagerForStates(*window, true, action.states);
+            pumpUntilEditorSettles(*window, *editor, instance);
+            EXPECT_EQ(editorPixelSizes(*window, *editor).plugin.toString(), own.toString()) << when;
+            EXPECT_EQ(ownEditorSize(instance).toString(), own.toString()) << when;
+            if (zooms)
+            {
+                own = {own.x + 40, own.y + 30};
+                callFixture<void>("fx_zoomer", "fxZoom", own.x, own.y);
+                pumpUntilEditorSettles(*window, *editor, instance);
+                EXPECT_EQ(editorPixelSizes(*window, *editor).plugin.toString(), own.toString())
+                    << when << ", zoomed";
+            }
+            if (!action.states.empty())
+                askWindowManagerForStates(*window, false, action.states);
+            pumpUntilEditorSettles(*window, *editor, instance);
+            for (const auto& state : action.states)
+                EXPECT_FALSE(hasWindowState(*window, state)) << when;
+            expectWhole(*window, *editor, own, when + ", let go");
+            const auto outer = settledFrame(*window);
+            EXPECT_TRUE(displays.getDisplayForRect(outer)->userArea.contains(outer))
+                << when << ": " << outer.toString() << " off the work area";
+            const auto frame = editorPixelSizes(*window, *editor).frame;
+            const auto hints = windowSizeHints(*window);
+            ASSERT_TRUE(hints.has_value()) << when << ": the window tells no size of its own";
+            EXPECT_EQ(hints->smallest.toString(), frame.toString()) << when;
+            EXPECT_EQ(hints->largest.toString(), frame.toString()) << when;
+        }
+        if (file.contains("fx_follower"))
+            for (const auto given : followerWindowSizes())
+                EXPECT_EQ(given, own) << "its window was given another size";
+        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                               scaleSuffix() + "_" + juce::File(file).getFileNameWithoutExtension() +
+                                   "_after_the_window_manager");
+        window->closeButtonPressed();
+        host.close();
+    }
+}
+
 // A click on the program's window raises it, as window managers do: the plug-in's editor, which belongs to
 // that window, stays above it, also where the program's window is large enough to cover it whole.
 TEST_F(VSTHostEditor, AnEditorStaysAboveTheWindowItBelongsToWhenThatIsClicked)
