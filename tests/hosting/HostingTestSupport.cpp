@@ -264,6 +264,25 @@ bool windowManagerRuns(Display* display)
         XFree(data);
     return runs;
 }
+
+// The first mapped window inside a window: none where there is none.
+Window firstMappedChild(Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state != IsUnmapped)
+            found = children[i];
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, const EditorPixelSizes& sizes)
@@ -282,23 +301,11 @@ EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& edit
         {
             if (own.display == nullptr)
                 break;
-            // The plug-in may take its window away between the calls.
+            // The plug-in may take its window away between the calls. Its window is inside the one the editor
+            // handed it, inside the embedding's.
             const IgnoredXErrors ignored(own.display);
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(own.display, (Window)embedding->getHostWindowID(), &root, &parent, &children,
-                           &count) != 0)
-            {
-                for (unsigned i = 0; i < count && sizes.plugin == juce::Point<int>(); ++i)
-                {
-                    XWindowAttributes attributes;
-                    if (XGetWindowAttributes(own.display, children[i], &attributes) != 0 &&
-                        attributes.map_state != IsUnmapped)
-                        sizes.plugin = {attributes.width, attributes.height};
-                }
-                if (children != nullptr)
-                    XFree(children);
-            }
+            const auto handed = firstMappedChild(own.display, (Window)embedding->getHostWindowID());
+            sizes.plugin = own.size(handed != 0 ? firstMappedChild(own.display, handed) : 0);
         }
     return sizes;
 }

@@ -677,17 +677,19 @@ std::vector<juce::Point<int>> followerWindowSizes()
 // Plug-ins whose editors draw a picture of a size of their own in pixels: one that neither changes it with
 // its window's nor asks for it again, one that reports back whatever size its window is given (as DPF's do),
 // and this program's own plug-in, whose window takes any size the host gives it while its picture stays. As
-// the desktop's scale changes while one shows, 2x to 1x and back, or 1x to 2x and back, twice, neither its
-// window nor what it says its size is changes: the window around it takes that size in the new scale's
-// logical units, rather than the plug-in being shown a quarter of itself or stretched beyond the screen.
+// the desktop's scale changes while one shows, 2x to 1x and back, or 1x to 2x and back, twice, and so between
+// the fractional scales of laptops (1.25 and 1.75, where a window's logical size holds no whole number of
+// pixels the same way twice), neither its window nor what it says its size is changes: its window has its
+// own pixels exactly, and the window around it takes at least that size in the new scale's logical units,
+// rather than the plug-in being shown a quarter of itself or stretched beyond the screen.
 TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
 {
     const auto startScale = desktopScale();
+    const std::pair<double, double> scalePairs[] = {{2.0, 1.0}, {1.0, 2.0}, {1.75, 1.25}, {1.25, 1.75}};
     for (const auto& file :
          {fixturePlugin("fx_effect"), fixturePlugin("fx_follower"), juce::String(TN_PLUGIN_LIBRARY)})
-        for (const double opensAt : {2.0, 1.0})
+        for (const auto& [opensAt, other] : scalePairs)
         {
-            const double other = 3.0 - opensAt;
             SCOPED_TRACE(file + " opened at " + juce::String(opensAt) + "x");
             changeDesktopScale(opensAt);
             VSTHost host(nullptr);
@@ -711,6 +713,7 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
                           EditorPixels{scale}.toLogical(own))
                     << when;
                 expectWhole(*window, *editor, own, when);
+                EXPECT_EQ(editorPixelSizes(*window, *editor).plugin.toString(), own.toString()) << when;
             }
             if (file.contains("fx_follower"))
             {
@@ -831,8 +834,10 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
             EXPECT_EQ(hints->largest.toString(), frame.toString()) << when;
         }
         if (file.contains("fx_follower"))
+        {
             for (const auto given : followerWindowSizes())
                 EXPECT_EQ(given, own) << "its window was given another size";
+        }
         GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
                                scaleSuffix() + "_" + juce::File(file).getFileNameWithoutExtension() +
                                    "_after_the_window_manager");
