@@ -289,6 +289,28 @@ protected:
         return {window,
                 window != nullptr ? dynamic_cast<VSTPluginEditor*>(window->getContentComponent()) : nullptr};
     }
+    // A plug-in file loaded into the host, and its editor shown: what is missing stays null, and a failure
+    // to load says why.
+    struct LoadedEditor
+    {
+        VSTHostProcessor::Ptr processor;
+        VSTPluginInstance* instance = nullptr;
+        ShownEditor shown{};
+    };
+    static LoadedEditor loadAndShow(VSTHost& host, const juce::String& file)
+    {
+        LoadedEditor loaded;
+        juce::String error;
+        loaded.processor = host.loadPluginFile(file, 44100.0, 256, error);
+        if (loaded.processor == nullptr)
+        {
+            ADD_FAILURE() << file << ": " << error;
+            return loaded;
+        }
+        loaded.instance = dynamic_cast<VSTPluginInstance*>(loaded.processor->getPluginInstance());
+        loaded.shown = showEditor(host);
+        return loaded;
+    }
 };
 
 // A run on a desktop of a scale of its own (tools/scaled-display.sh) has the framework at that scale: the
@@ -693,11 +715,10 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
             SCOPED_TRACE(file + " opened at " + juce::String(opensAt) + "x");
             changeDesktopScale(opensAt);
             VSTHost host(nullptr);
-            juce::String error;
-            auto processor = host.loadPluginFile(file, 44100.0, 256, error);
-            ASSERT_NE(processor, nullptr) << error;
-            auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-            const auto [window, editor] = showEditor(host);
+            const auto loaded = loadAndShow(host, file);
+            ASSERT_NE(loaded.instance, nullptr);
+            auto& instance = *loaded.instance;
+            const auto [window, editor] = loaded.shown;
             ASSERT_NE(window, nullptr);
             ASSERT_NE(editor, nullptr);
             pumpUntilEditorSettles(*window, *editor, instance);
@@ -790,11 +811,10 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
         SCOPED_TRACE(file);
         const bool zooms = file.contains("fx_zoomer");
         VSTHost host(nullptr);
-        juce::String error;
-        auto processor = host.loadPluginFile(file, 44100.0, 256, error);
-        ASSERT_NE(processor, nullptr) << error;
-        auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-        const auto [window, editor] = showEditor(host);
+        const auto loaded = loadAndShow(host, file);
+        ASSERT_NE(loaded.instance, nullptr);
+        auto& instance = *loaded.instance;
+        const auto [window, editor] = loaded.shown;
         ASSERT_NE(window, nullptr);
         ASSERT_NE(editor, nullptr);
         settledFrame(*window);
