@@ -5,9 +5,17 @@
 # /com/ubuntu/user-interface/scale-factor, {'OUTPUT': eighths}, read from a database of its own that
 # DCONF_PROFILE names, so the command's home and every other setting stay its own. The framework reads the
 # scale as the program starts, so the command starts only once the desktop is up. The display, the settings
-# daemon and the window manager are stopped again by their process ids.
-# Usage: tools/scaled-display.sh SCALE WIDTHxHEIGHT COMMAND [ARGUMENT...]
+# daemon and the window manager are stopped again by their process ids. --window-manager fluxbox runs
+# fluxbox in place of Openbox, with a home of its own for its settings.
+# Usage: tools/scaled-display.sh [--window-manager openbox|fluxbox] SCALE WIDTHxHEIGHT COMMAND [ARGUMENT...]
 set -euo pipefail
+window_manager=openbox
+if [[ ${1:-} == --window-manager ]]; then
+  window_manager=$2
+  shift 2
+fi
+[[ $window_manager == openbox || $window_manager == fluxbox ]] ||
+  { echo "scaled-display: runs openbox or fluxbox, not $window_manager" >&2; exit 2; }
 scale=$1
 size=$2
 shift 2
@@ -18,7 +26,7 @@ else
   eighths=$(awk -v s="$scale" 'BEGIN { e = s * 8; if (e == int(e) && e > 0) print e }')
   [[ -n $eighths ]] || { echo "scaled-display: a fractional scale comes in eighths, not $scale" >&2; exit 2; }
 fi
-for tool in Xvfb "$served_by" openbox xprop; do
+for tool in Xvfb "$served_by" "$window_manager" xprop; do
   command -v "$tool" >/dev/null || { echo "scaled-display: $tool is not installed (tools/setup.sh)" >&2; exit 1; }
 done
 
@@ -49,7 +57,12 @@ else
   echo "file-db:$work/scale.db" >"$work/dconf.profile"
   export DCONF_PROFILE="$work/dconf.profile"
 fi
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+if [[ $window_manager == openbox ]]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+else
+  mkdir "$work/home"
+  HOME="$work/home" fluxbox >"$work/fluxbox.log" 2>&1 &
+fi
 pids+=($!)
 
 # The framework takes a display's own scale only once the window manager has said the desktop's work area.

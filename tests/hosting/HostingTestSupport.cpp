@@ -21,6 +21,7 @@
 #include "support/ProgramWindowFinder.h"
 #include "support/XImageCopy.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -263,6 +264,25 @@ bool windowManagerRuns(Display* display)
         XFree(data);
     return runs;
 }
+
+// The first mapped window inside a window: none where there is none.
+Window firstMappedChild(Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state != IsUnmapped)
+            found = children[i];
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, const EditorPixelSizes& sizes)
@@ -281,23 +301,11 @@ EditorPixelSizes editorPixelSizes(juce::Component& window, VSTPluginEditor& edit
         {
             if (own.display == nullptr)
                 break;
-            // The plug-in may take its window away between the calls.
+            // The plug-in may take its window away between the calls. Its window is inside the one the editor
+            // handed it, inside the embedding's.
             const IgnoredXErrors ignored(own.display);
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(own.display, (Window)embedding->getHostWindowID(), &root, &parent, &children,
-                           &count) != 0)
-            {
-                for (unsigned i = 0; i < count && sizes.plugin == juce::Point<int>(); ++i)
-                {
-                    XWindowAttributes attributes;
-                    if (XGetWindowAttributes(own.display, children[i], &attributes) != 0 &&
-                        attributes.map_state != IsUnmapped)
-                        sizes.plugin = {attributes.width, attributes.height};
-                }
-                if (children != nullptr)
-                    XFree(children);
-            }
+            const auto handed = firstMappedChild(own.display, (Window)embedding->getHostWindowID());
+            sizes.plugin = own.size(handed != 0 ? firstMappedChild(own.display, handed) : 0);
         }
     return sizes;
 }
@@ -476,6 +484,115 @@ void closeAsAWindowManagerDoes(juce::Component& window)
     const OwnDisplay own;
     if (own.display != nullptr)
         ProgramWindowFinder(own.display).requestClose(frameWindow(window));
+}
+
+namespace
+{
+// A message to the root window about a client window, as the window manager specification has pagers send.
+void sendToWindowManager(Display* display, Window client, const char* type, std::initializer_list<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    int i = 0;
+    for (const auto item : data)
+        event.xclient.data.l[i++] = item;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display);
+}
+
+long stateAtom(Display* display, const juce::String& state)
+{
+    return (long)XInternAtom(display, ("_NET_WM_STATE_" + state).toRawUTF8(), False);
+}
+
+// The window manager handles its requests in turn: once it has marked the window in a state no test asks
+// for, and taken that away again, it has handled every request sent before.
+void waitForWindowManager(juce::Component& window)
+{
+    const juce::String marker = "SKIP_TASKBAR";
+    for (const bool add : {true, false})
+    {
+        {
+            const OwnDisplay own;
+            if (own.display == nullptr)
+                return;
+            sendToWindowManager(own.display, frameWindow(window), "_NET_WM_STATE",
+                                {add ? 1 : 0, stateAtom(own.display, marker), 0, 2});
+        }
+        EXPECT_TRUE(GuiTest::pumpUntil([&] { return hasWindowState(window, marker) == add; }, 20000))
+            << "the window manager did not answer";
+    }
+}
+} // namespace
+
+void askWindowManagerForStates(juce::Component& window, bool add, const std::vector<juce::String>& states)
+{
+    {
+        const OwnDisplay own;
+        if (own.display == nullptr || states.empty() || states.size() > 2)
+            return;
+        sendToWindowManager(own.display, frameWindow(window), "_NET_WM_STATE",
+                            {add ? 1 : 0, stateAtom(own.display, states[0]),
+                             states.size() > 1 ? stateAtom(own.display, states[1]) : 0, 2});
+    }
+    waitForWindowManager(window);
+}
+
+void askWindowManagerForSize(juce::Component& window, juce::Point<int> pixels)
+{
+    {
+        const OwnDisplay own;
+        if (own.display == nullptr)
+            return;
+        // Gravity as the window's own, width and height only, from a pager.
+        sendToWindowManager(own.display, frameWindow(window), "_NET_MOVERESIZE_WINDOW",
+                            {(1L << 10) | (1L << 11) | (2L << 12), 0, 0, pixels.x, pixels.y});
+    }
+    waitForWindowManager(window);
+}
+
+bool hasWindowState(juce::Component& window, const juce::String& state)
+{
+    const OwnDisplay own;
+    const auto client = frameWindow(window);
+    if (own.display == nullptr || client == 0)
+        return false;
+    const IgnoredXErrors ignored(own.display);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(own.display, client, XInternAtom(own.display, "_NET_WM_STATE", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+        data != nullptr && format == 32)
+    {
+        const auto wanted = (Atom)stateAtom(own.display, state);
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + items, wanted) != atoms + items;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+std::optional<WindowSizeHints> windowSizeHints(juce::Component& window)
+{
+    const OwnDisplay own;
+    const auto client = frameWindow(window);
+    if (own.display == nullptr || client == 0)
+        return std::nullopt;
+    const IgnoredXErrors ignored(own.display);
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(own.display, client, &hints, &supplied) == 0 || (hints.flags & PMinSize) == 0 ||
+        (hints.flags & PMaxSize) == 0)
+        return std::nullopt;
+    return WindowSizeHints{{hints.min_width, hints.min_height}, {hints.max_width, hints.max_height}};
 }
 
 juce::Point<int> ownEditorSize(VSTPluginInstance& instance)

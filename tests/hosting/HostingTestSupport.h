@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -157,5 +158,19 @@ bool windowManagerRunsOnDisplay();
 bool stackedAbove(juce::Component& upper, juce::Component& lower);
 // A left click at a point of the screen in pixels, as a user's: the window manager hears it as well.
 void clickScreenAt(juce::Point<int> pixel);
+// Asks the window manager, as a pager or the window's menu does, to add or remove states of a window (named
+// as _NET_WM_STATE_FULLSCREEN is, without the prefix), or to give it a size in pixels; returns once the
+// window manager has handled the request, whether it did it or not.
+void askWindowManagerForStates(juce::Component& window, bool add, const std::vector<juce::String>& states);
+void askWindowManagerForSize(juce::Component& window, juce::Point<int> pixels);
+// Whether the window manager has the window in this state (FULLSCREEN, MAXIMIZED_VERT, ...).
+bool hasWindowState(juce::Component& window, const juce::String& state);
+// The smallest and largest size in pixels that a window tells the window manager it can have: none where
+// it says none.
+struct WindowSizeHints
+{
+    juce::Point<int> smallest, largest;
+};
+std::optional<WindowSizeHints> windowSizeHints(juce::Component& window);
 // Sends the window what a window manager sends when the user presses its close button.
 void closeAsAWindowManagerDoes(juce::Component& window);

@@ -289,6 +289,28 @@ protected:
         return {window,
                 window != nullptr ? dynamic_cast<VSTPluginEditor*>(window->getContentComponent()) : nullptr};
     }
+    // A plug-in file loaded into the host, and its editor shown: what is missing stays null, and a failure
+    // to load says why.
+    struct LoadedEditor
+    {
+        VSTHostProcessor::Ptr processor;
+        VSTPluginInstance* instance = nullptr;
+        ShownEditor shown{};
+    };
+    static LoadedEditor loadAndShow(VSTHost& host, const juce::String& file)
+    {
+        LoadedEditor loaded;
+        juce::String error;
+        loaded.processor = host.loadPluginFile(file, 44100.0, 256, error);
+        if (loaded.processor == nullptr)
+        {
+            ADD_FAILURE() << file << ": " << error;
+            return loaded;
+        }
+        loaded.instance = dynamic_cast<VSTPluginInstance*>(loaded.processor->getPluginInstance());
+        loaded.shown = showEditor(host);
+        return loaded;
+    }
 };
 
 // A run on a desktop of a scale of its own (tools/scaled-display.sh) has the framework at that scale: the
@@ -677,25 +699,26 @@ std::vector<juce::Point<int>> followerWindowSizes()
 // Plug-ins whose editors draw a picture of a size of their own in pixels: one that neither changes it with
 // its window's nor asks for it again, one that reports back whatever size its window is given (as DPF's do),
 // and this program's own plug-in, whose window takes any size the host gives it while its picture stays. As
-// the desktop's scale changes while one shows, 2x to 1x and back, or 1x to 2x and back, twice, neither its
-// window nor what it says its size is changes: the window around it takes that size in the new scale's
-// logical units, rather than the plug-in being shown a quarter of itself or stretched beyond the screen.
+// the desktop's scale changes while one shows, 2x to 1x and back, or 1x to 2x and back, twice, and so between
+// the fractional scales of laptops (1.25 and 1.75, where a window's logical size holds no whole number of
+// pixels the same way twice), neither its window nor what it says its size is changes: its window has its
+// own pixels exactly, and the window around it takes at least that size in the new scale's logical units,
+// rather than the plug-in being shown a quarter of itself or stretched beyond the screen.
 TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
 {
     const auto startScale = desktopScale();
+    const std::pair<double, double> scalePairs[] = {{2.0, 1.0}, {1.0, 2.0}, {1.75, 1.25}, {1.25, 1.75}};
     for (const auto& file :
          {fixturePlugin("fx_effect"), fixturePlugin("fx_follower"), juce::String(TN_PLUGIN_LIBRARY)})
-        for (const double opensAt : {2.0, 1.0})
+        for (const auto& [opensAt, other] : scalePairs)
         {
-            const double other = 3.0 - opensAt;
             SCOPED_TRACE(file + " opened at " + juce::String(opensAt) + "x");
             changeDesktopScale(opensAt);
             VSTHost host(nullptr);
-            juce::String error;
-            auto processor = host.loadPluginFile(file, 44100.0, 256, error);
-            ASSERT_NE(processor, nullptr) << error;
-            auto& instance = dynamic_cast<VSTPluginInstance&>(*processor->getPluginInstance());
-            const auto [window, editor] = showEditor(host);
+            const auto loaded = loadAndShow(host, file);
+            ASSERT_NE(loaded.instance, nullptr);
+            auto& instance = *loaded.instance;
+            const auto [window, editor] = loaded.shown;
             ASSERT_NE(window, nullptr);
             ASSERT_NE(editor, nullptr);
             pumpUntilEditorSettles(*window, *editor, instance);
@@ -711,6 +734,7 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
                           EditorPixels{scale}.toLogical(own))
                     << when;
                 expectWhole(*window, *editor, own, when);
+                EXPECT_EQ(editorPixelSizes(*window, *editor).plugin.toString(), own.toString()) << when;
             }
             if (file.contains("fx_follower"))
             {
@@ -759,6 +783,87 @@ TEST_F(VSTHostEditor, AnEditorAskingForANewSizeAfterAScaleChangeGetsIt)
     window->closeButtonPressed();
     host.close();
     changeDesktopScale(startScale);
+}
+
+// What a window manager can do to a window of its own accord: make it fullscreen or maximized, which the user
+// picks from its menu or with a double click on its title bar, or resize it, as a pager asks. A plug-in's
+// editor has the size its plug-in gives it only: its window tells the window manager so, a size the window
+// manager gives anyway never reaches the plug-in's window, which keeps its own pixels (the plug-in that
+// reports back any size given is given none other), and once the window manager lets go the window is its
+// size again, whole on the work area. A zoom the plug-in asks for meanwhile is followed, and told as well.
+TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
+{
+    if (!windowManagerRunsOnDisplay())
+        GTEST_SKIP() << "needs a window manager";
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto screen = displays.logicalToPhysical(displays.getPrimaryDisplay()->totalArea);
+    const struct
+    {
+        const char* name;
+        std::vector<juce::String> states; // none: a resize to the screen's size
+    } actions[] = {
+        {"fullscreen", {"FULLSCREEN"}}, {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}}, {"resized", {}}};
+    juce::StringArray files{fixturePlugin("fx_follower"), fixturePlugin("fx_zoomer")};
+    if (juce::File(dpfPlugin("3BandEQ")).existsAsFile())
+        files.add(dpfPlugin("3BandEQ"));
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file);
+        const bool zooms = file.contains("fx_zoomer");
+        VSTHost host(nullptr);
+        const auto loaded = loadAndShow(host, file);
+        ASSERT_NE(loaded.instance, nullptr);
+        auto& instance = *loaded.instance;
+        const auto [window, editor] = loaded.shown;
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(editor, nullptr);
+        settledFrame(*window);
+        pumpUntilEditorSettles(*window, *editor, instance);
+        auto own = ownEditorSize(instance);
+        for (const auto& action : actions)
+        {
+            const juce::String when = action.name;
+            if (action.states.empty())
+                askWindowManagerForSize(*window, {screen.getWidth(), screen.getHeight()});
+            else
+                askWindowManagerForStates(*window, true, action.states);
+            pumpUntilEditorSettles(*window, *editor, instance);
+            EXPECT_EQ(editorPixelSizes(*window, *editor).plugin.toString(), own.toString()) << when;
+            EXPECT_EQ(ownEditorSize(instance).toString(), own.toString()) << when;
+            if (zooms)
+            {
+                own = {own.x + 40, own.y + 30};
+                callFixture<void>("fx_zoomer", "fxZoom", own.x, own.y);
+                pumpUntilEditorSettles(*window, *editor, instance);
+                EXPECT_EQ(editorPixelSizes(*window, *editor).plugin.toString(), own.toString())
+                    << when << ", zoomed";
+            }
+            if (!action.states.empty())
+                askWindowManagerForStates(*window, false, action.states);
+            pumpUntilEditorSettles(*window, *editor, instance);
+            for (const auto& state : action.states)
+                EXPECT_FALSE(hasWindowState(*window, state)) << when;
+            expectWhole(*window, *editor, own, when + ", let go");
+            const auto outer = settledFrame(*window);
+            EXPECT_TRUE(displays.getDisplayForRect(outer)->userArea.contains(outer))
+                << when << ": " << outer.toString() << " off the work area";
+            const auto frame = editorPixelSizes(*window, *editor).frame;
+            const auto hints = windowSizeHints(*window);
+            ASSERT_TRUE(hints.has_value()) << when << ": the window tells no size of its own";
+            EXPECT_EQ(hints->smallest.toString(), frame.toString()) << when;
+            EXPECT_EQ(hints->largest.toString(), frame.toString()) << when;
+        }
+        if (file.contains("fx_follower"))
+        {
+            for (const auto given : followerWindowSizes())
+                EXPECT_EQ(given, own) << "its window was given another size";
+        }
+        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                               scaleSuffix() + "_" + juce::File(file).getFileNameWithoutExtension() +
+                                   "_after_the_window_manager");
+        window->closeButtonPressed();
+        host.close();
+    }
 }
 
 // A click on the program's window raises it, as window managers do: the plug-in's editor, which belongs to

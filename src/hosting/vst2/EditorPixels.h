@@ -5,10 +5,11 @@
 // A hosted editor's sizes in the screen's pixels, the units a plug-in speaks in, against the framework's
 // logical units, which the display's scale multiplies (2 on a 200 % desktop, 1.5 on a display Ubuntu runs at
 // 150 %). Windows come in whole logical units, and the framework rounds their pixels two ways: the embedding
-// gives the plug-in's window the smallest whole number of pixels that holds the scaled size, the frame gets
-// the nearest one (halves to even). A logical size is chosen here so that both hold the plug-in's own size,
-// never less: at 2x a plug-in of an odd number of pixels has a frame one pixel larger than itself, at 1.5x
-// the frame and the plug-in's window may each be one pixel larger.
+// gives the window it holds (the one the plug-in's window is put in) the smallest whole number of pixels that
+// holds the scaled size, the frame gets the nearest one (halves to even). A logical size is chosen here so
+// that both hold the plug-in's own size, never less: at 2x a plug-in of an odd number of pixels has a frame
+// one pixel larger than itself, at 1.25x, 1.5x or 1.75x the frame and the embedding's window may each be one
+// pixel larger. The plug-in's own window has its own size whatever these are.
 //
 // Threading: any thread; it only computes.
 struct EditorPixels

@@ -48,8 +48,24 @@ std::vector<Window> windowsBelow(Window parent)
     return found;
 }
 
-// Gives the plug-in's mapped windows inside ours this size in pixels. The embedding resizes the window it has
-// taken, but it takes it on an event that may be handled only later, or, under load, be lost to it.
+// A window of ours inside the embedding's, into which the plug-in puts its own. The embedding gives the
+// window it holds its own size, rounded up to whole pixels from logical units; the plug-in's window inside
+// this one is sized here alone, to the plug-in's own pixels.
+Window createPluginParent(Window host, juce::Point<int> size)
+{
+    auto* display = windowSystemDisplay();
+    if (display == nullptr || host == 0)
+        return 0;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    const auto window =
+        XCreateWindow(display, host, 0, 0, (unsigned)juce::jmax(1, size.x), (unsigned)juce::jmax(1, size.y),
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes);
+    XMapWindow(display, window);
+    return window;
+}
+
+// Gives the plug-in's mapped windows inside ours this size in pixels.
 void resizeWindowsBelow(Window parent, juce::Point<int> size)
 {
     auto* display = windowSystemDisplay();
@@ -98,7 +114,8 @@ VSTPluginEditor::VSTPluginEditor(VSTPluginInstance& instance)
     if (const auto bounds = getPluginRect(); !bounds.isEmpty())
         takePluginSize({bounds.getWidth(), bounds.getHeight()});
 
-    const auto window = (juce::pointer_sized_int)embedded.getHostWindowID();
+    pluginParent = createPluginParent((Window)embedded.getHostWindowID(), givenSize);
+    const auto window = (juce::pointer_sized_int)pluginParent;
     flushWindowSystem();
     // A size the plug-in asks for while it opens reaches this editor, which is not the active one yet.
     plugin.setOpeningEditor(this);
@@ -129,10 +146,15 @@ void VSTPluginEditor::closePluginEditor()
     closing = true;
     stopTimer();
     const auto host = (Window)embedded.getHostWindowID();
-    const auto pluginWindows = windowsBelow(host);
+    auto pluginWindows = windowsBelow(pluginParent);
     // Let go of the plug-in's window while it still exists; the plug-in then destroys it.
     embedded.removeClient();
     plugin.getEffect().dispatch(effEditClose);
+    if (auto* display = windowSystemDisplay(); display != nullptr && pluginParent != 0)
+    {
+        XDestroyWindow(display, pluginParent);
+        pluginWindows.push_back(pluginParent);
+    }
     discardEventsOf(host, pluginWindows);
 }
 
@@ -175,12 +197,11 @@ EditorPixels VSTPluginEditor::pixels() const
     return {display != nullptr ? display->scale : 1.0};
 }
 
-// What the window system has for the plug-in's window: the embedding reports it only in logical units,
-// rounded.
+// What the window system has for the plug-in's window.
 juce::Point<int> VSTPluginEditor::pluginWindowSize()
 {
     auto* display = windowSystemDisplay();
-    for (const auto window : windowsBelow((Window)embedded.getHostWindowID()))
+    for (const auto window : windowsBelow(pluginParent))
     {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state != IsUnmapped)
@@ -268,31 +289,33 @@ juce::Point<int> VSTPluginEditor::sizeAtScale(double scale) const
 
 void VSTPluginEditor::resized()
 {
-    const juce::ScopedValueSetter<bool> guard(resizing, true);
-    givenSize = pixels().toPixels({getWidth(), getHeight()});
+    // The plug-in's window has the plug-in's own pixels wherever the editor shows them, whatever the rounding
+    // of the window around it.
+    givenSize = shownSize();
     if (givenSize != takenSize)
         sizes.given(givenSize, now());
     embedded.setBounds(getLocalBounds());
     if (pluginEditorOpen && !closing)
-        resizeWindowsBelow((Window)embedded.getHostWindowID(), givenSize);
+        resizeWindowsBelow(pluginParent, givenSize);
 }
 
 void VSTPluginEditor::childBoundsChanged(juce::Component* child)
 {
-    // The plug-in resized its own window: the editor follows it, unless that is the size it was given.
-    if (child != &embedded || resizing || closing || !pluginEditorOpen)
-        return;
-    const auto size = pluginWindowSize();
-    if (size.x <= 0 || size.y <= 0 || size == givenSize)
-        return;
-    followPlugin(size);
-    // The embedding shrank to the plug-in's window. Where that is the size the editor shows, with a pixel
-    // to spare at 1.5x, the embedding fills the editor again, and the plug-in's window with it.
-    if (shownSize(size) == size && embedded.getBounds() != getLocalBounds())
-    {
-        const juce::ScopedValueSetter<bool> guard(resizing, true);
+    // The embedding took the size of the window it holds, rounded to logical units: it fills the editor.
+    if (child == &embedded && embedded.getBounds() != getLocalBounds())
         embedded.setBounds(getLocalBounds());
-    }
+}
+
+void VSTPluginEditor::followPluginWindow()
+{
+    // The plug-in resized its own window: the editor follows it, unless that is the size it was given. Only
+    // a change counts: a size not followed is not asked for again at every turn.
+    const auto size = pluginWindowSize();
+    if (size == pluginWindowSeen)
+        return;
+    pluginWindowSeen = size;
+    if (size.x > 0 && size.y > 0 && size != givenSize)
+        followPlugin(size);
 }
 
 void VSTPluginEditor::timerCallback()
@@ -303,6 +326,7 @@ void VSTPluginEditor::timerCallback()
     // last, also at the end of a hold.
     ++idleTurns;
     plugin.getEffect().dispatch(effEditIdle);
+    followPluginWindow();
     // A plug-in that went quiet in a hold gets the size it asked for last.
     if (const auto taken = sizes.quiet(shownSize(), now()))
         takePluginSize(*taken);

@@ -17,9 +17,10 @@ class VSTPluginInstance;
 // alternates between two sizes, cannot fight the window for ever. Sizes to and from the plug-in are in the
 // screen's pixels, whatever the display's scale; the editor's own size is in the framework's logical units.
 // A plug-in draws at a pixel size of its own choosing: its window has the size its rectangle gave at the
-// opening, and later only a size it asks for or gives its own window. As the scale of the display it is on
-// changes, neither its window nor its pixels change: the editor takes whatever logical size holds them at
-// the new scale.
+// opening, and later only a size it asks for or gives its own window, to the pixel at any scale, fractional
+// ones too, however the editor's logical size rounds. As the scale of the display it is on changes, neither
+// its window nor its pixels change: the editor takes whatever logical size holds them at the new scale. A
+// size the plug-in gives its own window is looked for at every idle turn.
 // A size larger than any screen is refused, answered "not done" to the plug-in and said in the log once; a
 // plug-in whose own size is such as its editor opens gets the placeholder.
 //
@@ -57,6 +58,7 @@ private:
     EditorPixels pixels() const;
     EditorSizeSettler::Moment now() const;
     juce::Point<int> pluginWindowSize();
+    void followPluginWindow();
     juce::Point<int> shownSize(juce::Point<int> asked = {}) const;
     bool followPlugin(juce::Point<int> size);
     void takePluginSize(juce::Point<int> size);
@@ -65,16 +67,20 @@ private:
     bool isSane(juce::Point<int> size);
 
     VSTPluginInstance& plugin;
+    // Holds the window the plug-in puts its own into. It takes that window's size at once as the window
+    // system tells it (its other way posts a call to itself that can come after the editor is gone), a size
+    // the editor gives back.
     juce::XEmbedComponent embedded{true, true};
+    unsigned long pluginParent = 0; // the window handed to the plug-in, inside the embedding's
     bool pluginEditorOpen = false;
     bool closing = false;
-    bool resizing = false;
     bool refusedOnce = false; // a size beyond any screen was asked for and said in the log
     EditorSizeSettler sizes;
     long idleTurns = 0; // given to the plug-in so far
     // In pixels: the size last taken from the plug-in (none until it gives one), and the size last given
     // to its window.
     juce::Point<int> takenSize, givenSize;
+    juce::Point<int> pluginWindowSeen; // its window's size as last looked at, in pixels
     double shownScale = 1.0; // its window's scale (guessed before it is on screen) when its size was last set
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSTPluginEditor)

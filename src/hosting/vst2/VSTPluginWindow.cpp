@@ -4,6 +4,7 @@
 #include "hosting/vst2/VSTPluginWindow.h"
 
 #include "hosting/vst2/EditorWindowFrame.h"
+#include "hosting/vst2/EditorWindowHints.h"
 #include "hosting/vst2/EditorWindowOwner.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 
@@ -25,7 +26,8 @@ VSTPluginWindow::VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindo
                                      getHeight() + last.getTopAndBottom()});
     setTopLeftPosition(askedAt);
     addToDesktop();
-    // Before it is shown: a window manager reads whose window it is as it maps it.
+    // Before it is shown: a window manager reads whose window it is, and its size hints, as it maps it.
+    keepFixedSize();
     if (auto* peer = getPeer(); peer != nullptr && owner != nullptr)
         EditorWindowOwner::keepAbove(*peer, *owner);
     // The framework moves a window to the place it has for it at its first paint. Shown, that paint can come
@@ -110,6 +112,7 @@ void VSTPluginWindow::takeFramedPlace()
 void VSTPluginWindow::moved()
 {
     juce::DocumentWindow::moved();
+    keepFixedSize();
     // The framework gives a window the scale of the display it moved onto.
     followEditorScale();
     // The window may just have heard where the window manager put it.
@@ -119,8 +122,60 @@ void VSTPluginWindow::moved()
 
 void VSTPluginWindow::resized()
 {
+    // A size the window manager gives of its own accord (fullscreen, maximized, or resized in spite of the
+    // hints) is the window's alone: the editor, and the plug-in's window in it, keep the plug-in's size. A
+    // size of the window's own making holds its content, or comes as it takes a new scale.
+    if (getContentComponent() != nullptr && !holdsContent() && !takingScale)
+    {
+        askForContentSize();
+        return;
+    }
     juce::DocumentWindow::resized();
+    keepFixedSize();
     keepOnScreen();
+}
+
+void VSTPluginWindow::askForContentSize()
+{
+    // Asked once for each size the window manager gives: one that keeps the window fullscreen or maximized
+    // refuses and gives that size again. Letting go, it gives back the size the window had before, which may
+    // not hold what the plug-in asked for meanwhile.
+    const juce::Point<int> given{getWidth(), getHeight()};
+    if (given == sizeAskedBackFrom)
+        return;
+    sizeAskedBackFrom = given;
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<VSTPluginWindow>(this)]
+        {
+            if (safe == nullptr || safe->holdsContent())
+                return;
+            const auto* content = safe->getContentComponent();
+            const auto border = safe->getContentComponentBorder();
+            if (content != nullptr)
+                safe->setSize(content->getWidth() + border.getLeftAndRight(),
+                              content->getHeight() + border.getTopAndBottom());
+        });
+}
+
+void VSTPluginWindow::paintOverChildren(juce::Graphics& g)
+{
+    juce::DocumentWindow::paintOverChildren(g);
+    // The framework places the window again, its hints written anew, also as it makes a new image to paint a
+    // resized window in, where neither moved() nor resized() follows; the editor may cover all the window.
+    keepFixedSize();
+}
+
+void VSTPluginWindow::keepFixedSize()
+{
+    auto* peer = getPeer();
+    const auto* content = getContentComponent();
+    if (peer == nullptr || content == nullptr)
+        return;
+    // The size that holds the content, in pixels as the framework makes the window's.
+    const auto border = getContentComponentBorder();
+    const auto pixels = juce::Desktop::getInstance().getDisplays().logicalToPhysical(getBounds().withSize(
+        content->getWidth() + border.getLeftAndRight(), content->getHeight() + border.getTopAndBottom()));
+    EditorWindowHints::keepSize(*peer, {pixels.getWidth(), pixels.getHeight()});
 }
 
 void VSTPluginWindow::broughtToFront()

@@ -17,7 +17,10 @@ struct EditorWindowPlace
 // last one's was, and it is kept whole on its screen where the screen can hold it, also when the plug-in's
 // editor grows. It stays above the window it belongs to. As it closes it leaves its place for the next. As
 // the scale of its display changes, it takes the new scale at once, its top left where it was (the framework
-// would take it only at the window's next move), and the logical size that keeps the plug-in's pixels.
+// would take it only at the window's next move), and the logical size that keeps the plug-in's pixels. Its
+// size is the editor's only, which it tells the window manager: a size the window manager gives anyway
+// (fullscreen, or maximized where the hints are not kept) never reaches the editor or the plug-in's window,
+// and the window asks for its own size back.
 //
 // Threading: message thread only.
 class VSTPluginWindow : public juce::DocumentWindow
@@ -30,6 +33,7 @@ public:
     void closeButtonPressed() override;
     void moved() override;
     void resized() override;
+    void paintOverChildren(juce::Graphics& g) override;
     void childBoundsChanged(juce::Component* child) override;
     void broughtToFront() override;
     void parentSizeChanged() override;
@@ -43,6 +47,8 @@ private:
     // and while the window manager still frames it, the place it asked for.
     void takeFramedPlace();
     bool holdsContent(); // the window's size is its content's, with the border around it
+    void keepFixedSize();     // tells the window manager the window has its content's size only
+    void askForContentSize(); // after the window manager gave it another
     void keepOnScreen();
     void followDisplayScale();
     void followEditorScale();
@@ -55,4 +61,5 @@ private:
     bool beingFramed = false; // last seen in a frame that the window manager has not shown yet
     juce::Point<int> askedAt; // where the frame's top left was asked to open
     bool takingScale = false; // placed again to take its display's new scale
+    juce::Point<int> sizeAskedBackFrom; // the last size the window manager gave of its own accord
 };
