@@ -584,7 +584,8 @@ void TonverraInterface::saveAtEnd()
             if (!writeSettingsFile(&whyNot))
             {
                 log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-                noteUnsavedAtEnd(unsavedSettings(whyNot));
+                noteUnsavedAtEnd(
+                    unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
             }
             settleEndWrite(settingsEndWrite);
         }

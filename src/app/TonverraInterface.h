@@ -381,8 +381,12 @@ private:
         juce::String now, nextStart;
         bool fileLost = true; // a file could not be written, not only a plug-in's state missed
     };
-    Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot) const;
-    Unsaved unsavedSettings(const juce::String& whyNot) const;
+    Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot,
+                           const juce::String& advice) const;
+    Unsaved unsavedSettings(const juce::String& whyNot, const juce::String& advice) const;
+    /** What to do about a file whose write failed, which depends on what stands in its place: asks the
+        disk, which has answered the write. */
+    static juce::String adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord);
     /** A file whose write was under way as the quit was cut: it may have landed before the end, or not. */
     Unsaved perhapsUnsavedProject(const juce::File& file) const;
     Unsaved perhapsUnsavedSettings() const;

@@ -19,6 +19,15 @@
 
 #include <cstdio>
 
+namespace
+{
+// Why a quit's cut did not save a file whose write had not begun, and what fits a disk that slow.
+const char* const tooSlowForTheQuit = "the disk was too slow to take it before the quit had to end";
+const char* const slowDiskAdvice =
+    "A disk this slow may be failing or overloaded, or be a network share whose "
+    "server is slow or gone: check that disk or share.";
+} // namespace
+
 juce::File TonverraInterface::getProjectFolder()
 {
     return getUserFolder().getChildFile("TNProjects");
@@ -87,7 +96,7 @@ bool TonverraInterface::saveProject()
             return false; // the quit's cut has told it
         const bool written = ProjectFile::write(file, projectSettings, &whyNot);
         if (!written && atEnd)
-            noteUnsavedAtEnd(unsavedProject(file, whyNot));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
         if (atEnd)
             settleEndWrite(projectEndWrite);
         if (written)
@@ -131,14 +140,15 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedProject(file, whyNot));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
         settleEndWrite(projectEndWrite);
         step();
     }
     if (beginEndWrite(settingsEndWrite))
     {
         if (!settingsFile.write(globalSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedSettings(whyNot));
+            noteUnsavedAtEnd(
+                unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
         settleEndWrite(settingsEndWrite);
         step();
     }
@@ -160,7 +170,6 @@ int TonverraInterface::endSaveCut()
     logOfTheCut = &logAside;
     // Said first, before anything that may wait on the disk. A file whose write has not begun never is
     // written now; one whose write is under way may yet land before the end.
-    const juce::String notBegun = "the disk was too slow to take it before the quit had to end";
     std::vector<Unsaved> cut;
     {
         const std::lock_guard<std::mutex> lock(endLock);
@@ -169,12 +178,12 @@ int TonverraInterface::endSaveCut()
         {
             const auto file = getProjectFile(currentProjectName);
             if (projectEndWrite == EndWrite::notBegun)
-                cut.push_back(unsavedProject(file, notBegun));
+                cut.push_back(unsavedProject(file, tooSlowForTheQuit, slowDiskAdvice));
             else if (projectEndWrite == EndWrite::underway)
                 cut.push_back(perhapsUnsavedProject(file));
         }
         if (settingsEndWrite == EndWrite::notBegun)
-            cut.push_back(unsavedSettings(notBegun));
+            cut.push_back(unsavedSettings(tooSlowForTheQuit, slowDiskAdvice));
         else if (settingsEndWrite == EndWrite::underway)
             cut.push_back(perhapsUnsavedSettings());
     }
@@ -205,32 +214,32 @@ void TonverraInterface::settleEndWrite(EndWrite& write)
     write = EndWrite::settled;
 }
 
-TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file,
-                                                             const juce::String& whyNot) const
+juce::String TonverraInterface::adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord)
 {
-    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
     // A folder in the file's place gets no advice: the start that tells this meets the folder too, and says
     // what it did with it.
-    const auto why = file.isDirectory() ? juce::String("A folder stands where the project file should be.")
-                                        : juce::String("Check that its folder can be written and the disk is "
-                                                       "not full.");
+    return file.isDirectory() ? "A folder stands where the " + fileWord + " file should be."
+                              : juce::String("Check that its folder can be written and the disk is not full.");
+}
+
+TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file, const juce::String& whyNot,
+                                                             const juce::String& advice) const
+{
+    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
     return {getProductName() + " could not save the project " + currentProjectName + where +
                 ", so the changes made to it in this run are lost.",
             "When " + getProductName() + " last ended, the project " + currentProjectName +
-                " could not be saved" + where + ", so the changes made to it in that run are lost. " + why};
+                " could not be saved" + where + ", so the changes made to it in that run are lost. " + advice};
 }
 
-TonverraInterface::Unsaved TonverraInterface::unsavedSettings(const juce::String& whyNot) const
+TonverraInterface::Unsaved TonverraInterface::unsavedSettings(const juce::String& whyNot,
+                                                              const juce::String& advice) const
 {
-    const auto file = settingsFile.getFile();
-    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
-    const auto why = file.isDirectory() ? juce::String("A folder stands where the settings file should be.")
-                                        : juce::String("Check that its folder can be written and the disk is "
-                                                       "not full.");
+    const auto where = " to " + settingsFile.getFile().getFullPathName() + " (" + whyNot + ")";
     return {getProductName() + " could not save its settings" + where +
                 ", so the settings changed in this run are lost.",
             "When " + getProductName() + " last ended, the settings could not be saved" + where +
-                ", so the settings changed in that run are lost. " + why};
+                ", so the settings changed in that run are lost. " + advice};
 }
 
 TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedProject(const juce::File& file) const
@@ -241,8 +250,7 @@ TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedProject(const juce::
                 ", so the changes made to it in this run may be missing.",
             "When " + getProductName() + " last ended, the project " + currentProjectName +
                 " may not have been saved" + where +
-                ", so the changes made to it in that run may be missing. A disk this slow may be failing or "
-                "overloaded."};
+                ", so the changes made to it in that run may be missing. " + slowDiskAdvice};
 }
 
 TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedSettings() const
@@ -252,8 +260,7 @@ TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedSettings() const
     return {getProductName() + ": the settings may not have been saved" + where +
                 ", so the settings changed in this run may be missing.",
             "When " + getProductName() + " last ended, the settings may not have been saved" + where +
-                ", so the settings changed in that run may be missing. A disk this slow may be failing or "
-                "overloaded."};
+                ", so the settings changed in that run may be missing. " + slowDiskAdvice};
 }
 
 TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::String& identifier,
