@@ -34,6 +34,12 @@ juce::String makingPrefix()
     return "newrun" + getWordSizeDigits() + "-";
 }
 
+// The word a run asked to quit leaves for the mark of the same name (noteAskedToQuit).
+juce::String quitPrefix()
+{
+    return "quitasked" + getWordSizeDigits() + "-";
+}
+
 juce::String stampName()
 {
     return "cleanend" + getWordSizeDigits();
@@ -224,6 +230,14 @@ RunMarker::Row RunMarker::takeUncleanEnds()
             const auto content = take(folder, name);
             if (!content)
                 continue;
+            // A run asked to quit whose end could not remove its mark did not end unexpectedly.
+            const auto quitWord = quitPrefix() + name.fromFirstOccurrenceOf(markPrefix(), false, false);
+            if (folders[0].hasFile(quitWord) || folders[1].hasFile(quitWord))
+            {
+                folders[0].remove(quitWord);
+                folders[1].remove(quitWord);
+                continue;
+            }
             // The unclean ends before its run, the last clean end its start saw, the plug-ins of those
             // runs (a count, then one a line), then those its own run loaded.
             juce::StringArray lines;
@@ -237,6 +251,15 @@ RunMarker::Row RunMarker::takeUncleanEnds()
                     row.plugins.addIfNotAlreadyThere(lines[line]);
         }
     }
+    // The words of runs whose marks are gone (removed by their ends after all, or taken above).
+    for (const auto& folder : folders)
+        for (const auto& name : folder.names())
+            if (name.startsWith(quitPrefix()))
+            {
+                const auto mark = markPrefix() + name.fromFirstOccurrenceOf(quitPrefix(), false, false);
+                if (!folders[0].hasFile(mark) && !folders[1].hasFile(mark))
+                    folder.remove(name);
+            }
     return row;
 }
 
@@ -292,15 +315,14 @@ void RunMarker::loading(const juce::String& identifier)
 
 void RunMarker::end()
 {
-    if (ended)
+    if (ended.exchange(true))
         return;
-    ended = true;
     findFolders(); // a fallback folder another run made meanwhile holds marks too
     const Turn turn(folders);
     // Removed while held, so that a start that waited for it finds it gone.
     if (descriptor >= 0)
     {
-        folders[markFolder].remove(markFile.getFileName());
+        markRemoved = folders[markFolder].remove(markFile.getFileName());
         ::close(descriptor);
         descriptor = -1;
     }
@@ -313,6 +335,20 @@ void RunMarker::end()
     if (!folders[0].replace(stampName(), stamp) && !folders[1].isOpen())
         folders[1] = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);
     folders[1].replace(stampName(), stamp);
+}
+
+bool RunMarker::noteAskedToQuit() const
+{
+    if (markFile == juce::File())
+        return false;
+    // Its own opening of the folder: end may be opening the same one meanwhile on another thread.
+    const auto folder = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);
+    const auto name = quitPrefix() + markFile.getFileName().fromFirstOccurrenceOf(markPrefix(), false, false);
+    const int word = folder.open(name, O_WRONLY | O_CREAT);
+    if (word < 0)
+        return false;
+    ::close(word);
+    return true;
 }
 
 juce::String RunMarker::cleanEndStamp() const

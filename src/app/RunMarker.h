@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 
 // The standalone program's mark of a run under way, and the net it spreads under crashes that nothing can
@@ -24,8 +25,13 @@
 // the user folder or, where that cannot be written (a full disk, a read-only folder), in the fallback
 // folder (FallbackFolder); starts read both. Each folder is opened once and its files are reached through it.
 //
-// Threading: message thread, except end, which may run on the thread that cuts a quit; the owner keeps
-// them apart.
+// A run asked to quit whose end may never remove its mark (a save cut short on a disk that does not answer)
+// leaves a word for it in the fallback folder, which lives on a disk of its own: a start that takes a mark
+// with that word counts no unclean end for it.
+//
+// Threading: message thread, except end and noteAskedToQuit, which may run on the threads that cut a quit
+// while the message thread is held: end runs once, whichever thread calls it first, and noteAskedToQuit and
+// hasMarkLeft read only what begin left, and what end removed.
 class RunMarker
 {
 public:
@@ -38,8 +44,14 @@ public:
     juce::StringArray begin(bool lastEndBlamed);
     /** This run is about to load the hosted plug-in: should the run end uncleanly, it was one of its. */
     void loading(const juce::String& identifier);
-    /** The run's end has saved: its mark goes, and so does the row of unclean ends before it. */
+    /** The run's end has saved: its mark goes, and so does the row of unclean ends before it. Once. */
     void end();
+    /** The run was asked to quit, and its end may not get to remove the mark: the word that says so goes
+        into the fallback folder (made where missing), never into the user folder, which may not answer.
+        False where it could not be left, or the run has no mark. */
+    bool noteAskedToQuit() const;
+    /** Whether begin made a mark that end has not removed (end's clean-end stamp may follow it later). */
+    bool hasMarkLeft() const { return markFile != juce::File() && !markRemoved.load(); }
 
     /** Where this run's mark is; a nonexistent file when no mark could be made (the run then counts as
         ended cleanly). */
@@ -80,7 +92,7 @@ private:
     juce::File markFile;
     juce::String unmarkedReason;
     juce::StringArray loaded; // the hosted plug-ins this run loaded
-    bool ended = false;
+    std::atomic<bool> ended{false}, markRemoved{false};
 
     JUCE_DECLARE_NON_COPYABLE(RunMarker)
 };

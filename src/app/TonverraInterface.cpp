@@ -173,7 +173,7 @@ TonverraInterface::~TonverraInterface()
 
 void TonverraInterface::markRun()
 {
-    runMarker = std::make_unique<RunMarker>(userDirectory, fallbackDirectory);
+    runMarker = std::make_shared<RunMarker>(userDirectory, fallbackDirectory);
     // One unclean end may be a kill or a power loss; a crash blamed on a plug-in has left that one out.
     const auto records = runMarker->begin(lastRunBlamed);
     if (const auto why = runMarker->whyUnmarked(); why.isNotEmpty() && !crashNetToldOff)
@@ -223,7 +223,7 @@ void TonverraInterface::endAsSaved()
 
 void TonverraInterface::unmarkRun()
 {
-    if (runMarker != nullptr && !markEnded.exchange(true))
+    if (runMarker != nullptr)
         runMarker->end();
 }
 
@@ -584,7 +584,8 @@ void TonverraInterface::saveAtEnd()
             if (!writeSettingsFile(&whyNot))
             {
                 log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-                noteUnsavedAtEnd(unsavedSettings(whyNot));
+                noteUnsavedAtEnd(
+                    unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
             }
             settleEndWrite(settingsEndWrite);
         }

@@ -295,10 +295,13 @@ public:
     /** The save of a quit was cut at its limit (saveWithoutPlugins, or the end's own save, did not finish):
         says on standard error which of the settings and the project the end has not written (as not saved
         where its write has not begun, which none does after the cut; as perhaps not saved where it is under
-        way), ends the run's mark as a quit's, which no start counts as an unclean end, and then notes what
-        the end lost for the next start. Runs on another thread while the save may still be under way, and
-        waits for no lock that the save holds across a write to the disk: its log lines go to the log on a
-        thread of their own. Answers the exit status. */
+        way), from names known before, with no call on the disk, which may not answer. Then it notes for the
+        next start what the end lost and that the run was asked to quit, first in the runtime folder, which
+        lives on a disk of its own, and ends the run's mark, which no start counts as an unclean end; the note
+        in the user folder and the mark's end wait on nothing else and are waited for a few seconds, and a
+        mark that is still there then is said on standard error. Runs on another thread while the save may
+        still be under way, and waits for no lock that the save holds across a write to the disk: its log
+        lines go to the log on a thread of their own. Answers the exit status. */
     int endSaveCut();
     /** Told on the message thread at each step of the start and the shutdown and before each hosted
         plug-in is loaded or its or a script's state is asked for: a quit that moves on is told from one
@@ -372,7 +375,8 @@ private:
     /** Starts a new, empty Default in place of one that cannot be opened (kept aside) and says so. */
     juce::String openFreshDefault(bool startServicesAfterwards);
     juce::File getProjectFolder();
-    juce::File getProjectFile(const juce::String& name);
+    /** Worked out from the names alone, with no call on the disk (a quit's cut names the file so). */
+    juce::File getProjectFile(const juce::String& name) const;
     bool writeSettingsFile(juce::String* whyNot = nullptr);
     // What the end of a run could not keep, for the standalone, whose end no window shows: said on standard
     // error as the run ends, and kept (UnsavedAtEndNote) for the next start to tell: what it was and why.
@@ -381,8 +385,12 @@ private:
         juce::String now, nextStart;
         bool fileLost = true; // a file could not be written, not only a plug-in's state missed
     };
-    Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot) const;
-    Unsaved unsavedSettings(const juce::String& whyNot) const;
+    Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot,
+                           const juce::String& advice) const;
+    Unsaved unsavedSettings(const juce::String& whyNot, const juce::String& advice) const;
+    /** What to do about a file whose write failed, which depends on what stands in its place: asks the
+        disk, which has answered the write. */
+    static juce::String adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord);
     /** A file whose write was under way as the quit was cut: it may have landed before the end, or not. */
     Unsaved perhapsUnsavedProject(const juce::File& file) const;
     Unsaved perhapsUnsavedSettings() const;
@@ -392,6 +400,9 @@ private:
     /** The same without the log line, which a disk that holds the save up may hold up too. */
     void keepUnsavedAtEnd(const Unsaved& unsaved);
     void writeUnsavedAtEndNote();
+    /** The cut's part of writeUnsavedAtEndNote and unmarkRun, none of it waiting on another: see
+        endSaveCut. */
+    void leaveCutForNextStart();
     void tellUnsavedAtLastEnd();
     /** At the standalone's start: a user folder that takes no file is told, as nothing of the run would be
         kept. */
@@ -436,7 +447,6 @@ private:
     juce::StringArray unsavedAtEnd;
     EndWrite projectEndWrite = EndWrite::notBegun, settingsEndWrite = EndWrite::notBegun;
     bool saveCut = false;
-    std::atomic<bool> markEnded{false};
     std::atomic<bool> fileLostAtEnd{false};
     // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
     // under fileLock.
@@ -458,7 +468,7 @@ private:
     bool crashNetToldOff = false; // the start told that no folder keeps the records of crashes
     std::unique_ptr<PluginRestoreGuard> restoreGuard;
     bool lastRunBlamed = false; // the restore guard blamed a plug-in for how the last run ended
-    std::unique_ptr<RunMarker> runMarker;
+    std::shared_ptr<RunMarker> runMarker; // shared with the threads of a quit's cut, which may outlive it
     juce::CriticalSection noticeLock;
     std::vector<UserNotice> userNotices;
     juce::StringArray unloggedNotices;           // told before the log was open

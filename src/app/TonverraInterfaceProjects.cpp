@@ -1,6 +1,7 @@
 // The standalone's projects: named snapshots of the project settings in the
 // user directory.
 #include "app/ProjectFile.h"
+#include "app/RunMarker.h"
 #include "app/TonverraInterface.h"
 #include "app/UnsavedAtEndNote.h"
 
@@ -17,16 +18,57 @@
 #include "hosting/PluginRestoreGuard.h"
 #include "hosting/VSTHost.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+const char* const projectFolderName = "TNProjects";
+
+// How long a quit's cut waits for what it leaves in the user folder, which may not answer: well within the
+// cut's own limit, so that it can still say what did not land.
+constexpr int cutWaitMs = 6000;
+
+// Why a quit's cut did not save a file whose write had not begun, and what fits a disk that slow.
+const char* const tooSlowForTheQuit = "the disk was too slow to take it before the quit had to end";
+const char* const slowDiskAdvice =
+    "A disk this slow may be failing or overloaded, or be a network share whose "
+    "server is slow or gone: check that disk or share.";
+
+// On a thread of its own, or here where none can be started.
+void detached(std::function<void()> task)
+{
+    try
+    {
+        std::thread(task).detach();
+    }
+    catch (const std::system_error&)
+    {
+        task();
+    }
+}
+
+juce::String notNotedText(const UnsavedAtEndNote& note, const juce::String& whyNot,
+                          const juce::String& whyNotInRuntimeFolder)
+{
+    return getProductName() +
+           " could not note this for its next start either: " + note.inUserFolder().getFullPathName() + " (" +
+           whyNot + ") could not be written, nor " + note.inRuntimeFolder().getFullPathName() + " (" +
+           whyNotInRuntimeFolder + ").";
+}
+} // namespace
 
 juce::File TonverraInterface::getProjectFolder()
 {
-    return getUserFolder().getChildFile("TNProjects");
+    return getUserFolder(projectFolderName);
 }
 
-juce::File TonverraInterface::getProjectFile(const juce::String& name)
+juce::File TonverraInterface::getProjectFile(const juce::String& name) const
 {
-    return UserFileName::resolve(getProjectFolder(), name, ProjectFile::extension);
+    return UserFileName::resolve(userDirectory.getChildFile(projectFolderName), name, ProjectFile::extension);
 }
 
 bool TonverraInterface::isValidProjectName(const juce::String& name)
@@ -87,7 +129,7 @@ bool TonverraInterface::saveProject()
             return false; // the quit's cut has told it
         const bool written = ProjectFile::write(file, projectSettings, &whyNot);
         if (!written && atEnd)
-            noteUnsavedAtEnd(unsavedProject(file, whyNot));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
         if (atEnd)
             settleEndWrite(projectEndWrite);
         if (written)
@@ -131,14 +173,15 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedProject(file, whyNot));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
         settleEndWrite(projectEndWrite);
         step();
     }
     if (beginEndWrite(settingsEndWrite))
     {
         if (!settingsFile.write(globalSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedSettings(whyNot));
+            noteUnsavedAtEnd(
+                unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
         settleEndWrite(settingsEndWrite);
         step();
     }
@@ -158,9 +201,9 @@ int TonverraInterface::endSaveCut()
                 log->logMessage(line);
         });
     logOfTheCut = &logAside;
-    // Said first, before anything that may wait on the disk. A file whose write has not begun never is
-    // written now; one whose write is under way may yet land before the end.
-    const juce::String notBegun = "the disk was too slow to take it before the quit had to end";
+    // Said first, from names known since the files were chosen, before anything that may wait on the disk: on
+    // a home that does not answer, even a look at whether a folder is there waits for ever. A file whose
+    // write has not begun never is written now; one whose write is under way may yet land before the end.
     std::vector<Unsaved> cut;
     {
         const std::lock_guard<std::mutex> lock(endLock);
@@ -169,24 +212,92 @@ int TonverraInterface::endSaveCut()
         {
             const auto file = getProjectFile(currentProjectName);
             if (projectEndWrite == EndWrite::notBegun)
-                cut.push_back(unsavedProject(file, notBegun));
+                cut.push_back(unsavedProject(file, tooSlowForTheQuit, slowDiskAdvice));
             else if (projectEndWrite == EndWrite::underway)
                 cut.push_back(perhapsUnsavedProject(file));
         }
         if (settingsEndWrite == EndWrite::notBegun)
-            cut.push_back(unsavedSettings(notBegun));
+            cut.push_back(unsavedSettings(tooSlowForTheQuit, slowDiskAdvice));
         else if (settingsEndWrite == EndWrite::underway)
             cut.push_back(perhapsUnsavedSettings());
     }
     for (const auto& unsaved : cut)
         noteUnsavedAtEnd(unsaved);
     log("Quit cut short: the save did not finish in time");
-    // The mark goes before the note is written, which is a file replacement as slow as the rest: a note that
-    // does not land in time must not leave the run counted as an unclean end.
-    unmarkRun();
-    writeUnsavedAtEndNote();
+    leaveCutForNextStart();
     logOfTheCut = nullptr;
     return endStatus();
+}
+
+void TonverraInterface::leaveCutForNextStart()
+{
+    juce::StringArray texts;
+    {
+        const std::lock_guard<std::mutex> lock(endLock);
+        texts = unsavedAtEnd;
+    }
+    const bool toNote = !isPlugin() && !texts.isEmpty();
+    // First what lands at once, in the runtime folder on a disk of its own, in place (a rename on a slow disk
+    // takes as long as the saves did): the word that the run was asked to quit, and the note.
+    const auto marker = runMarker;
+    const bool askedToQuitNoted = marker != nullptr && marker->noteAskedToQuit();
+    const UnsavedAtEndNote note(userDirectory, fallbackDirectory);
+    juce::String whyNotInRuntimeFolder;
+    const bool notedInRuntimeFolder =
+        toNote && note.writeInPlace(texts, UnsavedAtEndNote::Place::runtimeFolder, whyNotInRuntimeFolder);
+    // Then, each on a thread of its own so that neither waits on the other or holds the cut for ever: the
+    // note in the user folder, which outlasts the session, and the mark's end with its clean-end stamp.
+    struct Waited
+    {
+        std::atomic<bool> noted{false}, notedInUserFolder{false}, markEnded{false};
+        juce::String whyNotInUserFolder; // once noted
+    };
+    const auto waited = std::make_shared<Waited>();
+    if (toNote)
+        detached(
+            [waited, note, texts]
+            {
+                waited->notedInUserFolder =
+                    note.writeInPlace(texts, UnsavedAtEndNote::Place::userFolder, waited->whyNotInUserFolder);
+                waited->noted = true;
+            });
+    else
+        waited->noted = true;
+    if (marker != nullptr)
+        detached(
+            [waited, marker]
+            {
+                marker->end();
+                waited->markEnded = true;
+            });
+    const auto markDone = [&]
+    {
+        return marker == nullptr || waited->markEnded || !marker->hasMarkLeft();
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cutWaitMs);
+    while (!(waited->noted && markDone()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const auto say = [this](const juce::String& text)
+    {
+        std::fputs((text + "\n").toRawUTF8(), stderr);
+        log("Error: " + text);
+    };
+    if (marker != nullptr && marker->hasMarkLeft())
+        say(getProductName() + " could not remove its mark of this run from " +
+            marker->getMarkFile().getParentDirectory().getFullPathName() + " before the quit had to end" +
+            (waited->markEnded ? juce::String() : juce::String(" (the disk did not answer in time)")) +
+            (askedToQuitNoted
+                 ? ". It noted in " + fallbackDirectory.getFullPathName() +
+                       " that the run was asked to quit, so the next start does not count it as an "
+                       "unexpected end."
+                 : ", nor note that the run was asked to quit, so the next start counts it as an "
+                   "unexpected end."));
+    if (toNote && !notedInRuntimeFolder && !waited->notedInUserFolder)
+        say(notNotedText(note,
+                         waited->noted ? waited->whyNotInUserFolder
+                                       : juce::String("the disk did not answer in time"),
+                         whyNotInRuntimeFolder));
 }
 
 bool TonverraInterface::beginEndWrite(EndWrite& write)
@@ -205,32 +316,35 @@ void TonverraInterface::settleEndWrite(EndWrite& write)
     write = EndWrite::settled;
 }
 
-TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file,
-                                                             const juce::String& whyNot) const
+juce::String TonverraInterface::adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord)
 {
-    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
     // A folder in the file's place gets no advice: the start that tells this meets the folder too, and says
     // what it did with it.
-    const auto why = file.isDirectory() ? juce::String("A folder stands where the project file should be.")
-                                        : juce::String("Check that its folder can be written and the disk is "
-                                                       "not full.");
+    return file.isDirectory()
+               ? "A folder stands where the " + fileWord + " file should be."
+               : juce::String("Check that its folder can be written and the disk is not full.");
+}
+
+TonverraInterface::Unsaved TonverraInterface::unsavedProject(const juce::File& file,
+                                                             const juce::String& whyNot,
+                                                             const juce::String& advice) const
+{
+    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
     return {getProductName() + " could not save the project " + currentProjectName + where +
                 ", so the changes made to it in this run are lost.",
             "When " + getProductName() + " last ended, the project " + currentProjectName +
-                " could not be saved" + where + ", so the changes made to it in that run are lost. " + why};
+                " could not be saved" + where + ", so the changes made to it in that run are lost. " +
+                advice};
 }
 
-TonverraInterface::Unsaved TonverraInterface::unsavedSettings(const juce::String& whyNot) const
+TonverraInterface::Unsaved TonverraInterface::unsavedSettings(const juce::String& whyNot,
+                                                              const juce::String& advice) const
 {
-    const auto file = settingsFile.getFile();
-    const auto where = " to " + file.getFullPathName() + " (" + whyNot + ")";
-    const auto why = file.isDirectory() ? juce::String("A folder stands where the settings file should be.")
-                                        : juce::String("Check that its folder can be written and the disk is "
-                                                       "not full.");
+    const auto where = " to " + settingsFile.getFile().getFullPathName() + " (" + whyNot + ")";
     return {getProductName() + " could not save its settings" + where +
                 ", so the settings changed in this run are lost.",
             "When " + getProductName() + " last ended, the settings could not be saved" + where +
-                ", so the settings changed in that run are lost. " + why};
+                ", so the settings changed in that run are lost. " + advice};
 }
 
 TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedProject(const juce::File& file) const
@@ -241,8 +355,7 @@ TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedProject(const juce::
                 ", so the changes made to it in this run may be missing.",
             "When " + getProductName() + " last ended, the project " + currentProjectName +
                 " may not have been saved" + where +
-                ", so the changes made to it in that run may be missing. A disk this slow may be failing or "
-                "overloaded."};
+                ", so the changes made to it in that run may be missing. " + slowDiskAdvice};
 }
 
 TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedSettings() const
@@ -252,8 +365,7 @@ TonverraInterface::Unsaved TonverraInterface::perhapsUnsavedSettings() const
     return {getProductName() + ": the settings may not have been saved" + where +
                 ", so the settings changed in this run may be missing.",
             "When " + getProductName() + " last ended, the settings may not have been saved" + where +
-                ", so the settings changed in that run may be missing. A disk this slow may be failing or "
-                "overloaded."};
+                ", so the settings changed in that run may be missing. " + slowDiskAdvice};
 }
 
 TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::String& identifier,
@@ -301,18 +413,15 @@ void TonverraInterface::writeUnsavedAtEndNote()
     if (isPlugin() || texts.isEmpty())
         return;
     juce::String whyNot, whyNotInRuntimeFolder;
-    const UnsavedAtEndNote note(userDirectory);
+    const UnsavedAtEndNote note(userDirectory, fallbackDirectory);
     const auto written = note.write(texts, whyNot, &whyNotInRuntimeFolder);
     if (written == juce::File())
     {
-        const auto text = getProductName() + " could not note this for its next start either: " +
-                          note.inUserFolder().getFullPathName() + " (" + whyNot +
-                          ") could not be written, nor " + note.inRuntimeFolder().getFullPathName() + " (" +
-                          whyNotInRuntimeFolder + ").";
+        const auto text = notNotedText(note, whyNot, whyNotInRuntimeFolder);
         log("Error: " + text);
         std::fputs((text + "\n").toRawUTF8(), stderr);
     }
-    else if (written != UnsavedAtEndNote(userDirectory).inUserFolder())
+    else if (written != note.inUserFolder())
         log("What could not be saved is noted in " + written.getFullPathName() + " for the next start");
 }
 

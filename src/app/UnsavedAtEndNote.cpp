@@ -6,7 +6,15 @@
 
 #include <cerrno>
 
-UnsavedAtEndNote::UnsavedAtEndNote(const juce::File& folder) : userFolder(folder) {}
+UnsavedAtEndNote::UnsavedAtEndNote(const juce::File& folder)
+    : UnsavedAtEndNote(folder, FallbackFolder::of(folder))
+{
+}
+
+UnsavedAtEndNote::UnsavedAtEndNote(const juce::File& folder, const juce::File& fallback)
+    : userFolder(folder), fallbackFolder(fallback)
+{
+}
 
 juce::File UnsavedAtEndNote::inUserFolder() const
 {
@@ -15,7 +23,7 @@ juce::File UnsavedAtEndNote::inUserFolder() const
 
 juce::File UnsavedAtEndNote::inRuntimeFolder() const
 {
-    return FallbackFolder::of(userFolder).getChildFile("unsavedatquit");
+    return fallbackFolder.getChildFile("unsavedatquit");
 }
 
 juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String& whyNot,
@@ -37,6 +45,20 @@ juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String&
     if (whyNotInRuntimeFolder != nullptr)
         *whyNotInRuntimeFolder = folder.isOpen() ? writeFailureReason(errno) : whyNoFolder;
     return {};
+}
+
+bool UnsavedAtEndNote::writeInPlace(const juce::StringArray& texts, Place place, juce::String& whyNot) const
+{
+    const auto file = place == Place::userFolder ? inUserFolder() : inRuntimeFolder();
+    const auto folder =
+        place == Place::userFolder
+            ? OpenFolder::at(userFolder)
+            : FallbackFolder::open(fallbackFolder, FallbackFolder::Opening::makeWhereMissing, &whyNot);
+    if (folder.isOpen() && folder.writeInPlace(file.getFileName(), texts.joinIntoString("\n") + "\n"))
+        return true;
+    if (folder.isOpen() || whyNot.isEmpty())
+        whyNot = writeFailureReason(errno);
+    return false;
 }
 
 juce::StringArray UnsavedAtEndNote::take() const

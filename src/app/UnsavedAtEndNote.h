@@ -13,6 +13,8 @@ class UnsavedAtEndNote
 {
 public:
     explicit UnsavedAtEndNote(const juce::File& userFolder);
+    /** The same with the user folder's fallback folder (FallbackFolder::of) worked out already. */
+    UnsavedAtEndNote(const juce::File& userFolder, const juce::File& fallbackFolder);
 
     /** Replaces the note with the texts, one a line: in the user folder, else in the runtime folder. The
         file written, or a nonexistent one when neither place took it; whyNot then holds why the user folder
@@ -20,6 +22,15 @@ public:
         words). */
     juce::File write(const juce::StringArray& texts, juce::String& whyNot,
                      juce::String* whyNotInRuntimeFolder = nullptr) const;
+    enum class Place
+    {
+        userFolder,
+        runtimeFolder
+    };
+    /** For a quit cut short, which has no time for a rename on a slow disk: writes the note in place, with no
+        temporary and no rename, adding nothing to a note there (a process that ends as it writes may leave it
+        half written). False, with why not in the user's words, when it cannot. */
+    bool writeInPlace(const juce::StringArray& texts, Place place, juce::String& whyNot) const;
     /** The texts of every note found, and the notes go: a note that cannot be removed (its folder cannot be
         written now) stays for a start that can, and is not told now, so that it is told once. */
     juce::StringArray take() const;
@@ -29,5 +40,5 @@ public:
     juce::File inRuntimeFolder() const;
 
 private:
-    const juce::File userFolder;
+    const juce::File userFolder, fallbackFolder;
 };

@@ -140,6 +140,18 @@ bool OpenFolder::replace(const juce::String& name, const juce::String& text) con
     return done;
 }
 
+bool OpenFolder::writeInPlace(const juce::String& name, const juce::String& text) const
+{
+    const int file = open(name, O_WRONLY | O_CREAT | O_TRUNC);
+    if (file < 0)
+        return false;
+    const bool written = writeAllBytes(file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    return written;
+}
+
 juce::String OpenFolder::whyTakesNoFiles() const
 {
     juce::String temporary;

@@ -36,6 +36,10 @@ public:
         named as FileReplacement names its temporaries, and held by its writer until renamed), flushed, then
         renamed over it. False, with the file untouched and errno saying why, when it cannot be. */
     bool replace(const juce::String& name, const juce::String& text) const;
+    /** Writes the file of that name in place, with no temporary and no rename, for what must land where a
+        rename may take longer than there is time for (a quit cut short on a slow disk): a process that ends
+        as it writes may leave it half written. False, with errno, when it cannot be. */
+    bool writeInPlace(const juce::String& name, const juce::String& text) const;
     /** Why no file can be written in it now, in the user's words (writeFailureReason), or "" when one can:
         a page is written into a held temporary there, which is then removed. A folder that is not open takes
         none. */

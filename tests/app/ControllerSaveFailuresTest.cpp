@@ -8,10 +8,14 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScratchMount.h"
 #include "support/TestRuntimeFolder.h"
+#include "support/WaitFor.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -67,6 +71,43 @@ public:
 private:
     ScratchMount::Kind kind;
     std::unique_ptr<ScratchMount> mount;
+};
+
+// A file on a disk that does not answer, as far as opening it goes: a new file in its place under a write
+// lease, which holds every open of it up until the lease is let go of (or the system's lease-break time, 45 s
+// by default, has passed). Descriptors open on the old file go on writing to it.
+class StuckFile
+{
+public:
+    explicit StuckFile(const juce::File& file)
+    {
+        const auto fresh = file.getSiblingFile(file.getFileName() + ".fresh");
+        if (!fresh.replaceWithText({}) || !fresh.moveFileTo(file))
+            return;
+        descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        // Told with a signal that ends nothing (SIGIO would end the test).
+        held = descriptor >= 0 && ::fcntl(descriptor, F_SETSIG, SIGURG) == 0 &&
+               ::fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~StuckFile()
+    {
+        letGo();
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    bool isHeld() const { return held; }
+    /** Someone is held up opening it. */
+    bool isWaitedFor() const { return held && ::fcntl(descriptor, F_GETLEASE) == F_UNLCK; }
+    void letGo()
+    {
+        if (held)
+            ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        held = false;
+    }
+
+private:
+    int descriptor = -1;
+    bool held = false;
 };
 
 juce::StringArray noticeTexts(TonverraInterface& controller)
@@ -485,4 +526,42 @@ TEST(ControllerSaveFailures, AStartRemovesWhatAKilledWriterLeftInTheFallbackFold
 
     EXPECT_FALSE(left.exists());
     EXPECT_TRUE(kept.existsAsFile());
+}
+
+// A quit held up by a plug-in saves without it, and keeps the states of the plug-ins it has not taken before
+// it writes anything, its first log line included: with the log on a disk that does not answer, the save is
+// stuck in that line, and the cut still names the plug-in whose state is lost, on standard error and in the
+// note for the next start.
+TEST(ControllerSaveFailures, AHeldQuitStuckInItsFirstLogLineStillHasTheCutNameThePluginWhoseStateIsLost)
+{
+    TemporaryHome home;
+    TestRuntimeFolder runtime;
+    juce::MessageManager::getInstance();
+    TonverraInterface run(10, "1.0.0", "Standalone");
+    run.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    run.initialise("Standalone", new FakeAudioSystem());
+    run.slotHolds(true, "TN Held (VST)");
+    StuckFile log(run.getLogFile());
+    if (!log.isHeld())
+        GTEST_SKIP() << "no lease can be taken on " << run.getLogFile().getFullPathName();
+
+    StandardErrorCapture standardError;
+    std::thread saver([&] { run.saveWithoutPlugins(PluginRestoreGuard::Ending::quit); });
+    const bool stuck = waitFor([&] { return log.isWaitedFor(); }, 30000);
+    EXPECT_TRUE(stuck) << "the held save never wrote to its log";
+    EXPECT_EQ(run.endSaveCut(), 1);
+    const auto said = standardError.take();
+    // What the cut leaves for the next start, before the stuck save goes on.
+    const auto noted = UnsavedAtEndNote(home.quorvane()).take();
+    log.letGo();
+    saver.join();
+
+    const juce::String lost =
+        "the plug-in TN Held (VST) had not handed over its state when the quit had to be "
+        "cut short, so what was changed inside the plug-in since the project was last "
+        "saved is lost.";
+    EXPECT_TRUE(said.contains("Tonverra: " + lost)) << said;
+    EXPECT_TRUE(noted.contains("When Tonverra last ended, " + lost +
+                               " The project keeps the plug-in's state as it was saved last."))
+        << noted.joinIntoString("\n");
 }

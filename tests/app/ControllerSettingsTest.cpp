@@ -253,7 +253,7 @@ TEST(ControllerSettings, WhatTheEndCouldNotSaveIsToldAtTheNextStartOnce)
 
 // A quit cut before its save began a file says that file could not be saved, and it is true: no write of it
 // begins after the cut, neither the held-up save's nor the end's own, so the run's changes stay unwritten as
-// said, and the next start tells the same.
+// said, and the next start tells the same, with advice that fits a disk too slow for the quit.
 TEST(ControllerSettings, AFileACutQuitSaysItCouldNotSaveIsWrittenByNothingAfter)
 {
     TemporaryHome home;
@@ -285,10 +285,12 @@ TEST(ControllerSettings, AFileACutQuitSaysItCouldNotSaveIsWrittenByNothingAfter)
     juce::StringArray told;
     for (const auto& notice : next.takeUserNotices())
         told.add(notice.text);
-    EXPECT_TRUE(told.contains("When Tonverra last ended, the settings could not be saved to " +
-                              home.settingsFile().getFullPathName() + " (" + why +
-                              "), so the settings changed in that run are lost. Check that its folder can be "
-                              "written and the disk is not full."))
+    EXPECT_TRUE(
+        told.contains("When Tonverra last ended, the settings could not be saved to " +
+                      home.settingsFile().getFullPathName() + " (" + why +
+                      "), so the settings changed in that run are lost. A disk this slow may be "
+                      "failing or overloaded, or be a network share whose server is slow or gone: check "
+                      "that disk or share."))
         << told.joinIntoString("\n");
 }
 

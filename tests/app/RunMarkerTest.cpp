@@ -93,6 +93,8 @@ public:
             char order = 0;
             if (read(orders[0], &order, 1) == 1 && order == 'e')
                 marker.end();
+            else if (order == 'q')
+                marker.noteAskedToQuit();
             (void)!write(answers[1], "e", 1);
             _exit(0);
         }
@@ -134,6 +136,15 @@ public:
         kill();
         return told;
     }
+    /** The run is asked to quit, and ended before its end could remove its mark (a save cut short on a disk
+        that does not answer). */
+    bool quitCutShort()
+    {
+        juce::String noted;
+        const bool told = write(toRun, "q", 1) == 1 && readWithin(fromRun, noted);
+        kill();
+        return told;
+    }
 
     juce::String leftOut = "<no answer>";
     bool isMarked = false;
@@ -158,7 +169,8 @@ enum class Do
     start,           // a run starts and loads the plug-ins
     startAfterBlame, // the same, after a crash blamed on a plug-in
     kill,            // a run ends uncleanly
-    end              // a run's end saves
+    end,             // a run's end saves
+    quitCut          // a run asked to quit leaves word of it, and is ended before its end removes its mark
 };
 struct Step
 {
@@ -172,7 +184,7 @@ struct Step
 // The net under crashes nothing blames: the second unclean end in a row leaves out what the runs of the
 // row loaded, and only that. A clean end breaks the row, also one of a run beside them; a crash blamed on
 // a plug-in breaks it; the start that leaves the plug-ins out begins a new one. A run under way is no
-// unclean end.
+// unclean end, nor is a run asked to quit that left word of it where its end could not remove its mark.
 TEST(RunMarker, TheSecondUncleanEndInARowLeavesOutThePluginsOfTheRow)
 {
     const struct
@@ -238,6 +250,22 @@ TEST(RunMarker, TheSecondUncleanEndInARowLeavesOutThePluginsOfTheRow)
           {Do::end, 'b'},
           {Do::kill, 'c'},
           {Do::start, 'd', "Synth"}}},
+        {"two quits cut short in a row",
+         {{Do::start, 'a', "Synth"},
+          {Do::quitCut, 'a'},
+          {Do::start, 'b', "Synth"},
+          {Do::quitCut, 'b'},
+          {Do::start, 'c', "Synth"},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Synth"}}},
+        {"a quit cut short between two kills",
+         {{Do::start, 'a', "Synth"},
+          {Do::kill, 'a'},
+          {Do::start, 'b', "Synth"},
+          {Do::quitCut, 'b'},
+          {Do::start, 'c', "Synth"},
+          {Do::kill, 'c'},
+          {Do::start, 'd', "Synth"}}},
         {"runs under way beside a kill",
          {{Do::start, 'a', "Synth"},
           {Do::start, 'b', "Reverb"},
@@ -267,6 +295,10 @@ TEST(RunMarker, TheSecondUncleanEndInARowLeavesOutThePluginsOfTheRow)
                 else if (step.what == Do::end)
                 {
                     ASSERT_TRUE(runs[step.run]->endCleanly());
+                }
+                else if (step.what == Do::quitCut)
+                {
+                    ASSERT_TRUE(runs[step.run]->quitCutShort());
                 }
                 else
                 {

@@ -69,7 +69,6 @@ struct SlowQuit
     bool heldByPlugin;
     int status;
     Said project, settings;
-    bool noteLands = true; // the note for the next start is written before the end
 };
 
 // Runs the program, quits it on the slow disk, checks what it said against what it saved, and starts it
@@ -183,30 +182,26 @@ void quitOnSlowDisk(const SlowQuit& c)
     kill(next.getProcessId(), SIGTERM);
     ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
     const auto log = home.log().substring(before);
-    if (c.noteLands)
-    {
-        EXPECT_EQ(log.contains("When Tonverra last ended, the settings could not be saved to " + settings +
-                               " (" + notBegun + ")"),
-                  c.settings == Said::lost)
-            << log;
-        EXPECT_EQ(
-            log.contains("When Tonverra last ended, the settings may not have been saved to " + settings),
-            c.settings == Said::perhaps)
-            << log;
-        EXPECT_EQ(log.contains("When Tonverra last ended, the project Default could not be saved to " +
-                               project + " (" + notBegun + ")"),
-                  c.project == Said::lost)
-            << log;
-        EXPECT_EQ(log.contains("When Tonverra last ended, the project Default may not have been saved to " +
-                               project),
-                  c.project == Said::perhaps)
-            << log;
-        EXPECT_EQ(
-            log.contains("When Tonverra last ended, the plug-in TN Slow Chunk (VST) had not handed over "
-                         "its state"),
-            c.heldByPlugin)
-            << log;
-    }
+    // Told as standard error said it, also where the busy machine's timing chose.
+    EXPECT_EQ(log.contains("When Tonverra last ended, the settings could not be saved to " + settings + " (" +
+                           notBegun + ")"),
+              said.contains(lostSettings))
+        << log;
+    EXPECT_EQ(log.contains("When Tonverra last ended, the settings may not have been saved to " + settings),
+              said.contains(perhapsSettings))
+        << log;
+    EXPECT_EQ(log.contains("When Tonverra last ended, the project Default could not be saved to " + project +
+                           " (" + notBegun + ")"),
+              said.contains(lostProject))
+        << log;
+    EXPECT_EQ(
+        log.contains("When Tonverra last ended, the project Default may not have been saved to " + project),
+        said.contains(perhapsProject))
+        << log;
+    EXPECT_EQ(log.contains(
+                  "When Tonverra last ended, the plug-in TN Slow Chunk (VST) had not handed over its state"),
+              c.heldByPlugin)
+        << log;
     EXPECT_FALSE(log.contains("ended unexpectedly")) << log;
     EXPECT_EQ(next.getExitCode(), 0) << next.getStandardError();
 }
@@ -232,8 +227,9 @@ TEST(SlowDiskQuitDisplay, AQuitSavesFileByFile)
 
 // A save cut at a step's limit says "could not save … lost" of a file whose write had not begun (none begins
 // after the cut), and "may not have been saved" of one whose write was under way, which may land before the
-// end. The cut ends the run's mark before it writes the note for the next start, which is as slow as the
-// rest, and waits for no lock of the log's, which a save stuck in writing the log holds.
+// end. The cut writes the note for the next start first, in place, with no rename as slow as the rest, and
+// ends the run's mark beside it, neither waiting on the other; it waits for no lock of the log's, which a
+// save stuck in writing the log holds.
 TEST(SlowDiskQuitDisplay, ACutQuitSaysLostOnlyOfWhatItDidNotSave)
 {
     if (jack_test::findOnPath("Xvfb") == juce::File())
@@ -244,7 +240,8 @@ TEST(SlowDiskQuitDisplay, ACutQuitSaysLostOnlyOfWhatItDidNotSave)
         {"the project file takes two minutes", "120000 Default.tnproject", "", false, 1, Said::perhaps,
          Said::lost},
         // Where the machine is slow to give the quit its time, the project may land before the cut.
-        {"each file takes 25 s", "25000", "", false, 1, Said::unknown, Said::either, false},
+        {"each file takes 25 s", "25000", "", false, 1, Said::unknown, Said::either},
+        {"each file takes 40 s", "40000", "", false, 1, Said::unknown, Said::either},
         {"the log takes two minutes and the instrument holds the quit up", "", "120000 Log Standalone", true,
          1, Said::lost, Said::lost},
     };
