@@ -1197,6 +1197,28 @@ TEST_F(VSTHostEditor, AnEditorIsKeptOnTheWorkAreaBesideAPanel)
     host.close();
 }
 
+namespace
+{
+// Every width a window is given, as it hears it.
+class WidthsHeard : private juce::ComponentListener
+{
+public:
+    explicit WidthsHeard(juce::Component& watched) : component(watched) { component.addComponentListener(this); }
+    ~WidthsHeard() override { component.removeComponentListener(this); }
+    bool has(int width) const { return std::find(widths.begin(), widths.end(), width) != widths.end(); }
+
+private:
+    void componentMovedOrResized(juce::Component& resized, bool, bool wasResized) override
+    {
+        if (wasResized)
+            widths.push_back(resized.getWidth());
+    }
+
+    juce::Component& component;
+    std::vector<int> widths;
+};
+} // namespace
+
 // A window manager frames a new window in steps, and a busy one takes its time between them: it puts the
 // window in a frame at the screen's corner, and only then moves the frame to where the window asked. What the
 // window does meanwhile (its first paint, a resize of the plug-in's own, a close) must not send it to that
@@ -1268,11 +1290,15 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
                 // The window manager, before it answers the resize, tells the window of its frame at the size
                 // it was framed with: the window hears its old size, which must not become the size it asks
                 // for.
+                // The window may ask for its own size back at once: what counts is that it heard the old one.
                 callFixture<void>("fx_zoomer", "fxZoom", 480, 360);
                 ASSERT_TRUE(GuiTest::pumpUntil([&] { return editor->getWidth() == 480; }, 20000));
-                manager.reportHeldFrame();
-                ASSERT_TRUE(GuiTest::pumpUntil(
-                    [&] { return window->getWidth() == framePixelArea(*window).getWidth(); }, 20000));
+                {
+                    WidthsHeard heard(*window);
+                    manager.reportHeldFrame();
+                    ASSERT_TRUE(GuiTest::pumpUntil([&] { return heard.has(framePixelArea(*window).getWidth()); },
+                                                   20000));
+                }
                 break;
             case Meanwhile::close:
                 window->closeButtonPressed();

@@ -151,9 +151,12 @@ void VSTPluginWindow::askForContentSize()
                 return;
             const auto* content = safe->getContentComponent();
             const auto border = safe->getContentComponentBorder();
-            if (content != nullptr)
-                safe->setSize(content->getWidth() + border.getLeftAndRight(),
-                              content->getHeight() + border.getTopAndBottom());
+            if (content == nullptr)
+                return;
+            // While the window is being framed, the place it heard may be its frame's first, not the one asked.
+            safe->takeFramedPlace();
+            safe->setSize(content->getWidth() + border.getLeftAndRight(),
+                          content->getHeight() + border.getTopAndBottom());
         });
 }
 
