@@ -1203,7 +1203,10 @@ namespace
 class WidthsHeard : private juce::ComponentListener
 {
 public:
-    explicit WidthsHeard(juce::Component& watched) : component(watched) { component.addComponentListener(this); }
+    explicit WidthsHeard(juce::Component& watched) : component(watched)
+    {
+        component.addComponentListener(this);
+    }
     ~WidthsHeard() override { component.removeComponentListener(this); }
     bool has(int width) const { return std::find(widths.begin(), widths.end(), width) != widths.end(); }
 

@@ -153,7 +153,7 @@ void VSTPluginWindow::askForContentSize()
             const auto border = safe->getContentComponentBorder();
             if (content == nullptr)
                 return;
-            // While the window is being framed, the place it heard may be its frame's first, not the one asked.
+            // Being framed, the window may have heard its frame's first place, not the one it asked for.
             safe->takeFramedPlace();
             safe->setSize(content->getWidth() + border.getLeftAndRight(),
                           content->getHeight() + border.getTopAndBottom());
