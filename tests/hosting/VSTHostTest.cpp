@@ -1299,8 +1299,8 @@ TEST_F(VSTHostEditor, AnEditorFramedSlowlyOpensWhereItAsked)
                 {
                     WidthsHeard heard(*window);
                     manager.reportHeldFrame();
-                    ASSERT_TRUE(GuiTest::pumpUntil([&] { return heard.has(framePixelArea(*window).getWidth()); },
-                                                   20000));
+                    ASSERT_TRUE(GuiTest::pumpUntil(
+                        [&] { return heard.has(framePixelArea(*window).getWidth()); }, 20000));
                 }
                 break;
             case Meanwhile::close:
