@@ -488,7 +488,7 @@ void closeAsAWindowManagerDoes(juce::Component& window)
 
 namespace
 {
-// A message to the root window about a client window, as the window manager specification has pagers send.
+// A message to the root window about a client window, as pagers send them (EWMH client messages).
 void sendToWindowManager(Display* display, Window client, const char* type, std::initializer_list<long> data)
 {
     XEvent event{};
