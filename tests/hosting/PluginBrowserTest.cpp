@@ -614,6 +614,58 @@ TEST_F(PluginBrowserDisplay, AChooserThatShowsNoWindowIsReplacedFromTheBox)
     EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
 }
 
+// The box that says the chooser open already shows no window goes the moment that is untrue: as the chooser
+// shows its window at last (after the slow notice and a second Add File), and as it answers without ever
+// showing one. Its choice is added, and its default, Open New, is never there to start a second chooser
+// for a choice already made.
+TEST_F(PluginBrowserDisplay, TheBoxThatSaysTheChooserShowsNoWindowGoesOnceItShowsOneOrAnswers)
+{
+    const juce::String showsNoWindow =
+        "The desktop's file chooser (zenity) is open already but shows no window.";
+    for (const bool showsWindow : {true, false})
+    {
+        SCOPED_TRACE(showsWindow ? "its window shown late" : "answered with no window");
+        const StandInDialogs choosers;
+        choosers.install("zenity"); // shows no window until it is told to
+        choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+        auto& page = openBrowser();
+        click(page.getButton("Add File"));
+        ASSERT_TRUE(
+            pumpUntil([&] { return dialogsOn(*content).size() == 1; }, FileDialog::showWithinMs + 30000))
+            << "no slow notice";
+        click(dialogsOn(*content)[0]->getButton(0));
+        click(page.getButton("Add File"));
+        ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 20000));
+        ASSERT_TRUE(alertTextOf(*dialogsOn(*content)[0]).startsWith(showsNoWindow));
+        const auto chooser = choosers.processId();
+
+        if (showsWindow)
+        {
+            choosers.showWindow();
+            ASSERT_TRUE(pumpUntil([&] { return choosers.windowId() != 0; }, 20000));
+            EXPECT_TRUE(pumpUntil([&] { return dialogsOn(*content).empty(); }, 10000))
+                << "the box stayed over the page with the chooser's window on screen";
+        }
+        choosers.reset(); // a chooser started from now on would be a second one
+        choosers.release();
+        ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
+        for (auto* box : dialogsOn(*content))
+            if (alertTextOf(*box).startsWith(showsNoWindow))
+            {
+                ADD_FAILURE() << "the box stayed over the page after the chooser answered";
+                click(box->getButton(0)); // Open New, as Return would
+            }
+        ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+        pumpFor(300);
+        EXPECT_FALSE(choosers.hasStarted()) << "a second chooser was started";
+        EXPECT_FALSE(FileDialog::isOpen());
+        EXPECT_EQ(kill(chooser, 0), -1) << "the chooser runs on";
+        EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+        closeBrowser();
+        settings().removeValue("plugins64");
+    }
+}
+
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder
 // the first line of its name names, never one that is not there, never one the stored list cannot keep.
 TEST_F(PluginBrowserDisplay, AChosenFolderIsAddedWholeOrRefusedWithTheReason)

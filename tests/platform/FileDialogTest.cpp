@@ -9,6 +9,7 @@
 #include "support/WindowManagerAtoms.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,8 +54,11 @@ struct Request
             owner, FileDialog::Choose::file, "T", start, "*.so",
             [this, alive = alive](const juce::File& chosen)
             {
-                if (*alive)
-                    answer = chosen;
+                if (!*alive)
+                    return;
+                answer = chosen;
+                if (onAnswer)
+                    onAnswer();
             },
             [this, alive = alive](const juce::String& what, FileDialog::Told kind)
             {
@@ -70,6 +74,7 @@ struct Request
     std::optional<juce::String> refusal; // the last word told
     std::vector<juce::String> told;
     std::vector<FileDialog::Told> kinds;
+    std::function<void()> onAnswer; // as the answer comes
     const std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -697,7 +702,9 @@ TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
 
 // The program's window waits for the chooser only while the chooser's window is on screen: a chooser that
 // takes its window away and runs on (a wrapper whose first window was short-lived, one that hides before a
-// slow end) leaves it taking input, and its window coming back holds it again. Its answer is taken.
+// slow end) leaves it taking input, and its window coming back holds it again. One who heard that it shows
+// no window hears that this is untrue the moment its window is back, or as it answers, before its answer is
+// taken.
 TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScreen)
 {
     Request request;
@@ -724,12 +731,29 @@ TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScree
         dialogs.showWindow();
         EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
             << "the window waits again while the chooser's is back";
+        EXPECT_TRUE(pumpUntil([&] { return again.kinds.size() == 2; }, 10000));
+        EXPECT_EQ(again.kinds, (std::vector<FileDialog::Told>{FileDialog::Told::showsNoWindow,
+                                                              FileDialog::Told::showsWindowOrEnded}))
+            << "that it shows no window stays said with its window back";
     }
+    dialogs.folder.getChildFile("window").deleteFile();
+    ASSERT_TRUE(pumpUntil(clickCounts, 10000));
+    Request last;
+    EXPECT_FALSE(last.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return last.told.size() == 1; }, 20000));
+    std::vector<FileDialog::Told> heardBeforeTheAnswer;
+    request.onAnswer = [&]
+    {
+        heardBeforeTheAnswer = last.kinds;
+    };
     EXPECT_TRUE(dialogs.isRunning());
     EXPECT_TRUE(request.told.empty());
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
     EXPECT_EQ(*request.answer, plugin);
+    EXPECT_EQ(heardBeforeTheAnswer, (std::vector<FileDialog::Told>{FileDialog::Told::showsNoWindow,
+                                                                   FileDialog::Told::showsWindowOrEnded}))
+        << "that it shows no window stays said as its answer comes";
 }
 
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
