@@ -5,6 +5,7 @@
 // After the test framework, whose own names the X headers' macros would replace.
 #include "platform/IgnoredXErrors.h"
 #include "support/PrivateDisplay.h"
+#include "support/StalledFileSystem.h"
 #include "support/StandInDialogs.h"
 #include "support/WindowManagerAtoms.h"
 
@@ -447,6 +448,51 @@ TEST_F(FileDialogTest, AChooserEndsWithTheProcessThatOpenedIt)
         EXPECT_EQ(host.describeEnd(), c.ended);
         EXPECT_TRUE(pumpUntil([&] { return !runs(chooser); }, 20000)) << "the chooser outlived its owner";
     }
+}
+
+// A chooser the kernel holds (stuck reading a file system whose server went, which even SIGKILL waits for)
+// holds no window of the program's as it is ended, by Open New or as its page goes, which is told at once;
+// it cannot answer any more, and its process is reaped, with no zombie left, once the file system lets it go.
+TEST_F(FileDialogTest, EndingAChooserTheKernelHoldsKeepsTheWindowsAnswering)
+{
+    const auto stalledFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getNonexistentChildFile("tonverra-stalled-", "", false);
+    for (const bool pageGoes : {false, true})
+    {
+        SCOPED_TRACE(pageGoes ? "the page left" : "Open New");
+        StalledFileSystem stalled(stalledFolder);
+        if (!stalled.isMounted())
+        {
+            stalledFolder.deleteRecursively();
+            GTEST_SKIP() << "no file system of the test's own: " << stalled.why();
+        }
+        dialogs.reset();
+        dialogs.installScript(zenity, "echo $$ > \"${0%/*}/started\"; read -r line < '" +
+                                          stalledFolder.getFullPathName() + "/name'; echo /b.so");
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return stalled.held() == 1 && dialogs.hasStarted(); }, 20000));
+        const auto chooser = dialogs.processId();
+
+        const auto before = juce::Time::getMillisecondCounter();
+        if (pageGoes)
+        {
+            owner.reset();
+            ASSERT_TRUE(pumpUntil([&] { return !request.told.empty(); }, 20000));
+            EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::closed});
+        }
+        else
+            FileDialog::close();
+        EXPECT_LT(juce::Time::getMillisecondCounter() - before, 1000u)
+            << "the windows waited for the chooser";
+        EXPECT_FALSE(FileDialog::isOpen());
+        stalled.release();
+        EXPECT_TRUE(pumpUntil([&] { return !juce::File("/proc/" + juce::String(chooser)).exists(); }, 20000))
+            << "the chooser was left behind";
+        EXPECT_FALSE(request.answer.has_value());
+        owner = std::make_unique<juce::Component>();
+    }
+    stalledFolder.deleteRecursively();
 }
 
 namespace
