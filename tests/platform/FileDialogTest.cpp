@@ -560,6 +560,14 @@ protected:
         return (Window)dialogs.windowId();
     }
 
+    bool isViewable(Window window)
+    {
+        XSync(x, False);
+        const IgnoredXErrors ignored(x);
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
     // A click on the button as the window system hands it to the program.
     void clickButton()
     {
@@ -802,6 +810,53 @@ TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScree
         << "that it shows no window stays said as its answer comes";
 }
 
+// A desktop that animates a window's coming back (as one un-minimising does) brings the chooser asked for
+// again on screen a while after it was asked to: it is judged once the raise had time to act, and nothing
+// is said. Here the test is that desktop (this display has no window manager): it hears the request and
+// has the stand-in show its window that long after.
+TEST_F(FileDialogDisplay, AChooserThatComesBackAWhileAfterItWasAskedForIsNotToldAsShowingNoWindow)
+{
+    Request request;
+    const auto chooser = openShownChooser(request);
+    ASSERT_NE(chooser, 0u);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask); // what is asked of a window manager
+    const Atom activate = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    const auto askedToActivate = [&]
+    {
+        bool asked = false;
+        XEvent event{};
+        while (XCheckTypedEvent(x, ClientMessage, &event))
+            asked = asked || (event.xclient.message_type == activate && event.xclient.window == chooser);
+        return asked;
+    };
+    const auto windowsWait = []
+    {
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    };
+    ASSERT_TRUE(pumpUntil(windowsWait, 10000)) << "the chooser's window was not found";
+    for (const int backAfterMs : {0, 1500})
+    {
+        SCOPED_TRACE(backAfterMs);
+        dialogs.folder.getChildFile("window").deleteFile(); // off screen, as a minimised window is
+        ASSERT_TRUE(pumpUntil([&] { return !isViewable(chooser) && !windowsWait(); }, 10000));
+        askedToActivate(); // nothing asked before
+
+        Request again;
+        EXPECT_FALSE(again.open(*owner));
+        ASSERT_TRUE(pumpUntil(askedToActivate, 10000)) << "the chooser was not asked to come back";
+        pumpFor(backAfterMs);
+        dialogs.showWindow();
+        EXPECT_TRUE(pumpUntil([&] { return isViewable(chooser); }, 10000));
+        EXPECT_TRUE(pumpUntil(windowsWait, 10000)) << "the windows do not wait for it again";
+        pumpFor(200);
+        EXPECT_TRUE(again.told.empty()) << again.told.front();
+    }
+    XSelectInput(x, DefaultRootWindow(x), NoEventMask);
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+}
+
 // A window manager's list may name a window its client has taken away meanwhile; looking for the chooser's
 // window among them must not end a process whose handler of X errors is Xlib's own (a host's, say).
 TEST_F(FileDialogDisplay, AWindowGoneFromTheListIsPassedOverUnderXlibsOwnHandler)
@@ -935,14 +990,6 @@ protected:
         if (data != nullptr)
             XFree(data);
         return pid;
-    }
-
-    bool isViewable(Window window)
-    {
-        XSync(x, False);
-        const IgnoredXErrors ignored(x);
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
     static inline juce::String suiteDisplay;
