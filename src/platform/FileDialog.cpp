@@ -184,6 +184,15 @@ public:
 
     std::vector<FileDialog::Telling> takeToldNoWindow() { return std::exchange(toldNoWindow, {}); }
 
+    // The next look takes what is found here: the answer, or the window.
+    bool showsNoWindowNow()
+    {
+        if (dialogWindow == nullptr || dialog.hasEnded())
+            return false;
+        dialogWindow->look();
+        return !dialogWindow->isOnScreen();
+    }
+
 private:
     // Where it cannot be brought to the front, as it has shown no window in time or its window has gone,
     // why the one asked for is not opened; else nothing.
@@ -433,6 +442,11 @@ FileDialog::Reading FileDialog::answerIn(const juce::MemoryBlock& printed, Choos
 bool FileDialog::isOpen()
 {
     return OpenDialog::current != nullptr;
+}
+
+bool FileDialog::showsNoWindow()
+{
+    return OpenDialog::current != nullptr && OpenDialog::current->showsNoWindowNow();
 }
 
 void FileDialog::close()

@@ -64,6 +64,9 @@ public:
 
     /** Whether a dialog is open. */
     static bool isOpen();
+    /** Whether the open dialog still runs and shows no window, from a look made now: an answer or a window
+        may have come since the last look, and then it is taken as usual. */
+    static bool showsNoWindow();
     /** Ends the open dialog, if any, as the user asked: nobody hears of it but those told that it showed no
         window, who hear showsWindowOrEnded. */
     static void close();

@@ -9,6 +9,7 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/DebiansPlugins.h"
 #include "support/StandInDialogs.h"
+#include "support/WaitFor.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/toolkit/TNHeaderComponent.h"
@@ -664,6 +665,48 @@ TEST_F(PluginBrowserDisplay, TheBoxThatSaysTheChooserShowsNoWindowGoesOnceItShow
         closeBrowser();
         settings().removeValue("plugins64");
     }
+}
+
+// Open New in the box that says the chooser shows no window closes the chooser only where that is still
+// true as it is pressed: a chooser that answered after the last look at it (the box had not gone yet) has
+// its choice added, and no second chooser is started.
+TEST_F(PluginBrowserDisplay, OpenNewPressedAsTheChooserAnswersTakesTheAnswerAndOpensNoOther)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity");
+    choosers.showWindow();
+    choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+    auto& page = openBrowser();
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return choosers.windowId() != 0; }, 20000));
+    pumpFor(300);                                        // the chooser's window is found
+    choosers.folder.getChildFile("window").deleteFile(); // and hidden: asked for again, it shows none
+    pumpFor(300);
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 20000));
+    auto* box = dialogsOn(*content)[0];
+    ASSERT_EQ(box->getButton(0)->getButtonText(), "Open New");
+
+    // The chooser answers and ends while the program has not looked at it since.
+    const auto chooser = choosers.processId();
+    choosers.reset();
+    choosers.release();
+    // Waited for without running the message loop, which would look.
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto stat = juce::File("/proc/" + juce::String(chooser) + "/stat").loadFileAsString();
+            return stat.fromLastOccurrenceOf(")", false, false).trimStart().startsWith("Z");
+        },
+        20000))
+        << "the chooser did not end";
+    box->buttonClicked(box->getButton(0)); // Open New, pressed before the next look
+
+    ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000)) << "the choice was lost";
+    ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+    EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+    EXPECT_FALSE(choosers.hasStarted()) << "a second chooser was started";
+    EXPECT_FALSE(FileDialog::isOpen());
 }
 
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder

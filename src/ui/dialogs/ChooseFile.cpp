@@ -6,7 +6,8 @@
 namespace
 {
 // The buttons of the box that says the chooser open already shows no window: "Open New" (the default)
-// closes it and opens a new one for the page that asked, "Wait" leaves it. It goes with its box.
+// closes it and opens a new one for the page that asked, where it still shows none; "Wait" leaves it. It
+// goes with its box.
 class OpenNewOrWait : public DialogListener
 {
 public:
@@ -56,6 +57,10 @@ bool chooseFile(juce::Component& owner, FileDialog::Choose what, const juce::Str
                                         [=]
                                         {
                                             *noWindowBox = nullptr; // closing with its click
+                                            // The chooser may have answered or shown its window since
+                                            // the last look, which would have taken the box away.
+                                            if (!FileDialog::showsNoWindow())
+                                                return;
                                             FileDialog::close();
                                             if (page != nullptr)
                                                 chooseFile(*page, what, title, start, filters, answer);
