@@ -495,6 +495,35 @@ TEST_F(FileDialogTest, EndingAChooserTheKernelHoldsKeepsTheWindowsAnswering)
     stalledFolder.deleteRecursively();
 }
 
+// A program that quits with a chooser the kernel holds open ends at once, its chooser ended and left to be
+// reaped once it can end, where its end waited for the chooser.
+TEST_F(FileDialogTest, QuittingWithAChooserTheKernelHoldsEndsAtOnce)
+{
+    const auto stalledFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getNonexistentChildFile("tonverra-stalled-", "", false);
+    StalledFileSystem stalled(stalledFolder);
+    if (!stalled.isMounted())
+    {
+        stalledFolder.deleteRecursively();
+        GTEST_SKIP() << "no file system of the test's own: " << stalled.why();
+    }
+    dialogs.installScript(zenity, "echo $$ > \"${0%/*}/started\"; read -r line < '" +
+                                      stalledFolder.getFullPathName() + "/name'");
+    ProbeChildProcess program;
+    ASSERT_TRUE(program.start(TN_CHOOSER_OWNER, {"quit", dialogs.folder.getFullPathName()}));
+    ASSERT_TRUE(pumpUntil([&] { return stalled.held() == 1 && dialogs.hasStarted(); }, 20000));
+    const auto chooser = dialogs.processId();
+
+    const auto before = juce::Time::getMillisecondCounter();
+    dialogs.folder.getChildFile("quit").create();
+    ASSERT_TRUE(program.waitForEnd(20000));
+    EXPECT_LT(juce::Time::getMillisecondCounter() - before, 2000u) << "the quit waited for the chooser";
+    EXPECT_EQ(program.describeEnd(), "ended with exit code 0");
+    stalled.release();
+    EXPECT_TRUE(pumpUntil([&] { return !runs(chooser); }, 20000)) << "the chooser outlived the program";
+    stalledFolder.deleteRecursively();
+}
+
 namespace
 {
 // The program's window with a button, on the test's display, and the test's own connection to look at the
