@@ -272,11 +272,14 @@ private:
             {
                 toldSlow = true;
                 if (tell)
+                {
+                    toldNoWindow.push_back(tell); // the notice goes once the chooser shows its window or ends
                     tell("The desktop's file chooser (" + programName + ") did not open within " +
                              juce::String(FileDialog::showWithinMs / 1000) +
                              " seconds. If it opens later, what you choose there is still taken, as long as "
                              "the page or dialog you opened it from stays open.",
                          FileDialog::Told::notice);
+                }
                 return; // what was told may have closed the owner
             }
         }
@@ -359,7 +362,7 @@ private:
     juce::Component::SafePointer<juce::Component> askedBy;
     FileDialog::Telling askerTell;
     juce::uint32 askedAt = 0;
-    // Those told that it shows no window, until it shows one or ends.
+    // Those told that it shows no window, or has not opened in time, until it shows one or ends.
     std::vector<FileDialog::Telling> toldNoWindow;
     juce::MemoryBlock printed, errorStart;
     bool errorLineDone = false;

@@ -32,8 +32,9 @@ public:
     /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
     /** Whether what is told is a fault (nothing can be taken), a notice of a dialog that runs on, that the
-        one open already shows no window (which close() may end), that what was told so is no longer true
-        (the dialog shows a window now, or has ended), or that the dialog was closed as its owner went. */
+        one open already shows no window (which close() may end), that what either of those two said is no
+        longer true (the dialog shows a window now, or has ended), or that the dialog was closed as its owner
+        went. */
     enum class Told
     {
         fault,

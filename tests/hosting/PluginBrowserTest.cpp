@@ -667,6 +667,44 @@ TEST_F(PluginBrowserDisplay, TheBoxThatSaysTheChooserShowsNoWindowGoesOnceItShow
     }
 }
 
+// The notice that the chooser did not open in time goes the moment it does (its words were of a chooser that
+// might still come), and as the chooser answers without ever showing a window, before its choice is added.
+TEST_F(PluginBrowserDisplay, TheSlowNoticeGoesOnceTheChooserShowsItsWindowOrAnswers)
+{
+    const juce::String slow = "The desktop's file chooser (zenity) did not open within";
+    const auto noticeOnPage = [&]
+    {
+        for (auto* box : dialogsOn(*content))
+            if (alertTextOf(*box).startsWith(slow))
+                return true;
+        return false;
+    };
+    for (const bool showsWindow : {true, false})
+    {
+        SCOPED_TRACE(showsWindow ? "its window shown late" : "answered with no window");
+        const StandInDialogs choosers;
+        choosers.install("zenity"); // shows no window until it is told to
+        choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+        auto& page = openBrowser();
+        click(page.getButton("Add File"));
+        ASSERT_TRUE(pumpUntil(noticeOnPage, FileDialog::showWithinMs + 30000)) << "no slow notice";
+        if (showsWindow)
+        {
+            choosers.showWindow();
+            ASSERT_TRUE(pumpUntil([&] { return choosers.windowId() != 0; }, 20000));
+            EXPECT_TRUE(pumpUntil([&] { return !noticeOnPage(); }, 10000))
+                << "the notice stayed over the page with the chooser's window on screen";
+        }
+        choosers.release();
+        ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
+        EXPECT_FALSE(noticeOnPage()) << "the notice stayed over the page after the chooser answered";
+        ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+        EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+        closeBrowser();
+        settings().removeValue("plugins64");
+    }
+}
+
 // Open New in the box that says the chooser shows no window closes the chooser only where that is still
 // true as it is pressed: a chooser that answered after the last look at it (the box had not gone yet) has
 // its choice added, and no second chooser is started.

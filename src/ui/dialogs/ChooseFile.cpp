@@ -33,7 +33,8 @@ bool chooseFile(juce::Component& owner, FileDialog::Choose what, const juce::Str
     // What is told comes over the owner while it exists; that a chooser was closed as its owner went comes
     // over the window that held it, where that is still there (not where a host closed the plug-in's editor).
     const juce::Component::SafePointer<juce::Component> page(&owner), window(owner.getTopLevelComponent());
-    // The box that says the chooser shows no window, while it is on screen: it goes once that is untrue.
+    // The box that says the chooser shows no window or has not opened in time, while it is on screen: it
+    // goes once that is untrue.
     const auto noWindowBox = std::make_shared<juce::Component::SafePointer<juce::Component>>();
     return FileDialog::open(
         owner, what, title, start, filters, answer,
@@ -70,6 +71,9 @@ bool chooseFile(juce::Component& owner, FileDialog::Choose what, const juce::Str
                 return;
             }
             // A notice is of a chooser that runs on or was closed: nothing failed.
-            showMessageDialog(kind == FileDialog::Told::fault ? "Error" : "File Chooser", said, over);
+            auto* box =
+                showMessageDialog(kind == FileDialog::Told::fault ? "Error" : "File Chooser", said, over);
+            if (kind == FileDialog::Told::notice)
+                *noWindowBox = box;
         });
 }
