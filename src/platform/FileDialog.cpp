@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -70,6 +72,13 @@ juce::File openingPlace(const juce::File& start)
     if (start.getParentDirectory().exists())
         return start.getParentDirectory();
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+// Tells each who heard that the dialog showed no window that this is no longer so.
+void withdraw(const std::vector<FileDialog::Telling>& toldNoWindow)
+{
+    for (const auto& tell : toldNoWindow)
+        tell({}, FileDialog::Told::showsWindowOrEnded);
 }
 
 // Takes the input of every window of the program while the desktop's dialog is open: a click or a key there
@@ -173,6 +182,17 @@ public:
             answerAsker();
     }
 
+    std::vector<FileDialog::Telling> takeToldNoWindow() { return std::exchange(toldNoWindow, {}); }
+
+    // The next look takes what is found here: the answer, or the window.
+    bool showsNoWindowNow()
+    {
+        if (dialogWindow == nullptr || dialog.hasEnded())
+            return false;
+        dialogWindow->look();
+        return !dialogWindow->isOnScreen();
+    }
+
 private:
     // Where it cannot be brought to the front, as it has shown no window in time or its window has gone,
     // why the one asked for is not opened; else nothing.
@@ -192,6 +212,7 @@ private:
         const auto why = whyNotInFront();
         if (why.isEmpty() || askedBy == nullptr)
             return false;
+        toldNoWindow.push_back(say);
         say(why, FileDialog::Told::showsNoWindow);
         return true;
     }
@@ -205,7 +226,9 @@ private:
             const bool running = dialogWindow != nullptr && !dialog.hasEnded();
             auto say = std::move(tell);
             const auto name = programName;
+            const auto noLongerSo = std::move(toldNoWindow);
             delete this;
+            withdraw(noLongerSo);
             if (running && say)
                 say("The desktop's file chooser (" + name +
                         ") was closed, as the page or dialog it was opened from was closed.",
@@ -233,6 +256,12 @@ private:
                 else
                     blocker.exitModalState(0);
             }
+            // A box that says it shows no window would stay over a page that waits for it.
+            if (onScreen && !toldNoWindow.empty())
+            {
+                withdraw(std::exchange(toldNoWindow, {}));
+                return; // what was told may have closed the owner
+            }
             if (askerTell && (onScreen || juce::Time::getMillisecondCounter() - askedAt > raiseWithinMs) &&
                 answerAsker())
                 return; // what was told may have closed the owner
@@ -243,11 +272,14 @@ private:
             {
                 toldSlow = true;
                 if (tell)
+                {
+                    toldNoWindow.push_back(tell); // the notice goes once the chooser shows its window or ends
                     tell("The desktop's file chooser (" + programName + ") did not open within " +
                              juce::String(FileDialog::showWithinMs / 1000) +
                              " seconds. If it opens later, what you choose there is still taken, as long as "
                              "the page or dialog you opened it from stays open.",
                          FileDialog::Told::notice);
+                }
                 return; // what was told may have closed the owner
             }
         }
@@ -301,8 +333,11 @@ private:
     {
         auto deliver = std::move(answer);
         auto say = std::move(tell);
+        const auto noLongerSo = std::move(toldNoWindow);
         const juce::Component::SafePointer<juce::Component> stillThere = owner;
         delete this; // the answer may open the next dialog
+        // Before the answer, which would otherwise come under a box that says the dialog shows no window.
+        withdraw(noLongerSo);
         if (stillThere == nullptr)
             return;
         if (reading.whyNot.isNotEmpty())
@@ -327,6 +362,8 @@ private:
     juce::Component::SafePointer<juce::Component> askedBy;
     FileDialog::Telling askerTell;
     juce::uint32 askedAt = 0;
+    // Those told that it shows no window, or has not opened in time, until it shows one or ends.
+    std::vector<FileDialog::Telling> toldNoWindow;
     juce::MemoryBlock printed, errorStart;
     bool errorLineDone = false;
     InputBlocker blocker{[this]
@@ -410,9 +447,18 @@ bool FileDialog::isOpen()
     return OpenDialog::current != nullptr;
 }
 
+bool FileDialog::showsNoWindow()
+{
+    return OpenDialog::current != nullptr && OpenDialog::current->showsNoWindowNow();
+}
+
 void FileDialog::close()
 {
+    if (OpenDialog::current == nullptr)
+        return;
+    const auto noLongerSo = OpenDialog::current->takeToldNoWindow();
     delete OpenDialog::current;
+    withdraw(noLongerSo);
 }
 
 bool FileDialog::open(juce::Component& owner, Choose what, const juce::String& title, const juce::File& start,

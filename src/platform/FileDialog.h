@@ -32,13 +32,15 @@ public:
     /** The chosen file or folder; none when the user cancelled (the dialog's own cancel). */
     using Answer = std::function<void(const juce::File&)>;
     /** Whether what is told is a fault (nothing can be taken), a notice of a dialog that runs on, that the
-        one open already shows no window (which close() may end), or that the dialog was closed as its owner
+        one open already shows no window (which close() may end), that what either of those two said is no
+        longer true (the dialog shows a window now, or has ended), or that the dialog was closed as its owner
         went. */
     enum class Told
     {
         fault,
         notice,
         showsNoWindow,
+        showsWindowOrEnded,
         closed
     };
     /** What the user is to be told, in the user's words: why nothing can be taken (a choice the program
@@ -53,7 +55,8 @@ public:
 
     /** Starts the dialog for owner and returns at once; false when one is open already, which then comes to
         the front instead (where it still shows no window a moment later, after it was told slow or after
-        its window went, tell hears so while owner exists: a minimised window comes back meanwhile). At the
+        its window went, tell hears so while owner exists: a minimised window comes back meanwhile; and it
+        hears showsWindowOrEnded the moment that stops being true, before any answer is handed on). At the
         end either the answer or why nothing is taken comes, once, on the message thread, and only while
         owner exists: when owner goes first, the dialog is ended, and tell hears that it was closed where it
         still ran. filters as the framework takes them ("*.so;*.dll"). */
@@ -62,7 +65,11 @@ public:
 
     /** Whether a dialog is open. */
     static bool isOpen();
-    /** Ends the open dialog, if any, as the user asked: nobody hears of it. */
+    /** Whether the open dialog still runs and shows no window, from a look made now: an answer or a window
+        may have come since the last look, and then it is taken as usual. */
+    static bool showsNoWindow();
+    /** Ends the open dialog, if any, as the user asked: nobody hears of it but those told that it showed no
+        window, who hear showsWindowOrEnded. */
     static void close();
 
     /** The program's arguments for the dialog of that name ("zenity" or "kdialog"), as the framework

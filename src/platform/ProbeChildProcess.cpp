@@ -1,5 +1,7 @@
 #include "platform/ProbeChildProcess.h"
 
+#include "platform/ChildReaper.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -77,10 +79,13 @@ ProbeChildProcess::Read readByteFrom(int fd, char& byte, int waitMs)
 
 ProbeChildProcess::~ProbeChildProcess()
 {
+    // One the kernel holds takes its end only once it lets it go: nothing here waits for that. One reaped
+    // meanwhile is not handed on, as its process id may be another's by now.
     if (!hasEnded())
     {
         kill();
-        waitForEnd(10000);
+        if (!hasEnded())
+            ChildReaper::reapWhenEnded(pid);
     }
     closePipe();
 }
@@ -234,26 +239,9 @@ ProbeChildProcess::Read ProbeChildProcess::readErrorByte(char& byte, int waitMs)
 
 bool ProbeChildProcess::reapIfEnded()
 {
-    if (reaped)
-        return true;
-
-    // Look without reaping first: while the ended child is not yet reaped its process id (and so
-    // its group id) cannot be reused, so the group can be ended safely.
-    siginfo_t info{};
-    if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-    {
-        reaped = errno == ECHILD;
-        return reaped;
-    }
-    if (info.si_pid == 0)
-        return false;
-
-    ::kill(-pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    reaped = true;
-    return true;
+    if (!reaped)
+        reaped = ChildReaper::reapIfEnded(pid, status);
+    return reaped;
 }
 
 bool ProbeChildProcess::hasEnded()

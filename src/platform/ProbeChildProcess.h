@@ -12,11 +12,12 @@
 // arguments passed as they are, with its standard output and (unless discarded or kept apart) its standard
 // error in one pipe that the parent reads a byte at a time. The child leads a process group of its own, so
 // that ending it also ends whatever it started; a child that has ended is reaped at once, so none is left
-// behind and its process id is never signalled again.
+// behind and its process id is never signalled again (platform/ChildReaper.h).
 //
 // Threading: the thread that starts children sets their variables; one thread reads (readByte); any
 // thread may ask hasEnded, kill or wait. The process record is guarded by a short lock, so a kill never
-// races the reaping of the same process id.
+// races the reaping of the same process id. Destroying it never waits for the child: one that still runs
+// is ended and reaped on the reaper's thread.
 class ProbeChildProcess
 {
 public:
@@ -28,7 +29,8 @@ public:
     };
 
     ProbeChildProcess() = default;
-    /** Ends a child that still runs and waits for it. */
+    /** Ends a child that still runs, which is reaped once it has ended (at once, unless the kernel holds
+        it), without waiting for it; what it writes from now on reaches nobody. */
     ~ProbeChildProcess();
 
     /** Gives the children started from now on this value of the variable in place of this process's. */

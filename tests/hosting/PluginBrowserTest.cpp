@@ -9,6 +9,7 @@
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/DebiansPlugins.h"
 #include "support/StandInDialogs.h"
+#include "support/WaitFor.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/toolkit/TNHeaderComponent.h"
@@ -612,6 +613,138 @@ TEST_F(PluginBrowserDisplay, AChooserThatShowsNoWindowIsReplacedFromTheBox)
     ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
     ASSERT_TRUE(waitForDialog(page.getAddDialog()));
     EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+}
+
+// The box that says the chooser open already shows no window goes the moment that is untrue: as the chooser
+// shows its window at last (after the slow notice and a second Add File), and as it answers without ever
+// showing one. Its choice is added, and its default, Open New, is never there to start a second chooser
+// for a choice already made.
+TEST_F(PluginBrowserDisplay, TheBoxThatSaysTheChooserShowsNoWindowGoesOnceItShowsOneOrAnswers)
+{
+    const juce::String showsNoWindow =
+        "The desktop's file chooser (zenity) is open already but shows no window.";
+    for (const bool showsWindow : {true, false})
+    {
+        SCOPED_TRACE(showsWindow ? "its window shown late" : "answered with no window");
+        const StandInDialogs choosers;
+        choosers.install("zenity"); // shows no window until it is told to
+        choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+        auto& page = openBrowser();
+        click(page.getButton("Add File"));
+        ASSERT_TRUE(
+            pumpUntil([&] { return dialogsOn(*content).size() == 1; }, FileDialog::showWithinMs + 30000))
+            << "no slow notice";
+        click(dialogsOn(*content)[0]->getButton(0));
+        click(page.getButton("Add File"));
+        ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 20000));
+        ASSERT_TRUE(alertTextOf(*dialogsOn(*content)[0]).startsWith(showsNoWindow));
+        const auto chooser = choosers.processId();
+
+        if (showsWindow)
+        {
+            choosers.showWindow();
+            ASSERT_TRUE(pumpUntil([&] { return choosers.windowId() != 0; }, 20000));
+            EXPECT_TRUE(pumpUntil([&] { return dialogsOn(*content).empty(); }, 10000))
+                << "the box stayed over the page with the chooser's window on screen";
+        }
+        choosers.reset(); // a chooser started from now on would be a second one
+        choosers.release();
+        ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
+        for (auto* box : dialogsOn(*content))
+            if (alertTextOf(*box).startsWith(showsNoWindow))
+            {
+                ADD_FAILURE() << "the box stayed over the page after the chooser answered";
+                click(box->getButton(0)); // Open New, as Return would
+            }
+        ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+        pumpFor(300);
+        EXPECT_FALSE(choosers.hasStarted()) << "a second chooser was started";
+        EXPECT_FALSE(FileDialog::isOpen());
+        EXPECT_EQ(kill(chooser, 0), -1) << "the chooser runs on";
+        EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+        closeBrowser();
+        settings().removeValue("plugins64");
+    }
+}
+
+// The notice that the chooser did not open in time goes the moment it does (its words were of a chooser that
+// might still come), and as the chooser answers without ever showing a window, before its choice is added.
+TEST_F(PluginBrowserDisplay, TheSlowNoticeGoesOnceTheChooserShowsItsWindowOrAnswers)
+{
+    const juce::String slow = "The desktop's file chooser (zenity) did not open within";
+    const auto noticeOnPage = [&]
+    {
+        for (auto* box : dialogsOn(*content))
+            if (alertTextOf(*box).startsWith(slow))
+                return true;
+        return false;
+    };
+    for (const bool showsWindow : {true, false})
+    {
+        SCOPED_TRACE(showsWindow ? "its window shown late" : "answered with no window");
+        const StandInDialogs choosers;
+        choosers.install("zenity"); // shows no window until it is told to
+        choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+        auto& page = openBrowser();
+        click(page.getButton("Add File"));
+        ASSERT_TRUE(pumpUntil(noticeOnPage, FileDialog::showWithinMs + 30000)) << "no slow notice";
+        if (showsWindow)
+        {
+            choosers.showWindow();
+            ASSERT_TRUE(pumpUntil([&] { return choosers.windowId() != 0; }, 20000));
+            EXPECT_TRUE(pumpUntil([&] { return !noticeOnPage(); }, 10000))
+                << "the notice stayed over the page with the chooser's window on screen";
+        }
+        choosers.release();
+        ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000));
+        EXPECT_FALSE(noticeOnPage()) << "the notice stayed over the page after the chooser answered";
+        ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+        EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+        closeBrowser();
+        settings().removeValue("plugins64");
+    }
+}
+
+// Open New in the box that says the chooser shows no window closes the chooser only where that is still
+// true as it is pressed: a chooser that answered after the last look at it (the box had not gone yet) has
+// its choice added, and no second chooser is started.
+TEST_F(PluginBrowserDisplay, OpenNewPressedAsTheChooserAnswersTakesTheAnswerAndOpensNoOther)
+{
+    const StandInDialogs choosers;
+    choosers.install("zenity");
+    choosers.showWindow();
+    choosers.answerWith(fixturePlugin("fx_effect") + "\n");
+    auto& page = openBrowser();
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return choosers.windowId() != 0; }, 20000));
+    pumpFor(300);                                        // the chooser's window is found
+    choosers.folder.getChildFile("window").deleteFile(); // and hidden: asked for again, it shows none
+    pumpFor(300);
+    click(page.getButton("Add File"));
+    ASSERT_TRUE(pumpUntil([&] { return dialogsOn(*content).size() == 1; }, 20000));
+    auto* box = dialogsOn(*content)[0];
+    ASSERT_EQ(box->getButton(0)->getButtonText(), "Open New");
+
+    // The chooser answers and ends while the program has not looked at it since.
+    const auto chooser = choosers.processId();
+    choosers.reset();
+    choosers.release();
+    // Waited for without running the message loop, which would look.
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto stat = juce::File("/proc/" + juce::String(chooser) + "/stat").loadFileAsString();
+            return stat.fromLastOccurrenceOf(")", false, false).trimStart().startsWith("Z");
+        },
+        20000))
+        << "the chooser did not end";
+    box->buttonClicked(box->getButton(0)); // Open New, pressed before the next look
+
+    ASSERT_TRUE(pumpUntil([&] { return page.getAddDialog() != nullptr; }, 20000)) << "the choice was lost";
+    ASSERT_TRUE(waitForDialog(page.getAddDialog()));
+    EXPECT_EQ(namesOf(page.getKnownPlugins()), juce::StringArray({"TN Test Effect"}));
+    EXPECT_FALSE(choosers.hasStarted()) << "a second chooser was started";
+    EXPECT_FALSE(FileDialog::isOpen());
 }
 
 // A chosen folder is added whole, a line break in its name too, or refused with the reason: never the folder

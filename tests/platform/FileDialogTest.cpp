@@ -5,10 +5,12 @@
 // After the test framework, whose own names the X headers' macros would replace.
 #include "platform/IgnoredXErrors.h"
 #include "support/PrivateDisplay.h"
+#include "support/StalledFileSystem.h"
 #include "support/StandInDialogs.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,8 +55,11 @@ struct Request
             owner, FileDialog::Choose::file, "T", start, "*.so",
             [this, alive = alive](const juce::File& chosen)
             {
-                if (*alive)
-                    answer = chosen;
+                if (!*alive)
+                    return;
+                answer = chosen;
+                if (onAnswer)
+                    onAnswer();
             },
             [this, alive = alive](const juce::String& what, FileDialog::Told kind)
             {
@@ -70,6 +75,7 @@ struct Request
     std::optional<juce::String> refusal; // the last word told
     std::vector<juce::String> told;
     std::vector<FileDialog::Told> kinds;
+    std::function<void()> onAnswer; // as the answer comes
     const std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -444,6 +450,80 @@ TEST_F(FileDialogTest, AChooserEndsWithTheProcessThatOpenedIt)
     }
 }
 
+// A chooser the kernel holds (stuck reading a file system whose server went, which even SIGKILL waits for)
+// holds no window of the program's as it is ended, by Open New or as its page goes, which is told at once;
+// it cannot answer any more, and its process is reaped, with no zombie left, once the file system lets it go.
+TEST_F(FileDialogTest, EndingAChooserTheKernelHoldsKeepsTheWindowsAnswering)
+{
+    const auto stalledFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getNonexistentChildFile("tonverra-stalled-", "", false);
+    for (const bool pageGoes : {false, true})
+    {
+        SCOPED_TRACE(pageGoes ? "the page left" : "Open New");
+        StalledFileSystem stalled(stalledFolder);
+        if (!stalled.isMounted())
+        {
+            stalledFolder.deleteRecursively();
+            GTEST_SKIP() << "no file system of the test's own: " << stalled.why();
+        }
+        dialogs.reset();
+        dialogs.installScript(zenity, "echo $$ > \"${0%/*}/started\"; read -r line < '" +
+                                          stalledFolder.getFullPathName() + "/name'; echo /b.so");
+        Request request;
+        ASSERT_TRUE(request.open(*owner));
+        ASSERT_TRUE(pumpUntil([&] { return stalled.held() == 1 && dialogs.hasStarted(); }, 20000));
+        const auto chooser = dialogs.processId();
+
+        const auto before = juce::Time::getMillisecondCounter();
+        if (pageGoes)
+        {
+            owner.reset();
+            ASSERT_TRUE(pumpUntil([&] { return !request.told.empty(); }, 20000));
+            EXPECT_EQ(request.kinds, std::vector<FileDialog::Told>{FileDialog::Told::closed});
+        }
+        else
+            FileDialog::close();
+        EXPECT_LT(juce::Time::getMillisecondCounter() - before, 1000u)
+            << "the windows waited for the chooser";
+        EXPECT_FALSE(FileDialog::isOpen());
+        stalled.release();
+        EXPECT_TRUE(pumpUntil([&] { return !juce::File("/proc/" + juce::String(chooser)).exists(); }, 20000))
+            << "the chooser was left behind";
+        EXPECT_FALSE(request.answer.has_value());
+        owner = std::make_unique<juce::Component>();
+    }
+    stalledFolder.deleteRecursively();
+}
+
+// A program that quits with a chooser the kernel holds open ends at once, its chooser ended and left to be
+// reaped once it can end, where its end waited for the chooser.
+TEST_F(FileDialogTest, QuittingWithAChooserTheKernelHoldsEndsAtOnce)
+{
+    const auto stalledFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getNonexistentChildFile("tonverra-stalled-", "", false);
+    StalledFileSystem stalled(stalledFolder);
+    if (!stalled.isMounted())
+    {
+        stalledFolder.deleteRecursively();
+        GTEST_SKIP() << "no file system of the test's own: " << stalled.why();
+    }
+    dialogs.installScript(zenity, "echo $$ > \"${0%/*}/started\"; read -r line < '" +
+                                      stalledFolder.getFullPathName() + "/name'");
+    ProbeChildProcess program;
+    ASSERT_TRUE(program.start(TN_CHOOSER_OWNER, {"quit", dialogs.folder.getFullPathName()}));
+    ASSERT_TRUE(pumpUntil([&] { return stalled.held() == 1 && dialogs.hasStarted(); }, 20000));
+    const auto chooser = dialogs.processId();
+
+    const auto before = juce::Time::getMillisecondCounter();
+    dialogs.folder.getChildFile("quit").create();
+    ASSERT_TRUE(program.waitForEnd(20000));
+    EXPECT_LT(juce::Time::getMillisecondCounter() - before, 2000u) << "the quit waited for the chooser";
+    EXPECT_EQ(program.describeEnd(), "ended with exit code 0");
+    stalled.release();
+    EXPECT_TRUE(pumpUntil([&] { return !runs(chooser); }, 20000)) << "the chooser outlived the program";
+    stalledFolder.deleteRecursively();
+}
+
 namespace
 {
 // The program's window with a button, on the test's display, and the test's own connection to look at the
@@ -507,6 +587,14 @@ protected:
         if (!request.open(*owner) || !pumpUntil([&] { return dialogs.windowId() != 0; }, 20000))
             return 0;
         return (Window)dialogs.windowId();
+    }
+
+    bool isViewable(Window window)
+    {
+        XSync(x, False);
+        const IgnoredXErrors ignored(x);
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
     // A click on the button as the window system hands it to the program.
@@ -697,7 +785,9 @@ TEST_F(FileDialogDisplay, AWindowAnotherProcessMakesForTheChooserIsTheChoosers)
 
 // The program's window waits for the chooser only while the chooser's window is on screen: a chooser that
 // takes its window away and runs on (a wrapper whose first window was short-lived, one that hides before a
-// slow end) leaves it taking input, and its window coming back holds it again. Its answer is taken.
+// slow end) leaves it taking input, and its window coming back holds it again. One who heard that it shows
+// no window hears that this is untrue the moment its window is back, or as it answers, before its answer is
+// taken.
 TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScreen)
 {
     Request request;
@@ -724,9 +814,73 @@ TEST_F(FileDialogDisplay, TheWindowsWaitForTheChooserOnlyWhileItsWindowIsOnScree
         dialogs.showWindow();
         EXPECT_TRUE(pumpUntil([&] { return !clickCounts(); }, 10000))
             << "the window waits again while the chooser's is back";
+        EXPECT_TRUE(pumpUntil([&] { return again.kinds.size() == 2; }, 10000));
+        EXPECT_EQ(again.kinds, (std::vector<FileDialog::Told>{FileDialog::Told::showsNoWindow,
+                                                              FileDialog::Told::showsWindowOrEnded}))
+            << "that it shows no window stays said with its window back";
     }
+    dialogs.folder.getChildFile("window").deleteFile();
+    ASSERT_TRUE(pumpUntil(clickCounts, 10000));
+    Request last;
+    EXPECT_FALSE(last.open(*owner));
+    ASSERT_TRUE(pumpUntil([&] { return last.told.size() == 1; }, 20000));
+    std::vector<FileDialog::Told> heardBeforeTheAnswer;
+    request.onAnswer = [&]
+    {
+        heardBeforeTheAnswer = last.kinds;
+    };
     EXPECT_TRUE(dialogs.isRunning());
     EXPECT_TRUE(request.told.empty());
+    dialogs.release();
+    ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
+    EXPECT_EQ(*request.answer, plugin);
+    EXPECT_EQ(heardBeforeTheAnswer, (std::vector<FileDialog::Told>{FileDialog::Told::showsNoWindow,
+                                                                   FileDialog::Told::showsWindowOrEnded}))
+        << "that it shows no window stays said as its answer comes";
+}
+
+// A desktop that animates a window's coming back (as one un-minimising does) brings the chooser asked for
+// again on screen a while after it was asked to: it is judged once the raise had time to act, and nothing
+// is said. Here the test is that desktop (this display has no window manager): it hears the request and
+// has the stand-in show its window that long after.
+TEST_F(FileDialogDisplay, AChooserThatComesBackAWhileAfterItWasAskedForIsNotToldAsShowingNoWindow)
+{
+    Request request;
+    const auto chooser = openShownChooser(request);
+    ASSERT_NE(chooser, 0u);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask); // what is asked of a window manager
+    const Atom activate = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    const auto askedToActivate = [&]
+    {
+        bool asked = false;
+        XEvent event{};
+        while (XCheckTypedEvent(x, ClientMessage, &event))
+            asked = asked || (event.xclient.message_type == activate && event.xclient.window == chooser);
+        return asked;
+    };
+    const auto windowsWait = []
+    {
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    };
+    ASSERT_TRUE(pumpUntil(windowsWait, 10000)) << "the chooser's window was not found";
+    for (const int backAfterMs : {0, 1500})
+    {
+        SCOPED_TRACE(backAfterMs);
+        dialogs.folder.getChildFile("window").deleteFile(); // off screen, as a minimised window is
+        ASSERT_TRUE(pumpUntil([&] { return !isViewable(chooser) && !windowsWait(); }, 10000));
+        askedToActivate(); // nothing asked before
+
+        Request again;
+        EXPECT_FALSE(again.open(*owner));
+        ASSERT_TRUE(pumpUntil(askedToActivate, 10000)) << "the chooser was not asked to come back";
+        pumpFor(backAfterMs);
+        dialogs.showWindow();
+        EXPECT_TRUE(pumpUntil([&] { return isViewable(chooser); }, 10000));
+        EXPECT_TRUE(pumpUntil(windowsWait, 10000)) << "the windows do not wait for it again";
+        pumpFor(200);
+        EXPECT_TRUE(again.told.empty()) << again.told.front();
+    }
+    XSelectInput(x, DefaultRootWindow(x), NoEventMask);
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
     EXPECT_EQ(*request.answer, plugin);
@@ -865,14 +1019,6 @@ protected:
         if (data != nullptr)
             XFree(data);
         return pid;
-    }
-
-    bool isViewable(Window window)
-    {
-        XSync(x, False);
-        const IgnoredXErrors ignored(x);
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
     static inline juce::String suiteDisplay;
