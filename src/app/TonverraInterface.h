@@ -155,7 +155,7 @@ public:
     void slotHolds(bool instrument, const juce::String& identifier) override;
     void loading(const juce::String& identifier) override;
     void stateTaken(bool instrument) override;
-    void stateUnreadable(const juce::String& name, bool held, StateAsked when) override;
+    void stateUnreadable(const juce::String& name, StateHeld held, StateAsked when) override;
     juce::PropertySet& getProjectSettings() { return projectSettings; }
     const juce::File& getSettingsFile() const { return settingsFile.getFile(); }
     bool isLicenceAgreementAccepted();

@@ -633,21 +633,28 @@ void TonverraInterface::stateTaken(bool instrument)
     slotStates[instrument ? 0 : 1].takenAtEnd = true;
 }
 
-void TonverraInterface::stateUnreadable(const juce::String& name, bool held, StateAsked when)
+void TonverraInterface::stateUnreadable(const juce::String& name, StateHeld held, StateAsked when)
 {
     const auto what = "plug-in " + name + " handed over a state that could not be read";
     if (when == StateAsked::atChange)
     {
         // The slot keeps one state: the new choice's replaces the one the project held of this plug-in.
+        const juce::String since = held == StateHeld::savedLast       ? "since the project was last saved "
+                                   : held == StateHeld::takenAtChange ? "since it last made way for another "
+                                                                        "choice "
+                                                                      : "";
         tellUser("The " + what + " as it made way for the new choice: what was changed inside the plug-in " +
-                 (held ? "since the project was last saved " : "") + "is lost.");
+                 since + "is lost.");
         return;
     }
     const juce::String kept =
-        held ? ", so the project keeps the plug-in's state as the project saved it last: what was changed "
-               "inside "
-               "the plug-in since then is "
-             : ", and the project holds no state of it: what was changed inside the plug-in is ";
+        held == StateHeld::savedLast
+            ? ", so the project keeps the plug-in's state as the project saved it last: what was changed "
+              "inside the plug-in since then is "
+        : held == StateHeld::takenAtChange
+            ? ", so the project keeps the plug-in's state as it took it when the plug-in last made way for "
+              "another choice: what was changed inside the plug-in since then is "
+            : ", and the project holds no state of it: what was changed inside the plug-in is ";
     // At the quit no window shows it any more: standard error does, and the next start.
     if (endSave == EndSave::underway && !isPlugin())
         noteUnsavedAtEnd({getProductName() + ": as the quit saved the project, the " + what + kept + "lost.",

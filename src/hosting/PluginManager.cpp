@@ -286,16 +286,19 @@ void PluginManager::saveStateOf(juce::AudioPluginInstance& instance, PluginManag
     if (hosted != nullptr && !hosted->readState(block))
     {
         // The project keeps the slot's state as it is, and the save of everything else goes on.
-        owner.stateUnreadable(getChoiceName(), holdsStateOf(instance), when);
+        owner.stateUnreadable(getChoiceName(), stateHeldOf(instance), when);
         owner.stateTaken(isInstrument);
         return;
     }
     if (hosted == nullptr)
         instance.getStateInformation(block);
     const bool hasState = block.getSize() > 0;
+    const auto state = hasState ? block.toBase64Encoding() : juce::String();
     owner.setProjectValue(makeKey("statename"), hasState ? instance.getName() : juce::String());
     owner.setProjectValue(makeKey("stateuid"), hasState ? stateIdOf(instance) : juce::String());
-    owner.setProjectValue(makeKey("state"), hasState ? block.toBase64Encoding() : juce::String());
+    owner.setProjectValue(makeKey("state"), state);
+    // Shared with the project's value, not copied, for as long as the project holds it.
+    stateTakenAtChange = when == PluginManagerOwner::StateAsked::atChange ? state : juce::String();
     owner.stateTaken(isInstrument);
     owner.setProjectValue(makeKey("programname"), hasState ? getCurrentProgramName() : juce::String());
 }
@@ -310,6 +313,19 @@ bool PluginManager::holdsStateOf(juce::AudioPluginInstance& instance)
     if (stateId.isNotEmpty() && stateId != stateIdOf(instance))
         return false;
     return owner.getProjectValue(makeKey("state"), {}).isNotEmpty();
+}
+
+PluginManagerOwner::StateHeld PluginManager::stateHeldOf(juce::AudioPluginInstance& instance)
+{
+    using Held = PluginManagerOwner::StateHeld;
+    if (!holdsStateOf(instance))
+        return Held::none;
+    // A state a change took is kept until the slot's next state replaces it; the project may have saved it
+    // since, or loaded another.
+    if (stateTakenAtChange.isNotEmpty() && owner.getProjectValue(makeKey("state"), {}) == stateTakenAtChange)
+        return Held::takenAtChange;
+    stateTakenAtChange = {};
+    return Held::savedLast;
 }
 
 void PluginManager::restoreStateOf(VSTHostProcessor& processor)

@@ -95,6 +95,8 @@ private:
     void saveStateOf(juce::AudioPluginInstance& instance, PluginManagerOwner::StateAsked when);
     /** The project's stored state of the slot is one of this instance. */
     bool holdsStateOf(juce::AudioPluginInstance& instance);
+    /** What the project's stored state of the slot is of this instance. */
+    PluginManagerOwner::StateHeld stateHeldOf(juce::AudioPluginInstance& instance);
     void restoreStateOf(VSTHostProcessor& processor);
     /** How the records of crashed and left-out plug-ins name a hosted plug-in (PluginIdentity). */
     juce::String getRecord(const juce::PluginDescription& description) const;
@@ -111,6 +113,7 @@ private:
     juce::String loggedLeftOut;  // the left-out choice the log has told of
     juce::String loggedNotFound; // the choice not found that the log has told of
     bool notFound = false;       // the last reload found nothing of the project's hosted choice
+    juce::String stateTakenAtChange; // the slot's state as the last change of plug-in took it, else empty
     juce::KnownPluginList plugins;
     juce::OwnedArray<BuiltinPlugin> builtins;
 

@@ -47,8 +47,15 @@ public:
         forSave,  // for the project: a Save, a host's save, the quit's save
         atChange, // as it leaves the slot for another choice (or none), whose state the slot keeps next
     };
+    /** What the project holds of the slot's plug-in. */
+    enum class StateHeld
+    {
+        none,          // no state of it
+        savedLast,     // its state as the project saved it last
+        takenAtChange, // its state as it made way for another choice last, saved or not since
+    };
     /** The slot's plug-in, named as the list names it, handed over a state that could not be read: the
-        project keeps the slot's state as it is (held: that is a state of this plug-in, saved earlier), and
-        the user is told what that means when it was asked. */
-    virtual void stateUnreadable(const juce::String& name, bool held, StateAsked when) = 0;
+        project keeps the slot's state as it is (held: what that is of this plug-in), and the user is told
+        what that means when it was asked. */
+    virtual void stateUnreadable(const juce::String& name, StateHeld held, StateAsked when) = 0;
 };

@@ -30,14 +30,14 @@ bool onMessageThread()
 
 // The chunk as the framework's copyXmlToBinary writes it (a magic number, the text's length, the text),
 // read through the outside-XML guard: it comes back from a host's saved project, and the framework's own
-// reader takes its text for UTF-8 unchecked, on which its parser reads past the end. A chunk far larger
-// than any state of ours is refused before anything reads it: ours take a few kilobytes, plus the states
-// of the hosted instrument and effect, which some instruments make a megabyte or two.
+// reader takes its text for UTF-8 unchecked, on which its parser reads past the end. Whatever size the
+// plug-in's own save gave it is read back: it holds the states of the hosted instrument and effect, which
+// a sampler's or a convolution's samples make as large as they are, and only memory bounds it, as it
+// bounds the standalone's project file. Throws std::bad_alloc where memory runs out.
 std::unique_ptr<juce::XmlElement> xmlOfChunk(const void* data, int size)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
-    constexpr int maxChunkBytes = 8 * 1024 * 1024;
-    if (size <= 8 || size > maxChunkBytes || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
+    if (size <= 8 || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
         return nullptr;
     const auto length = (int)juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
     if (length <= 0)
@@ -276,18 +276,39 @@ void SKPlugin::getStateInformation(juce::MemoryBlock& destination)
 
 void SKPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
+    takeHostState(data, sizeInBytes);
+}
+
+bool SKPlugin::takeHostState(const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= 0)
-        return;
-    auto state = xmlOfChunk(data, sizeInBytes);
+        return false;
+    std::unique_ptr<juce::XmlElement> state;
+    bool memoryRanOut = false;
+    try
+    {
+        state = xmlOfChunk(data, sizeInBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        memoryRanOut = true;
+    }
     if (state == nullptr)
     {
-        controller->log("Error: Could not save user settings");
-        return;
+        // The host's next save of its project stores what the plug-in has, so the user hears it now.
+        controller->tellUser(
+            "The host's restore of " + getProductName() + "'s state failed: " +
+            (memoryRanOut
+                 ? "there was not enough memory to read the state it handed over."
+                 : "the state it handed over is not one " + getProductName() + " saved, or it is damaged.") +
+            " " + getProductName() +
+            " kept the set-up it had, which a save of the host's project now stores in place of that state.");
+        return false;
     }
     if (onMessageThread())
     {
         restoreState(std::move(state), sizeInBytes);
-        return;
+        return true;
     }
     // The managers and the services live on the message thread; a host restoring from elsewhere
     // gets the state applied there.
@@ -298,6 +319,7 @@ void SKPlugin::setStateInformation(const void* data, int sizeInBytes)
             if (auto* plugin = self.get())
                 plugin->restoreState(std::make_unique<juce::XmlElement>(*shared), sizeInBytes);
         });
+    return true;
 }
 
 void SKPlugin::restoreState(std::unique_ptr<juce::XmlElement> state, int sizeInBytes)

@@ -3,6 +3,7 @@
 #include "app/TonverraInterface.h"
 #include "plugin/BlockSettings.h"
 #include "plugin/HostMidiRoom.h"
+#include "plugin/HostStateTaking.h"
 #include "plugin/SongStart.h"
 #include "plugin/SoundReadiness.h"
 
@@ -32,7 +33,8 @@ class SKPlugin : public juce::AudioProcessor,
                  public HostMidiRoom,
                  public SoundReadiness,
                  public BlockSettings,
-                 public SongStart
+                 public SongStart,
+                 public HostStateTaking
 {
 public:
     static constexpr int numParameters = 10;
@@ -83,6 +85,9 @@ public:
     void setForBlock(int index, float value) override { controller->setForBlock(index, value); }
     void applyHostValue(int index, float value) override { controller->applyHostValue(index, value); }
     void songStartsAt(juce::int64 songSample) override;
+
+    // HostStateTaking: a state that cannot be read is told to the user, and the settings stay.
+    bool takeHostState(const void* data, int sizeInBytes) override;
 
     /** Whether a host change is being ignored because the plug-in itself is telling the host. */
     bool isNotifyingHost() const { return notifying.load(); }

@@ -2,6 +2,7 @@
 
 #include "plugin/BlockSettings.h"
 #include "plugin/HostMidiRoom.h"
+#include "plugin/HostStateTaking.h"
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ProcessExitGate.h"
 #include "plugin/SongStart.h"
@@ -189,8 +190,9 @@ VSTWrapper::VSTWrapper(audioMasterCallback host, std::unique_ptr<juce::AudioProc
     : AudioEffectX(host, made->getNumPrograms(), made->getNumParameters()), characteristics(c),
       processor(std::move(made)), soundReadiness(dynamic_cast<SoundReadiness*>(processor.get())),
       blockSettings(dynamic_cast<BlockSettings*>(processor.get())),
-      songStart(dynamic_cast<SongStart*>(processor.get())), hostValues(numParams), fromHostCalls(numParams),
-      fromElsewhere(numParams)
+      songStart(dynamic_cast<SongStart*>(processor.get())),
+      stateTaking(dynamic_cast<HostStateTaking*>(processor.get())), hostValues(numParams),
+      fromHostCalls(numParams), fromElsewhere(numParams)
 {
     setUniqueID(characteristics.uniqueId);
     setNumInputs(characteristics.numInputs);
@@ -547,17 +549,23 @@ VstInt32 VSTWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     const ProcessExitGate::Block inFlight;
     if (data == nullptr || byteSize <= 0 || !inFlight.mayRun())
         return 0;
+    bool taken = true;
     {
         const MessageThreadCall onMessageThread(*this);
         applyWaitingHostValues(); // values set before the state gives way to it
         // The host knows what it restores: the values the state brings, and the gestures around them, are
         // not told back to it as the user's moves, which a host writing automation would record.
         restoringHostState = juce::Thread::getCurrentThreadId();
-        if (isPreset)
+        // The one program is the whole state: a preset's chunk is the state's.
+        if (stateTaking != nullptr)
+            taken = stateTaking->takeHostState(data, byteSize);
+        else if (isPreset)
             processor->setCurrentProgramStateInformation(data, byteSize);
         else
             processor->setStateInformation(data, byteSize);
         restoringHostState = nullptr;
+        if (!taken)
+            return 0; // the processor kept what it had, and the host hears that its restore failed
         // The state's values are in effect now, over the host's values set before it.
         for (int index = 0; index < numParams; ++index)
             hostValues.forgetForBlock(index);

@@ -13,6 +13,7 @@
 #include <memory>
 
 class BlockSettings;
+class HostStateTaking;
 class SoundReadiness;
 class SongStart;
 
@@ -129,6 +130,7 @@ private:
     SoundReadiness* const soundReadiness; // the processor, when it tells; null otherwise
     BlockSettings* const blockSettings;   // the processor, when its blocks set host values; null otherwise
     SongStart* const songStart;           // the processor, when it follows the host's song; null otherwise
+    HostStateTaking* const stateTaking;   // the processor, when it tells whether it took a state; else null
     bool transportPlaying = false;        // as the host told before the last block (processing thread)
 
     bool active = false;

@@ -2,11 +2,15 @@
 #include "HostingTestSupport.h"
 #include "app/ProjectFile.h"
 #include "app/SettingsFile.h"
+#include "core/MemoryCeiling.h"
 #include "core/Utf8.h"
 #include "hosting/vst2/VSTPluginFormat.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -99,9 +103,13 @@ TEST(VSTPluginInstance, StateRoundTripsThroughChunksAndParameterBlocks)
 
 // The answers to effGetChunk a state cannot be read from: no state stands in for them, for the project to
 // keep the one it has. No chunk at all (size 0) is no state, which the parameter block stands for. (A chunk
-// whose copy faults needs the crash handler, which the program's and the plug-in's tests have.)
+// whose copy faults needs the crash handler, which the program's and the plug-in's tests have.) A size beyond
+// the memory the process can have is never asked of the allocator: a sanitizer's ends the process, and a
+// kernel that grants every request would let the copy run on through the plug-in's memory.
 TEST(VSTPluginInstance, AChunkThatCannotBeReadIsNoStateAndNoStateIsTheParameterBlock)
 {
+    const auto beyondMemory =
+        std::to_string(std::min<std::uint64_t>(MemoryCeiling::ofProcess(), INT64_MAX - 1) + 1);
     const struct
     {
         const char* name;
@@ -110,6 +118,8 @@ TEST(VSTPluginInstance, AChunkThatCannotBeReadIsNoStateAndNoStateIsTheParameterB
         bool readable;
         size_t bytes;
     } cases[] = {{"more than memory holds", "1099511627776", nullptr, false, 0},
+                 {"a byte more than the process can have", beyondMemory.c_str(), nullptr, false, 0},
+                 {"the largest size", "9223372036854775807", nullptr, false, 0},
                  {"negative size", "-5", nullptr, false, 0},
                  {"negative size at no address", "-5", "null", false, 0},
                  {"a size at no address", "100", "null", false, 0},
@@ -128,8 +138,15 @@ TEST(VSTPluginInstance, AChunkThatCannotBeReadIsNoStateAndNoStateIsTheParameterB
         setOrUnset("TN_WILD_CHUNK_SIZE", c.size);
         setOrUnset("TN_WILD_CHUNK_AT", c.at);
         juce::MemoryBlock state("EARLIER", 7);
-        EXPECT_EQ(hosted.readState(state), c.readable);
+        size_t largestAsked = 0;
+        {
+            const AllocationCounter counted;
+            EXPECT_EQ(hosted.readState(state), c.readable);
+            largestAsked = counted.getLargest();
+        }
         EXPECT_EQ(state.getSize(), c.bytes);
+        if (AllocationCounter::isAvailable())
+            EXPECT_LT(largestAsked, (size_t)1 << 20);
     }
     unsetenv("TN_WILD_CHUNK_SIZE");
     unsetenv("TN_WILD_CHUNK_AT");

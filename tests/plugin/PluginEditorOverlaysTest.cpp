@@ -8,6 +8,7 @@
 #include "ui/dialogs/Dialogs.h"
 #include "ui/help/HelpOverlay.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/PanelServices.h"
 #include "ui/main/SimpleControlComponent.h"
 #include "ui/toolkit/TNHeaderComponent.h"
 
@@ -119,4 +120,21 @@ TEST_F(PluginEditorOverlays, LongMessageKeepsItsTitleAndOkInsideTheEditor)
     writeSnapshot(snapshot(*main));
     writeSnapshot(snapshot(*main, 2.0f), "@2x");
     delete dialog.getComponent();
+}
+
+// A state the host restores that the plug-in cannot take is told in its editor, whole inside it: the host's
+// next save stores what the plug-in kept in its place, so the user must read it before saving.
+TEST_F(PluginEditorOverlays, ARestoreThatFailedIsToldInTheEditor)
+{
+    PanelServices::shownMessages().clear();
+    const juce::MemoryBlock anotherPlugins("FXCH\0\0\0\0\0\0\0\0", 12);
+    EXPECT_FALSE(plugin->takeHostState(anotherPlugins.getData(), (int)anotherPlugins.getSize()));
+    const juce::String told =
+        "Error: The host's restore of Tonverra's state failed: the state it handed over is not one Tonverra "
+        "saved, or it is damaged. Tonverra kept the set-up it had, which a save of the host's project now "
+        "stores in place of that state.";
+    ASSERT_TRUE(pumpUntil([&] { return PanelServices::shownMessages().contains(told); }, 30000))
+        << PanelServices::shownMessages().joinIntoString("\n");
+    writeSnapshot(snapshot(*main));
+    writeSnapshot(snapshot(*main, 2.0f), "@2x");
 }

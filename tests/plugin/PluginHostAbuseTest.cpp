@@ -1,6 +1,6 @@
 // The plug-in library under a host that does what real hosts do: state taken and given from worker
 // threads with small stacks, blocks of any size, automation with the editor closed, damaged and
-// oversized state.
+// large states.
 
 #include "PluginHome.h"
 #include "support/TestPaths.h"
@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,7 +31,25 @@
 namespace
 {
 const juce::File pluginFile{TN_PLUGIN_LIBRARY};
-const juce::String stateRefused = "Error: Could not save user settings";
+// What the user reads, in the editor and the log, of a chunk the plug-in cannot take.
+const juce::String stateRefused =
+    "The host's restore of Tonverra's state failed: the state it handed over is not one Tonverra saved, or "
+    "it is damaged. Tonverra kept the set-up it had, which a save of the host's project now stores in place "
+    "of that state.";
+
+// A home whose settings show the hosted plug-in of the fixture file among those the slots list.
+void showHostedPlugin(PluginHome& home, const juce::String& fixture)
+{
+    juce::KnownPluginList shown;
+    juce::OwnedArray<juce::PluginDescription> found;
+    VSTPluginFormat().findAllTypesForFile(found, juce::String(TN_VST_FIXTURE_DIR) + "/" + fixture);
+    ASSERT_EQ(found.size(), 1);
+    shown.addType(*found[0]);
+    juce::PropertySet settings;
+    settings.setValue("eula-plugin", "1.0.0");
+    settings.setValue("selectedplugins64", shown.createXml().get());
+    ASSERT_TRUE(SettingsFile(home.home.settingsFile()).write(settings));
+}
 
 juce::String nestedState(int depth)
 {
@@ -489,26 +508,81 @@ TEST(PluginUnderHost, BadValuesInAStateNeverReachTheAudio)
     }
 }
 
-TEST(PluginUnderHost, AStateFarLargerThanAnyRealOneIsRefusedAndALargeOneRestores)
+// Whatever size the plug-in's own save gives its state, the state restores: memory alone bounds it. A chunk
+// that is no state of the plug-in's, or a damaged one, is told in true words, and the host hears that its
+// restore failed; the plug-in keeps what it had.
+TEST(PluginUnderHost, AStateOfAnySizeRestoresAndOneThatCannotBeTakenIsToldAndNotTaken)
 {
     PluginHome home;
     RawHost host(pluginFile);
     ASSERT_TRUE(host.isOpen());
-    host.setParameter(4, 1.0f); // bend range 12
-
-    const auto oversized = chunkOf(stateOfManyValues(330000));
-    ASSERT_GT(oversized.getSize(), 8u * 1024u * 1024u);
-    host.setChunk(oversized);
-    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "12");
-    EXPECT_EQ(home.countLogLines(stateRefused), 1);
 
     // Large states, such as those that keep a hosted instrument's own, restore in time that grows with
-    // their size (the benchmark measures it).
-    const auto large = chunkOf(stateOfManyValues(100000));
-    ASSERT_LT(large.getSize(), 8u * 1024u * 1024u);
-    host.setChunk(large);
-    EXPECT_EQ(host.getText(effGetParamDisplay, 4), "9");
-    EXPECT_EQ(home.countLogLines(stateRefused), 1);
+    // their size (the benchmark measures it); one past 8 MiB as well.
+    for (const int values : {100000, 330000})
+    {
+        host.setParameter(4, 1.0f); // bend range 12
+        const auto large = chunkOf(stateOfManyValues(values));
+        EXPECT_EQ(host.setChunk(large), 1) << large.getSize();
+        EXPECT_EQ(host.getText(effGetParamDisplay, 4), "9") << large.getSize();
+        if (values == 330000)
+            EXPECT_GT(large.getSize(), 8u * 1024u * 1024u);
+    }
+
+    host.setParameter(4, 1.0f);
+    const auto state = chunkOf(stateOfManyValues(10));
+    auto wrongMagic = state;
+    static_cast<char*>(wrongMagic.getData())[0] ^= 0x5a;
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock chunk;
+    } refused[] = {{"another plug-in's", juce::MemoryBlock("FXCH\0\0\0\0\0\0\0\0", 12)},
+                   {"with a wrong magic number", wrongMagic},
+                   {"cut short", juce::MemoryBlock(state.getData(), state.getSize() / 2)}};
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host.setChunk(c.chunk), 0);
+        EXPECT_EQ(host.getText(effGetParamDisplay, 4), "12");
+    }
+    EXPECT_EQ(home.countLogLines(stateRefused), 3) << home.log().joinIntoString("\n");
+    EXPECT_FALSE(home.log().joinIntoString("\n").contains("Could not save"));
+}
+
+// A hosted instrument whose state is 7 MiB, as a sampler keeping its samples there makes it: the host saves
+// the plug-in's state, over 9 MiB with it, and at the reload of its project the instrument is given its
+// state whole.
+TEST(PluginUnderHost, AHostedInstrumentsLargeStateComesBackAtTheHostsReload)
+{
+    PluginHome home;
+    ASSERT_NO_FATAL_FAILURE(showHostedPlugin(home, "fx_bigstate.so"));
+    juce::MemoryBlock saved;
+    {
+        RawHost host(pluginFile);
+        ASSERT_TRUE(host.isOpen());
+        ASSERT_EQ(
+            host.setChunk(chunkOf(
+                "<Tonverra><VALUE name=\"instrumentplugin64\" val=\"TN Big State (VST)\"/></Tonverra>")),
+            1);
+        saved = host.getChunk();
+    }
+    ASSERT_GT(saved.getSize(), 9u * 1024u * 1024u);
+    const auto instrumentState = chunkValue(saved, "instrumentstate64");
+    ASSERT_TRUE(instrumentState.isNotEmpty());
+
+    RawHost host(pluginFile);
+    ASSERT_TRUE(host.isOpen());
+    EXPECT_EQ(host.setChunk(saved), 1);
+    void* library =
+        dlopen((juce::String(TN_VST_FIXTURE_DIR) + "/fx_bigstate.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the reload brought no instrument";
+    const auto taken = reinterpret_cast<long (*)()>(dlsym(library, "fxBigStateTaken"));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken(), 7l * 1024 * 1024);
+    dlclose(library);
+    EXPECT_EQ(chunkValue(host.getChunk(), "instrumentstate64"), instrumentState);
+    EXPECT_TRUE(home.log().contains("Set State: " + juce::String((juce::int64)saved.getSize()) + " bytes"));
 }
 
 // A hosted effect hands over a state that cannot be read: of a size no memory can hold or a negative one (a
@@ -528,15 +602,7 @@ TEST(PluginUnderHost, AHostedPluginsUnreadableStateCostsTheHostOnlyThatState)
     {
         SCOPED_TRACE(c.name);
         PluginHome home;
-        juce::KnownPluginList shown;
-        juce::OwnedArray<juce::PluginDescription> found;
-        VSTPluginFormat().findAllTypesForFile(found, juce::String(TN_VST_FIXTURE_DIR) + "/fx_wildchunk.so");
-        ASSERT_EQ(found.size(), 1);
-        shown.addType(*found[0]);
-        juce::PropertySet settings;
-        settings.setValue("eula-plugin", "1.0.0");
-        settings.setValue("selectedplugins64", shown.createXml().get());
-        ASSERT_TRUE(SettingsFile(home.home.settingsFile()).write(settings));
+        ASSERT_NO_FATAL_FAILURE(showHostedPlugin(home, "fx_wildchunk.so"));
         ASSERT_EQ(setenv("TN_WILD_CHUNK_SIZE", c.size, 1), 0);
         if (c.at != nullptr)
             ASSERT_EQ(setenv("TN_WILD_CHUNK_AT", c.at, 1), 0);

@@ -206,7 +206,11 @@ TEST(TonverraPlugin, StateChunkCarriesTheProjectAndRestoresIntoANewInstance)
     auto wrongMagic = chunk;
     static_cast<char*>(wrongMagic.getData())[0] ^= 0x5a;
     auto cut = juce::MemoryBlock(chunk.getData(), chunk.getSize() / 2);
-    const int errorsBefore = home.log().indexOf("Error: Could not save user settings");
+    const juce::String notTaken =
+        "The host's restore of Tonverra's state failed: the state it handed over is not one Tonverra saved, "
+        "or it is damaged. Tonverra kept the set-up it had, which a save of the host's project now stores in "
+        "place of that state.";
+    const int errorsBefore = home.log().indexOf(notTaken);
     for (auto* damaged : {&wrongMagic, &cut})
         target->setStateInformation(damaged->getData(), (int)damaged->getSize());
     target->setStateInformation(chunk.getData(), 0);
@@ -214,7 +218,7 @@ TEST(TonverraPlugin, StateChunkCarriesTheProjectAndRestoresIntoANewInstance)
     EXPECT_EQ(errorsBefore, -1);
     int errors = 0;
     for (const auto& line : home.log())
-        errors += line == "Error: Could not save user settings" ? 1 : 0;
+        errors += line == notTaken ? 1 : 0;
     EXPECT_EQ(errors, 2);
 
     // A state element of another name restores as well.

@@ -13,11 +13,15 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local size_t largest = 0;
 
-inline void noteAllocation()
+inline void noteAllocation(size_t bytes)
 {
-    if (counting)
-        ++allocations;
+    if (!counting)
+        return;
+    ++allocations;
+    if (bytes > largest)
+        largest = bytes;
 }
 } // namespace
 
@@ -34,7 +38,7 @@ extern "C"
 
     void* malloc(size_t n)
     {
-        noteAllocation();
+        noteAllocation(n);
         return __libc_malloc(n);
     }
 
@@ -45,31 +49,31 @@ extern "C"
 
     void* calloc(size_t count, size_t n)
     {
-        noteAllocation();
+        noteAllocation(n != 0 && count > (size_t)-1 / n ? (size_t)-1 : count * n);
         return __libc_calloc(count, n);
     }
 
     void* realloc(void* p, size_t n)
     {
-        noteAllocation();
+        noteAllocation(n);
         return __libc_realloc(p, n);
     }
 
     void* memalign(size_t alignment, size_t n)
     {
-        noteAllocation();
+        noteAllocation(n);
         return __libc_memalign(alignment, n);
     }
 
     void* aligned_alloc(size_t alignment, size_t n)
     {
-        noteAllocation();
+        noteAllocation(n);
         return __libc_memalign(alignment, n);
     }
 
     int posix_memalign(void** result, size_t alignment, size_t n)
     {
-        noteAllocation();
+        noteAllocation(n);
         void* p = __libc_memalign(alignment, n);
         if (p == nullptr)
             return ENOMEM;
@@ -87,6 +91,7 @@ bool AllocationCounter::isAvailable()
 AllocationCounter::AllocationCounter()
 {
     allocations = 0;
+    largest = 0;
     counting = true;
 }
 
@@ -98,6 +103,11 @@ AllocationCounter::~AllocationCounter()
 long AllocationCounter::getCount() const
 {
     return allocations;
+}
+
+size_t AllocationCounter::getLargest() const
+{
+    return largest;
 }
 
 AllocationCounter::Pause::Pause() : wasCounting(counting)

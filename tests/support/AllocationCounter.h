@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Counts heap allocations (malloc and friends, and so operator new) made by the current
 // thread while an instance is alive. Sanitizer builds own malloc themselves; there the
 // counter is unavailable and tests that need it skip.
@@ -15,6 +17,8 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     long getCount() const;
+    /** The most bytes one of them asked for, whether it was granted or not. */
+    size_t getLargest() const;
 
     /** Leaves out of the count what the thread allocates while it lives: the test's own work inside a
         counted call, such as a host's callback. */

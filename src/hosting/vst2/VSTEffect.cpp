@@ -1,10 +1,12 @@
 #include "hosting/vst2/VSTEffect.h"
 
 #include "core/GuardedCopy.h"
+#include "core/MemoryCeiling.h"
 #include "core/ThreadLineage.h"
 #include "core/Utf8.h"
 #include "hosting/vst2/PluginCallInProgress.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -130,8 +132,8 @@ bool VSTEffect::getChunk(juce::MemoryBlock& destination) const
     if (size == 0)
         return true;
     // A negative size (a signed length the plug-in never set), a size without an address, or one no memory
-    // can hold, is a chunk that cannot be read.
-    if (size < 0 || chunk == nullptr)
+    // can hold, is a chunk that cannot be read. The last is judged before the allocator is asked for it.
+    if (size < 0 || chunk == nullptr || (std::uint64_t)size > MemoryCeiling::ofProcess())
         return false;
     try
     {

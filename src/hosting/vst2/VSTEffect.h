@@ -44,8 +44,8 @@ public:
 
     /** The plug-in's chunk (effGetChunk), copied into destination through GuardedCopy: false, with
         destination empty, where it cannot be read (at an address that faults or at none, or of a size that
-        is negative or more than memory can be had for). Empty and true where the plug-in hands none (size
-        0). */
+        is negative, beyond MemoryCeiling, or more than memory can be had for now). Empty and true where the
+        plug-in hands none (size 0). */
     bool getChunk(juce::MemoryBlock& destination) const;
 
     /** A text the plug-in writes into a buffer, for the name and label opcodes. */

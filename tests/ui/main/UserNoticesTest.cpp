@@ -324,6 +324,120 @@ TEST_F(UserNoticesTest, APluginsStateThatCouldNotBeReadIsToldWhenItHappensAndNev
         fixture.reset();
     }
 }
+
+// The effect's state is readable at first (a 16-byte one): a change to none takes it into the project, and
+// the effect chosen again opens with it; then its state can no longer be read. What the project holds is the
+// state the change took, never written to its file then, and every way says so: a Save, then a change, or
+// the quit and the next start. The run after that holds it as the quit saved it.
+TEST_F(UserNoticesTest, AfterAChangeAwayAndBackAnUnreadableStateIsToldAsTheOneTheChangeTook)
+{
+    const struct
+    {
+        const Flavour& flavour;
+        bool quits; // else the user changes the effect
+    } cases[] = {{standaloneFlavour, false}, {standaloneFlavour, true}, {pluginFlavour, false}};
+    for (const auto& c : cases)
+    {
+        const auto& flavour = c.flavour;
+        SCOPED_TRACE(juce::String(flavour.name) + (c.quits ? ", quit" : ", change"));
+        const bool plugin = flavour.shell == TonverraInterface::Shell::plugin;
+        currentLayoutId = flavour.layout;
+        PanelServices::shownMessages().clear();
+        fixture.reset();
+        ASSERT_EQ(setenv("TN_WILD_CHUNK_SIZE", "16", 1), 0);
+        fixture = std::make_unique<ControllerFixture>(flavour.shell, 10, seedUnreadableEffect);
+        controller().setProjectValue("effectplugin64", unreadableEffect);
+        fixture->start(true);
+        auto& effects = *controller().getEffectManager();
+        ASSERT_NE(controller().getHostedProcessor(false), nullptr);
+        const auto toldTimes = [](const juce::String& text)
+        {
+            int times = 0;
+            for (const auto& message : PanelServices::shownMessages())
+                times += message == "Error: " + text ? 1 : 0;
+            return times;
+        };
+        const auto photograph = [&](const char* what)
+        {
+            for (float scale : {1.0f, 2.0f})
+                writeSnapshot(snapshot(window, scale), juce::String("-state-the-change-took-") +
+                                                           flavour.name + "-" + what + "-" +
+                                                           juce::String((int)scale) + "x");
+        };
+
+        effects.unload();
+        const auto tookAtChange = juce::MemoryBlock("WILD CHUNK STATE", 16).toBase64Encoding();
+        ASSERT_EQ(controller().getProjectValue("effectstate64", {}), tookAtChange);
+        ASSERT_TRUE(effects.loadPlugin(effects.getPluginList().getTypes()[0]).isEmpty());
+        unsetenv("TN_WILD_CHUNK_SIZE"); // from now on at an address nothing is mapped at
+
+        const auto tookAtChangeKept =
+            "plug-in " + unreadableEffect +
+            " handed over a state that could not be read, so the project keeps the plug-in's state as it "
+            "took "
+            "it when the plug-in last made way for another choice: what was changed inside the plug-in since "
+            "then is ";
+        auto main = showMain(flavour.width, flavour.height);
+        if (plugin)
+            controller().createHostState(); // as a host saves its song
+        else
+            controller().saveProject();
+        EXPECT_TRUE(
+            pumpUntil([&] { return toldTimes("The " + tookAtChangeKept + "not saved.") == 1; }, 30000))
+            << PanelServices::shownMessages().joinIntoString("\n");
+        photograph(plugin ? "host-save" : "save");
+        EXPECT_EQ(controller().getProjectValue("effectstate64", {}), tookAtChange);
+
+        if (!c.quits)
+        {
+            ASSERT_TRUE(effects.loadBuiltin(*effects.getBuiltins()[0]).isEmpty());
+            EXPECT_TRUE(pumpUntil(
+                [&]
+                {
+                    return toldTimes("The plug-in " + unreadableEffect +
+                                     " handed over a state that could not be read as it made way for the new "
+                                     "choice: what was changed inside the plug-in since it last made way for "
+                                     "another choice is lost.") == 1;
+                },
+                30000))
+                << PanelServices::shownMessages().joinIntoString("\n");
+            photograph("change");
+        }
+        for (const auto& message : PanelServices::shownMessages())
+            EXPECT_FALSE(message.contains("saved it last") || message.contains("last saved")) << message;
+
+        if (c.quits)
+        {
+            main.reset();
+            StandardErrorCapture standardError;
+            controller().shutdown();
+            const auto told = standardError.take();
+            EXPECT_TRUE(
+                told.contains("Tonverra: as the quit saved the project, the " + tookAtChangeKept + "lost."))
+                << told;
+            EXPECT_FALSE(told.contains("saved it last")) << told;
+            fixture->controller.reset();
+            PanelServices::shownMessages().clear();
+            fixture->controller =
+                std::make_unique<TonverraInterface>(10, "1.0.0", "Standalone", flavour.shell);
+            fixture->start(true);
+            EXPECT_EQ(controller().getProjectValue("effectstate64", {}), tookAtChange);
+            main = showMain(flavour.width, flavour.height);
+            EXPECT_TRUE(pumpUntil(
+                [&] { return toldTimes("When Tonverra last ended, the " + tookAtChangeKept + "lost.") == 1; },
+                30000))
+                << PanelServices::shownMessages().joinIntoString("\n");
+            photograph("next-start");
+
+            // This run holds the state as the quit saved it.
+            controller().saveProject();
+            EXPECT_TRUE(pumpUntil([&] { return toldTimes("The " + handedOver + "not saved.") == 1; }, 30000))
+                << PanelServices::shownMessages().joinIntoString("\n");
+        }
+        main.reset();
+        fixture.reset();
+    }
+}
 } // namespace
 
 namespace
