@@ -11,6 +11,7 @@
 #include "ui/help/HelpPageTable.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -271,6 +272,17 @@ void SKPlugin::getStateInformation(juce::MemoryBlock& destination)
         return;
     }
     copyXmlToBinary(*state, destination);
+    // A host takes a state of at most 2 GiB; one larger (hosted plug-ins' states make it so) would be
+    // cut, and the user would find a damaged state at the project's next opening.
+    if (destination.getSize() > (size_t)std::numeric_limits<int>::max())
+    {
+        controller->tellUser(getProductName() + "'s state is " +
+                             juce::String((juce::int64)(destination.getSize() >> 20)) +
+                             " MiB, more than a host can store (2048 MiB): the host's save stores none of "
+                             "it. The states of the hosted plug-ins make it this large.");
+        destination.reset();
+        return;
+    }
     controller->log("Get State: " + juce::String((juce::int64)destination.getSize()) + " bytes");
 }
 

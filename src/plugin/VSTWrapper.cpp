@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -539,6 +540,10 @@ VstInt32 VSTWrapper::getChunk(void** data, bool isPreset)
         else
             processor->getStateInformation(state);
     }
+    // A size the format cannot carry would reach the host cut short, and its project would keep a state
+    // that reads back as damaged: nothing is handed over instead.
+    if (state.getSize() > (size_t)std::numeric_limits<VstInt32>::max())
+        return 0;
     const auto size = (VstInt32)state.getSize();
     *data = chunks.keep(std::move(state));
     return size;

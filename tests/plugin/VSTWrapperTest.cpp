@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -172,6 +173,28 @@ TEST(VSTWrapper, StateTravelsAsAChunk)
     EXPECT_EQ(state.getSize(), 4u);
     target->setStateInformation(state.getData(), (int)state.getSize());
     EXPECT_FLOAT_EQ(target->getParameters()[0]->getValue(), 0.75f);
+}
+
+// A state larger than the format's size can carry (2 GiB) is handed to the host as none, never with its
+// size cut, which the host would store as a state that reads back damaged.
+TEST(VSTWrapper, AStateLargerThanAHostCanTakeIsHandedAsNone)
+{
+    VSTModule::Ptr module;
+    auto effect = openEffect(testProcessorFile, module);
+    ASSERT_NE(effect, nullptr);
+    for (const auto bytes : {(juce::int64)std::numeric_limits<VstInt32>::max() + 1, (juce::int64)1 << 32})
+    {
+        SCOPED_TRACE(bytes);
+        setenv("TN_TEST_PROCESSOR_STATE_BYTES", juce::String(bytes).toRawUTF8(), 1);
+        void* data = reinterpret_cast<void*>(1);
+        const auto size = effect->dispatch(effGetChunk, 0, 0, &data);
+        unsetenv("TN_TEST_PROCESSOR_STATE_BYTES");
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(data, nullptr);
+    }
+    void* data = nullptr;
+    EXPECT_EQ(effect->dispatch(effGetChunk, 0, 0, &data), 4) << "a state of the processor's own size";
+    EXPECT_NE(data, nullptr);
 }
 
 // A host whose callback, for each edit it hears of, has another of its threads save the state: a
