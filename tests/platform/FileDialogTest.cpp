@@ -697,8 +697,8 @@ TEST_F(FileDialogDisplay, ExitCodeOneIsACancelOnlyWhereTheChoosersWindowWasOnScr
 
 // A chooser slow to show its window (a hung or loaded desktop) locks nothing meanwhile: the program's window
 // takes input, and once the chooser has had the limit of its own time with nothing shown the user is told.
-// It stays open (a chooser asked for again meanwhile is told so): the window it shows later holds the
-// program's window again, and its answer is taken.
+// It stays open (a chooser asked for again meanwhile is told so): the window it shows later withdraws the
+// notice and holds the program's window again, and its answer is taken.
 TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswered)
 {
     dialogs.install(zenity); // shows no window until the test makes one
@@ -731,10 +731,13 @@ TEST_F(FileDialogDisplay, AChooserSlowToShowIsToldAndItsWindowShownLaterIsAnswer
     EXPECT_TRUE(pumpUntil([&] { return transientFor((Window)dialogs.windowId()) == ownerWindow; }, 10000));
     clickButton();
     EXPECT_EQ(clicks, 2) << "the window takes no input while the chooser is on screen";
+    EXPECT_EQ(request.kinds, (std::vector<FileDialog::Told>{FileDialog::Told::notice,
+                                                            FileDialog::Told::showsWindowOrEnded}))
+        << "the notice is not withdrawn as the window comes";
     dialogs.release();
     ASSERT_TRUE(pumpUntil([&] { return request.answer.has_value(); }, 20000));
     EXPECT_EQ(*request.answer, plugin);
-    EXPECT_EQ(request.told.size(), 1u);
+    EXPECT_EQ(request.kinds.size(), 2u);
 }
 
 // The limit counts the chooser's own time, not the time it waited for a processor: a chooser starved of one
