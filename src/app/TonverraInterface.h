@@ -388,9 +388,10 @@ private:
     Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot,
                            const juce::String& advice) const;
     Unsaved unsavedSettings(const juce::String& whyNot, const juce::String& advice) const;
-    /** What to do about a file whose write failed, which depends on what stands in its place: asks the
-        disk, which has answered the write. */
-    static juce::String adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord);
+    /** What to do about a file whose write failed for whyNot, which depends on that and on what stands in
+        its place: asks the disk, which has answered the write, unless the disk itself failed. */
+    static juce::String adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord,
+                                               const juce::String& whyNot);
     /** A file whose write was under way as the quit was cut: it may have landed before the end, or not. */
     Unsaved perhapsUnsavedProject(const juce::File& file) const;
     Unsaved perhapsUnsavedSettings() const;

@@ -11,6 +11,7 @@
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/UserFileName.h"
+#include "core/WriteFailureReason.h"
 
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
@@ -104,7 +105,8 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
         return true;
     // One notice for a folder that takes no project, however many names are tried.
     tellUser("A new project could not be created in " + file.getParentDirectory().getFullPathName() + " (" +
-             whyNot + "). Check that the folder can be written and the disk is not full.");
+             whyNot + "). " +
+             writeFailureAdvice(whyNot, "Check that the folder can be written and the disk is not full."));
     return false;
 }
 
@@ -129,7 +131,7 @@ bool TonverraInterface::saveProject()
             return false; // the quit's cut has told it
         const bool written = ProjectFile::write(file, projectSettings, &whyNot);
         if (!written && atEnd)
-            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project", whyNot)));
         if (atEnd)
             settleEndWrite(projectEndWrite);
         if (written)
@@ -139,9 +141,11 @@ bool TonverraInterface::saveProject()
         tellUser("Project " + currentProjectName + " could not be saved: " + file.getFullPathName() +
                  " is a folder, not a project file. Move or rename that folder, then save again.");
     else
-        tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + " (" +
-                 whyNot + "). " + (file.existsAsFile() ? "The last saved version is still there. " : "") +
-                 "Check that its folder can be written and the disk is not full, then save again.");
+        tellUser(
+            "Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + " (" +
+            whyNot + "). " + (file.existsAsFile() ? "The last saved version is still there. " : "") +
+            writeFailureAdvice(
+                whyNot, "Check that its folder can be written and the disk is not full, then save again."));
     return false;
 }
 
@@ -173,7 +177,7 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project", whyNot)));
         settleEndWrite(projectEndWrite);
         step();
     }
@@ -181,7 +185,7 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     {
         if (!settingsFile.write(globalSettings, &whyNot))
             noteUnsavedAtEnd(
-                unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
+                unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings", whyNot)));
         settleEndWrite(settingsEndWrite);
         step();
     }
@@ -316,10 +320,13 @@ void TonverraInterface::settleEndWrite(EndWrite& write)
     write = EndWrite::settled;
 }
 
-juce::String TonverraInterface::adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord)
+juce::String TonverraInterface::adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord,
+                                                       const juce::String& whyNot)
 {
     // A folder in the file's place gets no advice: the start that tells this meets the folder too, and says
-    // what it did with it.
+    // what it did with it. A disk that errs answers no look at what stands there either.
+    if (const auto diskAdvice = writeFailureAdvice(whyNot, {}); diskAdvice.isNotEmpty())
+        return diskAdvice;
     return file.isDirectory()
                ? "A folder stands where the " + fileWord + " file should be."
                : juce::String("Check that its folder can be written and the disk is not full.");
@@ -444,26 +451,27 @@ void TonverraInterface::tellIfUserFolderTakesNoFiles()
     if (fallback.isOpen())
         whyNoFallback = fallback.whyTakesNoFiles();
     crashNetToldOff = whyNoFallback.isNotEmpty();
+    const auto diskAdvice = writeFailureAdvice(why, {});
     if (isPlugin())
     {
         // In a host, the settings and states go with the host's project: what is lost is the net under the
         // crashes of the plug-ins it hosts, which only its records can spread.
         if (crashNetToldOff)
-            tellUser(
-                getProductName() + " cannot keep its records of crashes in " +
-                userDirectory.getFullPathName() + " (" + why + ") nor in " +
-                fallbackDirectory.getFullPathName() + " (" + whyNoFallback +
-                "), so should a plug-in it hosts make " +
-                (getHostName().isNotEmpty() ? getHostName() : juce::String("the host")) + " crash, " +
-                getProductName() +
-                " cannot leave that plug-in out the next time it is loaded. Make room on the disk or make "
-                "the folder writable.");
+            tellUser(getProductName() + " cannot keep its records of crashes in " +
+                     userDirectory.getFullPathName() + " (" + why + ") nor in " +
+                     fallbackDirectory.getFullPathName() + " (" + whyNoFallback +
+                     "), so should a plug-in it hosts make " +
+                     (getHostName().isNotEmpty() ? getHostName() : juce::String("the host")) + " crash, " +
+                     getProductName() + " cannot leave that plug-in out the next time it is loaded. " +
+                     writeFailureAdvice(why, "Make room on the disk or make the folder writable."));
         return;
     }
     tellUser(getProductName() + " cannot write to " + userDirectory.getFullPathName() + " (" + why +
-             "), so the changes you make will not be kept: settings, projects and plug-in states. Make room "
-             "on the disk or make the folder writable before you quit, as " +
-             getProductName() + " saves them when it quits." +
+             "), so the changes you make will not be kept: settings, projects and plug-in states. " +
+             (diskAdvice.isNotEmpty()
+                  ? diskAdvice + " " + getProductName() + " saves them when it quits."
+                  : "Make room on the disk or make the folder writable before you quit, as " +
+                        getProductName() + " saves them when it quits.") +
              (whyNoFallback.isEmpty()
                   ? juce::String()
                   : " Nor can it keep its records of this run in " + fallbackDirectory.getFullPathName() +

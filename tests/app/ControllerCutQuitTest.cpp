@@ -2,6 +2,7 @@
 // it lost on standard error before anything that may wait, leaves its note for the next start and ends the
 // run's mark with neither waiting on the other, and says so where the mark stays.
 #include "ControllerTestSupport.h"
+#include "FailingHome.h"
 
 #include "app/UnsavedAtEndNote.h"
 #include "core/FallbackFolder.h"
@@ -10,82 +11,13 @@
 #include "support/WaitFor.h"
 
 #include <atomic>
-#include <climits>
 #include <condition_variable>
-#include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-namespace
-{
-// While a path is set, every look at a file under it by its name (the framework's stat64) and every removal
-// of one waits until the test lets go: a home whose network server has gone.
-std::atomic<bool> anyStuck{false};
-std::mutex stuckLock;
-std::condition_variable stuckReleased;
-std::string stuckPath; // under stuckLock
-
-void waitIfStuck(const std::string& path)
-{
-    if (!anyStuck.load())
-        return;
-    std::unique_lock<std::mutex> hold(stuckLock);
-    if (stuckPath.empty() || path.compare(0, stuckPath.size(), stuckPath) != 0)
-        return;
-    stuckReleased.wait(hold, [] { return stuckPath.empty(); });
-}
-
-class StuckFolder
-{
-public:
-    explicit StuckFolder(const juce::File& folder)
-    {
-        const std::lock_guard<std::mutex> hold(stuckLock);
-        stuckPath = folder.getFullPathName().toStdString();
-        anyStuck = true;
-    }
-    ~StuckFolder() { letGo(); }
-    void letGo()
-    {
-        {
-            const std::lock_guard<std::mutex> hold(stuckLock);
-            stuckPath.clear();
-        }
-        stuckReleased.notify_all();
-    }
-};
-
-// The path of a name relative to an open folder.
-std::string pathAt(int folder, const char* name)
-{
-    if (folder == AT_FDCWD || *name == '/')
-        return name;
-    char link[64], path[PATH_MAX];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", folder);
-    const auto length = ::readlink(link, path, sizeof(path) - 1);
-    return length > 0 ? std::string(path, (size_t)length) + "/" + name : std::string(name);
-}
-} // namespace
-
-extern "C" int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept
-{
-    waitIfStuck(path);
-    static const auto real =
-        reinterpret_cast<int (*)(const char*, struct stat64*)>(dlsym(RTLD_NEXT, "stat64"));
-    return real(path, status);
-}
-
-extern "C" int unlinkat(int folder, const char* name, int flags) noexcept
-{
-    waitIfStuck(pathAt(folder, name));
-    static const auto real = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(RTLD_NEXT, "unlinkat"));
-    return real(folder, name, flags);
-}
 
 namespace
 {
@@ -134,7 +66,7 @@ TEST(ControllerCutQuit, OnAHomeThatStopsAnsweringTheCutSaysWhatItLostWithoutWait
     StandardErrorCapture standardError;
     std::atomic<int> status{-1};
     {
-        StuckFolder stuck(home.quorvane());
+        FailingHome::Stuck stuck(home.quorvane(), FailingHome::Calls::looksAndRemovals);
         std::thread cut([&] { status = run.endSaveCut(); });
         EXPECT_TRUE(waitFor([&] { return status.load() != -1; }, 30000)) << "the cut waited on the home";
         stuck.letGo();
