@@ -52,6 +52,15 @@ void detached(std::function<void()> task)
     }
 }
 
+juce::String notedOnlyInRuntimeFolderText(const UnsavedAtEndNote& note, const juce::String& whyNot)
+{
+    return getProductName() + " could note what it could not save only in " +
+           note.inRuntimeFolder().getFullPathName() + ", not in " + note.inUserFolder().getFullPathName() +
+           " (" + whyNot +
+           "): its next start tells it only if it comes before you log out, as logging out removes "
+           "that folder.";
+}
+
 juce::String notNotedText(const UnsavedAtEndNote& note, const juce::String& whyNot,
                           const juce::String& whyNotInRuntimeFolder)
 {
@@ -242,18 +251,21 @@ void TonverraInterface::leaveCutForNextStart()
     }
     const bool toNote = !isPlugin() && !texts.isEmpty();
     // First what lands at once, in the runtime folder on a disk of its own, in place (a rename on a slow disk
-    // takes as long as the saves did): the word that the run was asked to quit, and the note.
+    // takes as long as the saves did): the word that the run was asked to quit, and the note. That folder
+    // goes as the user logs out.
     const auto marker = runMarker;
     const bool askedToQuitNoted = marker != nullptr && marker->noteAskedToQuit();
     const UnsavedAtEndNote note(userDirectory, fallbackDirectory);
     juce::String whyNotInRuntimeFolder;
     const bool notedInRuntimeFolder =
-        toNote && note.writeInPlace(texts, UnsavedAtEndNote::Place::runtimeFolder, whyNotInRuntimeFolder);
-    // Then, each on a thread of its own so that neither waits on the other or holds the cut for ever: the
-    // note in the user folder, which outlasts the session, and the mark's end with its clean-end stamp.
+        toNote && note.writeAtCut(texts, UnsavedAtEndNote::Place::runtimeFolder, whyNotInRuntimeFolder);
+    // Then, each on a thread of its own so that none waits on another or holds the cut for ever, what the
+    // user folder keeps beyond the session, where a home that answers late still takes it: the note, the word
+    // beside the mark, and the mark's end with its clean-end stamp.
     struct Waited
     {
-        std::atomic<bool> noted{false}, notedInUserFolder{false}, markEnded{false};
+        std::atomic<bool> noted{false}, notedInUserFolder{false}, wordLeft{false}, wordInUserFolder{false},
+            markEnded{false};
         juce::String whyNotInUserFolder; // once noted
     };
     const auto waited = std::make_shared<Waited>();
@@ -262,11 +274,20 @@ void TonverraInterface::leaveCutForNextStart()
             [waited, note, texts]
             {
                 waited->notedInUserFolder =
-                    note.writeInPlace(texts, UnsavedAtEndNote::Place::userFolder, waited->whyNotInUserFolder);
+                    note.writeAtCut(texts, UnsavedAtEndNote::Place::userFolder, waited->whyNotInUserFolder);
                 waited->noted = true;
             });
     else
         waited->noted = true;
+    if (marker != nullptr && marker->hasMarkLeft() && !marker->isMarkInFallbackFolder())
+        detached(
+            [waited, marker]
+            {
+                waited->wordInUserFolder = marker->noteAskedToQuitInUserFolder();
+                waited->wordLeft = true;
+            });
+    else
+        waited->wordLeft = true;
     if (marker != nullptr)
         detached(
             [waited, marker]
@@ -279,7 +300,8 @@ void TonverraInterface::leaveCutForNextStart()
         return marker == nullptr || waited->markEnded || !marker->hasMarkLeft();
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cutWaitMs);
-    while (!(waited->noted && markDone()) && std::chrono::steady_clock::now() < until)
+    while (!(waited->noted && markDone() && (waited->wordLeft || !marker->hasMarkLeft())) &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     const auto say = [this](const juce::String& text)
@@ -288,16 +310,35 @@ void TonverraInterface::leaveCutForNextStart()
         log("Error: " + text);
     };
     if (marker != nullptr && marker->hasMarkLeft())
-        say(getProductName() + " could not remove its mark of this run from " +
-            marker->getMarkFile().getParentDirectory().getFullPathName() + " before the quit had to end" +
-            (waited->markEnded ? juce::String() : juce::String(" (the disk did not answer in time)")) +
-            (askedToQuitNoted
-                 ? ". It noted in " + fallbackDirectory.getFullPathName() +
-                       " that the run was asked to quit, so the next start does not count it as an "
-                       "unexpected end."
-                 : ", nor note that the run was asked to quit, so the next start counts it as an "
-                   "unexpected end."));
-    if (toNote && !notedInRuntimeFolder && !waited->notedInUserFolder)
+    {
+        const auto markFolder = marker->getMarkFile().getParentDirectory().getFullPathName();
+        auto text = getProductName() + " could not remove its mark of this run from " + markFolder +
+                    " before the quit had to end" +
+                    (waited->markEnded ? juce::String() : juce::String(" (the disk did not answer in time)"));
+        // A mark in the user folder outlasts the runtime folder, and a word only there with it.
+        if (marker->isMarkInFallbackFolder() ? askedToQuitNoted : waited->wordInUserFolder.load())
+            text << ". It noted there that the run was asked to quit, so the next start does not count "
+                    "it as an unexpected end.";
+        else if (askedToQuitNoted)
+            text << ". It noted only in " << fallbackDirectory.getFullPathName()
+                 << " that the run was asked to quit, so a start before you log out does not count it as an "
+                    "unexpected end; logging out removes that folder, and a start after that counts it as "
+                    "one.";
+        else
+            text << ", nor note that the run was asked to quit, so the next start counts it as an "
+                    "unexpected end.";
+        say(text);
+    }
+    if (!toNote)
+        return;
+    if (waited->notedInUserFolder)
+        say(getProductName() + " noted what it could not save in " + note.inUserFolder().getFullPathName() +
+            ", and tells it at its next start.");
+    else if (notedInRuntimeFolder)
+        say(notedOnlyInRuntimeFolderText(note, waited->noted
+                                                   ? waited->whyNotInUserFolder
+                                                   : juce::String("the disk did not answer in time")));
+    else
         say(notNotedText(note,
                          waited->noted ? waited->whyNotInUserFolder
                                        : juce::String("the disk did not answer in time"),
@@ -429,7 +470,11 @@ void TonverraInterface::writeUnsavedAtEndNote()
         std::fputs((text + "\n").toRawUTF8(), stderr);
     }
     else if (written != note.inUserFolder())
-        log("What could not be saved is noted in " + written.getFullPathName() + " for the next start");
+    {
+        const auto text = notedOnlyInRuntimeFolderText(note, whyNot);
+        std::fputs((text + "\n").toRawUTF8(), stderr);
+        log("Error: " + text);
+    }
 }
 
 void TonverraInterface::tellUnsavedAtLastEnd()

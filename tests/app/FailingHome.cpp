@@ -48,7 +48,9 @@ int failureOf(const std::string& path, Kind kind, bool itselfToo)
         return 0;
     if (erring != 0)
         return erring;
-    if (stuckCalls == FailingHome::Calls::looksAndRemovals && (kind == Kind::write || kind == Kind::other))
+    if ((stuckCalls == FailingHome::Calls::looksAndRemovals &&
+         (kind == Kind::write || kind == Kind::other)) ||
+        (stuckCalls == FailingHome::Calls::writes && kind != Kind::write))
         return 0;
     released.wait(hold, [] { return !stuck; });
     return 0;

@@ -13,6 +13,7 @@ namespace FailingHome
 enum class Calls
 {
     looksAndRemovals, // opens and writes go through: a home that answers only some calls
+    writes,           // only the writes to its open files: a disk that takes them slowly
     all
 };
 
