@@ -141,6 +141,8 @@ bool TonverraInterface::saveProject()
         const bool written = ProjectFile::write(file, projectSettings, &whyNot);
         if (!written && atEnd)
             noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project", whyNot)));
+        if (written && atEnd)
+            withdrawStatesSavedAfterAll();
         if (atEnd)
             settleEndWrite(projectEndWrite);
         if (written)
@@ -167,9 +169,12 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     // comes after the save, which has taken every state by then. Kept before any file is written, the log
     // included, so that a save cut while it writes still tells them.
     std::vector<Unsaved> statesNotTaken;
-    for (const auto& slot : slotStates)
+    for (auto& slot : slotStates)
         if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
+        {
             statesNotTaken.push_back(unsavedPluginState(slot.plugin, ending));
+            slot.toldLost = statesNotTaken.back().nextStart;
+        }
     for (const auto& unsaved : statesNotTaken)
         keepUnsavedAtEnd(unsaved);
     log("Quit held up: saving the settings and the project as they are");
@@ -422,7 +427,7 @@ TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::Str
     const auto what = "the plug-in " + identifier + " had not handed over its state when " +
                       (ending == PluginRestoreGuard::Ending::displayLost
                            ? "the display went away and " + getProductName() + " had to end without it"
-                           : juce::String("the quit had to be cut short")) +
+                           : juce::String("the quit was held up and had to save without it")) +
                       ", so what was changed inside the plug-in since the project was last saved is lost.";
     return {getProductName() + ": " + what,
             "When " + getProductName() + " last ended, " + what +
@@ -451,6 +456,31 @@ void TonverraInterface::keepUnsavedAtEnd(const Unsaved& unsaved)
         std::fputs((unsaved.now + "\n").toRawUTF8(), stderr);
 }
 
+void TonverraInterface::withdrawStatesSavedAfterAll()
+{
+    bool withdrawn = false;
+    for (auto& slot : slotStates)
+    {
+        if (!slot.takenAtEnd || slot.toldLost.isEmpty())
+            continue;
+        {
+            const std::lock_guard<std::mutex> lock(endLock);
+            unsavedAtEnd.removeString(slot.toldLost);
+        }
+        slot.toldLost.clear();
+        withdrawn = true;
+        // The last word on standard error about that state is the true one.
+        const auto text = getProductName() + ": the plug-in " + slot.plugin +
+                          " handed over its state after all, and the project was saved with it, so nothing "
+                          "changed inside the plug-in is lost.";
+        if (!isPlugin())
+            std::fputs((text + "\n").toRawUTF8(), stderr);
+        log(text);
+    }
+    if (withdrawn)
+        writeUnsavedAtEndNote();
+}
+
 void TonverraInterface::writeUnsavedAtEndNote()
 {
     juce::StringArray texts;
@@ -458,18 +488,30 @@ void TonverraInterface::writeUnsavedAtEndNote()
         const std::lock_guard<std::mutex> lock(endLock);
         texts = unsavedAtEnd;
     }
-    if (isPlugin() || texts.isEmpty())
+    if (isPlugin())
         return;
-    juce::String whyNot, whyNotInRuntimeFolder;
     const UnsavedAtEndNote note(userDirectory, fallbackDirectory);
+    if (texts.isEmpty())
+    {
+        // Nothing is left of what it said.
+        if (endNote != juce::File() && note.remove(endNote))
+            endNote = juce::File();
+        return;
+    }
+    juce::String whyNot, whyNotInRuntimeFolder;
     const auto written = note.write(texts, whyNot, &whyNotInRuntimeFolder);
     if (written == juce::File())
     {
         const auto text = notNotedText(note, whyNot, whyNotInRuntimeFolder);
         log("Error: " + text);
         std::fputs((text + "\n").toRawUTF8(), stderr);
+        return;
     }
-    else if (written != note.inUserFolder())
+    // A note in the other place no longer says all there is, or says more.
+    if (endNote != juce::File() && endNote != written)
+        note.remove(endNote);
+    endNote = written;
+    if (written != note.inUserFolder())
     {
         const auto text = notedOnlyInRuntimeFolderText(note, whyNot);
         std::fputs((text + "\n").toRawUTF8(), stderr);
@@ -712,7 +754,7 @@ void TonverraInterface::stateUnreadable(const juce::String& name, bool held, Sta
 void TonverraInterface::slotHolds(bool instrument, const juce::String& identifier)
 {
     const juce::ScopedLock lock(fileLock);
-    slotStates[instrument ? 0 : 1] = {identifier, false};
+    slotStates[instrument ? 0 : 1] = {identifier, false, {}};
 }
 
 void TonverraInterface::closeHostedPlugins()

@@ -70,6 +70,16 @@ bool UnsavedAtEndNote::writeAtCut(const juce::StringArray& texts, Place place, j
     return written;
 }
 
+bool UnsavedAtEndNote::remove(const juce::File& written) const
+{
+    if (written == inUserFolder())
+        return written.deleteFile();
+    if (written != inRuntimeFolder())
+        return false;
+    return FallbackFolder::open(fallbackFolder, FallbackFolder::Opening::findOnly)
+        .remove(written.getFileName());
+}
+
 juce::StringArray UnsavedAtEndNote::take() const
 {
     juce::StringArray texts;

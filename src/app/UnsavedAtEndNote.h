@@ -33,6 +33,9 @@ public:
         through a temporary renamed into place, so that a process that ends meanwhile leaves no empty or
         half-written note there. False, with why not in the user's words, when it cannot. */
     bool writeAtCut(const juce::StringArray& texts, Place place, juce::String& whyNot) const;
+    /** Removes the note that write answered, in its place (the fallback folder only where it is the user's
+        own); false where it cannot be. */
+    bool remove(const juce::File& written) const;
     /** The texts of every note found, and the notes go: a note that cannot be removed (its folder cannot be
         written now) stays for a start that can, and is not told now, so that it is told once. */
     juce::StringArray take() const;

@@ -597,11 +597,64 @@ TEST(ControllerSaveFailures, AHeldQuitStuckInItsFirstLogLineStillHasTheCutNameTh
     saver.join();
 
     const juce::String lost =
-        "the plug-in TN Held (VST) had not handed over its state when the quit had to be "
-        "cut short, so what was changed inside the plug-in since the project was last "
-        "saved is lost.";
+        "the plug-in TN Held (VST) had not handed over its state when the quit was held up and had to save "
+        "without it, so what was changed inside the plug-in since the project was last saved is lost.";
     EXPECT_TRUE(said.contains("Tonverra: " + lost)) << said;
     EXPECT_TRUE(noted.contains("When Tonverra last ended, " + lost +
                                " The project keeps the plug-in's state as it was saved last."))
         << noted.joinIntoString("\n");
+}
+
+// A quit held up while a plug-in had not handed over its state (here the home stalled the message thread just
+// before it asked) says that state lost as the watchdog's save writes without it, and never that the quit was
+// cut short. Where the message thread then moves on and its own end saves the project with the state after
+// all, the last word on standard error about that state says so, and the next start is told nothing lost.
+TEST(ControllerSaveFailures, AStateAHeldQuitSaidLostIsToldSavedWhereTheEndSavesItAfterAll)
+{
+    TemporaryHome home;
+    TestRuntimeFolder runtime;
+    juce::MessageManager::getInstance();
+    TonverraInterface run(10, "1.0.0", "Standalone");
+    run.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    run.initialise("Standalone", new FakeAudioSystem());
+    run.slotHolds(true, "K2 A (VST)");
+    int steps = 0;
+    run.setProgressListener(
+        [&]
+        {
+            ++steps;
+            // The end's first step is held: the watchdog's save runs meanwhile, to its end.
+            if (steps == 1)
+                std::thread([&] { run.saveWithoutPlugins(PluginRestoreGuard::Ending::quit); }).join();
+            // Then the end asks the instrument for its state, which it hands over.
+            if (steps == 2)
+            {
+                run.setProjectValue("handedover", "NEW-STATE"); // stands for the state the plug-in hands over
+                run.stateTaken(true);
+            }
+        });
+    StandardErrorCapture standardError;
+    run.saveAtEnd();
+    const auto said = standardError.take();
+    const auto noted = UnsavedAtEndNote(home.quorvane()).take();
+
+    const auto toldLost =
+        said.indexOf("Tonverra: the plug-in K2 A (VST) had not handed over its state when the "
+                     "quit was held up and had to save without it, so what was changed inside "
+                     "the plug-in since the project was last saved is lost.");
+    const juce::String savedAfterAll =
+        "Tonverra: the plug-in K2 A (VST) handed over its state after all, and "
+        "the project was saved with it, so nothing changed inside the plug-in "
+        "is lost.";
+    EXPECT_GE(toldLost, 0) << said;
+    EXPECT_GT(said.indexOf(savedAfterAll), toldLost) << said;
+    EXPECT_EQ(said.lastIndexOf("K2 A"), said.indexOf(savedAfterAll) + savedAfterAll.indexOf("K2 A"))
+        << "the last word about the state: " << said;
+    EXPECT_FALSE(said.contains("cut short")) << said;
+    EXPECT_TRUE(noted.isEmpty()) << noted.joinIntoString("\n");
+    EXPECT_TRUE(home.quorvane()
+                    .getChildFile("TNProjects/Default.tnproject")
+                    .loadFileAsString()
+                    .contains("NEW-STATE"));
+    EXPECT_EQ(run.endStatus(), 0);
 }
