@@ -337,18 +337,33 @@ void RunMarker::end()
     folders[1].replace(stampName(), stamp);
 }
 
-bool RunMarker::noteAskedToQuit() const
+namespace
 {
-    if (markFile == juce::File())
-        return false;
-    // Its own opening of the folder: end may be opening the same one meanwhile on another thread.
-    const auto folder = FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing);
-    const auto name = quitPrefix() + markFile.getFileName().fromFirstOccurrenceOf(markPrefix(), false, false);
+bool leaveWord(const OpenFolder& folder, const juce::String& name)
+{
     const int word = folder.open(name, O_WRONLY | O_CREAT);
     if (word < 0)
         return false;
     ::close(word);
     return true;
+}
+} // namespace
+
+bool RunMarker::noteAskedToQuit() const
+{
+    if (markFile == juce::File())
+        return false;
+    // Its own opening of the folder: end may be opening the same one meanwhile on another thread.
+    return leaveWord(FallbackFolder::open(places[1], FallbackFolder::Opening::makeWhereMissing),
+                     quitPrefix() + markFile.getFileName().fromFirstOccurrenceOf(markPrefix(), false, false));
+}
+
+bool RunMarker::noteAskedToQuitInUserFolder() const
+{
+    if (markFile == juce::File() || isMarkInFallbackFolder())
+        return false;
+    return leaveWord(OpenFolder::at(places[0]),
+                     quitPrefix() + markFile.getFileName().fromFirstOccurrenceOf(markPrefix(), false, false));
 }
 
 juce::String RunMarker::cleanEndStamp() const

@@ -26,12 +26,14 @@
 // folder (FallbackFolder); starts read both. Each folder is opened once and its files are reached through it.
 //
 // A run asked to quit whose end may never remove its mark (a save cut short on a disk that does not answer)
-// leaves a word for it in the fallback folder, which lives on a disk of its own: a start that takes a mark
-// with that word counts no unclean end for it.
+// leaves a word for it in the fallback folder, which lives on a disk of its own, and beside a mark in the
+// user folder, which outlasts the session: a start that takes a mark with that word counts no unclean end for
+// it.
 //
-// Threading: message thread, except end and noteAskedToQuit, which may run on the threads that cut a quit
-// while the message thread is held: end runs once, whichever thread calls it first, and noteAskedToQuit and
-// hasMarkLeft read only what begin left, and what end removed.
+// Threading: message thread, except end and the noteAskedToQuit calls, which may run on the threads that cut
+// a quit while the message thread is held: end runs once, whichever thread calls it first, and the
+// noteAskedToQuit calls, hasMarkLeft and isMarkInFallbackFolder read only what begin left, and what end
+// removed.
 class RunMarker
 {
 public:
@@ -47,9 +49,15 @@ public:
     /** The run's end has saved: its mark goes, and so does the row of unclean ends before it. Once. */
     void end();
     /** The run was asked to quit, and its end may not get to remove the mark: the word that says so goes
-        into the fallback folder (made where missing), never into the user folder, which may not answer.
+        into the fallback folder (made where missing), which answers at once, never into the user folder.
         False where it could not be left, or the run has no mark. */
     bool noteAskedToQuit() const;
+    /** The same word beside a mark in the user folder, which may not answer (this waits as long as it does
+        not): the fallback folder goes as the user's session ends, and the mark in the user folder stays.
+       False where it could not be left, or the run has no mark there. */
+    bool noteAskedToQuitInUserFolder() const;
+    /** Whether begin made the mark in the fallback folder, which goes as the user's session ends. */
+    bool isMarkInFallbackFolder() const { return markFile != juce::File() && markFolder == 1; }
     /** Whether begin made a mark that end has not removed (end's clean-end stamp may follow it later). */
     bool hasMarkLeft() const { return markFile != juce::File() && !markRemoved.load(); }
 

@@ -13,6 +13,7 @@
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/SignalSafeWrite.h"
+#include "core/WriteFailureReason.h"
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
 #include "hosting/PluginIdentity.h"
@@ -584,8 +585,8 @@ void TonverraInterface::saveAtEnd()
             if (!writeSettingsFile(&whyNot))
             {
                 log("Could not write the settings file: " + settingsFile.getFile().getFullPathName());
-                noteUnsavedAtEnd(
-                    unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
+                noteUnsavedAtEnd(unsavedSettings(
+                    whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings", whyNot)));
             }
             settleEndWrite(settingsEndWrite);
         }
@@ -681,7 +682,8 @@ void TonverraInterface::presetFileNotWritten(const juce::String& name, const juc
                                              const juce::String& whyNot)
 {
     tellUser("The recognition setup " + name + " could not be saved to " + file.getFullPathName() + " (" +
-             whyNot + "). Check that its folder can be written and the disk is not full.");
+             whyNot + "). " +
+             writeFailureAdvice(whyNot, "Check that its folder can be written and the disk is not full."));
 }
 
 void TonverraInterface::presetFileNote(const juce::String& line)

@@ -388,9 +388,10 @@ private:
     Unsaved unsavedProject(const juce::File& file, const juce::String& whyNot,
                            const juce::String& advice) const;
     Unsaved unsavedSettings(const juce::String& whyNot, const juce::String& advice) const;
-    /** What to do about a file whose write failed, which depends on what stands in its place: asks the
-        disk, which has answered the write. */
-    static juce::String adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord);
+    /** What to do about a file whose write failed for whyNot, which depends on that and on what stands in
+        its place: asks the disk, which has answered the write, unless the disk itself failed. */
+    static juce::String adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord,
+                                               const juce::String& whyNot);
     /** A file whose write was under way as the quit was cut: it may have landed before the end, or not. */
     Unsaved perhapsUnsavedProject(const juce::File& file) const;
     Unsaved perhapsUnsavedSettings() const;
@@ -399,7 +400,12 @@ private:
     void noteUnsavedAtEnd(const Unsaved& unsaved);
     /** The same without the log line, which a disk that holds the save up may hold up too. */
     void keepUnsavedAtEnd(const Unsaved& unsaved);
+    /** Writes what the end could not keep for the next start; where nothing is left of what an earlier write
+        of this end noted, that note goes. Under fileLock. */
     void writeUnsavedAtEndNote();
+    /** The end's save has written the project with states that a held save said were lost: says so on
+        standard error, and the next start's note no longer says they were lost. Under fileLock. */
+    void withdrawStatesSavedAfterAll();
     /** The cut's part of writeUnsavedAtEndNote and unmarkRun, none of it waiting on another: see
         endSaveCut. */
     void leaveCutForNextStart();
@@ -448,13 +454,17 @@ private:
     EndWrite projectEndWrite = EndWrite::notBegun, settingsEndWrite = EndWrite::notBegun;
     bool saveCut = false;
     std::atomic<bool> fileLostAtEnd{false};
-    // The plug-in each slot holds (the instrument's first), and whether the end's save has its state yet;
-    // under fileLock.
+    // The plug-in each slot holds (the instrument's first), whether the end's save has its state yet, and
+    // what a held save said of that state as lost, until the end saves it after all; under fileLock.
     struct SlotState
     {
         juce::String plugin;
         bool takenAtEnd = false;
+        juce::String toldLost;
     };
+    // The note this end wrote for the next start (writeUnsavedAtEndNote), which a later write replaces; under
+    // fileLock.
+    juce::File endNote;
     std::array<SlotState, 2> slotStates;
     std::function<void()> progressListener;
     juce::String pendingProjectName;

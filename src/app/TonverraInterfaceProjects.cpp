@@ -11,6 +11,7 @@
 #include "core/OutsideXml.h"
 #include "core/ProductInfo.h"
 #include "core/UserFileName.h"
+#include "core/WriteFailureReason.h"
 
 #include "engine/TactusEngine.h"
 #include "engine/TactusPlayer.h"
@@ -49,6 +50,15 @@ void detached(std::function<void()> task)
     {
         task();
     }
+}
+
+juce::String notedOnlyInRuntimeFolderText(const UnsavedAtEndNote& note, const juce::String& whyNot)
+{
+    return getProductName() + " could note what it could not save only in " +
+           note.inRuntimeFolder().getFullPathName() + ", not in " + note.inUserFolder().getFullPathName() +
+           " (" + whyNot +
+           "): its next start tells it only if it comes before you log out, as logging out removes "
+           "that folder.";
 }
 
 juce::String notNotedText(const UnsavedAtEndNote& note, const juce::String& whyNot,
@@ -104,7 +114,8 @@ bool TonverraInterface::createProject(const juce::String& name, bool fromCurrent
         return true;
     // One notice for a folder that takes no project, however many names are tried.
     tellUser("A new project could not be created in " + file.getParentDirectory().getFullPathName() + " (" +
-             whyNot + "). Check that the folder can be written and the disk is not full.");
+             whyNot + "). " +
+             writeFailureAdvice(whyNot, "Check that the folder can be written and the disk is not full."));
     return false;
 }
 
@@ -129,7 +140,9 @@ bool TonverraInterface::saveProject()
             return false; // the quit's cut has told it
         const bool written = ProjectFile::write(file, projectSettings, &whyNot);
         if (!written && atEnd)
-            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project", whyNot)));
+        if (written && atEnd)
+            withdrawStatesSavedAfterAll();
         if (atEnd)
             settleEndWrite(projectEndWrite);
         if (written)
@@ -139,9 +152,11 @@ bool TonverraInterface::saveProject()
         tellUser("Project " + currentProjectName + " could not be saved: " + file.getFullPathName() +
                  " is a folder, not a project file. Move or rename that folder, then save again.");
     else
-        tellUser("Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + " (" +
-                 whyNot + "). " + (file.existsAsFile() ? "The last saved version is still there. " : "") +
-                 "Check that its folder can be written and the disk is not full, then save again.");
+        tellUser(
+            "Project " + currentProjectName + " could not be saved to " + file.getFullPathName() + " (" +
+            whyNot + "). " + (file.existsAsFile() ? "The last saved version is still there. " : "") +
+            writeFailureAdvice(
+                whyNot, "Check that its folder can be written and the disk is not full, then save again."));
     return false;
 }
 
@@ -154,9 +169,12 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     // comes after the save, which has taken every state by then. Kept before any file is written, the log
     // included, so that a save cut while it writes still tells them.
     std::vector<Unsaved> statesNotTaken;
-    for (const auto& slot : slotStates)
+    for (auto& slot : slotStates)
         if (slot.plugin.isNotEmpty() && !slot.takenAtEnd)
+        {
             statesNotTaken.push_back(unsavedPluginState(slot.plugin, ending));
+            slot.toldLost = statesNotTaken.back().nextStart;
+        }
     for (const auto& unsaved : statesNotTaken)
         keepUnsavedAtEnd(unsaved);
     log("Quit held up: saving the settings and the project as they are");
@@ -173,7 +191,7 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     {
         const auto file = getProjectFile(currentProjectName);
         if (!ProjectFile::write(file, projectSettings, &whyNot))
-            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project")));
+            noteUnsavedAtEnd(unsavedProject(file, whyNot, adviceAfterFailedWrite(file, "project", whyNot)));
         settleEndWrite(projectEndWrite);
         step();
     }
@@ -181,7 +199,7 @@ void TonverraInterface::saveWithoutPlugins(PluginRestoreGuard::Ending ending,
     {
         if (!settingsFile.write(globalSettings, &whyNot))
             noteUnsavedAtEnd(
-                unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings")));
+                unsavedSettings(whyNot, adviceAfterFailedWrite(settingsFile.getFile(), "settings", whyNot)));
         settleEndWrite(settingsEndWrite);
         step();
     }
@@ -238,18 +256,21 @@ void TonverraInterface::leaveCutForNextStart()
     }
     const bool toNote = !isPlugin() && !texts.isEmpty();
     // First what lands at once, in the runtime folder on a disk of its own, in place (a rename on a slow disk
-    // takes as long as the saves did): the word that the run was asked to quit, and the note.
+    // takes as long as the saves did): the word that the run was asked to quit, and the note. That folder
+    // goes as the user logs out.
     const auto marker = runMarker;
     const bool askedToQuitNoted = marker != nullptr && marker->noteAskedToQuit();
     const UnsavedAtEndNote note(userDirectory, fallbackDirectory);
     juce::String whyNotInRuntimeFolder;
     const bool notedInRuntimeFolder =
-        toNote && note.writeInPlace(texts, UnsavedAtEndNote::Place::runtimeFolder, whyNotInRuntimeFolder);
-    // Then, each on a thread of its own so that neither waits on the other or holds the cut for ever: the
-    // note in the user folder, which outlasts the session, and the mark's end with its clean-end stamp.
+        toNote && note.writeAtCut(texts, UnsavedAtEndNote::Place::runtimeFolder, whyNotInRuntimeFolder);
+    // Then, each on a thread of its own so that none waits on another or holds the cut for ever, what the
+    // user folder keeps beyond the session, where a home that answers late still takes it: the note, the word
+    // beside the mark, and the mark's end with its clean-end stamp.
     struct Waited
     {
-        std::atomic<bool> noted{false}, notedInUserFolder{false}, markEnded{false};
+        std::atomic<bool> noted{false}, notedInUserFolder{false}, wordLeft{false}, wordInUserFolder{false},
+            markEnded{false};
         juce::String whyNotInUserFolder; // once noted
     };
     const auto waited = std::make_shared<Waited>();
@@ -258,11 +279,20 @@ void TonverraInterface::leaveCutForNextStart()
             [waited, note, texts]
             {
                 waited->notedInUserFolder =
-                    note.writeInPlace(texts, UnsavedAtEndNote::Place::userFolder, waited->whyNotInUserFolder);
+                    note.writeAtCut(texts, UnsavedAtEndNote::Place::userFolder, waited->whyNotInUserFolder);
                 waited->noted = true;
             });
     else
         waited->noted = true;
+    if (marker != nullptr && marker->hasMarkLeft() && !marker->isMarkInFallbackFolder())
+        detached(
+            [waited, marker]
+            {
+                waited->wordInUserFolder = marker->noteAskedToQuitInUserFolder();
+                waited->wordLeft = true;
+            });
+    else
+        waited->wordLeft = true;
     if (marker != nullptr)
         detached(
             [waited, marker]
@@ -275,7 +305,8 @@ void TonverraInterface::leaveCutForNextStart()
         return marker == nullptr || waited->markEnded || !marker->hasMarkLeft();
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cutWaitMs);
-    while (!(waited->noted && markDone()) && std::chrono::steady_clock::now() < until)
+    while (!(waited->noted && markDone() && (waited->wordLeft || !marker->hasMarkLeft())) &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     const auto say = [this](const juce::String& text)
@@ -284,16 +315,35 @@ void TonverraInterface::leaveCutForNextStart()
         log("Error: " + text);
     };
     if (marker != nullptr && marker->hasMarkLeft())
-        say(getProductName() + " could not remove its mark of this run from " +
-            marker->getMarkFile().getParentDirectory().getFullPathName() + " before the quit had to end" +
-            (waited->markEnded ? juce::String() : juce::String(" (the disk did not answer in time)")) +
-            (askedToQuitNoted
-                 ? ". It noted in " + fallbackDirectory.getFullPathName() +
-                       " that the run was asked to quit, so the next start does not count it as an "
-                       "unexpected end."
-                 : ", nor note that the run was asked to quit, so the next start counts it as an "
-                   "unexpected end."));
-    if (toNote && !notedInRuntimeFolder && !waited->notedInUserFolder)
+    {
+        const auto markFolder = marker->getMarkFile().getParentDirectory().getFullPathName();
+        auto text = getProductName() + " could not remove its mark of this run from " + markFolder +
+                    " before the quit had to end" +
+                    (waited->markEnded ? juce::String() : juce::String(" (the disk did not answer in time)"));
+        // A mark in the user folder outlasts the runtime folder, and a word only there with it.
+        if (marker->isMarkInFallbackFolder() ? askedToQuitNoted : waited->wordInUserFolder.load())
+            text << ". It noted there that the run was asked to quit, so the next start does not count "
+                    "it as an unexpected end.";
+        else if (askedToQuitNoted)
+            text << ". It noted only in " << fallbackDirectory.getFullPathName()
+                 << " that the run was asked to quit, so a start before you log out does not count it as an "
+                    "unexpected end; logging out removes that folder, and a start after that counts it as "
+                    "one.";
+        else
+            text << ", nor note that the run was asked to quit, so the next start counts it as an "
+                    "unexpected end.";
+        say(text);
+    }
+    if (!toNote)
+        return;
+    if (waited->notedInUserFolder)
+        say(getProductName() + " noted what it could not save in " + note.inUserFolder().getFullPathName() +
+            ", and tells it at its next start.");
+    else if (notedInRuntimeFolder)
+        say(notedOnlyInRuntimeFolderText(note, waited->noted
+                                                   ? waited->whyNotInUserFolder
+                                                   : juce::String("the disk did not answer in time")));
+    else
         say(notNotedText(note,
                          waited->noted ? waited->whyNotInUserFolder
                                        : juce::String("the disk did not answer in time"),
@@ -316,10 +366,13 @@ void TonverraInterface::settleEndWrite(EndWrite& write)
     write = EndWrite::settled;
 }
 
-juce::String TonverraInterface::adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord)
+juce::String TonverraInterface::adviceAfterFailedWrite(const juce::File& file, const juce::String& fileWord,
+                                                       const juce::String& whyNot)
 {
     // A folder in the file's place gets no advice: the start that tells this meets the folder too, and says
-    // what it did with it.
+    // what it did with it. A disk that errs answers no look at what stands there either.
+    if (const auto diskAdvice = writeFailureAdvice(whyNot, {}); diskAdvice.isNotEmpty())
+        return diskAdvice;
     return file.isDirectory()
                ? "A folder stands where the " + fileWord + " file should be."
                : juce::String("Check that its folder can be written and the disk is not full.");
@@ -374,7 +427,7 @@ TonverraInterface::Unsaved TonverraInterface::unsavedPluginState(const juce::Str
     const auto what = "the plug-in " + identifier + " had not handed over its state when " +
                       (ending == PluginRestoreGuard::Ending::displayLost
                            ? "the display went away and " + getProductName() + " had to end without it"
-                           : juce::String("the quit had to be cut short")) +
+                           : juce::String("the quit was held up and had to save without it")) +
                       ", so what was changed inside the plug-in since the project was last saved is lost.";
     return {getProductName() + ": " + what,
             "When " + getProductName() + " last ended, " + what +
@@ -403,6 +456,31 @@ void TonverraInterface::keepUnsavedAtEnd(const Unsaved& unsaved)
         std::fputs((unsaved.now + "\n").toRawUTF8(), stderr);
 }
 
+void TonverraInterface::withdrawStatesSavedAfterAll()
+{
+    bool withdrawn = false;
+    for (auto& slot : slotStates)
+    {
+        if (!slot.takenAtEnd || slot.toldLost.isEmpty())
+            continue;
+        {
+            const std::lock_guard<std::mutex> lock(endLock);
+            unsavedAtEnd.removeString(slot.toldLost);
+        }
+        slot.toldLost.clear();
+        withdrawn = true;
+        // The last word on standard error about that state is the true one.
+        const auto text = getProductName() + ": the plug-in " + slot.plugin +
+                          " handed over its state after all, and the project was saved with it, so nothing "
+                          "changed inside the plug-in is lost.";
+        if (!isPlugin())
+            std::fputs((text + "\n").toRawUTF8(), stderr);
+        log(text);
+    }
+    if (withdrawn)
+        writeUnsavedAtEndNote();
+}
+
 void TonverraInterface::writeUnsavedAtEndNote()
 {
     juce::StringArray texts;
@@ -410,19 +488,35 @@ void TonverraInterface::writeUnsavedAtEndNote()
         const std::lock_guard<std::mutex> lock(endLock);
         texts = unsavedAtEnd;
     }
-    if (isPlugin() || texts.isEmpty())
+    if (isPlugin())
         return;
-    juce::String whyNot, whyNotInRuntimeFolder;
     const UnsavedAtEndNote note(userDirectory, fallbackDirectory);
+    if (texts.isEmpty())
+    {
+        // Nothing is left of what it said.
+        if (endNote != juce::File() && note.remove(endNote))
+            endNote = juce::File();
+        return;
+    }
+    juce::String whyNot, whyNotInRuntimeFolder;
     const auto written = note.write(texts, whyNot, &whyNotInRuntimeFolder);
     if (written == juce::File())
     {
         const auto text = notNotedText(note, whyNot, whyNotInRuntimeFolder);
         log("Error: " + text);
         std::fputs((text + "\n").toRawUTF8(), stderr);
+        return;
     }
-    else if (written != note.inUserFolder())
-        log("What could not be saved is noted in " + written.getFullPathName() + " for the next start");
+    // A note in the other place no longer says all there is, or says more.
+    if (endNote != juce::File() && endNote != written)
+        note.remove(endNote);
+    endNote = written;
+    if (written != note.inUserFolder())
+    {
+        const auto text = notedOnlyInRuntimeFolderText(note, whyNot);
+        std::fputs((text + "\n").toRawUTF8(), stderr);
+        log("Error: " + text);
+    }
 }
 
 void TonverraInterface::tellUnsavedAtLastEnd()
@@ -444,26 +538,27 @@ void TonverraInterface::tellIfUserFolderTakesNoFiles()
     if (fallback.isOpen())
         whyNoFallback = fallback.whyTakesNoFiles();
     crashNetToldOff = whyNoFallback.isNotEmpty();
+    const auto diskAdvice = writeFailureAdvice(why, {});
     if (isPlugin())
     {
         // In a host, the settings and states go with the host's project: what is lost is the net under the
         // crashes of the plug-ins it hosts, which only its records can spread.
         if (crashNetToldOff)
-            tellUser(
-                getProductName() + " cannot keep its records of crashes in " +
-                userDirectory.getFullPathName() + " (" + why + ") nor in " +
-                fallbackDirectory.getFullPathName() + " (" + whyNoFallback +
-                "), so should a plug-in it hosts make " +
-                (getHostName().isNotEmpty() ? getHostName() : juce::String("the host")) + " crash, " +
-                getProductName() +
-                " cannot leave that plug-in out the next time it is loaded. Make room on the disk or make "
-                "the folder writable.");
+            tellUser(getProductName() + " cannot keep its records of crashes in " +
+                     userDirectory.getFullPathName() + " (" + why + ") nor in " +
+                     fallbackDirectory.getFullPathName() + " (" + whyNoFallback +
+                     "), so should a plug-in it hosts make " +
+                     (getHostName().isNotEmpty() ? getHostName() : juce::String("the host")) + " crash, " +
+                     getProductName() + " cannot leave that plug-in out the next time it is loaded. " +
+                     writeFailureAdvice(why, "Make room on the disk or make the folder writable."));
         return;
     }
     tellUser(getProductName() + " cannot write to " + userDirectory.getFullPathName() + " (" + why +
-             "), so the changes you make will not be kept: settings, projects and plug-in states. Make room "
-             "on the disk or make the folder writable before you quit, as " +
-             getProductName() + " saves them when it quits." +
+             "), so the changes you make will not be kept: settings, projects and plug-in states. " +
+             (diskAdvice.isNotEmpty()
+                  ? diskAdvice + " " + getProductName() + " saves them when it quits."
+                  : "Make room on the disk or make the folder writable before you quit, as " +
+                        getProductName() + " saves them when it quits.") +
              (whyNoFallback.isEmpty()
                   ? juce::String()
                   : " Nor can it keep its records of this run in " + fallbackDirectory.getFullPathName() +
@@ -666,7 +761,7 @@ void TonverraInterface::stateUnreadable(const juce::String& name, StateHeld held
 void TonverraInterface::slotHolds(bool instrument, const juce::String& identifier)
 {
     const juce::ScopedLock lock(fileLock);
-    slotStates[instrument ? 0 : 1] = {identifier, false};
+    slotStates[instrument ? 0 : 1] = {identifier, false, {}};
 }
 
 void TonverraInterface::closeHostedPlugins()

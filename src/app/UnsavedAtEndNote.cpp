@@ -47,18 +47,37 @@ juce::File UnsavedAtEndNote::write(const juce::StringArray& texts, juce::String&
     return {};
 }
 
-bool UnsavedAtEndNote::writeInPlace(const juce::StringArray& texts, Place place, juce::String& whyNot) const
+bool UnsavedAtEndNote::writeAtCut(const juce::StringArray& texts, Place place, juce::String& whyNot) const
 {
-    const auto file = place == Place::userFolder ? inUserFolder() : inRuntimeFolder();
-    const auto folder =
-        place == Place::userFolder
-            ? OpenFolder::at(userFolder)
-            : FallbackFolder::open(fallbackFolder, FallbackFolder::Opening::makeWhereMissing, &whyNot);
-    if (folder.isOpen() && folder.writeInPlace(file.getFileName(), texts.joinIntoString("\n") + "\n"))
-        return true;
-    if (folder.isOpen() || whyNot.isEmpty())
-        whyNot = writeFailureReason(errno);
-    return false;
+    const auto text = texts.joinIntoString("\n") + "\n";
+    const auto name = inUserFolder().getFileName();
+    bool written = false;
+    juce::String whyNoFolder;
+    OpenFolder folder;
+    if (place == Place::userFolder)
+    {
+        folder = OpenFolder::at(userFolder);
+        written = folder.isOpen() && folder.replace(name, text);
+    }
+    else
+    {
+        folder =
+            FallbackFolder::open(fallbackFolder, FallbackFolder::Opening::makeWhereMissing, &whyNoFolder);
+        written = folder.isOpen() && folder.writeInPlace(name, text);
+    }
+    if (!written)
+        whyNot = folder.isOpen() || whyNoFolder.isEmpty() ? writeFailureReason(errno) : whyNoFolder;
+    return written;
+}
+
+bool UnsavedAtEndNote::remove(const juce::File& written) const
+{
+    if (written == inUserFolder())
+        return written.deleteFile();
+    if (written != inRuntimeFolder())
+        return false;
+    return FallbackFolder::open(fallbackFolder, FallbackFolder::Opening::findOnly)
+        .remove(written.getFileName());
 }
 
 juce::StringArray UnsavedAtEndNote::take() const

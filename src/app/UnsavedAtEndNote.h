@@ -27,10 +27,15 @@ public:
         userFolder,
         runtimeFolder
     };
-    /** For a quit cut short, which has no time for a rename on a slow disk: writes the note in place, with no
-        temporary and no rename, adding nothing to a note there (a process that ends as it writes may leave it
-        half written). False, with why not in the user's words, when it cannot. */
-    bool writeInPlace(const juce::StringArray& texts, Place place, juce::String& whyNot) const;
+    /** For a quit cut short: writes the note in the one place, adding nothing to a note there. In the
+        runtime folder, whose disk takes it at once, in place, with no rename that a slow disk could hold up;
+        in the user folder, whose disk may be slow or not answer (this then waits as long as it does not),
+        through a temporary renamed into place, so that a process that ends meanwhile leaves no empty or
+        half-written note there. False, with why not in the user's words, when it cannot. */
+    bool writeAtCut(const juce::StringArray& texts, Place place, juce::String& whyNot) const;
+    /** Removes the note that write answered, in its place (the fallback folder only where it is the user's
+        own); false where it cannot be. */
+    bool remove(const juce::File& written) const;
     /** The texts of every note found, and the notes go: a note that cannot be removed (its folder cannot be
         written now) stays for a start that can, and is not told now, so that it is told once. */
     juce::StringArray take() const;

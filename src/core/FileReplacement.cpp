@@ -31,12 +31,22 @@ juce::String systemReason()
     return writeFailureReason(errno);
 }
 
+// 0 for a folder, ENOTDIR for anything else, or the error of the look itself: a disk that answers every call
+// with an error (EIO, or ENOTCONN from a mount whose connection dropped) is no file in a folder's place.
+int lookAtFolder(const juce::File& folder)
+{
+    struct stat status = {};
+    if (::stat(folder.getFullPathName().toRawUTF8(), &status) != 0)
+        return errno;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
 // Makes the folder and those above it that are missing: 0, or the error of the first that could not be made
 // (with the system's own number, which the framework's folder making does not keep).
 int makeFolder(const juce::File& folder)
 {
-    if (folder.isDirectory())
-        return 0;
+    if (const int error = lookAtFolder(folder); error != ENOENT)
+        return error;
     const auto parent = folder.getParentDirectory();
     if (parent != folder)
         if (const int error = makeFolder(parent); error != 0)
@@ -45,7 +55,8 @@ int makeFolder(const juce::File& folder)
         return 0;
     if (errno != EEXIST)
         return errno;
-    return folder.isDirectory() ? 0 : ENOTDIR;
+    // Made meanwhile, or there all along where the first look failed (a mount point whose disk errs).
+    return lookAtFolder(folder);
 }
 
 // ".<target's name>.tonverra-write-<16 random hex digits>.tmp", hidden beside the target.

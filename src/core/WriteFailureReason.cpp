@@ -25,8 +25,21 @@ juce::String writeFailureReason(int errorNumber)
     case ENAMETOOLONG:
         return "the name is too long";
     case EIO:
-        return "the disk reported an error";
+        return "the disk reported an input/output error";
+    case ENOTCONN:
+        return "the connection to the folder's server was lost";
     default:
         return std::strerror(errorNumber);
     }
+}
+
+juce::String writeFailureAdvice(const juce::String& reason, const juce::String& folderAdvice)
+{
+    if (reason == writeFailureReason(EIO))
+        return "A disk that reports input/output errors may be failing, or be a network share whose server "
+               "has gone: check that disk or share.";
+    if (reason == writeFailureReason(ENOTCONN))
+        return "The folder is on a network or remote file system that lost its connection: check the "
+               "connection to its server, then mount the folder again.";
+    return folderAdvice;
 }

@@ -7,3 +7,8 @@
     rare rest. Fit to stand in parentheses after the file it is about, now or at a later start.
     Threading: any thread except the audio thread (it makes a string). */
 juce::String writeFailureReason(int errorNumber);
+
+/** The advice for a write that failed for that reason (writeFailureReason's words): where the disk or its
+    connection failed, not the folder, advice that fits that, with no word of room or of write permission,
+    which would not help; else the caller's own advice for the folder. */
+juce::String writeFailureAdvice(const juce::String& reason, const juce::String& folderAdvice);

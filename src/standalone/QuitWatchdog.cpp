@@ -27,8 +27,8 @@ constexpr long lookBeforeQuitNs = 100000000;
 sem_t armed;
 std::atomic<bool> started{false}, isArmed{false};
 std::atomic<QuitWatchdog::Request> armedBy{QuitWatchdog::Request::quit};
-std::mutex saverLock, cutLock;
-std::function<int()> currentSaver, currentCut;
+std::mutex saverLock, cutLock, statusLock;
+std::function<int()> currentSaver, currentCut, currentStatus;
 std::atomic<std::uint64_t> saverSteps{0};
 
 pid_t callingThread()
@@ -55,6 +55,12 @@ int runCut()
 {
     const std::lock_guard<std::mutex> lock(cutLock);
     return currentCut ? currentCut() : 1;
+}
+
+int statusNow(int saved)
+{
+    const std::lock_guard<std::mutex> lock(statusLock);
+    return currentStatus ? currentStatus() : saved;
 }
 
 // Runs the task on a thread of its own until it answers, or until one of its steps (saverMovedOn) has had
@@ -129,9 +135,18 @@ void watch(int graceMs)
     // The save's limit is on the saver's own time: a save that only waits its turn on a busy machine is
     // slow, not held. A save cut at its limit is told, and what tells it has a limit too.
     int status = 0;
-    if (!runWithinLimit(runSaver, status) && !runWithinLimit(runCut, status))
-        status = 1;
-    _exit(status);
+    if (!runWithinLimit(runSaver, status))
+    {
+        if (!runWithinLimit(runCut, status))
+            status = 1;
+        _exit(status);
+    }
+    // A message thread that moved on while the save ran (what held it answered again) goes on with its own
+    // end, which may yet save what the held save could not: it ends the process itself, unless it stands
+    // still for the grace time again.
+    while (QuitWatchdog::millisecondsSinceBeat() < graceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    _exit(statusNow(status));
 }
 } // namespace
 
@@ -175,17 +190,20 @@ std::int64_t QuitWatchdog::millisecondsSinceBeat()
     return sinceBeat->elapsedMs();
 }
 
-void QuitWatchdog::setSaver(std::function<int()> saver, std::function<int()> whenCut)
+void QuitWatchdog::setSaver(std::function<int()> saver, std::function<int()> whenCut,
+                            std::function<int()> status)
 {
     const std::lock_guard<std::mutex> lock(saverLock);
     const std::lock_guard<std::mutex> cut(cutLock);
+    const std::lock_guard<std::mutex> now(statusLock);
     currentSaver = std::move(saver);
     currentCut = std::move(whenCut);
+    currentStatus = std::move(status);
 }
 
 void QuitWatchdog::clearSaver()
 {
-    setSaver({}, {});
+    setSaver({}, {}, {});
 }
 
 void QuitWatchdog::saverMovedOn()

@@ -9,9 +9,10 @@
 // hosted plug-in or its editor that does not return can hold that thread for ever. The message loop
 // and each step of the quit advance a heartbeat; only once the heartbeat has stood still for the grace
 // time does the watchdog save what can be saved without the message thread (the settings and the
-// project as they are in memory) and end the process. A quit that is slow but moves on is never cut, nor is
-// a save that moves on from file to file, however slow the disk.
-// Stillness is timed on the message thread's own clock, which leaves out the time the thread waited for
+// project as they are in memory) and end the process, unless the message thread has moved on meanwhile
+// (a disk that held it answered again), whose own end may save what the watchdog's save could not. A quit
+// that is slow but moves on is never cut, nor is a save that moves on from file to file, however slow the
+// disk. Stillness is timed on the message thread's own clock, which leaves out the time the thread waited for
 // a processor, also a wait that goes on as it is timed: on a busy machine a quit that waits its turn, even
 // for seconds at once, is slow, not held. The save itself may wait on what holds the message thread (a lock
 // it keeps across a write on a disk that does not answer), so each of its steps has a limit of ten seconds,
@@ -22,7 +23,8 @@
 // thread; millisecondsSinceBeat runs on any thread, never in a signal handler (it takes a lock); arm may
 // run in a signal handler or on any thread (it only stores and posts a semaphore); the
 // saver runs on a thread the watchdog starts, and calls saverMovedOn there; whenCut runs on another such
-// thread while the saver may still run.
+// thread while the saver may still run; status runs on the watchdog's own thread while the message thread
+// may run.
 namespace QuitWatchdog
 {
 /** Starts the watchdog's thread once per process; graceMs is how long the message thread may stand
@@ -47,8 +49,10 @@ std::int64_t millisecondsSinceBeat();
 /** What to save when the message thread stands still, and what tells a save cut at its limit; cleared
     before what they use goes away. The saver answers the exit status; whenCut, called once a step of the
     save has reached its limit, says what the save did not keep and answers the exit status in its place
-    (1 when whenCut itself does not finish within that limit). */
-void setSaver(std::function<int()> saver, std::function<int()> whenCut);
+    (1 when whenCut itself does not finish within that limit). A message thread that has moved on by the
+    time the save answers is left to end the process itself, until it stands still for the grace time
+    again; the process then ends with what status answers then (the saver's answer where there is none). */
+void setSaver(std::function<int()> saver, std::function<int()> whenCut, std::function<int()> status = {});
 void clearSaver();
 /** The saver finished a step (a file written): the next step has its limit anew. */
 void saverMovedOn();

@@ -86,7 +86,7 @@ void SKApplication::initialise(const juce::String&)
                                            QuitWatchdog::saverMovedOn);
             return controller->endStatus();
         },
-        [this] { return controller->endSaveCut(); });
+        [this] { return controller->endSaveCut(); }, [this] { return controller->endStatus(); });
     displayLossQuit = std::make_unique<DisplayLossQuit>([this] { return saveWithoutDisplay(); });
     // The window opens at the desktop's scales, read without holding the message thread: before any
     // window takes a scale.

@@ -1,7 +1,8 @@
 // A quit whose save is cut short (endSaveCut) on a disk that is slow or does not answer at all: it says what
 // it lost on standard error before anything that may wait, leaves its note for the next start and ends the
-// run's mark with neither waiting on the other, and says so where the mark stays.
+// run's mark with neither waiting on the other, and says where the note is kept and where the mark stays.
 #include "ControllerTestSupport.h"
+#include "FailingHome.h"
 
 #include "app/UnsavedAtEndNote.h"
 #include "core/FallbackFolder.h"
@@ -9,83 +10,18 @@
 #include "support/TestRuntimeFolder.h"
 #include "support/WaitFor.h"
 
+#include <algorithm>
 #include <atomic>
-#include <climits>
+#include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <dlfcn.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
-
-namespace
-{
-// While a path is set, every look at a file under it by its name (the framework's stat64) and every removal
-// of one waits until the test lets go: a home whose network server has gone.
-std::atomic<bool> anyStuck{false};
-std::mutex stuckLock;
-std::condition_variable stuckReleased;
-std::string stuckPath; // under stuckLock
-
-void waitIfStuck(const std::string& path)
-{
-    if (!anyStuck.load())
-        return;
-    std::unique_lock<std::mutex> hold(stuckLock);
-    if (stuckPath.empty() || path.compare(0, stuckPath.size(), stuckPath) != 0)
-        return;
-    stuckReleased.wait(hold, [] { return stuckPath.empty(); });
-}
-
-class StuckFolder
-{
-public:
-    explicit StuckFolder(const juce::File& folder)
-    {
-        const std::lock_guard<std::mutex> hold(stuckLock);
-        stuckPath = folder.getFullPathName().toStdString();
-        anyStuck = true;
-    }
-    ~StuckFolder() { letGo(); }
-    void letGo()
-    {
-        {
-            const std::lock_guard<std::mutex> hold(stuckLock);
-            stuckPath.clear();
-        }
-        stuckReleased.notify_all();
-    }
-};
-
-// The path of a name relative to an open folder.
-std::string pathAt(int folder, const char* name)
-{
-    if (folder == AT_FDCWD || *name == '/')
-        return name;
-    char link[64], path[PATH_MAX];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", folder);
-    const auto length = ::readlink(link, path, sizeof(path) - 1);
-    return length > 0 ? std::string(path, (size_t)length) + "/" + name : std::string(name);
-}
-} // namespace
-
-extern "C" int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept
-{
-    waitIfStuck(path);
-    static const auto real =
-        reinterpret_cast<int (*)(const char*, struct stat64*)>(dlsym(RTLD_NEXT, "stat64"));
-    return real(path, status);
-}
-
-extern "C" int unlinkat(int folder, const char* name, int flags) noexcept
-{
-    waitIfStuck(pathAt(folder, name));
-    static const auto real = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(RTLD_NEXT, "unlinkat"));
-    return real(folder, name, flags);
-}
 
 namespace
 {
@@ -112,62 +48,268 @@ void start(TonverraInterface& run)
     run.initialise("Standalone", new FakeAudioSystem());
 }
 
+// The names in a folder and the text of a file, read past a home that does not answer: the C library's own
+// calls inside these are not the ones the test holds.
+juce::StringArray namesIn(const juce::File& folder)
+{
+    juce::StringArray found;
+    if (DIR* listing = ::opendir(folder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = ::readdir(listing))
+            found.add(entry->d_name);
+        ::closedir(listing);
+    }
+    return found;
+}
+
+juce::String readPast(const juce::File& file)
+{
+    const int descriptor =
+        (int)::syscall(SYS_openat, AT_FDCWD, file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    juce::MemoryOutputStream text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof(buffer))) > 0;)
+        text.write(buffer, (size_t)count);
+    ::close(descriptor);
+    return text.toString();
+}
+
 const juce::String tooSlow = "the disk was too slow to take it before the quit had to end";
 const juce::String slowDiskAdvice =
     "A disk this slow may be failing or overloaded, or be a network share whose "
     "server is slow or gone: check that disk or share.";
 } // namespace
 
-// On a home that stops answering, the cut says which files it lost at once, from the names it knew, and where
-// it cannot remove the run's mark it says so, having left word in the runtime folder that the run was asked
-// to quit; the note it leaves for the next start says the same.
-TEST(ControllerCutQuit, OnAHomeThatStopsAnsweringTheCutSaysWhatItLostWithoutWaitingOnIt)
+// On a home that stops answering, the cut says which files it lost at once, from the names it knew. It leaves
+// its note for the next start and the word that the run was asked to quit wherever they land within its
+// time, the runtime folder first, and says where: a note or a word only in the runtime folder lasts until
+// the user logs out. No empty or half-written note is left in the user folder.
+TEST(ControllerCutQuit, OnAHomeThatStopsAnsweringTheCutSaysWhatItLostAndWhereItIsNoted)
 {
-    TemporaryHome home;
-    TestRuntimeFolder runtime;
-    juce::MessageManager::getInstance();
-    const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
-    TonverraInterface run(10, "1.0.0", "Standalone");
-    start(run);
-    ASSERT_EQ(marks(home.quorvane()).size(), 1);
-
-    StandardErrorCapture standardError;
-    std::atomic<int> status{-1};
+    const struct
     {
-        StuckFolder stuck(home.quorvane());
-        std::thread cut([&] { status = run.endSaveCut(); });
-        EXPECT_TRUE(waitFor([&] { return status.load() != -1; }, 30000)) << "the cut waited on the home";
-        stuck.letGo();
-        cut.join();
-    }
-    const auto said = standardError.take();
-    EXPECT_EQ(status.load(), 1);
-    EXPECT_TRUE(said.contains("Tonverra could not save the project Default to " + project.getFullPathName() +
-                              " (" + tooSlow + "), so the changes made to it in this run are lost."))
-        << said;
-    EXPECT_TRUE(said.contains("Tonverra could not save its settings to " +
-                              home.settingsFile().getFullPathName() + " (" + tooSlow +
-                              "), so the settings changed in this run are lost."))
-        << said;
-    EXPECT_TRUE(said.contains("Tonverra could not remove its mark of this run from " +
-                              home.quorvane().getFullPathName() +
-                              " before the quit had to end (the disk did not answer in time). It noted in " +
-                              FallbackFolder::of(home.quorvane()).getFullPathName() +
-                              " that the run was asked to quit, so the next start does not count it as an "
-                              "unexpected end."))
-        << said;
+        const char* what;
+        FailingHome::Calls calls;
+        bool markLeft;          // the mark's removal waits
+        bool landsInUserFolder; // the note and the word land there all the same
+    } cases[] = {
+        {"its looks and removals wait", FailingHome::Calls::looksAndRemovals, true, true},
+        {"every call waits", FailingHome::Calls::all, true, false},
+        {"its writes wait", FailingHome::Calls::writes, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        const auto project = home.quorvane().getChildFile("TNProjects/Default.tnproject");
+        const UnsavedAtEndNote note(home.quorvane());
+        TonverraInterface run(10, "1.0.0", "Standalone");
+        start(run);
+        ASSERT_EQ(marks(home.quorvane()).size(), 1);
+        const auto quitWord =
+            "quitasked" + marks(home.quorvane())[0].fromFirstOccurrenceOf("running", false, false);
 
-    // The mark's end goes on once the home answers again.
-    EXPECT_TRUE(waitFor([&] { return marks(home.quorvane()).isEmpty(); }, 30000));
-    const auto told = toldAtNextStart();
-    EXPECT_TRUE(told.contains("When Tonverra last ended, the settings could not be saved to " +
+        StandardErrorCapture standardError;
+        std::atomic<int> status{-1};
+        juce::StringArray inUserFolder;
+        juce::String runtimeNote;
+        {
+            FailingHome::Stuck stuck(home.quorvane(), c.calls);
+            std::thread cut([&] { status = run.endSaveCut(); });
+            EXPECT_TRUE(waitFor([&] { return status.load() != -1; }, 30000)) << "the cut waited on the home";
+            // As the process would end here.
+            inUserFolder = namesIn(home.quorvane());
+            runtimeNote = readPast(note.inRuntimeFolder());
+            stuck.letGo();
+            cut.join();
+        }
+        const auto said = standardError.take();
+        EXPECT_EQ(status.load(), 1);
+        EXPECT_TRUE(said.contains("Tonverra could not save the project Default to " +
+                                  project.getFullPathName() + " (" + tooSlow +
+                                  "), so the changes made to it in this run are lost."))
+            << said;
+        const auto settingsLost = "Tonverra could not save its settings to " +
+                                  home.settingsFile().getFullPathName() + " (" + tooSlow +
+                                  "), so the settings changed in this run are lost.";
+        EXPECT_TRUE(said.contains(settingsLost)) << said;
+        const auto noteLine = "When Tonverra last ended, the settings could not be saved to " +
                               home.settingsFile().getFullPathName() + " (" + tooSlow +
-                              "), so the settings changed in that run are lost. " + slowDiskAdvice))
-        << told.joinIntoString("\n");
+                              "), so the settings changed in that run are lost. " + slowDiskAdvice;
+        EXPECT_TRUE(runtimeNote.contains(noteLine)) << runtimeNote;
+
+        const auto markLine = "Tonverra could not remove its mark of this run from " +
+                              home.quorvane().getFullPathName() +
+                              " before the quit had to end (the disk did not answer in time).";
+        if (!c.markLeft)
+        {
+            EXPECT_FALSE(said.contains("could not remove its mark")) << said;
+        }
+        else if (c.landsInUserFolder)
+        {
+            EXPECT_TRUE(said.contains(markLine +
+                                      " It noted there that the run was asked to quit, so the next "
+                                      "start does not count it as an unexpected end."))
+                << said;
+        }
+        else
+        {
+            EXPECT_TRUE(said.contains(
+                markLine + " It noted only in " + FallbackFolder::of(home.quorvane()).getFullPathName() +
+                " that the run was asked to quit, so a start before you log out does not "
+                "count it as an unexpected end; logging out removes that folder, and a "
+                "start after that counts it as one."))
+                << said;
+        }
+        if (c.markLeft)
+        {
+            EXPECT_EQ(inUserFolder.contains(quitWord), c.landsInUserFolder)
+                << inUserFolder.joinIntoString(", ");
+        }
+
+        if (c.landsInUserFolder)
+        {
+            EXPECT_TRUE(said.contains("Tonverra noted what it could not save in " +
+                                      note.inUserFolder().getFullPathName() +
+                                      ", and tells it at its next start."))
+                << said;
+            EXPECT_TRUE(inUserFolder.contains("unsavedatquit")) << inUserFolder.joinIntoString(", ");
+        }
+        else
+        {
+            EXPECT_TRUE(
+                said.contains("Tonverra could note what it could not save only in " +
+                              note.inRuntimeFolder().getFullPathName() + ", not in " +
+                              note.inUserFolder().getFullPathName() +
+                              " (the disk did not answer in time): its next start tells it only if it "
+                              "comes before you log out, as logging out removes that folder."))
+                << said;
+            EXPECT_FALSE(inUserFolder.contains("unsavedatquit"))
+                << "a note that the process ending now would leave empty or cut: "
+                << inUserFolder.joinIntoString(", ");
+        }
+        EXPECT_FALSE(said.contains("could not note this")) << said;
+
+        // The mark's end goes on once the home answers again, and so does the note in the user folder.
+        EXPECT_TRUE(waitFor([&] { return marks(home.quorvane()).isEmpty(); }, 30000));
+        EXPECT_TRUE(waitFor([&] { return note.inUserFolder().existsAsFile(); }, 30000));
+        const auto told = toldAtNextStart();
+        EXPECT_TRUE(told.contains(noteLine)) << told.joinIntoString("\n");
+    }
+}
+
+// A home that answers again within the cut's time takes the note and the mark's end: the cut waits for each,
+// also where only the mark's removal waits, and promises nothing of the runtime folder.
+TEST(ControllerCutQuit, AHomeThatAnswersLateWithinTheCutTakesTheNoteAndTheMarksEnd)
+{
+    const struct
+    {
+        const char* what;
+        FailingHome::Calls calls;
+    } cases[] = {
+        {"every call waits for two seconds", FailingHome::Calls::all},
+        {"its looks and removals wait for two seconds", FailingHome::Calls::looksAndRemovals},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        const UnsavedAtEndNote note(home.quorvane());
+        TonverraInterface run(10, "1.0.0", "Standalone");
+        start(run);
+        StandardErrorCapture standardError;
+        juce::StringArray inUserFolder;
+        juce::String userNote;
+        {
+            FailingHome::Stuck stuck(home.quorvane(), c.calls);
+            std::thread late(
+                [&stuck]
+                {
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+                    stuck.letGo();
+                });
+            EXPECT_EQ(run.endSaveCut(), 1);
+            // As the process would end here.
+            inUserFolder = namesIn(home.quorvane());
+            userNote = readPast(note.inUserFolder());
+            late.join();
+        }
+        const auto said = standardError.take();
+        EXPECT_FALSE(said.contains("could not remove its mark")) << said;
+        EXPECT_TRUE(said.contains("Tonverra noted what it could not save in " +
+                                  note.inUserFolder().getFullPathName() + ", and tells it at its next start."))
+            << said;
+        EXPECT_FALSE(said.contains("log out")) << said;
+        EXPECT_TRUE(userNote.contains("When Tonverra last ended, the settings could not be saved to " +
+                                      home.settingsFile().getFullPathName()))
+            << userNote;
+        EXPECT_TRUE(std::none_of(inUserFolder.begin(), inUserFolder.end(),
+                                 [](const juce::String& name) { return name.startsWith("running"); }))
+            << "the mark is left: " << inUserFolder.joinIntoString(", ");
+    }
+}
+
+// Where one place cannot take the note and the other can, the cut says where it is kept, and never that it
+// could note it nowhere.
+TEST(ControllerCutQuit, WhereOnePlaceTakesTheNoteTheCutSaysWhichOne)
+{
+    const struct
+    {
+        const char* what;
+        bool homeErrs;      // else the runtime folder is open to other users, which no note goes into
+        const char* reason; // why the user folder did not take it
+    } cases[] = {
+        {"the runtime folder is open to other users", false, nullptr},
+        {"the home answers every call with an input/output error", true,
+         "the disk reported an input/output error"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        TestRuntimeFolder runtime;
+        juce::MessageManager::getInstance();
+        const UnsavedAtEndNote note(home.quorvane());
+        TonverraInterface run(10, "1.0.0", "Standalone");
+        start(run);
+        StandardErrorCapture standardError;
+        {
+            const auto erring =
+                c.homeErrs ? std::make_unique<FailingHome::Erring>(home.quorvane(), EIO) : nullptr;
+            if (!c.homeErrs)
+                ::chmod(runtime.folder.getFullPathName().toRawUTF8(), 0777);
+            EXPECT_EQ(run.endSaveCut(), 1);
+        }
+        const auto said = standardError.take();
+        EXPECT_FALSE(said.contains("could not note this")) << said;
+        if (c.homeErrs)
+        {
+            EXPECT_TRUE(said.contains("Tonverra could note what it could not save only in " +
+                                      note.inRuntimeFolder().getFullPathName() + ", not in " +
+                                      note.inUserFolder().getFullPathName() + " (" + c.reason + ")"))
+                << said;
+            EXPECT_TRUE(note.inRuntimeFolder().existsAsFile());
+        }
+        else
+        {
+            EXPECT_TRUE(said.contains("Tonverra noted what it could not save in " +
+                                      note.inUserFolder().getFullPathName() +
+                                      ", and tells it at its next start."))
+                << said;
+            EXPECT_TRUE(note.inUserFolder().existsAsFile());
+            ::chmod(runtime.folder.getFullPathName().toRawUTF8(), 0700);
+        }
+    }
 }
 
 // Where every replacement of a file takes longer than the cut has (here the clean-end stamp's rename, held
-// until the test lets it go), the note for the next start lands, written in place, and the run's mark goes
+// until the test lets it go), the note for the next start lands, and the run's mark goes
 // all the same: neither waits on the other, nor the cut on the stamp.
 TEST(ControllerCutQuit, TheCutsNoteLandsAndTheMarkGoesWhileTheStampWaitsOnTheDisk)
 {

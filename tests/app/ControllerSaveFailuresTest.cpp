@@ -2,6 +2,7 @@
 // should be) is told where the user looks: in the window as the program starts, on standard error as its
 // end fails to save, and at the next start that can write, from wherever the end could note it.
 #include "ControllerTestSupport.h"
+#include "FailingHome.h"
 
 #include "app/UnsavedAtEndNote.h"
 #include "core/FallbackFolder.h"
@@ -73,6 +74,24 @@ private:
     std::unique_ptr<ScratchMount> mount;
 };
 
+// A user folder on a mount whose every call answers an error: a failing disk, a network mount whose server
+// went or whose connection dropped.
+class Erring : public Blocked
+{
+public:
+    explicit Erring(int errorNumber) : error(errorNumber) {}
+    bool block(const TemporaryHome& home, std::string&) override
+    {
+        erring = std::make_unique<FailingHome::Erring>(home.quorvane(), error);
+        return true;
+    }
+    void unblock(const TemporaryHome&) override { erring.reset(); }
+
+private:
+    int error;
+    std::unique_ptr<FailingHome::Erring> erring;
+};
+
 // A file on a disk that does not answer, as far as opening it goes: a new file in its place under a write
 // lease, which holds every open of it up until the lease is let go of (or the system's lease-break time, 45 s
 // by default, has passed). Descriptors open on the old file go on writing to it.
@@ -137,6 +156,9 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
         const char* what;
         std::function<std::unique_ptr<Blocked>()> make;
         const char* reason;
+        // What to do, where it is not about room or permission: at the start, then at the next start.
+        const char* adviceAtStart = nullptr;
+        const char* adviceAtNextStart = nullptr;
     } cases[] = {
         {"a file where a folder of its path should be", [] { return std::make_unique<FileInItsPath>(); },
          "a file stands where a folder should be"},
@@ -144,6 +166,18 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
          "no space left on the disk"},
         {"a read-only folder", [] { return std::make_unique<Mounted>(ScratchMount::Kind::readOnly); },
          "the folder is read-only"},
+        {"a disk that answers every call with an input/output error",
+         [] { return std::make_unique<Erring>(EIO); }, "the disk reported an input/output error",
+         "A disk that reports input/output errors may be failing, or be a network share whose server has "
+         "gone: check that disk or share. Tonverra saves them when it quits.",
+         "A disk that reports input/output errors may be failing, or be a network share whose server has "
+         "gone: check that disk or share."},
+        {"a mount whose connection dropped", [] { return std::make_unique<Erring>(ENOTCONN); },
+         "the connection to the folder's server was lost",
+         "The folder is on a network or remote file system that lost its connection: check the connection "
+         "to its server, then mount the folder again. Tonverra saves them when it quits.",
+         "The folder is on a network or remote file system that lost its connection: check the connection "
+         "to its server, then mount the folder again."},
     };
     juce::StringArray notMade;
     for (const auto& c : cases)
@@ -180,9 +214,10 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
             EXPECT_EQ(
                 containing(atStart, "cannot write to"),
                 "Tonverra cannot write to " + home.quorvane().getFullPathName() + " (" + c.reason +
-                    "), so the changes you make will not be kept: settings, projects and plug-in states. "
-                    "Make room on the disk or make the folder writable before you quit, as Tonverra "
-                    "saves them when it quits.")
+                    "), so the changes you make will not be kept: settings, projects and plug-in states. " +
+                    (c.adviceAtStart != nullptr ? c.adviceAtStart
+                                                : "Make room on the disk or make the folder writable before "
+                                                  "you quit, as Tonverra saves them when it quits."))
                 << atStart.joinIntoString("\n");
             started(run);
             run.setProjectValue("polyphony", 5);
@@ -196,6 +231,10 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
                                  "its settings to " + home.settingsFile().getFullPathName()})
             EXPECT_TRUE(said.contains("Tonverra could not save " + file + " (" + c.reason + ")")) << said;
         EXPECT_FALSE(said.contains("could not note this")) << said;
+        if (c.adviceAtNextStart != nullptr)
+        {
+            EXPECT_FALSE(said.contains("a file stands") || said.contains("disk is not full")) << said;
+        }
 
         blocked->unblock(home);
         EXPECT_EQ(project.loadFileAsString(), savedBefore) << "the last saved project stays whole";
@@ -205,12 +244,13 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
         };
         const auto told = nextStart();
         EXPECT_TRUE(containing(told, "cannot write to").isEmpty()) << told.joinIntoString("\n");
-        EXPECT_EQ(
-            containing(told, "the project Default could not be saved"),
-            "When Tonverra last ended, the project Default could not be saved to " +
-                project.getFullPathName() + " (" + c.reason +
-                "), so the changes made to it in that run are lost. Check that its folder can be written "
-                "and the disk is not full.")
+        EXPECT_EQ(containing(told, "the project Default could not be saved"),
+                  "When Tonverra last ended, the project Default could not be saved to " +
+                      project.getFullPathName() + " (" + c.reason +
+                      "), so the changes made to it in that run are lost. " +
+                      (c.adviceAtNextStart != nullptr
+                           ? c.adviceAtNextStart
+                           : "Check that its folder can be written and the disk is not full."))
             << told.joinIntoString("\n");
         EXPECT_TRUE(containing(told, "the settings could not be saved").contains(c.reason))
             << told.joinIntoString("\n");
@@ -557,11 +597,64 @@ TEST(ControllerSaveFailures, AHeldQuitStuckInItsFirstLogLineStillHasTheCutNameTh
     saver.join();
 
     const juce::String lost =
-        "the plug-in TN Held (VST) had not handed over its state when the quit had to be "
-        "cut short, so what was changed inside the plug-in since the project was last "
-        "saved is lost.";
+        "the plug-in TN Held (VST) had not handed over its state when the quit was held up and had to save "
+        "without it, so what was changed inside the plug-in since the project was last saved is lost.";
     EXPECT_TRUE(said.contains("Tonverra: " + lost)) << said;
     EXPECT_TRUE(noted.contains("When Tonverra last ended, " + lost +
                                " The project keeps the plug-in's state as it was saved last."))
         << noted.joinIntoString("\n");
+}
+
+// A quit held up while a plug-in had not handed over its state (here the home stalled the message thread just
+// before it asked) says that state lost as the watchdog's save writes without it, and never that the quit was
+// cut short. Where the message thread then moves on and its own end saves the project with the state after
+// all, the last word on standard error about that state says so, and the next start is told nothing lost.
+TEST(ControllerSaveFailures, AStateAHeldQuitSaidLostIsToldSavedWhereTheEndSavesItAfterAll)
+{
+    TemporaryHome home;
+    TestRuntimeFolder runtime;
+    juce::MessageManager::getInstance();
+    TonverraInterface run(10, "1.0.0", "Standalone");
+    run.getGlobalSettings().setValue("eula-standalone", "1.0.0");
+    run.initialise("Standalone", new FakeAudioSystem());
+    run.slotHolds(true, "K2 A (VST)");
+    int steps = 0;
+    run.setProgressListener(
+        [&]
+        {
+            ++steps;
+            // The end's first step is held: the watchdog's save runs meanwhile, to its end.
+            if (steps == 1)
+                std::thread([&] { run.saveWithoutPlugins(PluginRestoreGuard::Ending::quit); }).join();
+            // Then the end asks the instrument for its state, which it hands over.
+            if (steps == 2)
+            {
+                run.setProjectValue("handedover", "NEW-STATE"); // stands for the state the plug-in hands over
+                run.stateTaken(true);
+            }
+        });
+    StandardErrorCapture standardError;
+    run.saveAtEnd();
+    const auto said = standardError.take();
+    const auto noted = UnsavedAtEndNote(home.quorvane()).take();
+
+    const auto toldLost =
+        said.indexOf("Tonverra: the plug-in K2 A (VST) had not handed over its state when the "
+                     "quit was held up and had to save without it, so what was changed inside "
+                     "the plug-in since the project was last saved is lost.");
+    const juce::String savedAfterAll =
+        "Tonverra: the plug-in K2 A (VST) handed over its state after all, and "
+        "the project was saved with it, so nothing changed inside the plug-in "
+        "is lost.";
+    EXPECT_GE(toldLost, 0) << said;
+    EXPECT_GT(said.indexOf(savedAfterAll), toldLost) << said;
+    EXPECT_EQ(said.lastIndexOf("K2 A"), said.indexOf(savedAfterAll) + savedAfterAll.indexOf("K2 A"))
+        << "the last word about the state: " << said;
+    EXPECT_FALSE(said.contains("cut short")) << said;
+    EXPECT_TRUE(noted.isEmpty()) << noted.joinIntoString("\n");
+    EXPECT_TRUE(home.quorvane()
+                    .getChildFile("TNProjects/Default.tnproject")
+                    .loadFileAsString()
+                    .contains("NEW-STATE"));
+    EXPECT_EQ(run.endStatus(), 0);
 }

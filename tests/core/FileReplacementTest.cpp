@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -61,6 +65,103 @@ extern "C" int fsync(int descriptor)
     if (beforeFlush)
         beforeFlush(path);
     return (int)syscall(SYS_fsync, descriptor);
+}
+
+// While a folder errs, every look at it or at a file under it answers the error, and so does every opening
+// and making of a file or folder under it; making the folder itself answers that it is there, as the file
+// system that holds a mount point answers: a mount whose disk fails or whose connection dropped.
+namespace
+{
+// Read without the lock at every call: nothing is made or locked unless a folder errs, so that the calls of a
+// signal handler pass as they are.
+std::atomic<bool> anyErring{false};
+std::mutex erringLock;
+std::string erringFolder; // under erringLock
+int erringWith = 0;       // under erringLock
+
+int erringFor(const char* path, bool itselfToo)
+{
+    if (!anyErring.load())
+        return 0;
+    const std::lock_guard<std::mutex> lock(erringLock);
+    const std::string named(path);
+    if (erringFolder.empty() || named.compare(0, erringFolder.size(), erringFolder) != 0)
+        return 0;
+    return named.size() == erringFolder.size() ? (itselfToo ? erringWith : 0)
+           : named[erringFolder.size()] == '/' ? erringWith
+                                               : 0;
+}
+
+// Looked up as the program starts: a lookup takes the loader's lock, which a signal handler may find held.
+template <typename Function> Function nextOf(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+struct RealCalls
+{
+    int (*stat)(const char*, struct stat*) = nextOf<int (*)(const char*, struct stat*)>("stat");
+    int (*stat64)(const char*, struct stat64*) = nextOf<int (*)(const char*, struct stat64*)>("stat64");
+    int (*mkdir)(const char*, mode_t) = nextOf<int (*)(const char*, mode_t)>("mkdir");
+    int (*open)(const char*, int, ...) = nextOf<int (*)(const char*, int, ...)>("open");
+};
+
+const RealCalls& real()
+{
+    static const RealCalls calls;
+    return calls;
+}
+
+[[maybe_unused]] const RealCalls& lookedUpAtStart = real();
+
+struct ErringFolder
+{
+    ErringFolder(const juce::File& folder, int error)
+    {
+        const std::lock_guard<std::mutex> lock(erringLock);
+        erringFolder = folder.getFullPathName().toStdString();
+        erringWith = error;
+        anyErring = true;
+    }
+    ~ErringFolder()
+    {
+        const std::lock_guard<std::mutex> lock(erringLock);
+        erringFolder.clear();
+        anyErring = false;
+    }
+};
+} // namespace
+
+extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    if (const int error = erringFor(path, true))
+        return errno = error, -1;
+    return real().stat(path, status);
+}
+
+extern "C" int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept
+{
+    if (const int error = erringFor(path, true))
+        return errno = error, -1;
+    return real().stat64(path, status);
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) noexcept
+{
+    if (const int error = erringFor(path, false))
+        return errno = error, -1;
+    return real().mkdir(path, mode);
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(rest, int) : 0;
+    va_end(rest);
+    if (const int error = erringFor(path, true))
+        return errno = error, -1;
+    return real().open(path, flags, mode);
 }
 
 extern "C" int flock(int descriptor, int operation)
@@ -352,6 +453,46 @@ TEST(FileReplacementFailures, AWriteThatCannotBeMadeSaysWhyAndKeepsTheOldFile)
         // Only a folder that cannot be there, or a limit that no file passes, keeps every file out of it.
         EXPECT_EQ(whyNotInFolder, juce::String(c.reason) == "a folder has that name" ? "" : c.reason);
         folder.deleteRecursively();
+    }
+}
+
+// A disk that answers every call with an error (a failing disk, a network mount whose server went or whose
+// connection dropped) is told by that error, also where the folder is the mount point that the file system
+// above still holds: no look that failed is taken for a file in a folder's place.
+TEST(FileReplacementFailures, ADiskThatErrsIsToldByItsOwnError)
+{
+    const struct
+    {
+        const char* what;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"an input/output error", EIO, "the disk reported an input/output error"},
+        {"a lost connection", ENOTCONN, "the connection to the folder's server was lost"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::TemporaryFile folderName;
+        const auto home = folderName.getFile();
+        ASSERT_TRUE(home.getChildFile("TNProjects").createDirectory());
+        juce::StringArray told;
+        {
+            const ErringFolder erring(home, c.error);
+            for (const auto& target :
+                 {home.getChildFile("Tonverra.settings"), home.getChildFile("TNProjects/Default.tnproject"),
+                  home.getChildFile("Notewright/new/script.lua")})
+            {
+                juce::String whyNot;
+                EXPECT_FALSE(replaceFileAtomically(target, writeBig, &whyNot));
+                told.add(target.getFileName() + ": " + whyNot);
+                told.add(target.getParentDirectory().getFileName() +
+                         " checked: " + whyFolderTakesNoFiles(target.getParentDirectory()));
+            }
+        }
+        for (const auto& line : told)
+            EXPECT_TRUE(line.endsWith(": " + juce::String(c.reason))) << line;
+        home.deleteRecursively();
     }
 }
 

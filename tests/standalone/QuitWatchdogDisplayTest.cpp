@@ -261,7 +261,7 @@ TEST(QuitWatchdogDisplay, ACutQuitTellsTheNextStartWhichPluginsStatesWereLost)
     const auto told = [](const juce::String& identifier)
     {
         return "When Tonverra last ended, the plug-in " + identifier +
-               " had not handed over its state when the quit had to be cut short";
+               " had not handed over its state when the quit was held up and had to save without it";
     };
     const auto count = [](const juce::String& text, const juce::String& part)
     {

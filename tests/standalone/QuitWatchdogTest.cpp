@@ -347,3 +347,77 @@ TEST(QuitWatchdog, TheSavesLimitCountsOnlyTheSavesOwnTimeOnEachStep)
         EXPECT_GT(held.tookMs, c.save == starvedSave ? 3000 : 10000);
     }
 }
+
+namespace
+{
+// In a child process of its own: a quit is asked for while the message thread stands still; as the
+// watchdog's save runs, the message thread moves on with its own end, beating for two seconds, and then
+// either ends the process itself (status 5) or stands still again for good. The status answers 4 by then.
+// Answers the child's exit status, and whether the message thread finished its end.
+struct MovedOnQuit
+{
+    int status = -1;
+    bool endFinished = false;
+};
+
+MovedOnQuit quitThatMovesOnDuringTheSave(bool endsItself)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeFds[0]);
+        static std::atomic<bool> saving{false};
+        static std::atomic<int> status{0};
+        QuitWatchdog::start(100);
+        QuitWatchdog::setSaver(
+            []
+            {
+                saving = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return 0;
+            },
+            [] { return statusOfTheCut; }, [] { return status.load(); });
+        QuitWatchdog::arm();
+        while (!saving)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int beat = 0; beat < 100; ++beat)
+        {
+            QuitWatchdog::beat();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        status = 4;
+        if (endsItself)
+        {
+            (void)!write(pipeFds[1], "m", 1);
+            _exit(5);
+        }
+        for (;;)
+            pause();
+    }
+    close(pipeFds[1]);
+    MovedOnQuit quit;
+    int status = 0;
+    waitpid(child, &status, 0);
+    quit.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    char byte = 0;
+    quit.endFinished = read(pipeFds[0], &byte, 1) == 1 && byte == 'm';
+    close(pipeFds[0]);
+    return quit;
+}
+} // namespace
+
+// A message thread that moves on while the watchdog's save runs (a disk that held it answered again) is left
+// to finish its own end, which may save what the held save could not; should it stand still again, the
+// process ends with the status as it is by then.
+TEST(QuitWatchdog, AMessageThreadThatMovesOnDuringTheSaveEndsTheQuitItself)
+{
+    const auto ended = quitThatMovesOnDuringTheSave(true);
+    EXPECT_TRUE(ended.endFinished);
+    EXPECT_EQ(ended.status, 5);
+    const auto stuckAgain = quitThatMovesOnDuringTheSave(false);
+    EXPECT_FALSE(stuckAgain.endFinished);
+    EXPECT_EQ(stuckAgain.status, 4);
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 
 // The X headers' macros would clash with the test framework's names, so they come last.
@@ -28,6 +29,7 @@ struct SlowDiskHome : ProgramHome
         extraEnvironment["LD_PRELOAD"] = TN_SLOW_RENAME;
         extraEnvironment["TN_SLOW_RENAME"] = slowness().getFullPathName().toStdString();
         extraEnvironment["TN_SLOW_WRITE"] = slowWrites().getFullPathName().toStdString();
+        extraEnvironment["TN_STALL_LOOK"] = stalledLooks().getFullPathName().toStdString();
         extraEnvironment["TN_SLOW_CHUNK_TRACE"] = trace().getFullPathName().toStdString();
         extraEnvironment["TN_SLOW_CHUNK_HOLD"] = hold().getFullPathName().toStdString();
         // AddressSanitizer's runtime is to come first among the libraries; the preload takes nothing of it.
@@ -38,6 +40,9 @@ struct SlowDiskHome : ProgramHome
     juce::File slowness() const { return folder.getChildFile("slowness"); }
     // "<milliseconds> <part of the file's path>": how long each write to such a file takes.
     juce::File slowWrites() const { return folder.getChildFile("slow-writes"); }
+    // "<moment of the steady clock, in milliseconds> <part of the file's path>": each look at such a file
+    // waits until then.
+    juce::File stalledLooks() const { return folder.getChildFile("stalled-looks"); }
     juce::File trace() const { return folder.getChildFile("trace.txt"); }
     // While it exists, the instrument holds the message thread.
     juce::File hold() const { return folder.getChildFile("hold"); }
@@ -247,4 +252,60 @@ TEST(SlowDiskQuitDisplay, ACutQuitSaysLostOnlyOfWhatItDidNotSave)
     };
     for (const auto& c : cases)
         quitOnSlowDisk(c);
+}
+
+// A home that stops answering just as the quit begins (here every look at the project folder waits) holds the
+// quit up before it has the instrument's state: the watchdog's save says that state lost. Where the home
+// answers again within the save's limit, the quit goes on, saves the project with the instrument's new state,
+// says so last on standard error and ends with 0; the next start is told nothing lost.
+TEST(SlowDiskQuitDisplay, AHomeThatAnswersAgainDuringAHeldQuitLetsTheQuitSaveThePluginsState)
+{
+    if (jack_test::findOnPath("Xvfb") == juce::File())
+        GTEST_SKIP() << "Xvfb is not installed";
+    SlowDiskHome home;
+    PrivateDisplay screen;
+    ASSERT_TRUE(screen.getName().isNotEmpty()) << "no virtual display could be started";
+    home.extraEnvironment["DISPLAY"] = screen.getName().toStdString();
+    home.extraEnvironment["JACK_NO_START_SERVER"] = "1";
+    DisplayDriver driver(screen.getName());
+    ProgramProcess program;
+    ASSERT_TRUE(home.startUntilLogged(program, "Init End")) << home.log();
+    ASSERT_TRUE(waitFor([&] { return driver.findWindow("Tonverra", program.getProcessId()) != 0; }, 30000));
+
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long backAt = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000 + 15000;
+    ASSERT_TRUE(home.stalledLooks().replaceWithText(juce::String(backAt) + " TNProjects"));
+    kill(program.getProcessId(), SIGTERM);
+    const bool ended = program.waitForEnd(120000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << home.log();
+    home.stalledLooks().deleteFile();
+    const juce::String said = program.getStandardError();
+    EXPECT_EQ(program.describeEnd(), "exit code 0") << said << home.log();
+    const auto toldLost =
+        said.indexOf("Tonverra: the plug-in TN Slow Chunk (VST) had not handed over its state "
+                     "when the quit was held up and had to save without it");
+    const auto savedAfterAll =
+        said.indexOf("Tonverra: the plug-in TN Slow Chunk (VST) handed over its state "
+                     "after all, and the project was saved with it, so nothing changed "
+                     "inside the plug-in is lost.");
+    EXPECT_GE(toldLost, 0) << "the home did not hold the quit up: " << said << home.log();
+    EXPECT_GT(savedAfterAll, toldLost) << said << home.log();
+    EXPECT_EQ(said.lastIndexOf("TN Slow Chunk"),
+              savedAfterAll + said.substring(savedAfterAll).indexOf("TN Slow"))
+        << "the last word about the state: " << said;
+    EXPECT_FALSE(said.contains("cut short")) << said;
+    EXPECT_EQ(home.projectValue("instrumentstate64"), juce::MemoryBlock("NEW-STATE", 9).toBase64Encoding());
+    EXPECT_TRUE(home.marks().isEmpty()) << home.marks().joinIntoString(", ");
+
+    const int before = home.log().length();
+    ProgramProcess next;
+    ASSERT_TRUE(home.startUntilLogged(next, "Init End")) << home.log();
+    kill(next.getProcessId(), SIGTERM);
+    ASSERT_TRUE(next.waitForEnd(60000)) << home.log();
+    const auto log = home.log().substring(before);
+    EXPECT_FALSE(log.contains("When Tonverra last ended")) << log;
+    EXPECT_FALSE(log.contains("ended unexpectedly")) << log;
 }
