@@ -20,10 +20,15 @@
 #include "hosting/VSTHost.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -59,6 +64,26 @@ juce::String notedOnlyInRuntimeFolderText(const UnsavedAtEndNote& note, const ju
            " (" + whyNot +
            "): its next start tells it only if it comes before you log out, as logging out removes "
            "that folder.";
+}
+
+// The error of a disk or of its connection met looking at the file or reading it, in the user's words; empty
+// where the file could be looked at and read, as what it holds or its absence is then the reason.
+juce::String failingDiskAt(const juce::File& file)
+{
+    const auto* path = file.getFullPathName().toRawUTF8();
+    struct stat status
+    {
+    };
+    int error = ::stat(path, &status) == 0 ? 0 : errno;
+    if (error == 0 && S_ISREG(status.st_mode))
+    {
+        const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+        char byte = 0;
+        error = descriptor < 0 ? errno : (::read(descriptor, &byte, 1) < 0 ? errno : 0);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    return error == EIO || error == ENOTCONN ? writeFailureReason(error) : juce::String();
 }
 
 juce::String notNotedText(const UnsavedAtEndNote& note, const juce::String& whyNot,
@@ -622,6 +647,10 @@ juce::String TonverraInterface::whyProjectCannotOpen(const juce::String& name)
     const auto file = isValidProjectName(name) ? getProjectFile(name) : juce::File();
     if (file == juce::File())
         return "its name cannot be a file of " + getProjectFolder().getFullPathName() + ".";
+    // A failing disk makes the file look missing or empty, which it is not.
+    const auto failing = failingDiskAt(file);
+    if (failing.isNotEmpty())
+        return file.getFullPathName() + " could not be read (" + failing + ").";
     if (file.isDirectory())
         return file.getFullPathName() + " is a folder, not a project file.";
     if (!file.existsAsFile())

@@ -219,6 +219,14 @@ TEST(ControllerSaveFailures, ARunThatCannotSaveIsToldAtItsStartItsEndAndTheNextS
                                                 : "Make room on the disk or make the folder writable before "
                                                   "you quit, as Tonverra saves them when it quits."))
                 << atStart.joinIntoString("\n");
+            if (c.adviceAtNextStart != nullptr)
+            {
+                // A disk that errs makes the project neither missing nor empty: its error is the reason.
+                EXPECT_TRUE(
+                    containing(atStart, "The project Default could not be opened")
+                        .contains(project.getFullPathName() + " could not be read (" + c.reason + ")"))
+                    << atStart.joinIntoString("\n");
+            }
             started(run);
             run.setProjectValue("polyphony", 5);
             run.getGlobalSettings().setValue("changedinthisrun", 1); // a setting changes too
