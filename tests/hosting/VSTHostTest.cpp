@@ -790,19 +790,22 @@ TEST_F(VSTHostEditor, AnEditorAskingForANewSizeAfterAScaleChangeGetsIt)
 // editor has the size its plug-in gives it only: its window tells the window manager so, a size the window
 // manager gives anyway never reaches the plug-in's window, which keeps its own pixels (the plug-in that
 // reports back any size given is given none other), and once the window manager lets go the window is its
-// size again, whole on the work area. A zoom the plug-in asks for meanwhile is followed, and told as well.
+// size again where the user moved it, whole on the work area, however often that comes. A zoom the plug-in
+// asks for meanwhile is followed, and told as well.
 TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
 {
     if (!windowManagerRunsOnDisplay())
         GTEST_SKIP() << "needs a window manager";
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto screen = displays.logicalToPhysical(displays.getPrimaryDisplay()->totalArea);
     const struct
     {
         const char* name;
-        std::vector<juce::String> states; // none: a resize to the screen's size
-    } actions[] = {
-        {"fullscreen", {"FULLSCREEN"}}, {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}}, {"resized", {}}};
+        std::vector<juce::String> states; // none: a resize to this size in pixels
+        juce::Point<int> size;
+    } actions[] = {{"fullscreen", {"FULLSCREEN"}, {}},
+                   {"fullscreen again", {"FULLSCREEN"}, {}},
+                   {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}},
+                   {"resized to 700x500", {}, {700, 500}}};
     juce::StringArray files{fixturePlugin("fx_follower"), fixturePlugin("fx_zoomer")};
     if (juce::File(dpfPlugin("3BandEQ")).existsAsFile())
         files.add(dpfPlugin("3BandEQ"));
@@ -819,12 +822,15 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
         ASSERT_NE(editor, nullptr);
         settledFrame(*window);
         pumpUntilEditorSettles(*window, *editor, instance);
+        // Where the user moved it: not where a window manager would put a window of its own accord.
+        window->setTopLeftPosition(170, 130);
+        const auto userPlace = settledFrame(*window).getPosition();
         auto own = ownEditorSize(instance);
         for (const auto& action : actions)
         {
             const juce::String when = action.name;
             if (action.states.empty())
-                askWindowManagerForSize(*window, {screen.getWidth(), screen.getHeight()});
+                askWindowManagerForSize(*window, action.size);
             else
                 askWindowManagerForStates(*window, true, action.states);
             pumpUntilEditorSettles(*window, *editor, instance);
@@ -847,6 +853,7 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
             const auto outer = settledFrame(*window);
             EXPECT_TRUE(displays.getDisplayForRect(outer)->userArea.contains(outer))
                 << when << ": " << outer.toString() << " off the work area";
+            expectPlace(outer.getPosition(), userPlace, when + ", let go");
             const auto frame = editorPixelSizes(*window, *editor).frame;
             const auto hints = windowSizeHints(*window);
             ASSERT_TRUE(hints.has_value()) << when << ": the window tells no size of its own";
