@@ -805,7 +805,10 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
     } actions[] = {{"fullscreen", {"FULLSCREEN"}, {}},
                    {"fullscreen again", {"FULLSCREEN"}, {}},
                    {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}},
-                   {"resized to 700x500", {}, {700, 500}}};
+                   {"resized to 700x500", {}, {700, 500}},
+                   {"resized to 700x500 again", {}, {700, 500}},
+                   {"resized to 640x480", {}, {640, 480}},
+                   {"resized to 640x480 again", {}, {640, 480}}};
     juce::StringArray files{fixturePlugin("fx_follower"), fixturePlugin("fx_zoomer")};
     if (juce::File(dpfPlugin("3BandEQ")).existsAsFile())
         files.add(dpfPlugin("3BandEQ"));

@@ -181,8 +181,19 @@ void VSTPluginWindow::timerCallback()
     }
     else if (!holdsContent())
         askForContentSize();
-    if (holdsContent() && settlingTurns == 0)
+    if (holdsContent() && settlingTurns == 0 && hasContentSizeOnServer())
+    {
+        // Back at its size: a size the window manager gives next is undone too, the same one again as well.
+        sizeAskedBackFrom = {};
         stopTimer();
+    }
+}
+
+bool VSTPluginWindow::hasContentSizeOnServer()
+{
+    auto* peer = getPeer();
+    const auto pixels = peer != nullptr ? EditorWindowFrame::ownPixels(*peer) : std::nullopt;
+    return pixels && juce::Point<int>(pixels->getWidth(), pixels->getHeight()) == contentPixels();
 }
 
 void VSTPluginWindow::noteUserPlace()
@@ -190,11 +201,7 @@ void VSTPluginWindow::noteUserPlace()
     // Not while the window manager holds the window, nor as it lets go: it may give the window back its size
     // before it says so, at a place of its own. Only at the content's size on the server: the window may have
     // asked for it and not had it yet.
-    auto* peer = getPeer();
-    if (peer == nullptr || !holdsContent() || held || settlingTurns > 0 || heldByWindowManager())
-        return;
-    if (const auto pixels = EditorWindowFrame::ownPixels(*peer);
-        pixels && pixels->getWidth() == contentPixels().x && pixels->getHeight() == contentPixels().y)
+    if (holdsContent() && !held && settlingTurns == 0 && !heldByWindowManager() && hasContentSizeOnServer())
         userPlace = getScreenPosition();
 }
 
@@ -215,9 +222,9 @@ void VSTPluginWindow::takeUserPlace()
 
 void VSTPluginWindow::askForContentSize()
 {
-    // Asked once for each size the window manager gives: one that refuses gives that size again. Not while
-    // the window manager holds the window: it would give that size back as it lets go, at the place the
-    // window has meanwhile.
+    // Asked once for each size the window manager gives until the window has its size again: one that refuses
+    // gives that size again. Not while the window manager holds the window: it would give that size back as
+    // it lets go, at the place the window has meanwhile.
     const juce::Point<int> given{getWidth(), getHeight()};
     if (given == sizeAskedBackFrom)
         return;

@@ -49,6 +49,7 @@ private:
     void takeFramedPlace();
     bool holdsContent(); // the window's size is its content's, with the border around it
     juce::Point<int> contentPixels(); // the size that holds the content, in pixels
+    bool hasContentSizeOnServer();    // not only asked for
     void keepFixedSize();     // tells the window manager the window has its content's size only
     void askForContentSize(); // after the window manager gave it another
     bool heldByWindowManager();
@@ -68,7 +69,8 @@ private:
     bool beingFramed = false; // last seen in a frame that the window manager has not shown yet
     juce::Point<int> askedAt; // where the frame's top left was asked to open
     bool takingScale = false; // placed again to take its display's new scale
-    juce::Point<int> sizeAskedBackFrom; // the last size the window manager gave of its own accord
+    // The last size the window manager gave of its own accord, until the window has its size again.
+    juce::Point<int> sizeAskedBackFrom;
     // The window manager was seen holding the window fullscreen or maximized, and has not been seen letting
     // go since. It tells of that only after it has given the window its size, either way.
     bool held = false;
