@@ -454,6 +454,42 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     pumpMessages(50);
 }
 
+// A plug-in may let go of its editor's window some time after effEditClose: at its next call, on a thread of
+// its own, or as its editor opens again. Until then the window is its own, and no X error comes of it, which
+// Xlib's default handler (a host's without one of its own) would end the process for. On a display of its
+// own, in a process of its own.
+TEST_F(VSTHostEditor, APluginLettingGoOfItsEditorsWindowLateMeetsNoXError)
+{
+    if (juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {}).isNotEmpty())
+        GTEST_SKIP() << "runs at 1x, on a display of its own";
+    const auto closedLate = []
+    {
+        VSTHost host(nullptr);
+        ASSERT_TRUE(loads(host, "fx_lateclose"));
+        XSetErrorHandler(nullptr);
+        for (const char* lettingGo : {"later", "as it opens again", "as it is closed"})
+        {
+            SCOPED_TRACE(lettingGo);
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            expectWhole(*window, *editor, {300, 200}, lettingGo);
+            window->closeButtonPressed();
+            pumpMessages(100);
+            if (juce::String(lettingGo) == "later")
+                callFixture<void>("fx_lateclose", "fxLetGo");
+        }
+        host.close();
+        host.close(); // the parked plug-in lets go as it is closed
+        pumpMessages(100);
+    };
+    const DisplayForChildren display;
+    ASSERT_TRUE(display.isRunning());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((closedLate(), _exit(::testing::Test::HasFailure() ? 1 : 0)), ::testing::ExitedWithCode(0),
+                "");
+}
+
 // A plug-in that asks for its own size after every resize, in a window whose size a window manager holds
 // where the user left it: the two settle instead of resizing each other for ever.
 TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)

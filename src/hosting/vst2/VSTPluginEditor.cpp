@@ -4,6 +4,7 @@
 #include "hosting/vst2/VSTPluginEditor.h"
 
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "platform/IgnoredXErrors.h"
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +82,22 @@ void resizeWindowsBelow(Window parent, juce::Point<int> size)
     XFlush(display);
 }
 
+// Moves the plug-in's windows still inside ours to the root, unmapped. The plug-in may destroy one meanwhile
+// on its own connection: that window is gone either way.
+void letGoOfWindowsBelow(Window parent)
+{
+    auto* display = windowSystemDisplay();
+    if (display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const IgnoredXErrors gone(display);
+    for (const auto window : windowsBelow(parent))
+    {
+        XUnmapWindow(display, window);
+        XReparentWindow(display, window, DefaultRootWindow(display), 0, 0);
+    }
+}
+
 // Drops, in one pass over the queue, the events still waiting for our window and the plug-in's. A
 // plug-in that flipped its window's size can leave thousands, and the framework drops a window's
 // events one at a time, each time from the front of the queue.
@@ -147,11 +164,14 @@ void VSTPluginEditor::closePluginEditor()
     stopTimer();
     const auto host = (Window)embedded.getHostWindowID();
     auto pluginWindows = windowsBelow(pluginParent);
-    // Let go of the plug-in's window while it still exists; the plug-in then destroys it.
+    // The embedding lets go of our window, the plug-in's still in it: unmapped, on the root.
     embedded.removeClient();
     plugin.getEffect().dispatch(effEditClose);
     if (auto* display = windowSystemDisplay(); display != nullptr && pluginParent != 0)
     {
+        // A plug-in may destroy its window later (at its next call, on a thread of its own) or keep it for
+        // its next opening: it is left on the root, unmapped, as our window goes, which would take it along.
+        letGoOfWindowsBelow(pluginParent);
         XDestroyWindow(display, pluginParent);
         pluginWindows.push_back(pluginParent);
     }
