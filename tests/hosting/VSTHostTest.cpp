@@ -683,7 +683,8 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
 }
 
 // A plug-in whose editor changes size when its user picks a zoom: the editor follows it every time, forth,
-// back and forth again at a user's pace, also after a new Show, with every core busy.
+// back and forth again at a user's pace, also after a new Show, with every core busy; also one that resizes
+// its own window without asking the host.
 TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
 {
     const LoadEveryCore load;
@@ -695,25 +696,32 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     };
     VSTHost host(nullptr);
     ASSERT_TRUE(loads(host, "fx_zoomer"));
-    juce::Point<int> zoom{400, 300};
-    for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
+    for (const juce::String zooming : {"fxZoom", "fxZoomUnasked"})
     {
-        const auto [window, editor] = showEditor(host);
-        ASSERT_NE(window, nullptr);
-        ASSERT_NE(editor, nullptr);
-        expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
-        for (const auto next : zoomsOfEachShow[show])
+        SCOPED_TRACE(zooming.toStdString());
+        juce::Point<int> zoom{400, 300};
+        callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y); // the size its editor opens with
+        for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
         {
-            const juce::String when = "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
-            GuiTest::pumpFor(userPauseMs);
-            zoom = next;
-            callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
-            expectWhole(*window, *editor, zoom, when);
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
+            for (const auto next : zoomsOfEachShow[show])
+            {
+                const juce::String when =
+                    "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
+                GuiTest::pumpFor(userPauseMs);
+                zoom = next;
+                callFixture<void>("fx_zoomer", zooming.toRawUTF8(), zoom.x, zoom.y);
+                expectWhole(*window, *editor, zoom, when);
+            }
+            GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                                   scaleSuffix() + (zooming == "fxZoom" ? "" : "_unasked") + "_show" +
+                                       juce::String((int)show + 1));
+            window->closeButtonPressed();
+            EXPECT_EQ(host.getEditorWindow(), nullptr);
         }
-        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
-                               scaleSuffix() + "_show" + juce::String((int)show + 1));
-        window->closeButtonPressed();
-        EXPECT_EQ(host.getEditorWindow(), nullptr);
     }
     host.close();
 }
