@@ -982,6 +982,52 @@ TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
     host.close();
 }
 
+// Where a logical size holds no whole number of the plug-in's pixels (an odd side at 2x, most sides at the
+// fractional scales), the editor's window is a row or column larger than its plug-in's: that row and column
+// are painted black, not left showing what the screen showed there before (here a white window beneath).
+TEST_F(VSTHostEditor, AnEditorsSpareRowAndColumnArePainted)
+{
+    const auto startScale = desktopScale();
+    juce::DocumentWindow beneath("beneath", juce::Colours::white, 0, false);
+    beneath.setBounds(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+    beneath.addToDesktop();
+    beneath.setVisible(true);
+    int spares = 0;
+    for (const double scale : {2.0, 1.75, 1.25})
+        for (const juce::Point<int> own : {juce::Point<int>{401, 299}, juce::Point<int>{403, 301}})
+        {
+            const auto when =
+                juce::String(own.x) + "x" + juce::String(own.y) + " at " + juce::String(scale) + "x";
+            changeDesktopScale(scale);
+            GuiTest::pumpFor(300); // the window beneath painted white at the new scale
+            VSTHost host(nullptr);
+            ASSERT_TRUE(loads(host, "fx_zoomer"));
+            callFixture<void>("fx_zoomer", "fxZoom", own.x, own.y); // the size its editor opens with
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            expectWhole(*window, *editor, own, when);
+            GuiTest::pumpFor(300);
+            const auto frame = editorPixelSizes(*window, *editor).frame;
+            const auto shot = photographScreen(framePixelArea(*window));
+            ASSERT_EQ(juce::Point<int>(shot.getWidth(), shot.getHeight()), frame) << when;
+            int unpainted = 0;
+            for (int y = 0; y < frame.y; ++y)
+                for (int x = y < own.y ? own.x : 0; x < frame.x; ++x)
+                {
+                    ++spares;
+                    unpainted += shot.getPixelAt(x, y).getPerceivedBrightness() > 0.1f;
+                }
+            EXPECT_EQ(unpainted, 0) << when << ": a window of " << frame.x << "x" << frame.y;
+            GuiTest::writeSnapshot(shot,
+                                   "_spare_" + juce::String(own.x) + "_at_" + juce::String(scale) + "x");
+            window->closeButtonPressed();
+            host.close();
+        }
+    EXPECT_GT(spares, 0) << "no scale left a spare row or column";
+    changeDesktopScale(startScale);
+}
+
 // A plug-in that asks again, several times in a row, for the size it has (as many do after each resize or
 // zoom key) keeps that size. At 1.5x its window holds it with a pixel to spare; the editor does not take
 // that pixel for a size of its own and grow by it.

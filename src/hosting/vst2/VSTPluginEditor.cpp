@@ -51,17 +51,18 @@ std::vector<Window> windowsBelow(Window parent)
 
 // A window of ours inside the embedding's, into which the plug-in puts its own. The embedding gives the
 // window it holds its own size, rounded up to whole pixels from logical units; the plug-in's window inside
-// this one is sized here alone, to the plug-in's own pixels.
+// this one is sized here alone, to the plug-in's own pixels. Where the two differ, the row or column beyond
+// the plug-in's window is black.
 Window createPluginParent(Window host, juce::Point<int> size)
 {
     auto* display = windowSystemDisplay();
     if (display == nullptr || host == 0)
         return 0;
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
     const auto window =
         XCreateWindow(display, host, 0, 0, (unsigned)juce::jmax(1, size.x), (unsigned)juce::jmax(1, size.y),
-                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes);
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
     XMapWindow(display, window);
     return window;
 }
