@@ -791,6 +791,38 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
     changeDesktopScale(startScale);
 }
 
+// Changes between the fractional scales of laptops, back and forth, leave the editor's frame where it was on
+// the screen: rounded to each scale's logical units, its place must not creep a pixel further at each change.
+TEST_F(VSTHostEditor, AnEditorStaysInPlaceThroughScaleChanges)
+{
+    const auto startScale = desktopScale();
+    changeDesktopScale(1.25);
+    VSTHost host(nullptr);
+    const auto loaded = loadAndShow(host, fixturePlugin("fx_follower"));
+    ASSERT_NE(loaded.instance, nullptr);
+    const auto [window, editor] = loaded.shown;
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    pumpUntilEditorSettles(*window, *editor, *loaded.instance);
+    settledFrame(*window);
+    const auto start = outerPixelArea(*window).getPosition();
+    for (int change = 1; change <= 8; ++change)
+    {
+        const double scale = change % 2 == 1 ? 1.75 : 1.25;
+        changeDesktopScale(scale);
+        pumpUntilEditorSettles(*window, *editor, *loaded.instance);
+        settledFrame(*window);
+        // Within the pixel that a logical place can miss it by.
+        const auto at = outerPixelArea(*window).getPosition();
+        EXPECT_TRUE(std::abs(at.x - start.x) <= 1 && std::abs(at.y - start.y) <= 1)
+            << "change " << change << ", to " << scale << "x: at " << at.toString() << ", first at "
+            << start.toString();
+    }
+    window->closeButtonPressed();
+    host.close();
+    changeDesktopScale(startScale);
+}
+
 // A plug-in with a zoom of its own, its editor open as the desktop's scale changes: its window keeps its
 // pixels, and a zoom the user then picks, which it asks for, is its new size at the new scale, back and
 // forth.

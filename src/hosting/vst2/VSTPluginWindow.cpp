@@ -181,7 +181,12 @@ void VSTPluginWindow::timerCallback()
     }
     else if (!holdsContent())
         askForContentSize();
-    if (holdsContent() && settlingTurns == 0 && hasContentSizeOnServer())
+    if (keepingFramePixelsTurns > 0)
+    {
+        --keepingFramePixelsTurns;
+        keepFramePixels();
+    }
+    if (holdsContent() && settlingTurns == 0 && keepingFramePixelsTurns == 0 && hasContentSizeOnServer())
     {
         // Back at its size: a size the window manager gives next is undone too, the same one again as well.
         sizeAskedBackFrom = {};
@@ -299,6 +304,21 @@ void VSTPluginWindow::followDisplayScale()
         // At the size that keeps the plug-in's pixels at the new scale: at its old logical size it would be
         // twice as large, or half, for a moment, and kept on the screen as such.
         auto bounds = getBounds().withPosition(displays.physicalToLogical(pixels.getPosition(), display));
+        // The frame stays where it is on the screen, from one place in pixels kept through the changes: taken
+        // anew from the place last reached in each scale's whole units, it would creep a pixel or more each
+        // time.
+        if (const auto outer = outerPixels())
+        {
+            const auto at = outer->getPosition();
+            if (!framePixelsKept || std::abs(at.x - framePixelsKept->x) > 2 ||
+                std::abs(at.y - framePixelsKept->y) > 2)
+                framePixelsKept = at;
+            bounds.setPosition(placeOfFrameAt(*framePixelsKept, *display));
+            // The framework's idea of the frame is learnt anew at the new scale as the window manager
+            // answers: the place is looked at again until then.
+            keepingFramePixelsTurns = 20;
+            watchWindowManager();
+        }
         if (auto* editor = dynamic_cast<VSTPluginEditor*>(getContentComponent()))
         {
             const auto size = editor->sizeAtScale(display->scale);
@@ -310,6 +330,38 @@ void VSTPluginWindow::followDisplayScale()
         setBounds(bounds);
     }
     followEditorScale();
+}
+
+juce::Point<int> VSTPluginWindow::placeOfFrameAt(juce::Point<int> pixels,
+                                                 const juce::Displays::Display& display)
+{
+    // The framework moves the window by its own idea of the frame, which is given back.
+    const auto present = getPeer()->getFrameSizeIfPresent();
+    const auto own = present ? *present : juce::BorderSize<int>();
+    return juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels, &display) +
+           juce::Point<int>(own.getLeft(), own.getTop());
+}
+
+std::optional<juce::Rectangle<int>> VSTPluginWindow::outerPixels()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return std::nullopt;
+    if (const auto framed = EditorWindowFrame::find(*peer))
+        return framed->shown ? std::optional<juce::Rectangle<int>>(framed->frame) : std::nullopt;
+    return EditorWindowFrame::ownPixels(*peer);
+}
+
+void VSTPluginWindow::keepFramePixels()
+{
+    const auto outer = outerPixels();
+    if (!framePixelsKept || !outer)
+        return;
+    const auto at = outer->getPosition();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(*outer, true);
+    if (display != nullptr &&
+        (std::abs(at.x - framePixelsKept->x) > 1 || std::abs(at.y - framePixelsKept->y) > 1))
+        setTopLeftPosition(placeOfFrameAt(*framePixelsKept, *display));
 }
 
 void VSTPluginWindow::followEditorScale()

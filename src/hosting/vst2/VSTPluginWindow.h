@@ -59,6 +59,11 @@ private:
     void takeUserPlace(); // once the window manager let go: the content's size where the user left it
     void keepOnScreen();
     void followDisplayScale();
+    juce::Point<int> placeOfFrameAt(juce::Point<int> pixels, const juce::Displays::Display& display);
+    void keepFramePixels(); // after a change of scale
+    // The frame's place and size on the screen in pixels, or the window's own where no window manager frames
+    // it: nothing while a window manager is still framing it.
+    std::optional<juce::Rectangle<int>> outerPixels();
     void followEditorScale();
 
     EditorWindowPlace& place;
@@ -69,6 +74,10 @@ private:
     bool beingFramed = false; // last seen in a frame that the window manager has not shown yet
     juce::Point<int> askedAt; // where the frame's top left was asked to open
     bool takingScale = false; // placed again to take its display's new scale
+    // Where the frame's top left was in pixels as the scale first changed, until the window is moved, and the
+    // timer's turns after a change in which it is kept there.
+    std::optional<juce::Point<int>> framePixelsKept;
+    int keepingFramePixelsTurns = 0;
     // The last size the window manager gave of its own accord, until the window has its size again.
     juce::Point<int> sizeAskedBackFrom;
     // The window manager was seen holding the window fullscreen or maximized, and has not been seen letting
