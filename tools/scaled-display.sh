@@ -5,17 +5,17 @@
 # /com/ubuntu/user-interface/scale-factor, {'OUTPUT': eighths}, read from a database of its own that
 # DCONF_PROFILE names, so the command's home and every other setting stay its own. The framework reads the
 # scale as the program starts, so the command starts only once the desktop is up. The display, the settings
-# daemon and the window manager are stopped again by their process ids. --window-manager fluxbox runs
-# fluxbox in place of Openbox, with a home of its own for its settings.
-# Usage: tools/scaled-display.sh [--window-manager openbox|fluxbox] SCALE WIDTHxHEIGHT COMMAND [ARGUMENT...]
+# daemon and the window manager are stopped again by their process ids. --window-manager fluxbox or icewm
+# runs that one in place of Openbox, with a home of its own for its settings.
+# Usage: tools/scaled-display.sh [--window-manager openbox|fluxbox|icewm] SCALE WIDTHxHEIGHT COMMAND [ARGUMENT...]
 set -euo pipefail
 window_manager=openbox
 if [[ ${1:-} == --window-manager ]]; then
   window_manager=$2
   shift 2
 fi
-[[ $window_manager == openbox || $window_manager == fluxbox ]] ||
-  { echo "scaled-display: runs openbox or fluxbox, not $window_manager" >&2; exit 2; }
+[[ $window_manager == openbox || $window_manager == fluxbox || $window_manager == icewm ]] ||
+  { echo "scaled-display: runs openbox, fluxbox or icewm, not $window_manager" >&2; exit 2; }
 scale=$1
 size=$2
 shift 2
@@ -61,7 +61,7 @@ if [[ $window_manager == openbox ]]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
 else
   mkdir "$work/home"
-  HOME="$work/home" fluxbox >"$work/fluxbox.log" 2>&1 &
+  HOME="$work/home" "$window_manager" >"$work/$window_manager.log" 2>&1 &
 fi
 pids+=($!)
 

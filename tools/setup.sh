@@ -13,7 +13,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb locales
-  xsettingsd dconf-cli libglib2.0-bin openbox fluxbox x11-utils
+  xsettingsd dconf-cli libglib2.0-bin openbox fluxbox icewm x11-utils
   clang lld
   dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst
   fluid-soundfont-gm fluidsynth

@@ -454,6 +454,42 @@ TEST_F(VSTHostEditor, OpensADpfPluginsEditor)
     pumpMessages(50);
 }
 
+// A plug-in may let go of its editor's window some time after effEditClose: at its next call, on a thread of
+// its own, or as its editor opens again. Until then the window is its own, and no X error comes of it, which
+// Xlib's default handler (a host's without one of its own) would end the process for. On a display of its
+// own, in a process of its own.
+TEST_F(VSTHostEditor, APluginLettingGoOfItsEditorsWindowLateMeetsNoXError)
+{
+    if (juce::SystemStats::getEnvironmentVariable("TN_TEST_DESKTOP_SCALE", {}).isNotEmpty())
+        GTEST_SKIP() << "runs at 1x, on a display of its own";
+    const auto closedLate = []
+    {
+        VSTHost host(nullptr);
+        ASSERT_TRUE(loads(host, "fx_lateclose"));
+        XSetErrorHandler(nullptr);
+        for (const char* lettingGo : {"later", "as it opens again", "as it is closed"})
+        {
+            SCOPED_TRACE(lettingGo);
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            expectWhole(*window, *editor, {300, 200}, lettingGo);
+            window->closeButtonPressed();
+            pumpMessages(100);
+            if (juce::String(lettingGo) == "later")
+                callFixture<void>("fx_lateclose", "fxLetGo");
+        }
+        host.close();
+        host.close(); // the parked plug-in lets go as it is closed
+        pumpMessages(100);
+    };
+    const DisplayForChildren display;
+    ASSERT_TRUE(display.isRunning());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((closedLate(), _exit(::testing::Test::HasFailure() ? 1 : 0)), ::testing::ExitedWithCode(0),
+                "");
+}
+
 // A plug-in that asks for its own size after every resize, in a window whose size a window manager holds
 // where the user left it: the two settle instead of resizing each other for ever.
 TEST_F(VSTHostEditor, AnEditorInsistingOnItsSizeSettlesWithItsWindow)
@@ -647,7 +683,8 @@ TEST_F(VSTHostEditor, AnEditorEchoingTheSizeItWasGivenComesUpWholeAtEveryShow)
 }
 
 // A plug-in whose editor changes size when its user picks a zoom: the editor follows it every time, forth,
-// back and forth again at a user's pace, also after a new Show, with every core busy.
+// back and forth again at a user's pace, also after a new Show, with every core busy; also one that resizes
+// its own window without asking the host.
 TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
 {
     const LoadEveryCore load;
@@ -659,25 +696,32 @@ TEST_F(VSTHostEditor, AnEditorFollowsItsPluginsZoomForthAndBack)
     };
     VSTHost host(nullptr);
     ASSERT_TRUE(loads(host, "fx_zoomer"));
-    juce::Point<int> zoom{400, 300};
-    for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
+    for (const juce::String zooming : {"fxZoom", "fxZoomUnasked"})
     {
-        const auto [window, editor] = showEditor(host);
-        ASSERT_NE(window, nullptr);
-        ASSERT_NE(editor, nullptr);
-        expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
-        for (const auto next : zoomsOfEachShow[show])
+        SCOPED_TRACE(zooming.toStdString());
+        juce::Point<int> zoom{400, 300};
+        callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y); // the size its editor opens with
+        for (size_t show = 0; show < zoomsOfEachShow.size(); ++show)
         {
-            const juce::String when = "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
-            GuiTest::pumpFor(userPauseMs);
-            zoom = next;
-            callFixture<void>("fx_zoomer", "fxZoom", zoom.x, zoom.y);
-            expectWhole(*window, *editor, zoom, when);
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            expectWhole(*window, *editor, zoom, "show " + juce::String((int)show));
+            for (const auto next : zoomsOfEachShow[show])
+            {
+                const juce::String when =
+                    "show " + juce::String((int)show) + ", zoom " + juce::String(next.x);
+                GuiTest::pumpFor(userPauseMs);
+                zoom = next;
+                callFixture<void>("fx_zoomer", zooming.toRawUTF8(), zoom.x, zoom.y);
+                expectWhole(*window, *editor, zoom, when);
+            }
+            GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
+                                   scaleSuffix() + (zooming == "fxZoom" ? "" : "_unasked") + "_show" +
+                                       juce::String((int)show + 1));
+            window->closeButtonPressed();
+            EXPECT_EQ(host.getEditorWindow(), nullptr);
         }
-        GuiTest::writeSnapshot(photographScreen(framePixelArea(*window)),
-                               scaleSuffix() + "_show" + juce::String((int)show + 1));
-        window->closeButtonPressed();
-        EXPECT_EQ(host.getEditorWindow(), nullptr);
     }
     host.close();
 }
@@ -747,6 +791,38 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsPixelsThroughEveryScaleChange)
     changeDesktopScale(startScale);
 }
 
+// Changes between the fractional scales of laptops, back and forth, leave the editor's frame where it was on
+// the screen: rounded to each scale's logical units, its place must not creep a pixel further at each change.
+TEST_F(VSTHostEditor, AnEditorStaysInPlaceThroughScaleChanges)
+{
+    const auto startScale = desktopScale();
+    changeDesktopScale(1.25);
+    VSTHost host(nullptr);
+    const auto loaded = loadAndShow(host, fixturePlugin("fx_follower"));
+    ASSERT_NE(loaded.instance, nullptr);
+    const auto [window, editor] = loaded.shown;
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    pumpUntilEditorSettles(*window, *editor, *loaded.instance);
+    settledFrame(*window);
+    const auto start = outerPixelArea(*window).getPosition();
+    for (int change = 1; change <= 8; ++change)
+    {
+        const double scale = change % 2 == 1 ? 1.75 : 1.25;
+        changeDesktopScale(scale);
+        pumpUntilEditorSettles(*window, *editor, *loaded.instance);
+        settledFrame(*window);
+        // Within the pixel that a logical place can miss it by.
+        const auto at = outerPixelArea(*window).getPosition();
+        EXPECT_TRUE(std::abs(at.x - start.x) <= 1 && std::abs(at.y - start.y) <= 1)
+            << "change " << change << ", to " << scale << "x: at " << at.toString() << ", first at "
+            << start.toString();
+    }
+    window->closeButtonPressed();
+    host.close();
+    changeDesktopScale(startScale);
+}
+
 // A plug-in with a zoom of its own, its editor open as the desktop's scale changes: its window keeps its
 // pixels, and a zoom the user then picks, which it asks for, is its new size at the new scale, back and
 // forth.
@@ -790,19 +866,25 @@ TEST_F(VSTHostEditor, AnEditorAskingForANewSizeAfterAScaleChangeGetsIt)
 // editor has the size its plug-in gives it only: its window tells the window manager so, a size the window
 // manager gives anyway never reaches the plug-in's window, which keeps its own pixels (the plug-in that
 // reports back any size given is given none other), and once the window manager lets go the window is its
-// size again, whole on the work area. A zoom the plug-in asks for meanwhile is followed, and told as well.
+// size again where the user moved it, whole on the work area, however often that comes. A zoom the plug-in
+// asks for meanwhile is followed, and told as well.
 TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
 {
     if (!windowManagerRunsOnDisplay())
         GTEST_SKIP() << "needs a window manager";
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto screen = displays.logicalToPhysical(displays.getPrimaryDisplay()->totalArea);
     const struct
     {
         const char* name;
-        std::vector<juce::String> states; // none: a resize to the screen's size
-    } actions[] = {
-        {"fullscreen", {"FULLSCREEN"}}, {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}}, {"resized", {}}};
+        std::vector<juce::String> states; // none: a resize to this size in pixels
+        juce::Point<int> size;
+    } actions[] = {{"fullscreen", {"FULLSCREEN"}, {}},
+                   {"fullscreen again", {"FULLSCREEN"}, {}},
+                   {"maximized", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}},
+                   {"resized to 700x500", {}, {700, 500}},
+                   {"resized to 700x500 again", {}, {700, 500}},
+                   {"resized to 640x480", {}, {640, 480}},
+                   {"resized to 640x480 again", {}, {640, 480}}};
     juce::StringArray files{fixturePlugin("fx_follower"), fixturePlugin("fx_zoomer")};
     if (juce::File(dpfPlugin("3BandEQ")).existsAsFile())
         files.add(dpfPlugin("3BandEQ"));
@@ -819,12 +901,15 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
         ASSERT_NE(editor, nullptr);
         settledFrame(*window);
         pumpUntilEditorSettles(*window, *editor, instance);
+        // Where the user moved it: not where a window manager would put a window of its own accord.
+        window->setTopLeftPosition(170, 130);
+        const auto userPlace = settledFrame(*window).getPosition();
         auto own = ownEditorSize(instance);
         for (const auto& action : actions)
         {
             const juce::String when = action.name;
             if (action.states.empty())
-                askWindowManagerForSize(*window, {screen.getWidth(), screen.getHeight()});
+                askWindowManagerForSize(*window, action.size);
             else
                 askWindowManagerForStates(*window, true, action.states);
             pumpUntilEditorSettles(*window, *editor, instance);
@@ -847,6 +932,7 @@ TEST_F(VSTHostEditor, AnEditorKeepsItsSizeWhateverTheWindowManagerDoes)
             const auto outer = settledFrame(*window);
             EXPECT_TRUE(displays.getDisplayForRect(outer)->userArea.contains(outer))
                 << when << ": " << outer.toString() << " off the work area";
+            expectPlace(outer.getPosition(), userPlace, when + ", let go");
             const auto frame = editorPixelSizes(*window, *editor).frame;
             const auto hints = windowSizeHints(*window);
             ASSERT_TRUE(hints.has_value()) << when << ": the window tells no size of its own";
@@ -926,6 +1012,52 @@ TEST_F(VSTHostEditor, AnEditorOfAnyPixelSizeIsShownWhole)
     }
     window->closeButtonPressed();
     host.close();
+}
+
+// Where a logical size holds no whole number of the plug-in's pixels (an odd side at 2x, most sides at the
+// fractional scales), the editor's window is a row or column larger than its plug-in's: that row and column
+// are painted black, not left showing what the screen showed there before (here a white window beneath).
+TEST_F(VSTHostEditor, AnEditorsSpareRowAndColumnArePainted)
+{
+    const auto startScale = desktopScale();
+    juce::DocumentWindow beneath("beneath", juce::Colours::white, 0, false);
+    beneath.setBounds(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+    beneath.addToDesktop();
+    beneath.setVisible(true);
+    int spares = 0;
+    for (const double scale : {2.0, 1.75, 1.25})
+        for (const juce::Point<int> own : {juce::Point<int>{401, 299}, juce::Point<int>{403, 301}})
+        {
+            const auto when =
+                juce::String(own.x) + "x" + juce::String(own.y) + " at " + juce::String(scale) + "x";
+            changeDesktopScale(scale);
+            GuiTest::pumpFor(300); // the window beneath painted white at the new scale
+            VSTHost host(nullptr);
+            ASSERT_TRUE(loads(host, "fx_zoomer"));
+            callFixture<void>("fx_zoomer", "fxZoom", own.x, own.y); // the size its editor opens with
+            const auto [window, editor] = showEditor(host);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(editor, nullptr);
+            expectWhole(*window, *editor, own, when);
+            GuiTest::pumpFor(300);
+            const auto frame = editorPixelSizes(*window, *editor).frame;
+            const auto shot = photographScreen(framePixelArea(*window));
+            ASSERT_EQ(juce::Point<int>(shot.getWidth(), shot.getHeight()), frame) << when;
+            int unpainted = 0;
+            for (int y = 0; y < frame.y; ++y)
+                for (int x = y < own.y ? own.x : 0; x < frame.x; ++x)
+                {
+                    ++spares;
+                    unpainted += shot.getPixelAt(x, y).getPerceivedBrightness() > 0.1f;
+                }
+            EXPECT_EQ(unpainted, 0) << when << ": a window of " << frame.x << "x" << frame.y;
+            GuiTest::writeSnapshot(shot,
+                                   "_spare_" + juce::String(own.x) + "_at_" + juce::String(scale) + "x");
+            window->closeButtonPressed();
+            host.close();
+        }
+    EXPECT_GT(spares, 0) << "no scale left a spare row or column";
+    changeDesktopScale(startScale);
 }
 
 // A plug-in that asks again, several times in a row, for the size it has (as many do after each resize or

@@ -6,8 +6,80 @@
 #include "platform/DesktopWorkArea.h"
 #include "platform/XWindowTree.h"
 
+#include <algorithm>
+
+namespace
+{
+::Display* windowSystemDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+::Window windowOf(juce::ComponentPeer& peer)
+{
+    return (::Window)(juce::pointer_sized_int)peer.getNativeHandle();
+}
+
+// A reply can read the framework's events ahead, which would wait in its queue until something more came on
+// its connection: an event of no kind, sent to the window, brings it. Called with the display locked.
+void wakeForEventsReadAhead(::Display* display, ::Window own)
+{
+    if (XEventsQueued(display, QueuedAlready) == 0)
+        return;
+    XEvent wake{};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = own;
+    wake.xclient.format = 32;
+    XSendEvent(display, own, False, NoEventMask, &wake);
+    XFlush(display);
+}
+} // namespace
+
 namespace EditorWindowFrame
 {
+std::optional<juce::Rectangle<int>> ownPixels(juce::ComponentPeer& peer)
+{
+    auto* display = windowSystemDisplay();
+    const auto own = windowOf(peer);
+    if (display == nullptr || own == 0)
+        return std::nullopt;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, unused = 0;
+    const bool found = XGetGeometry(display, own, &root, &x, &y, &width, &height, &unused, &unused) != 0 &&
+                       XTranslateCoordinates(display, own, root, 0, 0, &x, &y, &child) != 0;
+    wakeForEventsReadAhead(display, own);
+    if (!found)
+        return std::nullopt;
+    return juce::Rectangle<int>(x, y, int(width), int(height));
+}
+
+bool heldByWindowManager(juce::ComponentPeer& peer)
+{
+    auto* display = windowSystemDisplay();
+    const auto own = windowOf(peer);
+    if (display == nullptr || own == 0)
+        return false;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    bool held = false;
+    {
+        const juce::XWindowSystemUtilities::GetXProperty state(
+            display, own, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, false, XA_ATOM);
+        if (state.success && state.actualFormat == 32 && state.actualType == XA_ATOM)
+        {
+            const auto* atoms = juce::unalignedPointerCast<const long*>(state.data);
+            const auto* end = atoms + state.numItems;
+            for (const auto* name :
+                 {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"})
+                held = held || std::find(atoms, end, (long)XInternAtom(display, name, True)) != end;
+        }
+    }
+    wakeForEventsReadAhead(display, own);
+    return held;
+}
+
 juce::Point<int> onScreen(juce::Rectangle<int> outer)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer);
@@ -24,9 +96,8 @@ juce::Point<int> onScreen(juce::Rectangle<int> outer)
 
 std::optional<Framed> find(juce::ComponentPeer& peer)
 {
-    const auto own = (::Window)(juce::pointer_sized_int)peer.getNativeHandle();
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto own = windowOf(peer);
+    auto* display = windowSystemDisplay();
     if (display == nullptr || own == 0)
         return std::nullopt;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -48,17 +119,7 @@ std::optional<Framed> find(juce::ComponentPeer& peer)
         XTranslateCoordinates(display, own, frame, 0, 0, &inFrameX, &inFrameY, &child) == 0 ||
         XTranslateCoordinates(display, own, root, 0, 0, &ownX, &ownY, &child) == 0)
         return std::nullopt;
-    // The replies read ahead the framework's events, which would wait in its queue until something more came
-    // on its connection: an event of no kind, sent to the window, brings it.
-    if (XEventsQueued(display, QueuedAlready) > 0)
-    {
-        XEvent wake{};
-        wake.xclient.type = ClientMessage;
-        wake.xclient.window = own;
-        wake.xclient.format = 32;
-        XSendEvent(display, own, False, NoEventMask, &wake);
-        XFlush(display);
-    }
+    wakeForEventsReadAhead(display, own);
     const auto edge = int(frameBorder);
     return Framed{{ownX - inFrameX - edge, ownY - inFrameY - edge, int(frameWidth) + 2 * edge,
                    int(frameHeight) + 2 * edge},

@@ -22,6 +22,15 @@ struct Framed
     not got to it yet). */
 std::optional<Framed> find(juce::ComponentPeer& peer);
 
+/** The window's own place and size on the screen as the server has it now, in pixels: nothing without a
+    window system. */
+std::optional<juce::Rectangle<int>> ownPixels(juce::ComponentPeer& peer);
+
+/** Whether the window manager holds the window at a size of its own (X11's _NET_WM_STATE): fullscreen, or
+    maximized either way. A size the window asks for meanwhile is kept by some window managers as the one to
+    give back as they let go, with the place the window had then. */
+bool heldByWindowManager(juce::ComponentPeer& peer);
+
 /** The top left of a window whose frame, decoration included, is outer: moved so that all of it is in its
     display's work area where that can hold it, and its top left (its title and close button) at least where
     not. */

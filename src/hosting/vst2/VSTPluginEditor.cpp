@@ -4,6 +4,7 @@
 #include "hosting/vst2/VSTPluginEditor.h"
 
 #include "hosting/vst2/VSTPluginInstance.h"
+#include "platform/IgnoredXErrors.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,17 +51,18 @@ std::vector<Window> windowsBelow(Window parent)
 
 // A window of ours inside the embedding's, into which the plug-in puts its own. The embedding gives the
 // window it holds its own size, rounded up to whole pixels from logical units; the plug-in's window inside
-// this one is sized here alone, to the plug-in's own pixels.
+// this one is sized here alone, to the plug-in's own pixels. Where the two differ, the row or column beyond
+// the plug-in's window is black.
 Window createPluginParent(Window host, juce::Point<int> size)
 {
     auto* display = windowSystemDisplay();
     if (display == nullptr || host == 0)
         return 0;
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
     const auto window =
         XCreateWindow(display, host, 0, 0, (unsigned)juce::jmax(1, size.x), (unsigned)juce::jmax(1, size.y),
-                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes);
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
     XMapWindow(display, window);
     return window;
 }
@@ -79,6 +81,22 @@ void resizeWindowsBelow(Window parent, juce::Point<int> size)
             XResizeWindow(display, window, (unsigned)size.x, (unsigned)size.y);
     }
     XFlush(display);
+}
+
+// Moves the plug-in's windows still inside ours to the root, unmapped. The plug-in may destroy one meanwhile
+// on its own connection: that window is gone either way.
+void letGoOfWindowsBelow(Window parent)
+{
+    auto* display = windowSystemDisplay();
+    if (display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const IgnoredXErrors gone(display);
+    for (const auto window : windowsBelow(parent))
+    {
+        XUnmapWindow(display, window);
+        XReparentWindow(display, window, DefaultRootWindow(display), 0, 0);
+    }
 }
 
 // Drops, in one pass over the queue, the events still waiting for our window and the plug-in's. A
@@ -147,11 +165,14 @@ void VSTPluginEditor::closePluginEditor()
     stopTimer();
     const auto host = (Window)embedded.getHostWindowID();
     auto pluginWindows = windowsBelow(pluginParent);
-    // Let go of the plug-in's window while it still exists; the plug-in then destroys it.
+    // The embedding lets go of our window, the plug-in's still in it: unmapped, on the root.
     embedded.removeClient();
     plugin.getEffect().dispatch(effEditClose);
     if (auto* display = windowSystemDisplay(); display != nullptr && pluginParent != 0)
     {
+        // A plug-in may destroy its window later (at its next call, on a thread of its own) or keep it for
+        // its next opening: it is left on the root, unmapped, as our window goes, which would take it along.
+        letGoOfWindowsBelow(pluginParent);
         XDestroyWindow(display, pluginParent);
         pluginWindows.push_back(pluginParent);
     }

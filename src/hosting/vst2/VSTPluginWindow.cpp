@@ -8,6 +8,8 @@
 #include "hosting/vst2/EditorWindowOwner.h"
 #include "hosting/vst2/VSTPluginEditor.h"
 
+#include <utility>
+
 VSTPluginWindow::VSTPluginWindow(juce::AudioProcessorEditor* editor, EditorWindowPlace& placeToKeep,
                                  juce::Component* owner)
     : juce::DocumentWindow(editor->getName(), juce::Colour(245, 245, 245), juce::DocumentWindow::closeButton,
@@ -75,7 +77,16 @@ void VSTPluginWindow::childBoundsChanged(juce::Component* child)
     // hears, and while the window manager has not yet answered a resize that is the size the window asked to
     // leave: a move then would ask for that size again, after the new one, and the window would keep it.
     if (child == getContentComponent() && !holdsContent())
+    {
+        // A size asked for while the window manager holds the window would be the one it gives back, at the
+        // place the window has then: the window takes the content's size once let go.
+        if (heldByWindowManager())
+        {
+            watchWindowManager();
+            return;
+        }
         takeFramedPlace();
+    }
     juce::DocumentWindow::childBoundsChanged(child);
 }
 
@@ -118,6 +129,7 @@ void VSTPluginWindow::moved()
     // The window may just have heard where the window manager put it.
     if (!frame)
         noteFrame();
+    noteUserPlace();
 }
 
 void VSTPluginWindow::resized()
@@ -127,36 +139,111 @@ void VSTPluginWindow::resized()
     // size of the window's own making holds its content, or comes as it takes a new scale.
     if (getContentComponent() != nullptr && !holdsContent() && !takingScale)
     {
+        watchWindowManager();
         askForContentSize();
         return;
     }
     juce::DocumentWindow::resized();
     keepFixedSize();
     keepOnScreen();
+    noteUserPlace();
+}
+
+bool VSTPluginWindow::heldByWindowManager()
+{
+    auto* peer = getPeer();
+    return peer != nullptr && EditorWindowFrame::heldByWindowManager(*peer);
+}
+
+void VSTPluginWindow::watchWindowManager()
+{
+    if (!isTimerRunning())
+        startTimer(50);
+}
+
+void VSTPluginWindow::timerCallback()
+{
+    if (heldByWindowManager())
+    {
+        held = true;
+        return;
+    }
+    if (std::exchange(held, false))
+        settlingTurns = 20;
+    if (settlingTurns > 0)
+    {
+        // A window manager letting go may place the window once more, after it said so.
+        --settlingTurns;
+        const auto at = getScreenPosition();
+        if (!holdsContent() ||
+            (userPlace && frame && (std::abs(at.x - userPlace->x) > 1 || std::abs(at.y - userPlace->y) > 1)))
+            takeUserPlace();
+    }
+    else if (!holdsContent())
+        askForContentSize();
+    if (keepingFramePixelsTurns > 0)
+    {
+        --keepingFramePixelsTurns;
+        keepFramePixels();
+    }
+    if (holdsContent() && settlingTurns == 0 && keepingFramePixelsTurns == 0 && hasContentSizeOnServer())
+    {
+        // Back at its size: a size the window manager gives next is undone too, the same one again as well.
+        sizeAskedBackFrom = {};
+        stopTimer();
+    }
+}
+
+bool VSTPluginWindow::hasContentSizeOnServer()
+{
+    auto* peer = getPeer();
+    const auto pixels = peer != nullptr ? EditorWindowFrame::ownPixels(*peer) : std::nullopt;
+    return pixels && juce::Point<int>(pixels->getWidth(), pixels->getHeight()) == contentPixels();
+}
+
+void VSTPluginWindow::noteUserPlace()
+{
+    // Not while the window manager holds the window, nor as it lets go: it may give the window back its size
+    // before it says so, at a place of its own. Only at the content's size on the server: the window may have
+    // asked for it and not had it yet.
+    if (holdsContent() && !held && settlingTurns == 0 && !heldByWindowManager() && hasContentSizeOnServer())
+        userPlace = getScreenPosition();
+}
+
+void VSTPluginWindow::takeUserPlace()
+{
+    const auto* content = getContentComponent();
+    if (content == nullptr)
+        return;
+    const auto border = getContentComponentBorder();
+    auto bounds = getBounds().withSize(content->getWidth() + border.getLeftAndRight(),
+                                       content->getHeight() + border.getTopAndBottom());
+    // Not framed yet, it stays where it is to be framed.
+    if (userPlace && frame)
+        bounds.setPosition(*userPlace);
+    if (bounds != getBounds())
+        setBounds(bounds);
 }
 
 void VSTPluginWindow::askForContentSize()
 {
-    // Asked once for each size the window manager gives: one that keeps the window fullscreen or maximized
-    // refuses and gives that size again. Letting go, it gives back the size the window had before, which may
-    // not hold what the plug-in asked for meanwhile.
+    // Asked once for each size the window manager gives until the window has its size again: one that refuses
+    // gives that size again. Not while the window manager holds the window: it would give that size back as
+    // it lets go, at the place the window has meanwhile.
     const juce::Point<int> given{getWidth(), getHeight()};
     if (given == sizeAskedBackFrom)
         return;
-    sizeAskedBackFrom = given;
     juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<VSTPluginWindow>(this)]
+        [safe = juce::Component::SafePointer<VSTPluginWindow>(this), given]
         {
-            if (safe == nullptr || safe->holdsContent())
+            if (safe == nullptr || safe->holdsContent() || safe->held || safe->heldByWindowManager())
                 return;
-            const auto* content = safe->getContentComponent();
-            const auto border = safe->getContentComponentBorder();
-            if (content == nullptr)
-                return;
+            safe->sizeAskedBackFrom = given;
+            // Framed, where the user left it: a window manager may have moved it to fit the size it gave.
             // Being framed, the window may have heard its frame's first place, not the one it asked for.
-            safe->takeFramedPlace();
-            safe->setSize(content->getWidth() + border.getLeftAndRight(),
-                          content->getHeight() + border.getTopAndBottom());
+            if (!safe->frame)
+                safe->takeFramedPlace();
+            safe->takeUserPlace();
         });
 }
 
@@ -168,17 +255,22 @@ void VSTPluginWindow::paintOverChildren(juce::Graphics& g)
     keepFixedSize();
 }
 
-void VSTPluginWindow::keepFixedSize()
+juce::Point<int> VSTPluginWindow::contentPixels()
 {
-    auto* peer = getPeer();
     const auto* content = getContentComponent();
-    if (peer == nullptr || content == nullptr)
-        return;
-    // The size that holds the content, in pixels as the framework makes the window's.
+    if (content == nullptr)
+        return {};
+    // In pixels as the framework makes the window's.
     const auto border = getContentComponentBorder();
     const auto pixels = juce::Desktop::getInstance().getDisplays().logicalToPhysical(getBounds().withSize(
         content->getWidth() + border.getLeftAndRight(), content->getHeight() + border.getTopAndBottom()));
-    EditorWindowHints::keepSize(*peer, {pixels.getWidth(), pixels.getHeight()});
+    return {pixels.getWidth(), pixels.getHeight()};
+}
+
+void VSTPluginWindow::keepFixedSize()
+{
+    if (auto* peer = getPeer(); peer != nullptr && getContentComponent() != nullptr)
+        EditorWindowHints::keepSize(*peer, contentPixels());
 }
 
 void VSTPluginWindow::broughtToFront()
@@ -212,6 +304,21 @@ void VSTPluginWindow::followDisplayScale()
         // At the size that keeps the plug-in's pixels at the new scale: at its old logical size it would be
         // twice as large, or half, for a moment, and kept on the screen as such.
         auto bounds = getBounds().withPosition(displays.physicalToLogical(pixels.getPosition(), display));
+        // The frame stays where it is on the screen, from one place in pixels kept through the changes: taken
+        // anew from the place last reached in each scale's whole units, it would creep a pixel or more each
+        // time.
+        if (const auto outer = outerPixels())
+        {
+            const auto at = outer->getPosition();
+            if (!framePixelsKept || std::abs(at.x - framePixelsKept->x) > 2 ||
+                std::abs(at.y - framePixelsKept->y) > 2)
+                framePixelsKept = at;
+            bounds.setPosition(placeOfFrameAt(*framePixelsKept, *display));
+            // The framework's idea of the frame is learnt anew at the new scale as the window manager
+            // answers: the place is looked at again until then.
+            keepingFramePixelsTurns = 20;
+            watchWindowManager();
+        }
         if (auto* editor = dynamic_cast<VSTPluginEditor*>(getContentComponent()))
         {
             const auto size = editor->sizeAtScale(display->scale);
@@ -223,6 +330,38 @@ void VSTPluginWindow::followDisplayScale()
         setBounds(bounds);
     }
     followEditorScale();
+}
+
+juce::Point<int> VSTPluginWindow::placeOfFrameAt(juce::Point<int> pixels,
+                                                 const juce::Displays::Display& display)
+{
+    // The framework moves the window by its own idea of the frame, which is given back.
+    const auto present = getPeer()->getFrameSizeIfPresent();
+    const auto own = present ? *present : juce::BorderSize<int>();
+    return juce::Desktop::getInstance().getDisplays().physicalToLogical(pixels, &display) +
+           juce::Point<int>(own.getLeft(), own.getTop());
+}
+
+std::optional<juce::Rectangle<int>> VSTPluginWindow::outerPixels()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return std::nullopt;
+    if (const auto framed = EditorWindowFrame::find(*peer))
+        return framed->shown ? std::optional<juce::Rectangle<int>>(framed->frame) : std::nullopt;
+    return EditorWindowFrame::ownPixels(*peer);
+}
+
+void VSTPluginWindow::keepFramePixels()
+{
+    const auto outer = outerPixels();
+    if (!framePixelsKept || !outer)
+        return;
+    const auto at = outer->getPosition();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(*outer, true);
+    if (display != nullptr &&
+        (std::abs(at.x - framePixelsKept->x) > 1 || std::abs(at.y - framePixelsKept->y) > 1))
+        setTopLeftPosition(placeOfFrameAt(*framePixelsKept, *display));
 }
 
 void VSTPluginWindow::followEditorScale()
