@@ -78,7 +78,7 @@ done
 ready || { echo "scaled-display: the settings daemon or the window manager did not come up" >&2; cat "$work"/*.log >&2; exit 1; }
 
 # The tests check that they really run at this scale.
-export TN_TEST_DESKTOP_SCALE=$scale
+export TN_TEST_DESKTOP_SCALE=$scale TN_TEST_WINDOW_MANAGER=$window_manager
 status=0
 "$@" || status=$?
 exit "$status"
