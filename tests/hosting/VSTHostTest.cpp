@@ -1044,17 +1044,28 @@ TEST_F(VSTHostEditor, AnEditorsSpareRowAndColumnArePainted)
             ASSERT_NE(window, nullptr);
             ASSERT_NE(editor, nullptr);
             expectWhole(*window, *editor, own, when);
-            GuiTest::pumpFor(300);
             const auto frame = editorPixelSizes(*window, *editor).frame;
-            const auto shot = photographScreen(framePixelArea(*window));
-            ASSERT_EQ(juce::Point<int>(shot.getWidth(), shot.getHeight()), frame) << when;
-            int unpainted = 0;
-            for (int y = 0; y < frame.y; ++y)
-                for (int x = y < own.y ? own.x : 0; x < frame.x; ++x)
+            juce::Image shot;
+            int unpainted = 0, spare = 0;
+            // Looked at until painted, as a loaded machine may paint late; a row left unpainted stays so.
+            GuiTest::pumpUntil(
+                [&]
                 {
-                    ++spares;
-                    unpainted += shot.getPixelAt(x, y).getPerceivedBrightness() > 0.1f;
-                }
+                    shot = photographScreen(framePixelArea(*window));
+                    unpainted = spare = 0;
+                    if (juce::Point<int>(shot.getWidth(), shot.getHeight()) != frame)
+                        return false;
+                    for (int y = 0; y < frame.y; ++y)
+                        for (int x = y < own.y ? own.x : 0; x < frame.x; ++x)
+                        {
+                            ++spare;
+                            unpainted += shot.getPixelAt(x, y).getPerceivedBrightness() > 0.1f;
+                        }
+                    return unpainted == 0;
+                },
+                10000);
+            ASSERT_EQ(juce::Point<int>(shot.getWidth(), shot.getHeight()), frame) << when;
+            spares += spare;
             EXPECT_EQ(unpainted, 0) << when << ": a window of " << frame.x << "x" << frame.y;
             GuiTest::writeSnapshot(shot,
                                    "_spare_" + juce::String(own.x) + "_at_" + juce::String(scale) + "x");
